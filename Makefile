@@ -1,0 +1,31 @@
+# Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
+# `make test` builds with the sanitizers and runs the whole suite.  Both
+# install missing Debian packages first when run as root.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+CI_BUILD ?= build-ci
+
+.PHONY: all deps demo test bench clean
+
+all: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	@sh tools/install-deps.sh
+
+demo: all
+	@sh tools/demo.sh $(BUILD)/ostrel
+
+test: deps
+	cmake -S . -B $(CI_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_BENCH=OFF
+	cmake --build $(CI_BUILD) -j $(JOBS)
+	cd $(CI_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_BENCH=ON -DOSTREL_BUILD_TESTS=OFF
+	cmake --build build-release -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(CI_BUILD) build-release
