@@ -34,6 +34,52 @@ XMLPUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                           xmlMallocFunc *mallocAtomicFunc,
                           xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
 
+/* How a buffer grows (see buffer.h). */
+typedef enum {
+    XML_BUFFER_SCHEME_DOUBLE = 0,
+    XML_BUFFER_SCHEME_EXACT = 1,
+    XML_BUFFER_SCHEME_IMMUTABLE = 2,
+    XML_BUFFER_SCHEME_IO = 3,
+    XML_BUFFER_SCHEME_HYBRID = 4,
+    XML_BUFFER_SCHEME_BOUNDED = 5
+} xmlBufferAllocationScheme;
+
+/* Default settings.  The exported variables serve the main thread; every
+ * other thread has its own copy.  Library code and threaded callers use
+ * the accessors, which return the address of the calling thread's copy. */
+XMLPUBVAR const char *xmlParserVersion;
+XMLPUBVAR xmlBufferAllocationScheme xmlBufferAllocScheme;
+XMLPUBVAR int xmlDefaultBufferSize;
+XMLPUBVAR int xmlGetWarningsDefaultValue;
+XMLPUBVAR int xmlKeepBlanksDefaultValue;
+XMLPUBVAR int xmlIndentTreeOutput;
+XMLPUBVAR const char *xmlTreeIndentString;
+XMLPUBVAR int xmlDoValidityCheckingDefaultValue;
+XMLPUBVAR int xmlLoadExtDtdDefaultValue;
+XMLPUBVAR int xmlSubstituteEntitiesDefaultValue;
+XMLPUBVAR int xmlPedanticParserDefaultValue;
+XMLPUBVAR int xmlLineNumbersDefaultValue;
+XMLPUBVAR int xmlParserDebugEntities;
+XMLPUBVAR int xmlSaveNoEmptyTags;
+XMLPUBVAR int oldXMLWDcompatibility;
+XMLPUBVAR int xmlParserMaxDepth;
+
+XMLPUBFUN const char **__xmlParserVersion(void);
+XMLPUBFUN xmlBufferAllocationScheme *__xmlBufferAllocScheme(void);
+XMLPUBFUN int *__xmlDefaultBufferSize(void);
+XMLPUBFUN int *__xmlGetWarningsDefaultValue(void);
+XMLPUBFUN int *__xmlKeepBlanksDefaultValue(void);
+XMLPUBFUN int *__xmlIndentTreeOutput(void);
+XMLPUBFUN const char **__xmlTreeIndentString(void);
+XMLPUBFUN int *__xmlDoValidityCheckingDefaultValue(void);
+XMLPUBFUN int *__xmlLoadExtDtdDefaultValue(void);
+XMLPUBFUN int *__xmlSubstituteEntitiesDefaultValue(void);
+XMLPUBFUN int *__xmlPedanticParserDefaultValue(void);
+XMLPUBFUN int *__xmlLineNumbersDefaultValue(void);
+XMLPUBFUN int *__xmlParserDebugEntities(void);
+XMLPUBFUN int *__xmlSaveNoEmptyTags(void);
+XMLPUBFUN int *__oldXMLWDcompatibility(void);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_RUNTIME_H */
