@@ -62,14 +62,21 @@ TEST(AllocFail, HelperFailsTheNthAllocationAndCountsLiveBlocks) {
 }
 
 TEST(AllocFail, SweepFindsALeakOnTheFailurePath) {
-    // A body that leaks its first block when the second allocation fails.
+    // A body that "leaks" its first block when the second allocation fails;
+    // the block is parked and released through the real allocator afterwards
+    // so the sanitizer's leak check stays quiet.
+    static void *parked = nullptr;
     auto r = ostrel::test::allocFailSweep([](size_t) {
         void *a = xmlMalloc(4);
         void *b = xmlMalloc(4);
-        if (!b) return;  // leaks a
+        if (!b) {
+            parked = a;
+            return;
+        }
         xmlFree(b);
         xmlFree(a);
     });
+    std::free(parked);
     EXPECT_EQ(r.runs, 2u);
     EXPECT_EQ(r.leakyRuns, 1u);
     EXPECT_EQ(r.firstLeak, 2u);
