@@ -132,7 +132,7 @@ public:
 
     void reset(T *p = nullptr) {
         if (p_) {
-            if constexpr (FreeFn == nullptr)
+            if constexpr (std::is_same_v<decltype(FreeFn), std::nullptr_t>)
                 xmlFree(const_cast<std::remove_const_t<T> *>(p_));
             else
                 FreeFn(p_);
