@@ -21,7 +21,7 @@ namespace ostrel {
 template <typename T>
 inline T *allocArray(size_t n) {
     if (n > std::numeric_limits<size_t>::max() / sizeof(T)) return nullptr;
-    return static_cast<T *>(xmlMalloc(n * sizeof(T) ? n * sizeof(T) : 1));
+    return static_cast<T *>(xmlMalloc(n * sizeof(T) != 0 ? n * sizeof(T) : 1));
 }
 
 // Allocates and value-initializes one T through xmlMalloc.
