@@ -2,15 +2,19 @@
 //
 // Layout, chosen for the lookup that the parser makes for every name:
 //  - the index is an open-addressing table (linear probing, power-of-two
-//    size, at most half full) of 16-byte slots holding the string's 32-bit
-//    hash, its length and its address, so a probe compares the hash and the
-//    length before it touches the text, and a hit usually costs one cache
-//    line of index plus the text itself;
+//    size, at most a quarter full) of 16-byte slots holding the string's
+//    32-bit hash, its length and its address, so a probe compares the hash
+//    and the length before it touches the text, and a hit usually costs one
+//    slot of index plus the text itself;
+//  - names of 4 to 16 bytes (most of them) are hashed and compared through
+//    the same two overlapping word loads, with no call and no branch on the
+//    length;
 //  - the text lives in pools that grow geometrically (x4) and never move,
 //    so interned pointers stay valid and ownership is a range test;
 //  - the hash (dict.hpp) is defined over the bytes alone, so the qualified
-//    lookup hashes prefix ':' name in pieces and lands on the same slot as
-//    the joined text: one string, one pointer, whichever way it was asked.
+//    lookup hashes prefix ':' name (without building it on the heap) and
+//    lands on the same slot as the joined text: one string, one pointer,
+//    whichever way it was asked.
 #include "text/dict.hpp"
 
 #include <ostrel/runtime.h>
@@ -159,9 +163,11 @@ xmlChar *reserve(xmlDict *d, size_t n) {
     return dst;
 }
 
-// Makes room in the index for one more string (at most half full).
+// Makes room in the index for one more string.  At most a quarter full:
+// at that load nearly every hit is found in its first slot, which keeps the
+// probe loop free of mispredicted branches.
 inline bool roomForOne(xmlDict *d) {
-    if ((static_cast<uint64_t>(d->count) + 1) * 2 <= static_cast<uint64_t>(d->mask) + 1) return true;
+    if ((static_cast<uint64_t>(d->count) + 1) * 4 <= static_cast<uint64_t>(d->mask) + 1) return true;
     return grow(d);
 }
 
@@ -189,24 +195,44 @@ inline bool lengthAllowed(const xmlDict *d, size_t len) {
     return len <= kMaxLength && !(d->limit && len >= d->limit);
 }
 
-// Lookup of plain bytes; insert says whether a miss interns the string.
-const xmlChar *lookup(xmlDict *d, const xmlChar *name, int len, bool insert) {
-    if (!d || !name) return nullptr;
-    size_t n = len < 0 ? std::strlen(reinterpret_cast<const char *>(name)) : size_t(len);
-    if (!lengthAllowed(d, n)) return nullptr;
-    uint64_t h64 = hashBytes(name, n, d->hseed);
-    auto h = static_cast<uint32_t>(h64);
-    auto eq = [name, n](const xmlChar *s) { return std::memcmp(s, name, n) == 0; };
-    uint32_t at;
-    if (const xmlChar *s = probe(d, h, uint32_t(n), eq, &at)) return s;
+// The rest of a lookup whose probe missed: the sub-dictionary, then (with
+// insert) storing the string.  Kept out of line so that the hit path stays
+// small.
+[[gnu::noinline]] const xmlChar *missed(xmlDict *d, const xmlChar *name, size_t n, uint32_t h,
+                                        uint32_t at, bool insert) {
     if (xmlDict *sub = d->subDict) {
         uint32_t hs = sub->hseed == d->hseed ? h : uint32_t(hashBytes(name, n, sub->hseed));
+        auto eq = [name, n](const xmlChar *s) { return bytesEqual(s, name, n); };
         if (const xmlChar *s = probe(sub, hs, uint32_t(n), eq, nullptr)) return s;
     }
     if (!insert) return nullptr;
     return store(d, h, n, at, [=](xmlChar *dst) {
         if (n) std::memcpy(dst, name, n);
     });
+}
+
+// Lookup of plain bytes; insert says whether a miss interns the string.
+inline const xmlChar *lookup(xmlDict *d, const xmlChar *name, int len, bool insert) {
+    if (!d || !name) return nullptr;
+    size_t n = len < 0 ? std::strlen(reinterpret_cast<const char *>(name)) : size_t(len);
+    if (!lengthAllowed(d, n)) return nullptr;
+    uint32_t at;
+    const xmlChar *hit;
+    uint32_t h;
+    if (n - 4 <= 12) {
+        // Most names: the words that make the hash also make the comparison,
+        // so a hit costs no call and no branch on the length.
+        auto w = detail::MidWords::of(n);
+        uint64_t a = w.a(name), b = w.b(name, n);
+        h = static_cast<uint32_t>(detail::mixMid(a, b, n, d->hseed));
+        hit = probe(d, h, uint32_t(n),
+                    [&](const xmlChar *s) { return w.a(s) == a && w.b(s, n) == b; }, &at);
+    } else {
+        h = static_cast<uint32_t>(hashBytes(name, n, d->hseed));
+        hit = probe(d, h, uint32_t(n),
+                    [name, n](const xmlChar *s) { return bytesEqual(s, name, n); }, &at);
+    }
+    return hit ? hit : missed(d, name, n, h, at, insert);
 }
 
 void freeDict(xmlDict *d) {
@@ -321,8 +347,7 @@ const xmlChar *xmlDictQLookup(xmlDictPtr dict, const xmlChar *prefix, const xmlC
     if (!lengthAllowed(dict, n)) return nullptr;
     auto h = static_cast<uint32_t>(hashQName(prefix, pl, name, nl, dict->hseed));
     auto eq = [=](const xmlChar *s) {
-        return std::memcmp(s, prefix, pl) == 0 && s[pl] == ':' &&
-               std::memcmp(s + pl + 1, name, nl) == 0;
+        return s[pl] == ':' && bytesEqual(s, prefix, pl) && bytesEqual(s + pl + 1, name, nl);
     };
     uint32_t at;
     if (const xmlChar *s = probe(dict, h, uint32_t(n), eq, &at)) return s;

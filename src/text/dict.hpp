@@ -11,11 +11,13 @@
 
 namespace ostrel {
 
-// The string hash.  Word-at-a-time (eight bytes per 128-bit multiply-fold
-// step), so a typical XML name costs one or two steps.  The value is
-// defined over the byte sequence alone, whichever way it is fed: StrHasher
-// fed "p", ":", "a" gives the same value as hashBytes("p:a"), which is what
-// lets the qualified lookups find the entries of the joined text.
+// The string hash.  Strings of up to 16 bytes (most XML names) take one
+// 128-bit multiply-fold over two overlapping loads chosen without a branch
+// on the length; longer ones are folded eight bytes per step.  The value
+// depends on the bytes alone, however they are supplied: hashQName gives
+// for prefix, ':' and name exactly what hashBytes gives for the joined
+// text, which is what lets the qualified lookups find the entries of the
+// joined text.
 namespace detail {
 
 constexpr uint64_t kMulA = 0xa0761d6478bd642full;
@@ -27,24 +29,17 @@ inline uint64_t mum(uint64_t a, uint64_t b) {
     return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 
-inline uint64_t toLittle(uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
-    return v;
-}
-inline uint32_t toLittle(uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
-    return v;
-}
-
 inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    return toLittle(v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
 }
 inline uint64_t load32(const uint8_t *p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return toLittle(v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
 }
 
 // The r (1..7) bytes at p as a little-endian word padded with zeros,
@@ -59,6 +54,85 @@ inline uint64_t tailWord(const uint8_t *p, size_t r) {
 inline uint64_t step(uint64_t h, uint64_t w) { return mum(h ^ w, kMulA); }
 inline uint64_t finish(uint64_t h, uint64_t n) { return mum(h ^ n ^ kMulC, kMulB); }
 
+// 4..16 bytes: two words of the first and last 8 bytes (4 and 4 below 8)
+// cover them all.  The offsets are picked with conditional moves; the
+// dictionary compares candidates through the same words.
+struct MidWords {
+    size_t o1, o2;
+    static MidWords of(size_t n) {
+        // (n + 8) >> 4 is 0 for 4..7 and 1 for 8..16: arithmetic rather
+        // than a branch the compiler might emit for a ternary.
+        size_t wide4 = ((n + 8) >> 4) << 2;
+        return {wide4, n - 4 - wide4};
+    }
+    uint64_t a(const uint8_t *p) const { return load32(p) | (load32(p + o1) << 32); }
+    uint64_t b(const uint8_t *p, size_t n) const {
+        return load32(p + o2) | (load32(p + n - 4) << 32);
+    }
+};
+inline uint64_t mixMid(uint64_t a, uint64_t b, size_t n, uint64_t seed) {
+    return mum(a ^ seed ^ kMulA, b ^ (uint64_t(n) << 56) ^ kMulB);
+}
+inline uint64_t hashMid(const uint8_t *p, size_t n, uint64_t seed) {
+    MidWords w = MidWords::of(n);
+    return mixMid(w.a(p), w.b(p, n), n, seed);
+}
+
+// 1..3 bytes: first, middle and last byte (0 for the empty text).
+inline uint64_t shortWord(const uint8_t *p, size_t n) {
+    return n ? (uint64_t(p[0]) << 16) | (uint64_t(p[n >> 1]) << 8) | p[n - 1] : 0;
+}
+inline uint64_t hashShort(const uint8_t *p, size_t n, uint64_t seed) {
+    return mum(shortWord(p, n) ^ seed ^ kMulA, (uint64_t(n) << 56) ^ kMulB);
+}
+
+inline uint64_t hashLong(const uint8_t *p, size_t n, uint64_t seed) {
+    uint64_t h = seed;
+    size_t left = n;
+    while (left >= 8) {
+        h = step(h, load64(p));
+        p += 8;
+        left -= 8;
+    }
+    if (left) h = step(h, tailWord(p, left));
+    return finish(h, n);
+}
+
+// The long form fed in pieces (only ever used for texts over 16 bytes).
+class LongHasher {
+public:
+    explicit LongHasher(uint64_t seed) : h_(seed) {}
+    void feed(const void *s, size_t n) {
+        auto *p = static_cast<const uint8_t *>(s);
+        total_ += n;
+        while (n && fill_) {  // complete a pending word byte by byte
+            pend_ |= uint64_t(*p++) << (fill_ * 8);
+            --n;
+            if (++fill_ == 8) {
+                h_ = step(h_, pend_);
+                pend_ = 0;
+                fill_ = 0;
+            }
+        }
+        while (n >= 8) {
+            h_ = step(h_, load64(p));
+            p += 8;
+            n -= 8;
+        }
+        if (n) {
+            pend_ = tailWord(p, n);
+            fill_ = static_cast<unsigned>(n);
+        }
+    }
+    uint64_t done() const { return finish(fill_ ? step(h_, pend_) : h_, total_); }
+
+private:
+    uint64_t h_;
+    uint64_t pend_ = 0;
+    unsigned fill_ = 0;
+    size_t total_ = 0;
+};
+
 }  // namespace detail
 
 inline uint64_t hashSeed(int seed) {
@@ -69,64 +143,46 @@ inline uint64_t hashSeed(int seed) {
 // Hash of n bytes at s under a seed from hashSeed.
 inline uint64_t hashBytes(const void *s, size_t n, uint64_t seed) {
     auto *p = static_cast<const uint8_t *>(s);
-    uint64_t h = seed;
-    size_t left = n;
-    while (left >= 8) {
-        h = detail::step(h, detail::load64(p));
-        p += 8;
-        left -= 8;
-    }
-    if (left) h = detail::step(h, detail::tailWord(p, left));
-    return detail::finish(h, n);
+    if (n > 16) [[unlikely]]
+        return detail::hashLong(p, n, seed);
+    if (n >= 4) return detail::hashMid(p, n, seed);
+    return detail::hashShort(p, n, seed);
 }
-
-// The same hash fed in pieces.
-class StrHasher {
-public:
-    explicit StrHasher(uint64_t seed) : h_(seed) {}
-    void feed(const void *s, size_t n) {
-        auto *p = static_cast<const uint8_t *>(s);
-        total_ += n;
-        while (n && fill_) {  // complete a pending word byte by byte
-            pend_ |= uint64_t(*p++) << (fill_ * 8);
-            --n;
-            if (++fill_ == 8) {
-                h_ = detail::step(h_, pend_);
-                pend_ = 0;
-                fill_ = 0;
-            }
-        }
-        while (n >= 8) {
-            h_ = detail::step(h_, detail::load64(p));
-            p += 8;
-            n -= 8;
-        }
-        if (n) {
-            pend_ = detail::tailWord(p, n);
-            fill_ = static_cast<unsigned>(n);
-        }
-    }
-    void feedByte(uint8_t b) { feed(&b, 1); }
-    uint64_t done() const {
-        uint64_t h = fill_ ? detail::step(h_, pend_) : h_;
-        return detail::finish(h, total_);
-    }
-
-private:
-    uint64_t h_;
-    uint64_t pend_ = 0;
-    unsigned fill_ = 0;
-    size_t total_ = 0;
-};
 
 // Hash of prefix ":" name, equal to hashBytes over the joined text.
 inline uint64_t hashQName(const xmlChar *prefix, size_t pl, const xmlChar *name, size_t nl,
                           uint64_t seed) {
-    StrHasher h(seed);
+    size_t n = pl + 1 + nl;
+    if (n <= 16) {
+        uint8_t buf[16];
+        std::memcpy(buf, prefix, pl);
+        buf[pl] = ':';
+        std::memcpy(buf + pl + 1, name, nl);
+        return hashBytes(buf, n, seed);
+    }
+    detail::LongHasher h(seed);
     h.feed(prefix, pl);
-    h.feedByte(':');
+    h.feed(":", 1);
     h.feed(name, nl);
     return h.done();
+}
+
+// Byte equality of two n-byte texts, with the short lengths compared by
+// overlapping word loads instead of a call.
+inline bool bytesEqual(const void *x, const void *y, size_t n) {
+    auto *a = static_cast<const uint8_t *>(x);
+    auto *b = static_cast<const uint8_t *>(y);
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return ((detail::load64(a) ^ detail::load64(b)) |
+                (detail::load64(a + n - 8) ^ detail::load64(b + n - 8))) == 0;
+    }
+    if (n >= 4)
+        return ((detail::load32(a) ^ detail::load32(b)) |
+                (detail::load32(a + n - 4) ^ detail::load32(b + n - 4))) == 0;
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // Probes for tests: the number of index slots, and the seed in use.

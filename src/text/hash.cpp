@@ -98,7 +98,7 @@ struct Key {
     }
     bool matches(const Entry &e) const {
         return e.hash == hash && e.len == len1 && e.name != kTomb &&
-               (e.name == name || std::memcmp(e.name, name, len1) == 0) &&
+               (e.name == name || bytesEqual(e.name, name, len1)) &&
                strEq(e.name2, name2) && strEq(e.name3, name3);
     }
 };

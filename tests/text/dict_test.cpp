@@ -209,20 +209,17 @@ TEST(Dict, QualifiedLookupIsTheJoinedText) {
     EXPECT_EQ(xmlDictSize(d), 2 + 18 * 18);
 }
 
-TEST(Dict, PiecewiseHashEqualsTheWholeHash) {
+TEST(Dict, QualifiedHashEqualsTheHashOfTheJoinedText) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 2000; ++round) {
-        std::string s(rng() % 40, '\0');
-        for (auto &c : s) c = char(rng());
+    for (int round = 0; round < 4000; ++round) {
+        std::string p(rng() % 30, '\0'), n(rng() % 30, '\0');
+        for (auto &c : p) c = char(rng());
+        for (auto &c : n) c = char(rng());
         uint64_t seed = ostrel::hashSeed(int(rng()));
-        ostrel::StrHasher h(seed);
-        size_t pos = 0;
-        while (pos < s.size()) {
-            size_t k = std::min<size_t>(s.size() - pos, rng() % 11);
-            h.feed(s.data() + pos, k);
-            pos += k;
-        }
-        EXPECT_EQ(h.done(), ostrel::hashBytes(s.data(), s.size(), seed));
+        std::string joined = p + ":" + n;
+        EXPECT_EQ(ostrel::hashQName(X(p), p.size(), X(n), n.size(), seed),
+                  ostrel::hashBytes(joined.data(), joined.size(), seed))
+            << p.size() << " " << n.size();
     }
 }
 
