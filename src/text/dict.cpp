@@ -114,13 +114,7 @@ bool grow(xmlDict *d) {
     Slot *slots = newSlots(size);
     if (!slots) return false;
     uint32_t mask = size - 1;
-    for (uint32_t i = 0; i < oldSize; ++i) {
-        const Slot &e = d->slots[i];
-        if (!e.name) continue;
-        uint32_t j = e.hash & mask;
-        while (slots[j].name) j = (j + 1) & mask;
-        slots[j] = e;
-    }
+    rehashInto(slots, mask, d->slots, oldSize, [](const Slot &e) { return e.name != nullptr; });
     xmlFree(d->slots);
     d->slots = slots;
     d->mask = mask;

@@ -185,6 +185,20 @@ inline bool bytesEqual(const void *x, const void *y, size_t n) {
     return true;
 }
 
+// Moves the slots of an open-addressing array (linear probing, entries with
+// `hash` and `name`, nullptr name for empty) into a fresh zeroed array of
+// mask + 1 slots; keep() picks the entries to carry over.
+template <typename Slot, typename Keep>
+void rehashInto(Slot *to, uint32_t mask, const Slot *from, size_t count, Keep keep) {
+    for (size_t i = 0; i < count; ++i) {
+        const Slot &e = from[i];
+        if (!keep(e)) continue;
+        uint32_t j = e.hash & mask;
+        while (to[j].name) j = (j + 1) & mask;
+        to[j] = e;
+    }
+}
+
 // Probes for tests: the number of index slots, and the seed in use.
 size_t dictSlotCount(const xmlDict *dict);
 int dictSeed(const xmlDict *dict);

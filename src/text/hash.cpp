@@ -171,13 +171,7 @@ bool relayout(xmlHashTable *t, uint32_t size) {
     std::memset(static_cast<void *>(slots), 0, size * sizeof(Entry));
     uint32_t mask = size - 1;
     if (t->slots) {
-        for (uint32_t i = 0; i <= t->mask; ++i) {
-            const Entry &e = t->slots[i];
-            if (!live(e)) continue;
-            uint32_t j = e.hash & mask;
-            while (slots[j].name) j = (j + 1) & mask;
-            slots[j] = e;
-        }
+        rehashInto(slots, mask, t->slots, size_t(t->mask) + 1, live);
         xmlFree(t->slots);
     }
     t->slots = slots;
