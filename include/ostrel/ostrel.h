@@ -3,7 +3,9 @@
 #ifndef OSTREL_OSTREL_H
 #define OSTREL_OSTREL_H
 
+#include <ostrel/dict.h>
 #include <ostrel/error.h>
+#include <ostrel/hash.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/uri.h>
