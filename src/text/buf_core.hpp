@@ -8,6 +8,7 @@
 #pragma once
 
 #include <ostrel/buffer.h>
+#include <ostrel/error.h>
 
 #include <cstddef>
 #include <cstdint>
