@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/util.hpp"
+
 namespace ostrel::detail {
 
 inline constexpr size_t kBoundedLimit = 10000000;  // BOUNDED buffers stay below this
@@ -63,12 +65,44 @@ struct Ops {
         return true;
     }
 
-    static void freeBlock(Rec *b) {
-        if (b->scheme == XML_BUFFER_SCHEME_IMMUTABLE) return;
-        if (hasBase(b))
-            xmlFree(b->ioBase);
-        else if (b->content)
-            xmlFree(b->content);
+    // A new empty record of the calling thread's default scheme, with a
+    // first block of size bytes when size is not 0.  NULL after reporting.
+    static Rec *create(size_t size) {
+        auto *b = allocZeroed<Rec>();
+        if (b && size) {
+            b->content = static_cast<xmlChar *>(xmlMallocAtomic(size));
+            if (!b->content) {
+                xmlFree(b);
+                b = nullptr;
+            } else {
+                b->content[0] = 0;
+                b->size = static_cast<Count>(size);
+            }
+        }
+        if (!b) {
+            F::memError(nullptr, "creating buffer");
+            return nullptr;
+        }
+        b->scheme = *__xmlBufferAllocScheme();
+        return b;
+    }
+
+    // An immutable record over caller memory, which is never written.
+    static Rec *createStatic(void *mem, size_t size) {
+        Rec *b = create(0);
+        if (!b) return nullptr;
+        b->scheme = XML_BUFFER_SCHEME_IMMUTABLE;
+        b->content = static_cast<xmlChar *>(mem);
+        b->used = b->size = static_cast<Count>(size);
+        return b;
+    }
+
+    // Frees the block (never caller memory) and the record.
+    static void destroy(Rec *b) {
+        if (!b) return;
+        xmlChar *block = hasBase(b) ? b->ioBase : b->content;
+        if (block && b->scheme != XML_BUFFER_SCHEME_IMMUTABLE) xmlFree(block);
+        xmlFree(b);
     }
 
     // Size the scheme gives for a need of n bytes (terminator included);
