@@ -61,7 +61,6 @@ public:
     Use(const Use &) = delete;
     Use &operator=(const Use &) = delete;
     explicit operator bool() const { return buf_ != nullptr; }
-    xmlBuf *operator->() const { return buf_; }
 
 private:
     xmlBuf *buf_;
@@ -85,11 +84,17 @@ int bufAddBytes(xmlBuf *buf, const xmlChar *str, size_t len) {
     return Core::add(buf, str, len, -1);
 }
 
+// The content an input reads: a buffer without a block still gives a
+// terminated (empty) window.
+static xmlChar *windowStart(xmlBuf *buf) {
+    return buf->content ? buf->content : detail::staticEmpty;
+}
+
 int bufResetWindow(xmlBuf *buf, InputWindow in) {
     Use b(buf);
     if (!b) return -1;
-    in.base = in.cur = buf->content;
-    in.end = buf->content + buf->used;
+    in.base = in.cur = windowStart(buf);
+    in.end = in.base + buf->used;
     return 0;
 }
 
@@ -114,9 +119,9 @@ int bufSetWindow(xmlBuf *buf, InputWindow in, size_t base, size_t cur) {
         in.base = in.cur = in.end = detail::staticEmpty;
         return -1;
     }
-    in.base = buf->content + base;
+    in.base = windowStart(buf) + base;
     in.cur = in.base + cur;
-    in.end = buf->content + buf->used;
+    in.end = windowStart(buf) + buf->used;
     return 0;
 }
 

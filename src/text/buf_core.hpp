@@ -30,10 +30,10 @@ inline xmlChar staticEmpty[1] = {0};
 
 inline bool isIO(xmlBufferAllocationScheme s) { return s == XML_BUFFER_SCHEME_IO; }
 
-// Family: using Rec; static constexpr size_t kMax (largest counter);
-// static constexpr bool kBounded (whether the BOUNDED limit applies);
-// static const char *const kPastMax (the overflow text);
-// static void memError(Rec *, const char *what) (raises code 2, records it).
+// A family gives: `using Rec` (the record), `kMax` (the largest counter
+// value), `kBounded` (whether the BOUNDED limit applies), `kPastMax` (the
+// text of a counter overflow) and `memError(Rec *or NULL, what)`, which
+// raises code 2 in the family's domain and records it where it can.
 template <typename F>
 struct Ops {
     using Rec = typename F::Rec;
@@ -58,10 +58,10 @@ struct Ops {
         return b->content && a >= c && a <= c + b->used;
     }
 
-    static bool boundedBreach(const Rec *b, size_t need) {
+    static bool boundedBreach(Rec *b, size_t need) {
         if (!F::kBounded || b->scheme != XML_BUFFER_SCHEME_BOUNDED || need < kBoundedLimit)
             return false;
-        F::memError(const_cast<Rec *>(b), "buffer error: text too long\n");
+        F::memError(b, "buffer error: text too long\n");
         return true;
     }
 
@@ -107,11 +107,11 @@ struct Ops {
 
     // Size the scheme gives for a need of n bytes (terminator included);
     // false after reporting when doubling would overflow.
-    static bool schemeSize(const Rec *b, size_t n, size_t &out) {
+    static bool schemeSize(Rec *b, size_t n, size_t &out) {
         auto doubled = [&](size_t from) {
             while (from < n) {
                 if (from > F::kMax / 2) {
-                    F::memError(const_cast<Rec *>(b), "growing buffer");
+                    F::memError(b, "growing buffer");
                     return false;
                 }
                 from *= 2;

@@ -742,6 +742,14 @@ TEST(BufInput, WindowsFollowTheContent) {
     EXPECT_EQ(xmlBufSetInputBaseCur(buf, &in, 0, 0), -1);
     EXPECT_EQ(*in.base, 0);
     xmlBufFree(buf);
+
+    // A buffer without a block still gives a terminated window.
+    buf = xmlBufCreateSize(0);
+    EXPECT_EQ(xmlBufResetInput(buf, &in), 0);
+    ASSERT_NE(in.base, nullptr);
+    EXPECT_EQ(*in.cur, 0);
+    EXPECT_EQ(in.end, in.base);
+    xmlBufFree(buf);
 }
 
 }  // namespace
