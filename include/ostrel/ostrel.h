@@ -7,6 +7,7 @@
 #include <ostrel/dict.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
+#include <ostrel/list.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/uri.h>
