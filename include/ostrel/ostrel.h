@@ -4,8 +4,12 @@
 #define OSTREL_OSTREL_H
 
 #include <ostrel/error.h>
+#include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
+#include <ostrel/tree.h>
+#include <ostrel/types.h>
+#include <ostrel/valid.h>
 #include <ostrel/version.h>
 
 #endif /* OSTREL_OSTREL_H */
