@@ -48,7 +48,10 @@ OSTREL_WEAK long nodeLine(const xmlNode *node) {
 }
 
 OSTREL_WEAK xmlChar *nodeProp(const xmlNode *node, const char *name) {
-    if (!node || node->type != XML_ELEMENT_NODE || !name) return nullptr;
+    if (!node || !name) return nullptr;
+    if (node->type != XML_ELEMENT_NODE && node->type != XML_XINCLUDE_START &&
+        node->type != XML_XINCLUDE_END)
+        return nullptr;
     for (const xmlAttr *a = node->properties; a; a = a->next) {
         if (a->ns || !a->name || std::strcmp(reinterpret_cast<const char *>(a->name), name))
             continue;
