@@ -11,6 +11,7 @@
 #define OSTREL_BUFFER_H
 
 #include <ostrel/version.h>
+#include <ostrel/types.h>
 #include <ostrel/strings.h>
 #include <ostrel/runtime.h>
 #include <stddef.h>
@@ -20,8 +21,6 @@ OSTREL_BEGIN_DECLS
 
 /* The public buffer.  Callers may read the fields; they change them only
  * through the functions below. */
-typedef struct _xmlBuffer xmlBuffer;
-typedef xmlBuffer *xmlBufferPtr;
 struct _xmlBuffer {
     xmlChar *content;                  /* first byte of the content */
     unsigned int used;                 /* bytes of content, terminator excluded */
@@ -72,8 +71,6 @@ XMLPUBFUN int xmlBufferDump(FILE *file, xmlBufferPtr buf);
 
 /* The library's internal buffer, seen by callers through output streams
  * and node dumps. */
-typedef struct _xmlBuf xmlBuf;
-typedef xmlBuf *xmlBufPtr;
 
 /* Content and its end; NULL for NULL or a buffer in error. */
 XMLPUBFUN xmlChar *xmlBufContent(const xmlBuf *buf);

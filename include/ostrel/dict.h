@@ -3,6 +3,7 @@
 #define OSTREL_DICT_H
 
 #include <ostrel/version.h>
+#include <ostrel/types.h>
 #include <ostrel/strings.h>
 #include <stddef.h>
 
@@ -12,8 +13,6 @@ OSTREL_BEGIN_DECLS
  * dictionary come back as the same pointer, valid until the dictionary is
  * destroyed.  Dictionaries are shared by reference count; one thread at a
  * time may look strings up in a given dictionary. */
-typedef struct _xmlDict xmlDict;
-typedef xmlDict *xmlDictPtr;
 
 /* Module set-up and tear-down.  xmlInitializeDict does nothing and returns
  * 0; __xmlInitializeDict sets up the process-wide state (returns 1 once it

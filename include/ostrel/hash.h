@@ -3,6 +3,7 @@
 #define OSTREL_HASH_H
 
 #include <ostrel/version.h>
+#include <ostrel/types.h>
 #include <ostrel/strings.h>
 #include <ostrel/dict.h>
 
@@ -12,8 +13,6 @@ OSTREL_BEGIN_DECLS
  * NULL, which matches only NULL) to an untyped payload.  A table tied to
  * a dictionary keeps its key strings there; otherwise it owns copies.
  * One thread at a time uses a given table. */
-typedef struct _xmlHashTable xmlHashTable;
-typedef xmlHashTable *xmlHashTablePtr;
 
 /* Callbacks; all receive the payload first. */
 typedef void (*xmlHashDeallocator)(void *payload, const xmlChar *name);

@@ -8,9 +8,13 @@
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/list.h>
+#include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
+#include <ostrel/tree.h>
+#include <ostrel/types.h>
 #include <ostrel/uri.h>
+#include <ostrel/valid.h>
 #include <ostrel/version.h>
 
 #endif /* OSTREL_OSTREL_H */

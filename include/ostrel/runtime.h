@@ -5,6 +5,10 @@
 
 #include <ostrel/version.h>
 #include <ostrel/strings.h>
+#include <ostrel/types.h>
+#include <ostrel/tree.h>
+#include <ostrel/error.h>
+#include <ostrel/parser.h>
 #include <stddef.h>
 
 OSTREL_BEGIN_DECLS
@@ -44,9 +48,89 @@ typedef enum {
     XML_BUFFER_SCHEME_BOUNDED = 5
 } xmlBufferAllocationScheme;
 
+/* Initialization and cleanup.  xmlInitParser is idempotent and
+ * thread-safe; the parse entry points call it.  xmlCleanupParser is only
+ * legal when no other thread uses the library. */
+XMLPUBFUN void xmlInitParser(void);
+XMLPUBFUN void xmlCleanupParser(void);
+XMLPUBFUN void xmlInitGlobals(void);
+XMLPUBFUN void xmlCleanupGlobals(void);
+XMLPUBFUN void xmlInitThreads(void);
+XMLPUBFUN void xmlCleanupThreads(void);
+
+/* Version and features. */
+XMLPUBFUN void xmlCheckVersion(int version);
+
+/* Facility numbers for xmlHasFeature. */
+typedef enum {
+    XML_WITH_THREAD = 1,
+    XML_WITH_TREE = 2,
+    XML_WITH_OUTPUT = 3,
+    XML_WITH_PUSH = 4,
+    XML_WITH_READER = 5,
+    XML_WITH_PATTERN = 6,
+    XML_WITH_WRITER = 7,
+    XML_WITH_SAX1 = 8,
+    XML_WITH_FTP = 9,          /* absent */
+    XML_WITH_HTTP = 10,
+    XML_WITH_VALID = 11,
+    XML_WITH_HTML = 12,
+    XML_WITH_LEGACY = 13,      /* absent */
+    XML_WITH_C14N = 14,
+    XML_WITH_CATALOG = 15,
+    XML_WITH_XPATH = 16,
+    XML_WITH_XPTR = 17,
+    XML_WITH_XINCLUDE = 18,
+    XML_WITH_ICONV = 19,       /* absent: every converter is built in */
+    XML_WITH_ISO8859X = 20,
+    XML_WITH_UNICODE = 21,
+    XML_WITH_REGEXP = 22,
+    XML_WITH_AUTOMATA = 23,
+    XML_WITH_EXPR = 24,        /* absent */
+    XML_WITH_SCHEMAS = 25,
+    XML_WITH_SCHEMATRON = 26,
+    XML_WITH_MODULES = 27,
+    XML_WITH_DEBUG = 28,
+    XML_WITH_DEBUG_MEM = 29,   /* absent: the debug allocator is not the default */
+    XML_WITH_DEBUG_RUN = 30,   /* absent */
+    XML_WITH_ZLIB = 31,
+    XML_WITH_ICU = 32,         /* absent */
+    XML_WITH_LZMA = 33,
+    XML_WITH_NONE = 99999
+} xmlFeature;
+
+/* 1 when the facility is built in, else 0 (also for unknown numbers). */
+XMLPUBFUN int xmlHasFeature(xmlFeature feature);
+
+/* Locks.  Every operation on a NULL lock does nothing. */
+typedef struct _xmlMutex xmlMutex;
+typedef xmlMutex *xmlMutexPtr;
+typedef struct _xmlRMutex xmlRMutex;
+typedef xmlRMutex *xmlRMutexPtr;
+
+XMLPUBFUN xmlMutexPtr xmlNewMutex(void);
+XMLPUBFUN void xmlFreeMutex(xmlMutexPtr tok);
+XMLPUBFUN void xmlMutexLock(xmlMutexPtr tok);
+XMLPUBFUN void xmlMutexUnlock(xmlMutexPtr tok);
+XMLPUBFUN xmlRMutexPtr xmlNewRMutex(void);
+XMLPUBFUN void xmlFreeRMutex(xmlRMutexPtr tok);
+XMLPUBFUN void xmlRMutexLock(xmlRMutexPtr tok);
+/* Releases one hold; does nothing unless the caller holds the lock. */
+XMLPUBFUN void xmlRMutexUnlock(xmlRMutexPtr tok);
+XMLPUBFUN void __xmlGlobalInitMutexLock(void);
+XMLPUBFUN void __xmlGlobalInitMutexUnlock(void);
+XMLPUBFUN void __xmlGlobalInitMutexDestroy(void);
+XMLPUBFUN void xmlLockLibrary(void);
+XMLPUBFUN void xmlUnlockLibrary(void);
+/* The calling thread's identifier (its POSIX handle narrowed to int). */
+XMLPUBFUN int xmlGetThreadId(void);
+/* 1 for the thread that first initialized the library. */
+XMLPUBFUN int xmlIsMainThread(void);
+
 /* Default settings.  The exported variables serve the main thread; every
- * other thread has its own copy.  Library code and threaded callers use
- * the accessors, which return the address of the calling thread's copy. */
+ * other thread has its own copy in its xmlGlobalState record.  Library
+ * code and threaded callers use the accessors, which return the address of
+ * the calling thread's copy. */
 XMLPUBVAR const char *xmlParserVersion;
 XMLPUBVAR xmlBufferAllocationScheme xmlBufferAllocScheme;
 XMLPUBVAR int xmlDefaultBufferSize;
@@ -62,23 +146,132 @@ XMLPUBVAR int xmlLineNumbersDefaultValue;
 XMLPUBVAR int xmlParserDebugEntities;
 XMLPUBVAR int xmlSaveNoEmptyTags;
 XMLPUBVAR int oldXMLWDcompatibility;
-XMLPUBVAR int xmlParserMaxDepth;
+XMLPUBVAR xmlGenericErrorFunc xmlGenericError;
+XMLPUBVAR void *xmlGenericErrorContext;
+XMLPUBVAR xmlStructuredErrorFunc xmlStructuredError;
+XMLPUBVAR void *xmlStructuredErrorContext;
+XMLPUBVAR xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+XMLPUBVAR xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
+XMLPUBVAR xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+XMLPUBVAR xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
+XMLPUBVAR xmlSAXHandlerV1 xmlDefaultSAXHandler;
+XMLPUBVAR xmlSAXLocator xmlDefaultSAXLocator;
+XMLPUBVAR xmlSAXHandlerV1 htmlDefaultSAXHandler;
+XMLPUBVAR xmlError xmlLastError;
 
+/* Process-wide only: the element nesting limit, and whether any node
+ * register or deregister callback was ever installed. */
+XMLPUBVAR int xmlParserMaxDepth;
+XMLPUBVAR int __xmlRegisterCallbacks;
+
+/* The per-thread record.  Reach its fields through the accessors. */
+typedef struct _xmlGlobalState xmlGlobalState;
+typedef xmlGlobalState *xmlGlobalStatePtr;
+struct _xmlGlobalState {
+    const char *xmlParserVersion;
+    xmlSAXLocator xmlDefaultSAXLocator;
+    xmlSAXHandlerV1 xmlDefaultSAXHandler;
+    xmlSAXHandlerV1 htmlDefaultSAXHandler;
+    xmlFreeFunc xmlFree;
+    xmlMallocFunc xmlMalloc;
+    xmlStrdupFunc xmlMemStrdup;
+    xmlReallocFunc xmlRealloc;
+    xmlGenericErrorFunc xmlGenericError;
+    xmlStructuredErrorFunc xmlStructuredError;
+    void *xmlGenericErrorContext;
+    int oldXMLWDcompatibility;
+    xmlBufferAllocationScheme xmlBufferAllocScheme;
+    int xmlDefaultBufferSize;
+    int xmlSubstituteEntitiesDefaultValue;
+    int xmlDoValidityCheckingDefaultValue;
+    int xmlGetWarningsDefaultValue;
+    int xmlKeepBlanksDefaultValue;
+    int xmlLineNumbersDefaultValue;
+    int xmlLoadExtDtdDefaultValue;
+    int xmlParserDebugEntities;
+    int xmlPedanticParserDefaultValue;
+    int xmlSaveNoEmptyTags;
+    int xmlIndentTreeOutput;
+    const char *xmlTreeIndentString;
+    xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+    xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
+    xmlMallocFunc xmlMallocAtomic;
+    xmlError xmlLastError;
+    xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+    xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
+    void *xmlStructuredErrorContext;
+};
+
+/* Fills a record from the thread defaults. */
+XMLPUBFUN void xmlInitializeGlobalState(xmlGlobalStatePtr gs);
+/* The calling thread's record, created on first use; NULL when it cannot
+ * be allocated. */
+XMLPUBFUN xmlGlobalStatePtr xmlGetGlobalState(void);
+
+/* Accessors: the address of the calling thread's copy. */
 XMLPUBFUN const char **__xmlParserVersion(void);
+XMLPUBFUN xmlSAXLocator *__xmlDefaultSAXLocator(void);
+XMLPUBFUN xmlSAXHandlerV1 *__xmlDefaultSAXHandler(void);
+XMLPUBFUN xmlSAXHandlerV1 *__htmlDefaultSAXHandler(void);
+XMLPUBFUN xmlError *__xmlLastError(void);
+XMLPUBFUN int *__oldXMLWDcompatibility(void);
 XMLPUBFUN xmlBufferAllocationScheme *__xmlBufferAllocScheme(void);
 XMLPUBFUN int *__xmlDefaultBufferSize(void);
+XMLPUBFUN int *__xmlDoValidityCheckingDefaultValue(void);
+XMLPUBFUN xmlGenericErrorFunc *__xmlGenericError(void);
+XMLPUBFUN xmlStructuredErrorFunc *__xmlStructuredError(void);
+XMLPUBFUN void **__xmlGenericErrorContext(void);
+XMLPUBFUN void **__xmlStructuredErrorContext(void);
 XMLPUBFUN int *__xmlGetWarningsDefaultValue(void);
-XMLPUBFUN int *__xmlKeepBlanksDefaultValue(void);
 XMLPUBFUN int *__xmlIndentTreeOutput(void);
 XMLPUBFUN const char **__xmlTreeIndentString(void);
-XMLPUBFUN int *__xmlDoValidityCheckingDefaultValue(void);
-XMLPUBFUN int *__xmlLoadExtDtdDefaultValue(void);
-XMLPUBFUN int *__xmlSubstituteEntitiesDefaultValue(void);
-XMLPUBFUN int *__xmlPedanticParserDefaultValue(void);
+XMLPUBFUN int *__xmlKeepBlanksDefaultValue(void);
 XMLPUBFUN int *__xmlLineNumbersDefaultValue(void);
+XMLPUBFUN int *__xmlLoadExtDtdDefaultValue(void);
 XMLPUBFUN int *__xmlParserDebugEntities(void);
+XMLPUBFUN int *__xmlPedanticParserDefaultValue(void);
 XMLPUBFUN int *__xmlSaveNoEmptyTags(void);
-XMLPUBFUN int *__oldXMLWDcompatibility(void);
+XMLPUBFUN int *__xmlSubstituteEntitiesDefaultValue(void);
+XMLPUBFUN xmlRegisterNodeFunc *__xmlRegisterNodeDefaultValue(void);
+XMLPUBFUN xmlDeregisterNodeFunc *__xmlDeregisterNodeDefaultValue(void);
+XMLPUBFUN xmlParserInputBufferCreateFilenameFunc *__xmlParserInputBufferCreateFilenameValue(void);
+XMLPUBFUN xmlOutputBufferCreateFilenameFunc *__xmlOutputBufferCreateFilenameValue(void);
+
+/* Thread defaults: the values new per-thread records start with.  Each
+ * returns the previous thread default; none touches an existing record or
+ * the main thread's variables. */
+XMLPUBFUN xmlBufferAllocationScheme xmlThrDefBufferAllocScheme(xmlBufferAllocationScheme v);
+XMLPUBFUN int xmlThrDefDefaultBufferSize(int v);
+XMLPUBFUN int xmlThrDefDoValidityCheckingDefaultValue(int v);
+XMLPUBFUN int xmlThrDefGetWarningsDefaultValue(int v);
+XMLPUBFUN int xmlThrDefIndentTreeOutput(int v);
+XMLPUBFUN const char *xmlThrDefTreeIndentString(const char *v);
+XMLPUBFUN int xmlThrDefKeepBlanksDefaultValue(int v);
+XMLPUBFUN int xmlThrDefLineNumbersDefaultValue(int v);
+XMLPUBFUN int xmlThrDefLoadExtDtdDefaultValue(int v);
+XMLPUBFUN int xmlThrDefParserDebugEntities(int v);
+XMLPUBFUN int xmlThrDefPedanticParserDefaultValue(int v);
+XMLPUBFUN int xmlThrDefSaveNoEmptyTags(int v);
+XMLPUBFUN int xmlThrDefSubstituteEntitiesDefaultValue(int v);
+XMLPUBFUN void xmlThrDefSetGenericErrorFunc(void *ctx, xmlGenericErrorFunc handler);
+XMLPUBFUN void xmlThrDefSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler);
+XMLPUBFUN xmlRegisterNodeFunc xmlThrDefRegisterNodeDefault(xmlRegisterNodeFunc func);
+XMLPUBFUN xmlDeregisterNodeFunc xmlThrDefDeregisterNodeDefault(xmlDeregisterNodeFunc func);
+XMLPUBFUN xmlParserInputBufferCreateFilenameFunc
+xmlThrDefParserInputBufferCreateFilenameDefault(xmlParserInputBufferCreateFilenameFunc func);
+XMLPUBFUN xmlOutputBufferCreateFilenameFunc
+xmlThrDefOutputBufferCreateFilenameDefault(xmlOutputBufferCreateFilenameFunc func);
+
+/* Current-thread setters: store the value for the calling thread and
+ * return the previous one.  xmlKeepBlanksDefault(0) also turns on
+ * xmlIndentTreeOutput. */
+XMLPUBFUN int xmlKeepBlanksDefault(int val);
+XMLPUBFUN int xmlLineNumbersDefault(int val);
+XMLPUBFUN int xmlSubstituteEntitiesDefault(int val);
+XMLPUBFUN int xmlPedanticParserDefault(int val);
+/* Replace the process-wide node callbacks (not a thread's copy). */
+XMLPUBFUN xmlRegisterNodeFunc xmlRegisterNodeDefault(xmlRegisterNodeFunc func);
+XMLPUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc func);
 
 OSTREL_END_DECLS
 

@@ -1,5 +1,6 @@
 #include "alloc_fail.hpp"
 
+#include <ostrel/error.h>
 #include <ostrel/runtime.h>
 
 #include <atomic>
@@ -61,6 +62,9 @@ char *failStrdup(const char *s) {
 }  // namespace
 
 AllocFailHooks::AllocFailHooks() {
+    // Strings of an earlier report came from the previous hooks; releasing
+    // them under the counting hooks would unbalance the count.
+    xmlResetLastError();
     xmlGcMemGet(&oldFree, &oldMalloc, &oldAtomic, &oldRealloc, &oldStrdup);
     gCount = 0;
     gFailAt = 0;
@@ -92,6 +96,13 @@ SweepResult allocFailSweep(const std::function<void(size_t)> &body, size_t maxRu
         body(n);
         bool hit = hooks.hitFailure();
         hooks.failAt(0);
+        // The thread's last-error record keeps copies of the report's
+        // strings until the next raise; they are not the body's leak.
+        if (hit && r.lastErrorCode == 0) {
+            const xmlError *e = xmlGetLastError();
+            r.lastErrorCode = e ? e->code : 0;
+        }
+        xmlResetLastError();
         if (hooks.live() != before) {
             if (!r.leakyRuns) r.firstLeak = n;
             ++r.leakyRuns;

@@ -27,11 +27,13 @@ struct SweepResult {
     size_t runs = 0;        // runs with an injected failure
     size_t leakyRuns = 0;   // runs that left blocks live
     size_t firstLeak = 0;   // the failure index of the first leaky run
+    int lastErrorCode = 0;  // code of the thread's last error after the first failing run
 };
 
 // Runs body(n) with the n-th allocation failing, n = 1, 2, ..., until a run
 // allocates fewer than n blocks (so it ran to completion), at most maxRuns
-// times.  Each run must free everything it allocated.
+// times.  Each run must free everything it allocated.  The thread's last
+// error is reset after every run (its strings are not the body's).
 SweepResult allocFailSweep(const std::function<void(size_t n)> &body, size_t maxRuns = 20000);
 
 }  // namespace ostrel::test

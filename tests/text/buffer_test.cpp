@@ -648,7 +648,7 @@ TEST(BufError, CreationGrowthAndAddUnderAllocationFailure) {
         }
     }));
     EXPECT_GE(r.runs, 13u);
-    EXPECT_EQ(r.leakyRuns, 0u);
+    EXPECT_EQ(r.leakyRuns, 0u) << "first leak at " << r.firstLeak;
 
     // Growth and add, through every path a resize takes: the first block,
     // reallocation, the fresh copy of a roomy block and an IO block.

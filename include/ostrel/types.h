@@ -1,0 +1,145 @@
+/* ostrel: forward declarations of the records that several families point
+ * to.  Each family header that defines one of these records includes this
+ * file instead of repeating the typedef (C99 forbids a repeated typedef);
+ * each typedef is also guarded by an OSTREL_HAVE_<NAME>_TYPEDEF macro so a
+ * header that must declare one itself can define the macro first. */
+#ifndef OSTREL_TYPES_H
+#define OSTREL_TYPES_H
+
+#include <ostrel/version.h>
+
+OSTREL_BEGIN_DECLS
+
+/* Text and containers. */
+#ifndef OSTREL_HAVE_XMLDICT_TYPEDEF
+#define OSTREL_HAVE_XMLDICT_TYPEDEF
+typedef struct _xmlDict xmlDict;
+typedef xmlDict *xmlDictPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLHASHTABLE_TYPEDEF
+#define OSTREL_HAVE_XMLHASHTABLE_TYPEDEF
+typedef struct _xmlHashTable xmlHashTable;
+typedef xmlHashTable *xmlHashTablePtr;
+#endif
+#ifndef OSTREL_HAVE_XMLBUF_TYPEDEF
+#define OSTREL_HAVE_XMLBUF_TYPEDEF
+typedef struct _xmlBuf xmlBuf;
+typedef xmlBuf *xmlBufPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLBUFFER_TYPEDEF
+#define OSTREL_HAVE_XMLBUFFER_TYPEDEF
+typedef struct _xmlBuffer xmlBuffer;
+typedef xmlBuffer *xmlBufferPtr;
+#endif
+
+/* Encodings and I/O. */
+#ifndef OSTREL_HAVE_XMLCHARENCODINGHANDLER_TYPEDEF
+#define OSTREL_HAVE_XMLCHARENCODINGHANDLER_TYPEDEF
+typedef struct _xmlCharEncodingHandler xmlCharEncodingHandler;
+typedef xmlCharEncodingHandler *xmlCharEncodingHandlerPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLPARSERINPUTBUFFER_TYPEDEF
+#define OSTREL_HAVE_XMLPARSERINPUTBUFFER_TYPEDEF
+typedef struct _xmlParserInputBuffer xmlParserInputBuffer;
+typedef xmlParserInputBuffer *xmlParserInputBufferPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLOUTPUTBUFFER_TYPEDEF
+#define OSTREL_HAVE_XMLOUTPUTBUFFER_TYPEDEF
+typedef struct _xmlOutputBuffer xmlOutputBuffer;
+typedef xmlOutputBuffer *xmlOutputBufferPtr;
+#endif
+
+/* Replacement constructors for file-name streams (the I/O family).  The
+ * encoding number is passed as an int: the encoding enumeration's
+ * compatible type. */
+#ifndef OSTREL_HAVE_XMLPARSERINPUTBUFFERCREATEFILENAMEFUNC_TYPEDEF
+#define OSTREL_HAVE_XMLPARSERINPUTBUFFERCREATEFILENAMEFUNC_TYPEDEF
+typedef xmlParserInputBufferPtr (*xmlParserInputBufferCreateFilenameFunc)(const char *URI,
+                                                                         int enc);
+#endif
+#ifndef OSTREL_HAVE_XMLOUTPUTBUFFERCREATEFILENAMEFUNC_TYPEDEF
+#define OSTREL_HAVE_XMLOUTPUTBUFFERCREATEFILENAMEFUNC_TYPEDEF
+typedef xmlOutputBufferPtr (*xmlOutputBufferCreateFilenameFunc)(
+    const char *URI, xmlCharEncodingHandlerPtr encoder, int compression);
+#endif
+
+/* Tree. */
+#ifndef OSTREL_HAVE_XMLNODE_TYPEDEF
+#define OSTREL_HAVE_XMLNODE_TYPEDEF
+typedef struct _xmlNs xmlNs;
+typedef xmlNs *xmlNsPtr;
+typedef struct _xmlNode xmlNode;
+typedef xmlNode *xmlNodePtr;
+typedef struct _xmlAttr xmlAttr;
+typedef xmlAttr *xmlAttrPtr;
+typedef struct _xmlDoc xmlDoc;
+typedef xmlDoc *xmlDocPtr;
+typedef struct _xmlDtd xmlDtd;
+typedef xmlDtd *xmlDtdPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLENTITY_TYPEDEF
+#define OSTREL_HAVE_XMLENTITY_TYPEDEF
+typedef struct _xmlEntity xmlEntity;
+typedef xmlEntity *xmlEntityPtr;
+#endif
+
+/* DTD declarations. */
+#ifndef OSTREL_HAVE_XMLDTDDECL_TYPEDEF
+#define OSTREL_HAVE_XMLDTDDECL_TYPEDEF
+typedef struct _xmlElementContent xmlElementContent;
+typedef xmlElementContent *xmlElementContentPtr;
+typedef struct _xmlEnumeration xmlEnumeration;
+typedef xmlEnumeration *xmlEnumerationPtr;
+typedef struct _xmlElement xmlElement;
+typedef xmlElement *xmlElementPtr;
+typedef struct _xmlAttribute xmlAttribute;
+typedef xmlAttribute *xmlAttributePtr;
+typedef struct _xmlNotation xmlNotation;
+typedef xmlNotation *xmlNotationPtr;
+typedef struct _xmlID xmlID;
+typedef xmlID *xmlIDPtr;
+typedef struct _xmlRef xmlRef;
+typedef xmlRef *xmlRefPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLVALIDCTXT_TYPEDEF
+#define OSTREL_HAVE_XMLVALIDCTXT_TYPEDEF
+typedef struct _xmlValidState xmlValidState;
+typedef xmlValidState *xmlValidStatePtr;
+typedef struct _xmlValidCtxt xmlValidCtxt;
+typedef xmlValidCtxt *xmlValidCtxtPtr;
+#endif
+
+/* Regular expressions and automata. */
+#ifndef OSTREL_HAVE_XMLREGEXP_TYPEDEF
+#define OSTREL_HAVE_XMLREGEXP_TYPEDEF
+typedef struct _xmlRegexp xmlRegexp;
+typedef xmlRegexp *xmlRegexpPtr;
+typedef struct _xmlRegExecCtxt xmlRegExecCtxt;
+typedef xmlRegExecCtxt *xmlRegExecCtxtPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLAUTOMATA_TYPEDEF
+#define OSTREL_HAVE_XMLAUTOMATA_TYPEDEF
+typedef struct _xmlAutomata xmlAutomata;
+typedef xmlAutomata *xmlAutomataPtr;
+typedef struct _xmlAutomataState xmlAutomataState;
+typedef xmlAutomataState *xmlAutomataStatePtr;
+#endif
+
+/* Parser. */
+#ifndef OSTREL_HAVE_XMLPARSER_TYPEDEF
+#define OSTREL_HAVE_XMLPARSER_TYPEDEF
+typedef struct _xmlParserInput xmlParserInput;
+typedef xmlParserInput *xmlParserInputPtr;
+typedef struct _xmlParserCtxt xmlParserCtxt;
+typedef xmlParserCtxt *xmlParserCtxtPtr;
+typedef struct _xmlSAXLocator xmlSAXLocator;
+typedef xmlSAXLocator *xmlSAXLocatorPtr;
+typedef struct _xmlSAXHandler xmlSAXHandler;
+typedef xmlSAXHandler *xmlSAXHandlerPtr;
+typedef struct _xmlSAXHandlerV1 xmlSAXHandlerV1;
+typedef xmlSAXHandlerV1 *xmlSAXHandlerV1Ptr;
+#endif
+
+OSTREL_END_DECLS
+
+#endif /* OSTREL_TYPES_H */
