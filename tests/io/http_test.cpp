@@ -86,35 +86,46 @@ std::string readAll(void *ctx, int chunk) {
 struct Server {
     pid_t pid = -1;
     int port = 0;
+    int lifeline = -1;  // the server's standard input: it exits when this closes
 
     bool start(const char *mode) {
-        int fds[2];
-        if (pipe(fds) < 0) return false;
+        int out[2], in[2];
+        if (pipe2(out, O_CLOEXEC) < 0) return false;
+        if (pipe2(in, O_CLOEXEC) < 0) {
+            close(out[0]);
+            close(out[1]);
+            return false;
+        }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
         std::string script = std::string(OSTREL_FIXTURES_DIR) + "/io/http_server.py";
         char *argv[] = {const_cast<char *>("python3"), script.data(), const_cast<char *>(mode),
                         nullptr};
         int rc = posix_spawnp(&pid, "python3", &fa, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
+        close(out[1]);
+        close(in[0]);
+        lifeline = in[1];
         if (rc != 0) {
             pid = -1;
-            close(fds[0]);
+            close(out[0]);
+            stop();
             return false;
         }
         std::string line;
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{out[0], POLLIN, 0};
         char ch;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') line += ch;
-        close(fds[0]);
+        while (poll(&p, 1, 10000) > 0 && read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        close(out[0]);
         port = std::atoi(line.c_str());
         if (port <= 0) stop();
         return port > 0;
     }
     void stop() {
+        if (lifeline >= 0) close(lifeline);
+        lifeline = -1;
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -442,7 +453,8 @@ TEST_F(Http, SendToAClosedPeerFailsWithoutSigpipe) {
     // Whether the early answer survives the reset depends on timing; the
     // process surviving does not.
     if (ctx) {
-        EXPECT_EQ(xmlNanoHTTPReturnCode(ctx), 413);
+        int status = xmlNanoHTTPReturnCode(ctx);
+        EXPECT_TRUE(status == 413 || status == 0) << status;
         xmlNanoHTTPClose(ctx);
     } else {
         EXPECT_TRUE(hasReport("send failed"));
