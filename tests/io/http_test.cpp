@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -202,7 +204,9 @@ protected:
         xmlNanoHTTPClose(ctx);
         return body;
     }
-    static int count(const std::string &name) { return std::atoi(get(url("/count/" + name))->c_str()); }
+    static int count(const std::string &name) {
+        return std::atoi(get(url("/count/" + name)).value_or("-1").c_str());
+    }
 
 private:
     std::map<std::string, std::string> saved_;
@@ -320,6 +324,19 @@ TEST_F(Http, NullArgumentsGiveTheFailureValues) {
     EXPECT_EQ(xmlNanoHTTPSave(ctx, "/nonexistent-dir/x"), -1);  // closes ctx
 }
 
+TEST_F(Http, DistinctContextsWorkOnDifferentThreads) {
+    xmlNanoHTTPInit();  // process-wide set-up first, as documented
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                if (get(url("/hello")) == std::optional<std::string>("<doc>hello</doc>")) ++good;
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(good.load(), 20);
+}
+
 // ---------------------------------------------------------------------------
 // Redirects
 
@@ -414,8 +431,8 @@ TEST_F(Http, UploadCollectorSendsRawOrGzipBodies) {
         }
         EXPECT_EQ(ostrel::httpUploadClose(upl, c.method), 0);
 
-        std::string head = *get(url("/stored/" + name + "/head"));
-        std::string body = *get(url("/stored/" + name + "/body"));
+        std::string head = get(url("/stored/" + name + "/head")).value_or("");
+        std::string body = get(url("/stored/" + name + "/body")).value_or("");
         EXPECT_EQ(head.rfind(std::string(c.method) + " /store/" + name + " HTTP/1.0\r\n", 0), 0u)
             << head;
         EXPECT_NE(head.find("Content-Type: text/xml\r\n"), std::string::npos);
@@ -614,8 +631,10 @@ TEST_F(Http, HeaderInjectionIsRefusedBeforeConnecting) {
         gReports.clear();
         char *type = const_cast<char *>(c.type);
         EXPECT_EQ(xmlNanoHTTPMethod(c.url.c_str(), c.method, nullptr, &type, nullptr, 0), nullptr);
+        // A strict URL parser may already refuse the URL as such.
         int code = 0;
-        EXPECT_TRUE(hasReport("Invalid character in HTTP request", nullptr, &code));
+        EXPECT_TRUE(hasReport("Invalid character in HTTP request", nullptr, &code) ||
+                    hasReport("Not a valid HTTP URI", nullptr, &code));
         EXPECT_EQ(code, 2020);
     }
     EXPECT_EQ(count("echo"), before);
