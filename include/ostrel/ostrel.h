@@ -7,6 +7,7 @@
 #include <ostrel/dict.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
+#include <ostrel/http.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
