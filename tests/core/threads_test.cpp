@@ -14,6 +14,30 @@
 
 namespace {
 
+// A thread that takes a recursive lock once it can and notes it.
+class Contender {
+public:
+    explicit Contender(xmlRMutexPtr m)
+        : thread_([this, m] {
+              xmlRMutexLock(m);
+              acquired_ = true;
+              xmlRMutexUnlock(m);
+          }) {}
+    // Whether it got the lock within a short wait.
+    bool acquiredSoon() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return acquired_;
+    }
+    bool joinAndCheck() {
+        thread_.join();
+        return acquired_;
+    }
+
+private:
+    std::atomic<bool> acquired_{false};
+    std::thread thread_;
+};
+
 // Runs fn on a new thread and waits for it.
 void onThread(const std::function<void()> &fn) {
     std::thread t(fn);
@@ -178,20 +202,12 @@ TEST_F(Threads, RecursiveLockIsReentrantAndExclusive) {
     ASSERT_NE(m, nullptr);
     xmlRMutexLock(m);
     xmlRMutexLock(m);
-    std::atomic<bool> acquired{false};
-    std::thread other([&] {
-        xmlRMutexLock(m);
-        acquired = true;
-        xmlRMutexUnlock(m);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(acquired);
+    Contender other(m);
+    EXPECT_FALSE(other.acquiredSoon());
     xmlRMutexUnlock(m);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(acquired);  // still held once
+    EXPECT_FALSE(other.acquiredSoon());  // still held once
     xmlRMutexUnlock(m);
-    other.join();
-    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(other.joinAndCheck());
     xmlFreeRMutex(m);
 }
 
@@ -201,17 +217,10 @@ TEST_F(Threads, RecursiveUnlockWithoutHoldingDoesNothing) {
     xmlRMutexUnlock(m);  // free lock: ignored, the count does not wrap
     xmlRMutexLock(m);
     onThread([&] { xmlRMutexUnlock(m); });  // not the owner: ignored
-    std::atomic<bool> acquired{false};
-    std::thread other([&] {
-        xmlRMutexLock(m);
-        acquired = true;
-        xmlRMutexUnlock(m);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(acquired);
+    Contender other(m);
+    EXPECT_FALSE(other.acquiredSoon());
     xmlRMutexUnlock(m);
-    other.join();
-    EXPECT_TRUE(acquired);
+    EXPECT_TRUE(other.joinAndCheck());
     xmlFreeRMutex(m);
 }
 
