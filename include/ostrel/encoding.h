@@ -1,0 +1,92 @@
+/* ostrel: character encodings, their names and aliases, the registry of
+ * conversion handlers, detection from the first bytes, and the chunked
+ * conversion drivers. */
+#ifndef OSTREL_ENCODING_H
+#define OSTREL_ENCODING_H
+
+#include <ostrel/version.h>
+#include <ostrel/strings.h>
+
+OSTREL_BEGIN_DECLS
+
+typedef enum {
+    XML_CHAR_ENCODING_ERROR = -1,
+    XML_CHAR_ENCODING_NONE = 0,
+    XML_CHAR_ENCODING_UTF8 = 1,
+    XML_CHAR_ENCODING_UTF16LE = 2,
+    XML_CHAR_ENCODING_UTF16BE = 3,
+    XML_CHAR_ENCODING_UCS4LE = 4,
+    XML_CHAR_ENCODING_UCS4BE = 5,
+    XML_CHAR_ENCODING_EBCDIC = 6,
+    XML_CHAR_ENCODING_UCS4_2143 = 7,
+    XML_CHAR_ENCODING_UCS4_3412 = 8,
+    XML_CHAR_ENCODING_UCS2 = 9,
+    XML_CHAR_ENCODING_8859_1 = 10,
+    XML_CHAR_ENCODING_8859_2 = 11,
+    XML_CHAR_ENCODING_8859_3 = 12,
+    XML_CHAR_ENCODING_8859_4 = 13,
+    XML_CHAR_ENCODING_8859_5 = 14,
+    XML_CHAR_ENCODING_8859_6 = 15,
+    XML_CHAR_ENCODING_8859_7 = 16,
+    XML_CHAR_ENCODING_8859_8 = 17,
+    XML_CHAR_ENCODING_8859_9 = 18,
+    XML_CHAR_ENCODING_2022_JP = 19,
+    XML_CHAR_ENCODING_SHIFT_JIS = 20,
+    XML_CHAR_ENCODING_EUC_JP = 21
+} xmlCharEncoding;
+
+/* Conversion function, both directions.  On entry *outlen is the room at
+ * out and *inlen the bytes available at in; on return they hold the bytes
+ * written and consumed.  Result: the bytes written (0 or more); -1 for bad
+ * arguments; -2 when a character cannot be converted (the counts stop just
+ * before it); -3 when the input ends inside a multi-byte sequence.  An
+ * output function called with in = NULL initializes: it may write a
+ * prologue (a byte order mark) and returns its length. */
+typedef int (*xmlCharEncodingInputFunc)(unsigned char *out, int *outlen,
+                                        const unsigned char *in, int *inlen);
+typedef int (*xmlCharEncodingOutputFunc)(unsigned char *out, int *outlen,
+                                         const unsigned char *in, int *inlen);
+
+/* A registered converter.  The name is stored in upper case. */
+typedef struct _xmlCharEncodingHandler xmlCharEncodingHandler;
+typedef xmlCharEncodingHandler *xmlCharEncodingHandlerPtr;
+struct _xmlCharEncodingHandler {
+    char *name;
+    xmlCharEncodingInputFunc input;
+    xmlCharEncodingOutputFunc output;
+};
+
+/* The registry.  Initialization registers the 22 built-in handlers and
+ * does nothing when the registry exists; cleanup frees every handler
+ * registered by the application and the alias table.  Both are safe to call
+ * any number of times. */
+XMLPUBFUN void xmlInitCharEncodingHandlers(void);
+XMLPUBFUN void xmlCleanupCharEncodingHandlers(void);
+XMLPUBFUN void xmlRegisterCharEncodingHandler(xmlCharEncodingHandlerPtr handler);
+XMLPUBFUN xmlCharEncodingHandlerPtr xmlNewCharEncodingHandler(const char *name,
+                                                              xmlCharEncodingInputFunc input,
+                                                              xmlCharEncodingOutputFunc output);
+XMLPUBFUN xmlCharEncodingHandlerPtr xmlGetCharEncodingHandler(xmlCharEncoding enc);
+XMLPUBFUN xmlCharEncodingHandlerPtr xmlFindCharEncodingHandler(const char *name);
+XMLPUBFUN int xmlCharEncCloseFunc(xmlCharEncodingHandler *handler);
+
+/* Names and detection. */
+XMLPUBFUN xmlCharEncoding xmlParseCharEncoding(const char *name);
+XMLPUBFUN const char *xmlGetCharEncodingName(xmlCharEncoding enc);
+XMLPUBFUN xmlCharEncoding xmlDetectCharEncoding(const unsigned char *in, int len);
+
+/* Aliases: alternative names resolved before every lookup. */
+XMLPUBFUN int xmlAddEncodingAlias(const char *name, const char *alias);
+XMLPUBFUN int xmlDelEncodingAlias(const char *alias);
+XMLPUBFUN const char *xmlGetEncodingAlias(const char *alias);
+XMLPUBFUN void xmlCleanupEncodingAliases(void);
+
+/* ISO-8859-1 converters. */
+XMLPUBFUN int isolat1ToUTF8(unsigned char *out, int *outlen,
+                            const unsigned char *in, int *inlen);
+XMLPUBFUN int UTF8Toisolat1(unsigned char *out, int *outlen,
+                            const unsigned char *in, int *inlen);
+
+OSTREL_END_DECLS
+
+#endif /* OSTREL_ENCODING_H */
