@@ -3,6 +3,7 @@
 #ifndef OSTREL_OSTREL_H
 #define OSTREL_OSTREL_H
 
+#include <ostrel/buffer.h>
 #include <ostrel/encoding.h>
 #include <ostrel/error.h>
 #include <ostrel/runtime.h>
