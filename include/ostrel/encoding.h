@@ -6,6 +6,7 @@
 
 #include <ostrel/version.h>
 #include <ostrel/strings.h>
+#include <ostrel/buffer.h>
 
 OSTREL_BEGIN_DECLS
 
@@ -80,6 +81,23 @@ XMLPUBFUN int xmlAddEncodingAlias(const char *name, const char *alias);
 XMLPUBFUN int xmlDelEncodingAlias(const char *alias);
 XMLPUBFUN const char *xmlGetEncodingAlias(const char *alias);
 XMLPUBFUN void xmlCleanupEncodingAliases(void);
+
+/* Chunked drivers between xmlBuffers: convert the content of in, append
+ * the result to out and remove what was consumed from in.  Input: the
+ * bytes written if any, else 0 (nothing to do, or an incomplete sequence
+ * waiting for more data) or -2 (bad input, raised as error 6003; the bad
+ * bytes stay in in).  Output: characters the encoding cannot represent
+ * are written as "&#N;"; in = NULL writes the prologue (a byte order mark)
+ * and returns 0.  FirstLine converts at most 180 bytes, FirstLineInt at
+ * most len (180 when len is negative).  -1 for NULL arguments. */
+XMLPUBFUN int xmlCharEncInFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+                               xmlBufferPtr in);
+XMLPUBFUN int xmlCharEncOutFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+                                xmlBufferPtr in);
+XMLPUBFUN int xmlCharEncFirstLine(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+                                  xmlBufferPtr in);
+XMLPUBFUN int xmlCharEncFirstLineInt(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+                                     xmlBufferPtr in, int len);
 
 /* ISO-8859-1 converters. */
 XMLPUBFUN int isolat1ToUTF8(unsigned char *out, int *outlen,
