@@ -59,6 +59,60 @@ inline size_t asciiPrefix(const unsigned char *p, size_t n) {
     return i;
 }
 
+// Copies the leading ASCII run of [p, pend) to o, keeping `reserve` bytes
+// of room (which must be there).  True when it stopped at a byte from
+// 0x80, with more than `reserve` bytes of room left; false when the input
+// or the room ran out.
+inline bool copyAscii(const unsigned char *&p, const unsigned char *pend, unsigned char *&o,
+                      unsigned char *oend, size_t reserve = 0) {
+#if defined(__SSE2__)
+    // Blocks are stored whole and the cursors advance over the ASCII part
+    // only: short runs between accented letters then cost no memcpy call.
+    while (pend - p >= 16 && static_cast<size_t>(oend - o) >= reserve + 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (mask) {
+            unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+            p += k;
+            o += k;
+            return true;
+        }
+        p += 16;
+        o += 16;
+    }
+#endif
+    size_t lim = std::min(static_cast<size_t>(pend - p), static_cast<size_t>(oend - o) - reserve);
+    size_t k = asciiPrefix(p, lim);
+    std::memcpy(o, p, k);
+    p += k;
+    o += k;
+    return k < lim;
+}
+
+// Argument checks every converter shares: -1 for missing pointers or
+// negative counts.
+inline bool badArgs(const unsigned char *out, const int *outlen, const int *inlen) {
+    return !out || !outlen || !inlen || *outlen < 0 || *inlen < 0;
+}
+
+// The initializing call (in = NULL) of an output function that writes no
+// prologue.
+inline int initNothing(int *outlen, int *inlen) {
+    *outlen = 0;
+    *inlen = 0;
+    return 0;
+}
+
+// Stores the counts of a conversion and returns its result: ret when
+// negative, else the bytes written.
+inline int finish(const unsigned char *out, int *outlen, const unsigned char *in, int *inlen,
+                  const unsigned char *o, const unsigned char *p, int ret) {
+    *outlen = static_cast<int>(o - out);
+    *inlen = static_cast<int>(p - in);
+    return ret < 0 ? ret : *outlen;
+}
+
 // Outcome of decoding one multi-byte UTF-8 sequence.
 enum : int32_t { kBadSequence = -2, kTruncated = -3 };
 

@@ -29,19 +29,14 @@ constexpr int kBlocks = 48;  // the reverse table's header, then 64-byte blocks
 // start only with at least 3 bytes of room, except that one more ASCII
 // byte may fill the last place.
 int isoToUtf8(const Iso8859Table &t, u8 *out, int *outlen, const u8 *in, int *inlen) {
-    if (!out || !outlen || !inlen || !in || *outlen < 0 || *inlen < 0) return -1;
+    if (badArgs(out, outlen, inlen) || !in) return -1;
     const u8 *p = in;
     const u8 *pend = in + *inlen;
     u8 *o = out;
     u8 *oend = out + *outlen;
     int ret = 0;
     while (p < pend && oend - o >= 3) {
-        size_t lim = std::min<size_t>(static_cast<size_t>(pend - p), static_cast<size_t>(oend - o) - 2);
-        size_t k = asciiPrefix(p, lim);
-        std::memcpy(o, p, k);
-        p += k;
-        o += k;
-        if (k == lim) continue;
+        if (!copyAscii(p, pend, o, oend, 2)) continue;
         unsigned cp = t.forward[*p - 0x80];
         if (cp == 0) {
             ret = -2;
@@ -60,20 +55,14 @@ int isoToUtf8(const Iso8859Table &t, u8 *out, int *outlen, const u8 *in, int *in
         ++p;
     }
     if (ret == 0 && p < pend && o < oend && *p < 0x80) *o++ = *p++;
-    *outlen = static_cast<int>(o - out);
-    *inlen = static_cast<int>(p - in);
-    return ret < 0 ? ret : *outlen;
+    return finish(out, outlen, in, inlen, o, p, ret);
 }
 
 // UTF-8 to ISO-8859-x.  Malformed sequences and characters the part lacks
 // are refused (-2); a sequence cut by the end of the input gives -3.
 int utf8ToIso(const Iso8859Table &t, u8 *out, int *outlen, const u8 *in, int *inlen) {
-    if (!out || !outlen || !inlen || *outlen < 0 || *inlen < 0) return -1;
-    if (!in) {
-        *outlen = 0;
-        *inlen = 0;
-        return 0;
-    }
+    if (badArgs(out, outlen, inlen)) return -1;
+    if (!in) return initNothing(outlen, inlen);
     const uint8_t *rev = t.reverse;
     const u8 *p = in;
     const u8 *pend = in + *inlen;
@@ -81,12 +70,7 @@ int utf8ToIso(const Iso8859Table &t, u8 *out, int *outlen, const u8 *in, int *in
     u8 *oend = out + *outlen;
     int ret = 0;
     while (p < pend && o < oend) {
-        size_t lim = std::min<size_t>(static_cast<size_t>(pend - p), static_cast<size_t>(oend - o));
-        size_t k = asciiPrefix(p, lim);
-        std::memcpy(o, p, k);
-        p += k;
-        o += k;
-        if (k == lim) continue;
+        if (!copyAscii(p, pend, o, oend)) continue;
         unsigned c = p[0];
         u8 b = 0;
         int len = 2;
@@ -110,9 +94,7 @@ int utf8ToIso(const Iso8859Table &t, u8 *out, int *outlen, const u8 *in, int *in
         *o++ = b;
         p += len;
     }
-    *outlen = static_cast<int>(o - out);
-    *inlen = static_cast<int>(p - in);
-    return ret < 0 ? ret : *outlen;
+    return finish(out, outlen, in, inlen, o, p, ret);
 }
 
 template <int I>

@@ -13,26 +13,6 @@ namespace {
 
 using u8 = unsigned char;
 
-// Checks the pointers and counts every converter needs.
-inline bool badArgs(const u8 *out, const int *outlen, const int *inlen) {
-    return !out || !outlen || !inlen || *outlen < 0 || *inlen < 0;
-}
-
-// The initializing call of an output function that writes no prologue.
-inline int initNothing(int *outlen, int *inlen) {
-    *outlen = 0;
-    *inlen = 0;
-    return 0;
-}
-
-// Stores the counts and returns the result of a conversion.
-inline int finish(u8 *out, int *outlen, const u8 *in, int *inlen, const u8 *o, const u8 *p,
-                  int ret) {
-    *outlen = static_cast<int>(o - out);
-    *inlen = static_cast<int>(p - in);
-    return ret < 0 ? ret : *outlen;
-}
-
 inline u8 *putUtf8(u8 *o, uint32_t cp) {
     if (cp < 0x80) {
         *o++ = static_cast<u8>(cp);
@@ -201,12 +181,7 @@ int utf8ToLowRange(u8 *out, int *outlen, const u8 *in, int *inlen, int32_t limit
     u8 *oend = out + *outlen;
     int ret = 0;
     while (p < pend && o < oend) {
-        size_t lim = std::min<size_t>(static_cast<size_t>(pend - p), static_cast<size_t>(oend - o));
-        size_t k = asciiPrefix(p, lim);
-        std::memcpy(o, p, k);
-        p += k;
-        o += k;
-        if (k == lim) continue;
+        if (!copyAscii(p, pend, o, oend)) continue;
         int len = 0;
         int32_t cp = decodeUtf8(p, pend, len);
         if (cp == kTruncated) break;
@@ -286,27 +261,20 @@ extern "C" {
 // with at least 2 bytes of room, except that a final ASCII byte may fill
 // the last place.
 int isolat1ToUTF8(unsigned char *out, int *outlen, const unsigned char *in, int *inlen) {
-    using ostrel::enc::asciiPrefix;
-    if (!out || !outlen || !inlen || !in || *outlen < 0 || *inlen < 0) return -1;
+    using namespace ostrel::enc;
+    if (badArgs(out, outlen, inlen) || !in) return -1;
     const unsigned char *p = in;
     const unsigned char *pend = in + *inlen;
     unsigned char *o = out;
     unsigned char *oend = out + *outlen;
     while (p < pend && oend - o >= 2) {
-        size_t lim = std::min<size_t>(static_cast<size_t>(pend - p), static_cast<size_t>(oend - o) - 1);
-        size_t k = asciiPrefix(p, lim);
-        std::memcpy(o, p, k);
-        p += k;
-        o += k;
-        if (k == lim) continue;
+        if (!copyAscii(p, pend, o, oend, 1)) continue;
         unsigned c = *p++;
         *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
         *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
     if (p < pend && o < oend && *p < 0x80) *o++ = *p++;
-    *outlen = static_cast<int>(o - out);
-    *inlen = static_cast<int>(p - in);
-    return *outlen;
+    return finish(out, outlen, in, inlen, o, p, 0);
 }
 
 int UTF8Toisolat1(unsigned char *out, int *outlen, const unsigned char *in, int *inlen) {
