@@ -412,17 +412,6 @@ TEST_F(Encoding, SingleByteHandlersRoundTripEveryDefinedByte) {
     EXPECT_EQ(undefined, (std::set<int>{0xA4, 0xA5, 0xAA, 0xAE, 0xD2, 0xFF}));
 }
 
-TEST_F(Encoding, HtmlHandlerWritesAsciiAndRefusesTheRest) {
-    xmlCharEncodingHandler *h = handler("html");
-    EXPECT_EQ(h->input, nullptr);
-    std::string ascii;
-    for (int c = 0; c < 128; ++c) ascii += static_cast<char>(c);
-    EXPECT_TRUE(convert(h->output, ascii).out == ascii);
-    Result r = convert(h->output, "a" + utf8(0xE9));
-    EXPECT_EQ(r.ret, -2);
-    EXPECT_EQ(r.inlen, 1);
-}
-
 TEST_F(Encoding, RefusesUndefinedAndMalformedInput) {
     struct Case {
         const char *handler;
@@ -553,7 +542,6 @@ TEST_F(Encoding, OutputWritesUnrepresentableCharactersAsReferences) {
         {"ISO-8859-15", utf8(0x20AC) + "5", "\xA4" "5"},
         {"ISO-8859-1", utf8(0x20AC) + "5", "&#8364;5"},
         {"ISO-8859-7", utf8(0x20AC) + utf8(0x391) + utf8(0x1F600), "&#8364;\xC1&#128512;"},
-        {"HTML", "<" + utf8(0xA0) + ">", "<&#160;>"},
         {"UTF-16LE", "a", bytes({'a', 0})},
     };
     for (const auto &c : cases) {
@@ -571,6 +559,24 @@ TEST_F(Encoding, OutputWritesUnrepresentableCharactersAsReferences) {
     EXPECT_EQ(xmlCharEncOutFunc(handler("UTF-16LE"), bom.out, nullptr), 0);
     EXPECT_EQ(bom.outText(), "\xFF\xFE");
     EXPECT_EQ(xmlCharEncOutFunc(nullptr, bom.out, bom.in), -1);
+}
+
+TEST_F(Encoding, HtmlHandlerWritesAsciiOnly) {
+    // Output only.  Whichever body fills the slot (references by number
+    // here, entity names once the HTML serializer is linked in), the
+    // result is ASCII and ASCII passes unchanged.
+    xmlCharEncodingHandler *h = handler("html");
+    EXPECT_EQ(h->input, nullptr);
+    std::string ascii;
+    for (int c = 0; c < 128; ++c) ascii += static_cast<char>(c);
+    EXPECT_TRUE(convert(h->output, ascii).out == ascii);
+    Buffers b("<" + utf8(0xE9) + utf8(0xA0) + ">");
+    EXPECT_GT(xmlCharEncOutFunc(h, b.out, b.in), 0);
+    std::string out = b.outText();
+    EXPECT_EQ(out.front(), '<');
+    EXPECT_EQ(out.back(), '>');
+    EXPECT_NE(out.find('&'), std::string::npos);
+    for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << out;
 }
 
 int refuseAll(unsigned char *, int *outlen, const unsigned char *, int *inlen) {
