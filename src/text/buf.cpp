@@ -61,7 +61,6 @@ public:
     Use(const Use &) = delete;
     Use &operator=(const Use &) = delete;
     explicit operator bool() const { return buf_ != nullptr; }
-    xmlBuf *operator->() const { return buf_; }
 
 private:
     xmlBuf *buf_;
@@ -69,28 +68,10 @@ private:
 
 bool immutable(const xmlBuf *buf) { return buf->scheme == XML_BUFFER_SCHEME_IMMUTABLE; }
 
-xmlBuf *newRecord() {
-    auto *buf = allocZeroed<xmlBuf>();
-    if (!buf) {
-        errMemory(XML_DOMAIN_BUFFER, "creating buffer");
-        return nullptr;
-    }
-    buf->scheme = *__xmlBufferAllocScheme();
-    return buf;
-}
-
-// Gives a new record a first block of size bytes, or frees the record.
-xmlBuf *withBlock(xmlBuf *buf, size_t size) {
-    if (!buf) return nullptr;
-    buf->content = static_cast<xmlChar *>(xmlMallocAtomic(size));
-    if (!buf->content) {
-        errMemory(XML_DOMAIN_BUFFER, "creating buffer");
-        xmlFree(buf);
-        return nullptr;
-    }
-    buf->content[0] = 0;
-    buf->size = size;
-    refresh(buf);
+// A new record with its counter copies set.
+xmlBuf *created(size_t size) {
+    xmlBuf *buf = Core::create(size);
+    if (buf) refresh(buf);
     return buf;
 }
 
@@ -103,11 +84,17 @@ int bufAddBytes(xmlBuf *buf, const xmlChar *str, size_t len) {
     return Core::add(buf, str, len, -1);
 }
 
+// The content an input reads: a buffer without a block still gives a
+// terminated (empty) window.
+static xmlChar *windowStart(xmlBuf *buf) {
+    return buf->content ? buf->content : detail::staticEmpty;
+}
+
 int bufResetWindow(xmlBuf *buf, InputWindow in) {
     Use b(buf);
     if (!b) return -1;
-    in.base = in.cur = buf->content;
-    in.end = buf->content + buf->used;
+    in.base = in.cur = windowStart(buf);
+    in.end = in.base + buf->used;
     return 0;
 }
 
@@ -132,9 +119,9 @@ int bufSetWindow(xmlBuf *buf, InputWindow in, size_t base, size_t cur) {
         in.base = in.cur = in.end = detail::staticEmpty;
         return -1;
     }
-    in.base = buf->content + base;
+    in.base = windowStart(buf) + base;
     in.cur = in.base + cur;
-    in.end = buf->content + buf->used;
+    in.end = windowStart(buf) + buf->used;
     return 0;
 }
 
@@ -147,33 +134,22 @@ extern "C" {
 xmlBuf *xmlBufCreate(void) {
     // A default size of 0 or less still gives a block for the terminator.
     int def = *__xmlDefaultBufferSize();
-    return withBlock(newRecord(), def > 0 ? static_cast<size_t>(def) : 1);
+    return created(def > 0 ? static_cast<size_t>(def) : 1);
 }
 
 xmlBuf *xmlBufCreateSize(size_t size) {
     if (size == SIZE_MAX) return nullptr;
-    if (size) return withBlock(newRecord(), size + 1);
-    xmlBuf *buf = newRecord();
-    if (buf) refresh(buf);
-    return buf;
+    return created(size ? size + 1 : 0);
 }
 
 xmlBuf *xmlBufCreateStatic(void *mem, size_t size) {
     if (!mem) return nullptr;
-    xmlBuf *buf = newRecord();
-    if (!buf) return nullptr;
-    buf->scheme = XML_BUFFER_SCHEME_IMMUTABLE;
-    buf->content = static_cast<xmlChar *>(mem);
-    buf->used = buf->size = size;
-    refresh(buf);
+    xmlBuf *buf = Core::createStatic(mem, size);
+    if (buf) refresh(buf);
     return buf;
 }
 
-void xmlBufFree(xmlBuf *buf) {
-    if (!buf) return;
-    Core::freeBlock(buf);
-    xmlFree(buf);
-}
+void xmlBufFree(xmlBuf *buf) { Core::destroy(buf); }
 
 xmlChar *xmlBufDetach(xmlBuf *buf) {
     Use b(buf);

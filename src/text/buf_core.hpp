@@ -8,10 +8,13 @@
 #pragma once
 
 #include <ostrel/buffer.h>
+#include <ostrel/error.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "core/util.hpp"
 
 namespace ostrel::detail {
 
@@ -27,10 +30,10 @@ inline xmlChar staticEmpty[1] = {0};
 
 inline bool isIO(xmlBufferAllocationScheme s) { return s == XML_BUFFER_SCHEME_IO; }
 
-// Family: using Rec; static constexpr size_t kMax (largest counter);
-// static constexpr bool kBounded (whether the BOUNDED limit applies);
-// static const char *const kPastMax (the overflow text);
-// static void memError(Rec *, const char *what) (raises code 2, records it).
+// A family gives: `using Rec` (the record), `kMax` (the largest counter
+// value), `kBounded` (whether the BOUNDED limit applies), `kPastMax` (the
+// text of a counter overflow) and `memError(Rec *or NULL, what)`, which
+// raises code 2 in the family's domain and records it where it can.
 template <typename F>
 struct Ops {
     using Rec = typename F::Rec;
@@ -55,28 +58,60 @@ struct Ops {
         return b->content && a >= c && a <= c + b->used;
     }
 
-    static bool boundedBreach(const Rec *b, size_t need) {
+    static bool boundedBreach(Rec *b, size_t need) {
         if (!F::kBounded || b->scheme != XML_BUFFER_SCHEME_BOUNDED || need < kBoundedLimit)
             return false;
-        F::memError(const_cast<Rec *>(b), "buffer error: text too long\n");
+        F::memError(b, "buffer error: text too long\n");
         return true;
     }
 
-    static void freeBlock(Rec *b) {
-        if (b->scheme == XML_BUFFER_SCHEME_IMMUTABLE) return;
-        if (hasBase(b))
-            xmlFree(b->ioBase);
-        else if (b->content)
-            xmlFree(b->content);
+    // A new empty record of the calling thread's default scheme, with a
+    // first block of size bytes when size is not 0.  NULL after reporting.
+    static Rec *create(size_t size) {
+        auto *b = allocZeroed<Rec>();
+        if (b && size) {
+            b->content = static_cast<xmlChar *>(xmlMallocAtomic(size));
+            if (!b->content) {
+                xmlFree(b);
+                b = nullptr;
+            } else {
+                b->content[0] = 0;
+                b->size = static_cast<Count>(size);
+            }
+        }
+        if (!b) {
+            F::memError(nullptr, "creating buffer");
+            return nullptr;
+        }
+        b->scheme = *__xmlBufferAllocScheme();
+        return b;
+    }
+
+    // An immutable record over caller memory, which is never written.
+    static Rec *createStatic(void *mem, size_t size) {
+        Rec *b = create(0);
+        if (!b) return nullptr;
+        b->scheme = XML_BUFFER_SCHEME_IMMUTABLE;
+        b->content = static_cast<xmlChar *>(mem);
+        b->used = b->size = static_cast<Count>(size);
+        return b;
+    }
+
+    // Frees the block (never caller memory) and the record.
+    static void destroy(Rec *b) {
+        if (!b) return;
+        xmlChar *block = hasBase(b) ? b->ioBase : b->content;
+        if (block && b->scheme != XML_BUFFER_SCHEME_IMMUTABLE) xmlFree(block);
+        xmlFree(b);
     }
 
     // Size the scheme gives for a need of n bytes (terminator included);
     // false after reporting when doubling would overflow.
-    static bool schemeSize(const Rec *b, size_t n, size_t &out) {
+    static bool schemeSize(Rec *b, size_t n, size_t &out) {
         auto doubled = [&](size_t from) {
             while (from < n) {
                 if (from > F::kMax / 2) {
-                    F::memError(const_cast<Rec *>(b), "growing buffer");
+                    F::memError(b, "growing buffer");
                     return false;
                 }
                 from *= 2;

@@ -38,29 +38,6 @@ using Core = detail::Ops<BufferFamily>;
 
 bool immutable(const xmlBuffer *b) { return b->scheme == XML_BUFFER_SCHEME_IMMUTABLE; }
 
-xmlBuffer *newRecord() {
-    auto *b = allocZeroed<xmlBuffer>();
-    if (!b) {
-        errMemory(XML_DOMAIN_TREE, "creating buffer");
-        return nullptr;
-    }
-    b->scheme = *__xmlBufferAllocScheme();
-    return b;
-}
-
-xmlBuffer *withBlock(xmlBuffer *b, size_t size) {
-    if (!b) return nullptr;
-    b->content = static_cast<xmlChar *>(xmlMallocAtomic(size));
-    if (!b->content) {
-        errMemory(XML_DOMAIN_TREE, "creating buffer");
-        xmlFree(b);
-        return nullptr;
-    }
-    b->content[0] = 0;
-    b->size = static_cast<unsigned int>(size);
-    return b;
-}
-
 size_t measure(const xmlChar *str, int len) {
     return len < 0 ? std::strlen(reinterpret_cast<const char *>(str)) : static_cast<size_t>(len);
 }
@@ -75,31 +52,21 @@ extern "C" {
 xmlBuffer *xmlBufferCreate(void) {
     // A default size of 0 or less still gives a block for the terminator.
     int def = *__xmlDefaultBufferSize();
-    return withBlock(newRecord(), def > 0 ? static_cast<size_t>(def) : 1);
+    return Core::create(def > 0 ? static_cast<size_t>(def) : 1);
 }
 
 xmlBuffer *xmlBufferCreateSize(size_t size) {
     // The size counter must hold size + 1.
     if (size >= UINT_MAX) return nullptr;
-    if (size) return withBlock(newRecord(), size + 1);
-    return newRecord();
+    return Core::create(size ? size + 1 : 0);
 }
 
 xmlBuffer *xmlBufferCreateStatic(void *mem, size_t size) {
     if (!mem || size == 0 || size > UINT_MAX) return nullptr;
-    xmlBuffer *b = newRecord();
-    if (!b) return nullptr;
-    b->scheme = XML_BUFFER_SCHEME_IMMUTABLE;
-    b->content = static_cast<xmlChar *>(mem);
-    b->used = b->size = static_cast<unsigned int>(size);
-    return b;
+    return Core::createStatic(mem, size);
 }
 
-void xmlBufferFree(xmlBuffer *buf) {
-    if (!buf) return;
-    Core::freeBlock(buf);
-    xmlFree(buf);
-}
+void xmlBufferFree(xmlBuffer *buf) { Core::destroy(buf); }
 
 xmlChar *xmlBufferDetach(xmlBuffer *buf) {
     if (!buf || immutable(buf)) return nullptr;
