@@ -6,6 +6,7 @@
 #include <ostrel/error.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
+#include <ostrel/unicode.h>
 #include <ostrel/version.h>
 
 #endif /* OSTREL_OSTREL_H */
