@@ -4,6 +4,7 @@
 #define OSTREL_OSTREL_H
 
 #include <ostrel/error.h>
+#include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/unicode.h>

@@ -282,12 +282,15 @@ def gen_regexp_tables(allc, xml):
            "// (second edition, Appendix B) and the Unicode Character Database %s." % UCD_VERSION,
            "// Do not edit; rerun the script.",
            "",
+           "#ifndef OSTREL_REGEXP_RELATIONS_ONLY",
            "// Letter: BaseChar | Ideographic.",
            fmt_ranges("kXmlLetter", letter, "XmlRange"),
            "",
            "// Letter | Digit | '.' | '-' | '_' | ':' | CombiningChar | Extender.",
            fmt_ranges("kXmlNameChar", namechar, "XmlRange"),
+           "#endif",
            "",
+           "#ifndef OSTREL_REGEXP_XML_CLASSES_ONLY",
            "// Class types in table order: 7..16 then 100..135.",
            "static constexpr int kClassTypes[] = {" + ", ".join(str(k) for k in keys) + "};",
            "",
@@ -303,6 +306,7 @@ def gen_regexp_tables(allc, xml):
         bits = sum(1 << j for j, b in enumerate(keys) if subset(types[a], types[b]))
         out.append("    0x%016XULL," % bits)
     out.append("};")
+    out.append("#endif")
     out.append("")
     write("src/valid/regexp_tables.inc", "\n".join(out))
 
