@@ -7,35 +7,15 @@
 // Nothing here allocates or keeps state.
 #include <ostrel/unicode.h>
 
+#include "misc/unicode.hpp"
+
 #include <cstdint>
 #include <cstring>
 
 namespace ostrel {
 namespace {
 
-struct UcsRange {
-    uint32_t lo, hi;
-};
-
 #include "misc/unicode_tables.inc"
-
-template <size_t N>
-inline int inRanges(const UcsRange (&tab)[N], int code) {
-    if (code < 0 || code > 0x10FFFF) return 0;
-    auto c = static_cast<uint32_t>(code);
-    if (c < tab[0].lo || c > tab[N - 1].hi) return 0;
-    size_t lo = 0, hi = N;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (c < tab[mid].lo)
-            hi = mid;
-        else if (c > tab[mid].hi)
-            lo = mid + 1;
-        else
-            return 1;
-    }
-    return 0;
-}
 
 // Below 256 the category is read from the index; `name` is the one- or
 // two-letter abbreviation and matches by prefix for the major classes.
@@ -69,7 +49,7 @@ OSTREL_UCS_BLOCKS(OSTREL_DEFINE_BLOCK)
 #define OSTREL_DEFINE_CAT(name, cat)                                         \
     int xmlUCSIsCat##cat(int code) {                                          \
         if (code >= 0 && code < 256) return latin1Is(code, name);             \
-        return inRanges(kCat##cat, code);                                     \
+        return ucsInRanges(kCat##cat, code) ? 1 : 0;                                     \
     }
 OSTREL_UCS_CATS(OSTREL_DEFINE_CAT)
 #undef OSTREL_DEFINE_CAT

@@ -8,38 +8,20 @@
 
 #include <ostrel/unicode.h>
 
+#include "misc/unicode.hpp"
+
 #include <cstdio>
 
 namespace ostrel::rx {
 namespace {
 
-struct XmlRange {
-    uint32_t lo, hi;
-};
-
+using XmlRange = UcsRange;
 #define OSTREL_REGEXP_XML_CLASSES_ONLY
 #include "valid/regexp_tables.inc"
 
-template <size_t N>
-bool inTable(const XmlRange (&tab)[N], int c) {
-    if (c < 0) return false;
-    auto u = static_cast<uint32_t>(c);
-    size_t lo = 0, hi = N;
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (u < tab[mid].lo)
-            hi = mid;
-        else if (u > tab[mid].hi)
-            lo = mid + 1;
-        else
-            return true;
-    }
-    return false;
-}
-
 inline bool isSpace(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
-inline bool isInitName(int c) { return c == '_' || c == ':' || inTable(kXmlLetter, c); }
-inline bool isNameChar(int c) { return inTable(kXmlNameChar, c); }
+inline bool isInitName(int c) { return c == '_' || c == ':' || ucsInRanges(kXmlLetter, c); }
+inline bool isNameChar(int c) { return ucsInRanges(kXmlNameChar, c); }
 inline bool isRealChar(int c) {
     return !xmlUCSIsCatP(c) && !xmlUCSIsCatZ(c) && !xmlUCSIsCatC(c);
 }

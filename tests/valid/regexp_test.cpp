@@ -302,73 +302,58 @@ TEST(Automata, SingleTransitionThenReject) {
     EXPECT_EQ(terminal, 1);
 }
 
+// One transition from the start to a final state, built by `make`, then a
+// single compound push of (name, ns).
+int pushOneQualified(xmlAutomataStatePtr (*make)(xmlAutomataPtr, xmlAutomataStatePtr,
+                                                 xmlAutomataStatePtr, const xmlChar *,
+                                                 const xmlChar *, void *),
+                     const char *token, const char *token2, const char *name, const char *ns) {
+    Automaton a;
+    xmlAutomataStatePtr s = make(a.am, a.init(), nullptr, X(token), X(token2), nullptr);
+    xmlAutomataSetFinalState(a.am, s);
+    a.re = xmlAutomataCompile(a.am);
+    a.exec = xmlRegNewExecCtxt(a.re, nullptr, nullptr);
+    if (!a.exec) return -100;
+    return ns ? a.push2(name, ns) : a.push(name);
+}
+
 TEST(Automata, QualifiedNamesAndWildcards) {
-    {
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewTransition2(a.am, a.init(), nullptr, X("x"), X("urn"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push2("x", "urn"), 1);
-    }
-    {
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewTransition2(a.am, a.init(), nullptr, X("*"), X("urn"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push2("x", "urn"), 1);
-    }
-    {
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewTransition2(a.am, a.init(), nullptr, X("*"), X("urn"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push2("x", "other"), -1);
-    }
-    {
-        // A long qualified name takes the allocated path of the join.
-        std::string local(200, 'n');
-        Automaton a;
-        xmlAutomataStatePtr s = xmlAutomataNewTransition2(a.am, a.init(), nullptr,
-                                                          X(local.c_str()), X("urn"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push2(local.c_str(), "urn"), 1);
-    }
-    {
-        // Negated: any qualified name outside urn:a; unqualified names are
-        // not compound and never match.
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewNegTrans(a.am, a.init(), nullptr, X("*"), X("urn:a"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.re->compact, nullptr);
-        xmlChar *values[2];
-        int nbval = 2, nbneg = 0, terminal = 0;
-        ASSERT_EQ(xmlRegExecNextValues(a.exec, &nbval, &nbneg, values, &terminal), 0);
-        ASSERT_EQ(nbval, 1);
-        EXPECT_STREQ(reinterpret_cast<char *>(values[0]), "not *|urn:a");
-        EXPECT_EQ(a.push2("x", "urn:b"), 1);
-    }
-    {
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewNegTrans(a.am, a.init(), nullptr, X("*"), X("urn:a"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push2("x", "urn:a"), -1);
-    }
-    {
-        Automaton a;
-        xmlAutomataStatePtr s =
-            xmlAutomataNewNegTrans(a.am, a.init(), nullptr, X("*"), X("urn:a"), nullptr);
-        xmlAutomataSetFinalState(a.am, s);
-        a.compile();
-        EXPECT_EQ(a.push("x"), -1);
-    }
+    struct Case {
+        bool negated;
+        const char *token, *token2, *name, *ns;
+        int expected;
+    };
+    std::string longName(200, 'n');
+    const Case cases[] = {
+        {false, "x", "urn", "x", "urn", 1},
+        {false, "*", "urn", "x", "urn", 1},
+        {false, "*", "urn", "x", "other", -1},
+        {false, "x", "", "x", nullptr, 1},  // an empty second name is absent
+        // a long qualified name takes the allocated path of the join
+        {false, longName.c_str(), "urn", longName.c_str(), "urn", 1},
+        // negated: any qualified name outside urn:a; unqualified names are
+        // not compound and never match
+        {true, "*", "urn:a", "x", "urn:b", 1},
+        {true, "*", "urn:a", "x", "urn:a", -1},
+        {true, "*", "urn:a", "x", nullptr, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pushOneQualified(c.negated ? xmlAutomataNewNegTrans : xmlAutomataNewTransition2,
+                                   c.token, c.token2, c.name, c.ns),
+                  c.expected)
+            << c.token << "|" << c.token2 << " <- " << c.name << "|" << (c.ns ? c.ns : "(none)");
+
+    Automaton a;
+    xmlAutomataStatePtr s =
+        xmlAutomataNewNegTrans(a.am, a.init(), nullptr, X("*"), X("urn:a"), nullptr);
+    xmlAutomataSetFinalState(a.am, s);
+    a.compile();
+    EXPECT_EQ(a.re->compact, nullptr);  // negations keep the graph
+    xmlChar *values[2];
+    int nbval = 2, nbneg = 0, terminal = 0;
+    ASSERT_EQ(xmlRegExecNextValues(a.exec, &nbval, &nbneg, values, &terminal), 0);
+    ASSERT_EQ(nbval, 1);
+    EXPECT_STREQ(reinterpret_cast<char *>(values[0]), "not *|urn:a");
 }
 
 // (a, c) | (a, d) built without factoring: the graph matcher backs up.
