@@ -11,10 +11,12 @@
 #include <ostrel/http.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
+#include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/tree.h>
 #include <ostrel/types.h>
+#include <ostrel/unicode.h>
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
