@@ -5,6 +5,7 @@
 
 #include <ostrel/buffer.h>
 #include <ostrel/dict.h>
+#include <ostrel/entities.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/http.h>
