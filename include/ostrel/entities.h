@@ -23,7 +23,7 @@ typedef enum {
 /* An entity declaration.  It is also a tree node (type
  * XML_ENTITY_DECL): the first nine fields are the common node header. */
 struct _xmlEntity {
-    void *userData;
+    void *appPrivate;       /* application data */
     xmlElementType type;    /* XML_ENTITY_DECL */
     const xmlChar *name;    /* interned in the document's dictionary when it has one */
     struct _xmlNode *children; /* parsed content, once built */

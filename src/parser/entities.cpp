@@ -14,12 +14,14 @@
 #include <ostrel/runtime.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "tree/tree_seams.hpp"
 #include "valid/valid_tables.hpp"
 
 namespace ostrel {
@@ -47,6 +49,17 @@ xmlEntity makePredefined(const char *name, const char *value) {
     e.expansionCount = 1;
     return e;
 }
+
+// The tree reads entity records through its own mirror of the layout.
+static_assert(sizeof(xmlEntity) == sizeof(seam::EntityRecord));
+static_assert(offsetof(xmlEntity, orig) == offsetof(seam::EntityRecord, orig));
+static_assert(offsetof(xmlEntity, content) == offsetof(seam::EntityRecord, content));
+static_assert(offsetof(xmlEntity, entityType) == offsetof(seam::EntityRecord, entityType));
+static_assert(offsetof(xmlEntity, URI) == offsetof(seam::EntityRecord, URI));
+static_assert(offsetof(xmlEntity, expansionCount) == offsetof(seam::EntityRecord, expansionCount));
+static_assert(offsetof(xmlEntity, orig) == 72 && offsetof(xmlEntity, length) == 88 &&
+              offsetof(xmlEntity, publicId) == 96 && offsetof(xmlEntity, owner) == 128 &&
+              sizeof(xmlEntity) == 136);
 
 xmlEntity gLt = makePredefined("lt", "<");
 xmlEntity gGt = makePredefined("gt", ">");
@@ -111,7 +124,7 @@ void freeEntity(xmlEntity *ent) {
     if (!ent || ent->entityType == XML_ENT_PREDEFINED) return;
     if (ent->children && ent->owner == 1 &&
         ent->children->parent == reinterpret_cast<xmlNode *>(ent))
-        seam::freeNodeList(ent->children);
+        xmlFreeNodeList(ent->children);
     unlinkDecl(reinterpret_cast<xmlNode *>(ent));
     freeEntityStrings(ent, ent->doc ? ent->doc->dict : nullptr);
     xmlFree(ent);
@@ -547,6 +560,15 @@ constexpr std::array<uint8_t, 256> kSpecialOrdinary = makeSpecialOrdinary();
 
 }  // namespace
 }  // namespace ostrel
+
+// The tree reaches entities through these.
+namespace ostrel::seam {
+
+xmlEntity *getDocEntity(const xmlDoc *doc, const xmlChar *name) { return xmlGetDocEntity(doc, name); }
+void freeEntity(xmlEntity *ent) { ostrel::freeEntity(ent); }
+void freeEntitiesTable(void *table) { xmlFreeEntitiesTable(static_cast<xmlHashTable *>(table)); }
+
+}  // namespace ostrel::seam
 
 using namespace ostrel;
 

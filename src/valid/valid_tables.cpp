@@ -24,6 +24,7 @@
 #include "core/init_seams.hpp"
 #include "core/util.hpp"
 #include "text/chars.hpp"
+#include "tree/tree_seams.hpp"
 #include "valid/valid_tables.hpp"
 
 static_assert(offsetof(xmlElementContent, type) == 0);
@@ -956,6 +957,42 @@ xmlAttribute *lookupAttrDecl(xmlDoc *doc, const xmlChar *elem, const xmlChar *na
     return decl;
 }
 
+// xmlAddID; *oom tells an allocation failure from a refusal.
+xmlID *addId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *value, xmlAttr *attr, bool *oom) {
+    if (!doc || !value || !*value || !attr) return nullptr;
+    xmlHashTable *table = ensureTable(doc->ids, doc->dict);
+    if (!table) {
+        memoryError(ctxt, "xmlAddID: Table creation failed!\n");
+        *oom = true;
+        return nullptr;
+    }
+    if (xmlHashLookup(table, value)) {
+        if (ctxt)
+            report(ctxt, attr->parent, kErrIdRedefined, XML_ERR_ERROR, "ID %s already defined\n",
+                   value);
+        return nullptr;
+    }
+    auto *id = allocZeroed<xmlID>();
+    bool ok = id != nullptr;
+    if (ok) {
+        id->document = doc;
+        id->line = lineOf(attr);
+        id->value = copyOwned(value, &ok);
+        if (streaming(ctxt))
+            id->attributeName = keep(doc->dict, attr->name, &ok);
+        else
+            id->attribute = attr;
+    }
+    if (!ok || xmlHashAddEntry(table, value, id) != 0) {
+        freeId(id);
+        memoryError(ctxt, "malloc failed");
+        *oom = true;
+        return nullptr;
+    }
+    attr->attrType = XML_ATYPE_ID;
+    return id;
+}
+
 }  // namespace
 
 xmlElementContent *copyContentStrict(xmlDoc *doc, const xmlElementContent *content) {
@@ -1015,13 +1052,35 @@ void removeRefsForAttr(xmlDoc *doc, xmlAttr *attr) {
 
 }  // namespace ostrel
 
+// --- what the tree calls ---------------------------------------------------------------
+
+namespace ostrel::seam {
+
+void freeNotationTable(void *table) { xmlFreeNotationTable(static_cast<xmlHashTable *>(table)); }
+void freeElementTable(void *table) { xmlFreeElementTable(static_cast<xmlHashTable *>(table)); }
+void freeAttributeTable(void *table) { xmlFreeAttributeTable(static_cast<xmlHashTable *>(table)); }
+void freeIDTable(void *table) { xmlFreeIDTable(static_cast<xmlHashTable *>(table)); }
+void freeRefTable(void *table) { xmlFreeRefTable(static_cast<xmlHashTable *>(table)); }
+int isID(xmlDoc *doc, xmlNode *elem, xmlAttr *attr) { return xmlIsID(doc, elem, attr); }
+int addID(xmlDoc *doc, const xmlChar *value, xmlAttr *attr) {
+    bool oom = false;
+    if (ostrel::addId(nullptr, doc, value, attr, &oom)) return 0;
+    return oom ? -1 : 1;
+}
+int removeID(xmlDoc *doc, xmlAttr *attr) {
+    int r = xmlRemoveID(doc, attr);
+    if (attr) attr->attrType = 0;
+    return r;
+}
+void removeRefsTo(xmlDoc *doc, xmlAttr *attr) { removeRefsForAttr(doc, attr); }
+
+}  // namespace ostrel::seam
+
 // --- weak stand-ins for the modules alongside ---------------------------------------
 
 namespace ostrel::seam {
 
 __attribute__((weak)) void freeRegexp(xmlRegexp *) {}
-
-__attribute__((weak)) void freeNodeList(xmlNode *) {}
 
 __attribute__((weak)) xmlChar *nodeListText(xmlDoc *, const xmlNode *list) {
     size_t len = 0;
@@ -1343,36 +1402,8 @@ void xmlDumpNotationTable(xmlBufferPtr buf, xmlNotationTablePtr table) {
 // --- IDs ------------------------------------------------------------------------------
 
 xmlIDPtr xmlAddID(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value, xmlAttrPtr attr) {
-    if (!doc || !value || !*value || !attr) return nullptr;
-    xmlHashTable *table = ensureTable(doc->ids, doc->dict);
-    if (!table) {
-        memoryError(ctxt, "xmlAddID: Table creation failed!\n");
-        return nullptr;
-    }
-    if (xmlHashLookup(table, value)) {
-        if (ctxt)
-            report(ctxt, attr->parent, kErrIdRedefined, XML_ERR_ERROR, "ID %s already defined\n",
-                   value);
-        return nullptr;
-    }
-    auto *id = allocZeroed<xmlID>();
-    bool ok = id != nullptr;
-    if (ok) {
-        id->document = doc;
-        id->line = lineOf(attr);
-        id->value = copyOwned(value, &ok);
-        if (streaming(ctxt))
-            id->attributeName = keep(doc->dict, attr->name, &ok);
-        else
-            id->attribute = attr;
-    }
-    if (!ok || xmlHashAddEntry(table, value, id) != 0) {
-        freeId(id);
-        memoryError(ctxt, "malloc failed");
-        return nullptr;
-    }
-    attr->attrType = XML_ATYPE_ID;
-    return id;
+    bool oom = false;
+    return addId(ctxt, doc, value, attr, &oom);
 }
 
 int xmlRemoveID(xmlDocPtr doc, xmlAttrPtr attr) {

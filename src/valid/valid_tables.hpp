@@ -78,9 +78,6 @@ namespace ostrel::seam {
 // regular-expression module).
 void freeRegexp(xmlRegexp *regexp);
 
-// xmlFreeNodeList: frees an entity's parsed content.
-void freeNodeList(xmlNode *list);
-
 // xmlNodeListGetString(doc, list, 1): the text of an attribute value, in
 // a new block; NULL on failure.
 xmlChar *nodeListText(xmlDoc *doc, const xmlNode *list);
