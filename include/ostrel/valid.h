@@ -53,10 +53,21 @@ struct _xmlValidCtxt {
     xmlAutomataStatePtr buildState;
 };
 
+/* C++ callers and the library see these enumerations with an int base,
+ * so that any int value (a corrupted record, a caller's cast) is a valid
+ * value to test; C sees a plain enumeration of the same size. */
+#ifndef OSTREL_ENUM_INT_BASE
+#ifdef __cplusplus
+#define OSTREL_ENUM_INT_BASE : int
+#else
+#define OSTREL_ENUM_INT_BASE
+#endif
+#endif
+
 /* --- content models ------------------------------------------------------ */
 
 /* Kind of a content-model node. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_CONTENT_PCDATA = 1,   /* #PCDATA */
     XML_CONTENT_ELEMENT = 2,  /* an element name */
     XML_CONTENT_SEQUENCE = 3, /* a , b */
@@ -64,7 +75,7 @@ typedef enum {
 } xmlElementContentType;
 
 /* Occurrence suffix of a content-model node. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_OCCURS_ONCE = 1,         /* no suffix */
     XML_OCCURS_OPTIONAL = 2,     /* ? */
     XML_OCCURS_ZERO_OR_MORE = 3, /* * */
@@ -88,7 +99,7 @@ struct _xmlElementContent {
 /* --- declarations --------------------------------------------------------- */
 
 /* Content type of an element declaration. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_DECL_UNDEFINED = 0, /* placeholder made by an attribute declaration */
     XML_DECL_EMPTY = 1,
     XML_DECL_ANY = 2,
@@ -97,7 +108,7 @@ typedef enum {
 } xmlElementTypeVal;
 
 /* Declared type of an attribute. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_ATYPE_CDATA = 1,
     XML_ATYPE_ID = 2,
     XML_ATYPE_IDREF = 3,
@@ -111,7 +122,7 @@ typedef enum {
 } xmlAttributeType;
 
 /* Default kind of an attribute declaration. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_ADEF_NONE = 1,     /* a plain default value */
     XML_ADEF_REQUIRED = 2, /* #REQUIRED */
     XML_ADEF_IMPLIED = 3,  /* #IMPLIED */
