@@ -97,6 +97,10 @@ int parseValue(const xmlDoc *doc, const xmlChar *value, size_t len, xmlNode **ou
 // takes it out of those tables.
 bool entityListed(xmlNode *ent, bool remove);
 
+// Moves a subtree to doc (see xmlSetTreeDoc).  All or nothing: false,
+// with the subtree unchanged, when a string could not be moved.
+bool moveTree(xmlNode *tree, xmlDoc *doc);
+
 // Drops an attribute's entries from its document's ID and reference
 // tables (before it is freed or moves to another document).
 void forgetAttr(xmlDoc *doc, xmlAttr *attr);

@@ -102,9 +102,10 @@ bool isLinked(const xmlNode *n) { return n->parent || n->prev || n->next; }
 // Nodes that can never be linked into a tree as a child or sibling.
 bool unlinkable(const xmlNode *n) { return n->type == XML_NAMESPACE_DECL || isDocument(n); }
 
-void moveToDoc(xmlNode *n, xmlDoc *doc) {
-    if (n->doc != doc) xmlSetTreeDoc(n, doc);
-}
+// Moves n's subtree to doc; false (nothing changed) when a string could
+// not be moved.  Every linking function moves before it links, so a
+// failure leaves the tree as it was.
+bool moveToDoc(xmlNode *n, xmlDoc *doc) { return n->doc == doc || moveTree(n, doc); }
 
 const xmlChar *nsName(const xmlAttr *a) { return a->ns ? a->ns->href : nullptr; }
 
@@ -127,7 +128,6 @@ xmlNode *insertAttr(xmlNode *cur, xmlNode *elem, Where where) {
     auto *a = reinterpret_cast<xmlAttr *>(elem);
     xmlNode *owner = cur->parent;
     xmlAttr *old = owner ? findAttr(owner, a->name, nsName(a)) : nullptr;
-    moveToDoc(elem, cur->doc);
     elem->parent = owner;
     if (where == Where::After) {
         elem->prev = cur;
@@ -156,67 +156,6 @@ bool refuseSibling(const xmlNode *cur, const xmlNode *elem) {
     return (cur->type == XML_ATTRIBUTE_NODE) != (elem->type == XML_ATTRIBUTE_NODE);
 }
 
-// Moves a string owned by the old dictionary: into the new dictionary
-// when there is one, else into a private copy.  Other strings stay.
-template <typename S>
-void moveString(S *&s, xmlDict *from, xmlDict *to) {
-    if (!s || from == to || !dictOwns(from, s)) return;
-    const xmlChar *moved = to ? xmlDictLookup(to, s, -1) : dupStr(s);
-    if (!moved) {
-        memError("moving a node");
-        return;
-    }
-    s = const_cast<S *>(moved);
-}
-
-bool isDecl(const xmlNode *n) {
-    return n->type == XML_ELEMENT_DECL || n->type == XML_ATTRIBUTE_DECL ||
-           n->type == XML_ENTITY_DECL || n->type == XML_NOTATION_NODE;
-}
-
-// Moves one node (not its children) to doc.
-void moveOne(xmlNode *n, xmlDoc *doc) {
-    xmlDict *from = docDict(n->doc);
-    xmlDict *to = docDict(doc);
-    if (isDecl(n)) {
-        // Declarations are keyed by their names in the DTD's tables.
-        n->doc = doc;
-        return;
-    }
-    switch (n->type) {
-        case XML_ELEMENT_NODE:
-        case XML_XINCLUDE_START:
-        case XML_XINCLUDE_END:
-            for (xmlAttr *a = n->properties; a; a = a->next) {
-                if (a->doc != doc) {
-                    forgetAttr(a->doc, a);
-                    moveString(a->name, docDict(a->doc), to);
-                    a->doc = doc;
-                }
-                xmlSetListDoc(a->children, doc);
-            }
-            break;
-        case XML_ATTRIBUTE_NODE:
-            forgetAttr(n->doc, reinterpret_cast<xmlAttr *>(n));
-            break;
-        case XML_ENTITY_REF_NODE:
-            // The old document's entity (and its content) is out of reach.
-            n->children = n->last = nullptr;
-            n->content = nullptr;
-            break;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-            moveString(n->content, from, nullptr);
-            break;
-        default:
-            break;
-    }
-    moveString(n->name, from, to);
-    n->doc = doc;
-}
-
 }  // namespace
 
 extern "C" {
@@ -228,6 +167,7 @@ xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur) {
     if (parent->type == XML_ENTITY_REF_NODE) return nullptr;
     if (cur->parent == parent) return cur;
     if (cur->type == XML_ATTRIBUTE_NODE && parent->type != XML_ELEMENT_NODE) return nullptr;
+    if (!moveToDoc(cur, parent->doc)) return nullptr;
     if (isLinked(cur)) xmlUnlinkNode(cur);
 
     if (isText(cur)) {
@@ -238,7 +178,6 @@ xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur) {
     }
     if (cur->type == XML_ATTRIBUTE_NODE) {
         auto *a = reinterpret_cast<xmlAttr *>(cur);
-        moveToDoc(cur, parent->doc);
         xmlAttr *old = findAttr(parent, a->name, nsName(a));
         if (old && old != a) {
             xmlUnlinkNode(reinterpret_cast<xmlNode *>(old));
@@ -257,7 +196,6 @@ xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur) {
     }
     if (isText(parent) && parent->content) return mergeInto(parent, cur, false);
 
-    moveToDoc(cur, parent->doc);
     cur->parent = parent;
     if (!parent->children) {
         parent->children = cur;
@@ -275,6 +213,8 @@ xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur) {
     for (xmlNode *n = cur; n; n = n->next)
         if (n == parent || n->parent == parent || unlinkable(n) || n->type == XML_ATTRIBUTE_NODE)
             return nullptr;
+    for (xmlNode *n = cur; n; n = n->next)
+        if (!moveToDoc(n, parent->doc)) return nullptr;
 
     // A list cut from the middle of another chain leaves that chain first.
     if (cur->prev) {
@@ -306,7 +246,6 @@ xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur) {
     xmlNode *n = cur;
     for (;; n = n->next) {
         n->parent = parent;
-        moveToDoc(n, parent->doc);
         if (!n->next) break;
     }
     parent->last = n;
@@ -314,7 +253,7 @@ xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur) {
 }
 
 xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem) {
-    if (refuseSibling(cur, elem)) return nullptr;
+    if (refuseSibling(cur, elem) || !moveToDoc(elem, cur->doc)) return nullptr;
     xmlUnlinkNode(elem);
     if (isText(elem)) {
         if (isText(cur)) return mergeInto(cur, elem, false);
@@ -322,7 +261,6 @@ xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem) {
     } else if (elem->type == XML_ATTRIBUTE_NODE) {
         return insertAttr(cur, elem, Where::After);
     }
-    moveToDoc(elem, cur->doc);
     elem->parent = cur->parent;
     elem->prev = cur;
     elem->next = cur->next;
@@ -335,7 +273,7 @@ xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem) {
 }
 
 xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem) {
-    if (refuseSibling(cur, elem)) return nullptr;
+    if (refuseSibling(cur, elem) || !moveToDoc(elem, cur->doc)) return nullptr;
     xmlUnlinkNode(elem);
     if (isText(elem)) {
         if (isText(cur)) return mergeInto(cur, elem, true);
@@ -343,7 +281,6 @@ xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem) {
     } else if (elem->type == XML_ATTRIBUTE_NODE) {
         return insertAttr(cur, elem, Where::Before);
     }
-    moveToDoc(elem, cur->doc);
     elem->parent = cur->parent;
     elem->next = cur;
     elem->prev = cur->prev;
@@ -356,7 +293,7 @@ xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem) {
 }
 
 xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem) {
-    if (refuseSibling(cur, elem)) return nullptr;
+    if (refuseSibling(cur, elem) || !moveToDoc(elem, cur->doc)) return nullptr;
     xmlUnlinkNode(elem);
     xmlNode *parent = cur->parent;
     xmlNode *last = nullptr;
@@ -368,7 +305,6 @@ xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem) {
         }
     if (sameKind(last, elem)) return mergeInto(last, elem, false);
     if (elem->type == XML_ATTRIBUTE_NODE) return insertAttr(last, elem, Where::After);
-    moveToDoc(elem, cur->doc);
     elem->parent = parent;
     elem->prev = last;
     last->next = elem;
@@ -410,13 +346,13 @@ xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur) {
     if (isDocument(cur)) return nullptr;
     bool attr = old->type == XML_ATTRIBUTE_NODE;
     if (attr != (cur->type == XML_ATTRIBUTE_NODE)) return old;
+    if (!moveToDoc(cur, old->doc)) return nullptr;
     // cur may be old's neighbour: take it out before reading old's links.
     xmlUnlinkNode(cur);
     xmlNode *parent = old->parent;
     xmlNode *prev = old->prev;
     xmlNode *next = old->next;
     xmlUnlinkNode(old);
-    moveToDoc(cur, old->doc);
     cur->parent = parent;
     cur->prev = prev;
     cur->next = next;
@@ -431,34 +367,6 @@ xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur) {
     else if (!attr)
         parent->last = cur;
     return old;
-}
-
-void xmlSetTreeDoc(xmlNodePtr tree, xmlDocPtr doc) {
-    if (!tree || tree->type == XML_NAMESPACE_DECL || isDocument(tree) || tree->doc == doc) return;
-    // Pre-order walk; a subtree already in doc is left alone.
-    xmlNode *cur = tree;
-    size_t depth = 0;
-    for (;;) {
-        if (cur->doc != doc && !unlinkable(cur)) {
-            moveOne(cur, doc);
-            if (cur->children) {
-                cur = cur->children;
-                ++depth;
-                continue;
-            }
-        }
-        while (depth && !cur->next) {
-            cur = cur->parent;
-            --depth;
-        }
-        if (!depth) return;
-        cur = cur->next;
-    }
-}
-
-void xmlSetListDoc(xmlNodePtr list, xmlDocPtr doc) {
-    for (xmlNode *n = list; n; n = n->next)
-        if (n->doc != doc) xmlSetTreeDoc(n, doc);
 }
 
 }  // extern "C"
