@@ -10,17 +10,6 @@
 
 OSTREL_BEGIN_DECLS
 
-/* C++ callers and the library see these enumerations with an int base,
- * so that any int value (a corrupted record, a caller's cast) is a valid
- * value to test; C sees a plain enumeration of the same size. */
-#ifndef OSTREL_ENUM_INT_BASE
-#ifdef __cplusplus
-#define OSTREL_ENUM_INT_BASE : int
-#else
-#define OSTREL_ENUM_INT_BASE
-#endif
-#endif
-
 /* The kind of an entity (xmlEntity.entityType). */
 typedef enum OSTREL_ENUM_INT_BASE {
     XML_ENT_INTERNAL_GENERAL = 1,   /* internal general entity */

@@ -53,17 +53,6 @@ struct _xmlValidCtxt {
     xmlAutomataStatePtr buildState;
 };
 
-/* C++ callers and the library see these enumerations with an int base,
- * so that any int value (a corrupted record, a caller's cast) is a valid
- * value to test; C sees a plain enumeration of the same size. */
-#ifndef OSTREL_ENUM_INT_BASE
-#ifdef __cplusplus
-#define OSTREL_ENUM_INT_BASE : int
-#else
-#define OSTREL_ENUM_INT_BASE
-#endif
-#endif
-
 /* --- content models ------------------------------------------------------ */
 
 /* Kind of a content-model node. */

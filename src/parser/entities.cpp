@@ -426,32 +426,6 @@ bool isXmlCharValue(uint32_t v) {
     return v <= 0x10FFFF;
 }
 
-// Decodes the UTF-8 sequence at p: its length, or 0 when malformed (a
-// lead byte outside 0xC0..0xF7 or a missing continuation byte).
-int decodeUtf8(const xmlChar *p, uint32_t *value) {
-    xmlChar c = p[0];
-    int n;
-    uint32_t v;
-    if (c >= 0xC0 && c < 0xE0) {
-        n = 2;
-        v = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        v = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF8) {
-        n = 4;
-        v = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (p[i] & 0x3F);
-    }
-    *value = v;
-    return n;
-}
-
 // After a byte that is not UTF-8 the document is taken to be Latin-1 so
 // that later bytes are copied as they are.
 void assumeLatin1(xmlDoc *doc) {
@@ -526,7 +500,7 @@ xmlChar *encodeEntities(xmlDoc *doc, const xmlChar *input, bool attr) {
                     break;
                 }
                 uint32_t v;
-                int n = decodeUtf8(p, &v);
+                int n = decodeUtf8Seq(p, &v);
                 if (n == 0 || !isXmlCharValue(v)) {
                     if (n == 0)
                         __xmlSimpleError(XML_DOMAIN_TREE, kErrNotUtf8, nullptr,

@@ -455,24 +455,9 @@ uint32_t nextChar(const xmlChar *&p) {
         if (c) ++p;
         return c;
     }
-    int n;
     uint32_t v;
-    if (c >= 0xC2 && c < 0xE0) {
-        n = 2;
-        v = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        v = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF8) {
-        n = 4;
-        v = c & 0x07;
-    } else {
-        return kBadChar;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return kBadChar;
-        v = (v << 6) | (p[i] & 0x3F);
-    }
+    int n = decodeUtf8Seq(p, &v);
+    if (n == 0) return kBadChar;
     p += n;
     return v;
 }
