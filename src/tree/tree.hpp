@@ -64,6 +64,31 @@ inline bool isConstName(const xmlChar *name) {
     return name == xmlStringText || name == xmlStringTextNoenc || name == xmlStringComment;
 }
 
+// Links an unlinked node as parent's last child (no text merging).
+inline void appendChild(xmlNode *parent, xmlNode *cur) {
+    cur->parent = parent;
+    if (!parent->children) {
+        parent->children = cur;
+    } else {
+        cur->prev = parent->last;
+        parent->last->next = cur;
+    }
+    parent->last = cur;
+}
+
+// Links an unlinked attribute at the end of elem's attribute list.
+inline void appendAttr(xmlNode *elem, xmlAttr *attr) {
+    attr->parent = elem;
+    xmlAttr *prev = elem->properties;
+    if (!prev) {
+        elem->properties = attr;
+        return;
+    }
+    while (prev->next) prev = prev->next;
+    prev->next = attr;
+    attr->prev = prev;
+}
+
 // A name interned in doc's dictionary, or a private copy without one
 // (len < 0: up to the terminator).  NULL on allocation failure.
 const xmlChar *internName(const xmlDoc *doc, const xmlChar *name, int len = -1);

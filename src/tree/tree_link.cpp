@@ -183,27 +183,12 @@ xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur) {
             xmlUnlinkNode(reinterpret_cast<xmlNode *>(old));
             xmlFreeProp(old);
         }
-        a->parent = parent;
-        xmlAttr *prev = parent->properties;
-        if (!prev) {
-            parent->properties = a;
-        } else {
-            while (prev->next) prev = prev->next;
-            prev->next = a;
-            a->prev = prev;
-        }
+        appendAttr(parent, a);
         return cur;
     }
     if (isText(parent) && parent->content) return mergeInto(parent, cur, false);
 
-    cur->parent = parent;
-    if (!parent->children) {
-        parent->children = cur;
-    } else {
-        cur->prev = parent->last;
-        parent->last->next = cur;
-    }
-    parent->last = cur;
+    appendChild(parent, cur);
     return cur;
 }
 

@@ -156,14 +156,7 @@ xmlNode *newChildOf(xmlNode *parent, xmlNs *ns, const xmlChar *name, const xmlCh
     }
     xmlNode *cur = newDocElement(parent->doc, ns, name, content, false, raw);
     if (!cur) return nullptr;
-    cur->parent = parent;
-    if (!parent->children) {
-        parent->children = cur;
-    } else {
-        cur->prev = parent->last;
-        parent->last->next = cur;
-    }
-    parent->last = cur;
+    appendChild(parent, cur);
     return cur;
 }
 
@@ -508,15 +501,7 @@ xmlAttr *newProp(xmlNode *node, xmlNs *ns, const xmlChar *name, const xmlChar *v
         text->parent = reinterpret_cast<xmlNode *>(attr);
     }
     if (node) {
-        attr->parent = node;
-        xmlAttr *prev = node->properties;
-        if (!prev) {
-            node->properties = attr;
-        } else {
-            while (prev->next) prev = prev->next;
-            prev->next = attr;
-            attr->prev = prev;
-        }
+        appendAttr(node, attr);
         if (value && seam::isID(doc, node, attr) == 1 && seam::addID(doc, value, attr) < 0) {
             // Keeping an attribute the ID table does not know would
             // break later lookups: give it up whole.
@@ -600,12 +585,7 @@ xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name, const xmlChar *
             else
                 doc->children = node;
         } else {
-            node->prev = doc->last;
-            if (doc->last)
-                doc->last->next = node;
-            else
-                doc->children = node;
-            doc->last = node;
+            appendChild(reinterpret_cast<xmlNode *>(doc), node);
         }
     }
     registerNode(dtd);
