@@ -6,6 +6,7 @@
 #include <ostrel/buffer.h>
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
+#include <ostrel/entities.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/http.h>

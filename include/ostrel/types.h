@@ -8,6 +8,18 @@
 
 #include <ostrel/version.h>
 
+/* Base of the enumerations of declaration records (entity kinds, content,
+ * attribute and default types): C++ callers and the library see an int
+ * base, so that any int value (a corrupted record, a caller's cast) is a
+ * valid value to test; C sees a plain enumeration of the same size. */
+#ifndef OSTREL_ENUM_INT_BASE
+#ifdef __cplusplus
+#define OSTREL_ENUM_INT_BASE : int
+#else
+#define OSTREL_ENUM_INT_BASE
+#endif
+#endif
+
 OSTREL_BEGIN_DECLS
 
 /* Text and containers. */
@@ -30,6 +42,20 @@ typedef xmlBuf *xmlBufPtr;
 #define OSTREL_HAVE_XMLBUFFER_TYPEDEF
 typedef struct _xmlBuffer xmlBuffer;
 typedef xmlBuffer *xmlBufferPtr;
+#endif
+
+/* How a buffer grows (see buffer.h); runtime.h holds the per-thread
+ * default, tree.h its setter. */
+#ifndef OSTREL_HAVE_XMLBUFFERALLOCATIONSCHEME_TYPEDEF
+#define OSTREL_HAVE_XMLBUFFERALLOCATIONSCHEME_TYPEDEF
+typedef enum {
+    XML_BUFFER_SCHEME_DOUBLE = 0,
+    XML_BUFFER_SCHEME_EXACT = 1,
+    XML_BUFFER_SCHEME_IMMUTABLE = 2,
+    XML_BUFFER_SCHEME_IO = 3,
+    XML_BUFFER_SCHEME_HYBRID = 4,
+    XML_BUFFER_SCHEME_BOUNDED = 5
+} xmlBufferAllocationScheme;
 #endif
 
 /* Encodings and I/O. */

@@ -1,6 +1,7 @@
 // Building automata over strings transition by transition, as the DTD,
 // XML Schema and RELAX NG validators do for content models.
 #include "valid/regexp.hpp"
+#include "valid/valid_tables.hpp"
 
 #include "core/error.hpp"
 #include "core/util.hpp"
@@ -271,3 +272,9 @@ int xmlAutomataIsDeterminist(xmlAutomataPtr am) {
 }
 
 }  // extern "C"
+
+// Element declarations free their compiled content model through this
+// (valid/valid_tables.hpp).
+namespace ostrel::seam {
+void freeRegexp(xmlRegexp *regexp) { xmlRegFreeRegexp(regexp); }
+}  // namespace ostrel::seam
