@@ -463,6 +463,9 @@ int __ostrel2_xzread(xzFile file, void *buf, unsigned len) {
     }
     auto *p = static_cast<unsigned char *>(buf);
     unsigned got = 0;
+    // The bytes delivered before a failure in this call reach the caller;
+    // the error is sticky, so the next call reports it.
+    auto fail = [&] { return got ? static_cast<int>(got) : -1; };
     while (len) {
         if (s->have) {
             unsigned n = s->have < len ? s->have : len;
@@ -475,14 +478,14 @@ int __ostrel2_xzread(xzFile file, void *buf, unsigned len) {
             continue;
         }
         if (s->streamEnded) {
-            if (endStream(s) < 0) return -1;
+            if (endStream(s) < 0) return fail();
             continue;
         }
         // Only between streams or in plain data is the end of the file the
         // end of the data; inside a compressed stream decoding reports it.
         if (s->eof && s->strm.avail_in == 0 && (s->how == kLook || s->how == kCopy)) break;
         if (s->how == kLook || len < 2 * s->size) {
-            if (refill(s) < 0) return -1;
+            if (refill(s) < 0) return fail();
             if (s->how == kLook && !s->have) break;
             if (s->how == kCopy && !s->have && s->eof) break;
         } else if (s->how == kCopy) {
@@ -491,7 +494,7 @@ int __ostrel2_xzread(xzFile file, void *buf, unsigned len) {
                 if (errno == EINTR) continue;
                 s->savedErrno = errno;
                 setError(s, -1, std::strerror(errno));
-                return -1;
+                return fail();
             }
             if (r == 0) {
                 s->eof = 1;
@@ -502,7 +505,7 @@ int __ostrel2_xzread(xzFile file, void *buf, unsigned len) {
             len -= static_cast<unsigned>(r);
         } else {
             unsigned n;
-            if (decode(s, p, len, &n) < 0) return -1;
+            if (decode(s, p, len, &n) < 0) return fail();
             p += n;
             got += n;
             len -= n;
@@ -532,7 +535,9 @@ int __ostrel2_xzcompressed(xzFile f) {
         case ostrel::xz::kCopy: return 0;
         case ostrel::xz::kGzip:
         case ostrel::xz::kLzma: return 1;
-        default: return -1;
+        // Between streams: a read that consumed a whole stream still
+        // tells the caller the data was compressed.
+        default: return s->afterStream ? 1 : -1;
     }
 }
 

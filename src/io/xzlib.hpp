@@ -21,8 +21,8 @@ xzFile __ostrel2_xzdopen(int fd, const char *mode);
 int __ostrel2_xzread(xzFile file, void *buf, unsigned len);
 // Frees the reader and closes its descriptor: close's result, 9 for NULL.
 int __ostrel2_xzclose(xzFile file);
-// 0 copying plain data, 1 decoding gzip, xz or LZMA, -1 when no stream is
-// current (before the first read, between streams) or for NULL.
+// 0 copying plain data, 1 decoding gzip, xz or LZMA or after such a stream
+// ended, -1 before the first read has found a stream, or for NULL.
 int __ostrel2_xzcompressed(xzFile f);
 
 }  // extern "C"
