@@ -219,24 +219,35 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
         in->error = kErrNoInput;
         return -1;
     }
-    xmlInputReadCallback read = in->readCallback;
-    int res = read(in->context, reinterpret_cast<char *>(xmlBufEnd(target)), len);
-    if (res <= 0) in->readCallback = endOfInput;
-    if (res < 0) {
-        // The read function reported the failure; the stream refuses any
-        // further work instead of passing for one that simply ended.
-        in->error = kErrUnknown;
-        return -1;
+    // With an encoder, a read too short to finish one character decodes
+    // to nothing: reading goes on, so 0 keeps meaning the end of input.
+    for (;;) {
+        xmlInputReadCallback read = in->readCallback;
+        int res = read(in->context, reinterpret_cast<char *>(xmlBufEnd(target)), len);
+        if (res <= 0) in->readCallback = endOfInput;
+        if (res < 0) {
+            // The read function reported the failure; the stream refuses
+            // any further work instead of passing for one that ended.
+            in->error = kErrUnknown;
+            return -1;
+        }
+        if (res > len) res = len;
+        if (in->compressed == -1 && read == xzRead)
+            in->compressed = __ostrel2_xzcompressed(in->context);
+        if (res == 0) return 0;
+        if (xmlBufAddLen(target, static_cast<size_t>(res)) < 0) {
+            in->error = kErrUnknown;
+            return -1;
+        }
+        if (!in->encoder) return res;
+        int n = decodeRaw(in);
+        if (n != 0) return n;
+        if (xmlBufGrow(target, len + 1) < 0) {
+            errMemory(XML_DOMAIN_IO, "growing input buffer");
+            in->error = XML_ERR_NO_MEMORY;
+            return -1;
+        }
     }
-    if (res > len) res = len;
-    if (in->compressed == -1 && read == xzRead) in->compressed = __ostrel2_xzcompressed(in->context);
-    if (res == 0) return 0;
-    if (xmlBufAddLen(target, static_cast<size_t>(res)) < 0) {
-        in->error = kErrUnknown;
-        return -1;
-    }
-    if (in->encoder) return decodeRaw(in);
-    return res;
 }
 
 int xmlParserInputBufferRead(xmlParserInputBufferPtr in, int len) {
