@@ -59,27 +59,30 @@ void *fileOpenReal(const char *name) {
     return f;
 }
 
+// Opens a duplicate of a standard stream's descriptor (so that closing
+// the stream leaves the standard one open); the duplicate is closed when
+// the open fails.
+template <typename T>
+void *openDup(FILE *std, T *(*open)(int, const char *), const char *mode) {
+    int fd = dup(fileno(std));
+    if (fd < 0) return nullptr;
+    T *f = open(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+gzFile_s *gzdopenRaw(int fd, const char *mode) { return gzdopen(fd, mode); }
+void *xzdopenRaw(int fd, const char *mode) { return __ostrel2_xzdopen(fd, mode); }
+
 void *gzipOpenReal(const char *name) {
-    if (std::strcmp(name, "-") == 0) {
-        int fd = dup(fileno(stdin));
-        if (fd < 0) return nullptr;
-        gzFile f = gzdopen(fd, "rb");
-        if (!f) close(fd);
-        return f;
-    }
+    if (std::strcmp(name, "-") == 0) return openDup(stdin, gzdopenRaw, "rb");
     const char *path = stripFileScheme(name, false);
     if (!xmlCheckFilename(path)) return nullptr;
     return gzopen(path, "rb");
 }
 
 void *xzOpenReal(const char *name) {
-    if (std::strcmp(name, "-") == 0) {
-        int fd = dup(fileno(stdin));
-        if (fd < 0) return nullptr;
-        xzFile f = __ostrel2_xzdopen(fd, "rb");
-        if (!f) close(fd);
-        return f;
-    }
+    if (std::strcmp(name, "-") == 0) return openDup(stdin, xzdopenRaw, "rb");
     const char *path = stripFileScheme(name, true);
     if (!xmlCheckFilename(path)) return nullptr;
     return __ostrel2_xzopen(path, "rb");
@@ -107,13 +110,7 @@ int gzipClose(void *ctx) {
 
 void *gzipOpenW(const char *name, int compression) {
     char mode[4] = {'w', 'b', static_cast<char>('0' + compression), 0};
-    if (std::strcmp(name, "-") == 0) {
-        int fd = dup(fileno(stdout));
-        if (fd < 0) return nullptr;
-        gzFile f = gzdopen(fd, mode);
-        if (!f) close(fd);
-        return f;
-    }
+    if (std::strcmp(name, "-") == 0) return openDup(stdout, gzdopenRaw, mode);
     return gzopen(stripFileScheme(name, false), mode);
 }
 
