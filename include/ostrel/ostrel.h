@@ -10,6 +10,7 @@
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/http.h>
+#include <ostrel/io.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
 #include <ostrel/regexp.h>
