@@ -119,6 +119,7 @@ TEST_F(DebugMem, CountsFollowEveryAllocationResizeAndRelease) {
     expectCounts(c, 48 - 5 + 4000, 5);
     for (void *p : {a, static_cast<void *>(s), t, u, z}) xmlMemFree(p);
     xmlMemFree(nullptr);
+    EXPECT_EQ(xmlMemoryStrdup(nullptr), nullptr);
     expectCounts(c, 0, 0);
     EXPECT_EQ(cap.text, "");
 }
