@@ -10,6 +10,7 @@
 #include <ostrel/http.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
+#include <ostrel/pattern.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/tree.h>
@@ -17,5 +18,6 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/xpath.h>
 
 #endif /* OSTREL_OSTREL_H */
