@@ -912,7 +912,10 @@ xmlXPathCompExprPtr newCompExpr() {
     return comp;
 }
 
-// Grammar, leftover check and optimizer over pctxt's text.
+}  // namespace
+
+namespace ostrel::xpath {
+
 bool compileGrammar(xmlXPathParserContextPtr pctxt) {
     xmlXPathContextPtr ctxt = pctxt->context;
     Compiler c(pctxt);
@@ -932,7 +935,7 @@ bool compileGrammar(xmlXPathParserContextPtr pctxt) {
     return true;
 }
 
-}  // namespace
+}  // namespace ostrel::xpath
 
 // ---- reporting --------------------------------------------------------------------
 

@@ -11,6 +11,10 @@ namespace ostrel::xpath {
 // remains, then the optimizer.  false with pctxt->error set on failure.
 bool compileParserContext(xmlXPathParserContextPtr pctxt);
 
+// The grammar alone over pctxt's text (no streaming attempt): the Expr,
+// the leftover check and the optimizer.
+bool compileGrammar(xmlXPathParserContextPtr pctxt);
+
 // The streaming pattern for str when it is a simple streamable path, else
 // NULL (and normal compilation follows).
 xmlPatternPtr tryStreamPattern(xmlXPathContextPtr ctxt, const xmlChar *str);
