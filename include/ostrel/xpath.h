@@ -394,6 +394,8 @@ XMLPUBFUN void xmlXPatherror(xmlXPathParserContextPtr ctxt, const char *file, in
 
 /* ---- the value stack and argument functions ---------------------------- */
 
+/* The stack owns value from the call on: it is released when the push
+ * fails.  Returns the value's index, or -1. */
 XMLPUBFUN int valuePush(xmlXPathParserContextPtr ctxt, xmlXPathObjectPtr value);
 XMLPUBFUN xmlXPathObjectPtr valuePop(xmlXPathParserContextPtr ctxt);
 XMLPUBFUN int xmlXPathPopBoolean(xmlXPathParserContextPtr ctxt);
@@ -415,6 +417,8 @@ XMLPUBFUN xmlXPathFunction xmlXPathFunctionLookupNS(xmlXPathContextPtr ctxt,
                                                     const xmlChar *name,
                                                     const xmlChar *ns_uri);
 XMLPUBFUN void xmlXPathRegisteredFuncsCleanup(xmlXPathContextPtr ctxt);
+/* The table owns value from the call on; it is freed when registration
+ * fails.  A NULL value removes the entry. */
 XMLPUBFUN int xmlXPathRegisterVariable(xmlXPathContextPtr ctxt, const xmlChar *name,
                                        xmlXPathObjectPtr value);
 XMLPUBFUN int xmlXPathRegisterVariableNS(xmlXPathContextPtr ctxt, const xmlChar *name,

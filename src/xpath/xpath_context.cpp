@@ -370,15 +370,27 @@ int xmlXPathRegisterVariable(xmlXPathContextPtr ctxt, const xmlChar *name, xmlXP
     return xmlXPathRegisterVariableNS(ctxt, name, nullptr, value);
 }
 
+// The table owns a value from the moment it is given, so a registration
+// that fails releases it rather than leaving the caller's temporary behind.
 int xmlXPathRegisterVariableNS(xmlXPathContextPtr ctxt, const xmlChar *name, const xmlChar *ns_uri,
                                xmlXPathObjectPtr value) {
-    if (!ctxt || !name) return -1;
+    if (!ctxt || !name) {
+        xmlXPathFreeObject(value);
+        return -1;
+    }
     if (!ctxt->variables) {
         ctxt->variables = xmlHashCreate(0);
-        if (!ctxt->variables) return -1;
+        if (!ctxt->variables) {
+            xmlXPathFreeObject(value);
+            return -1;
+        }
     }
     if (!value) return xmlHashRemoveEntry2(ctxt->variables, name, ns_uri, freeVariable);
-    return xmlHashUpdateEntry2(ctxt->variables, name, ns_uri, value, freeVariable);
+    if (xmlHashUpdateEntry2(ctxt->variables, name, ns_uri, value, freeVariable) != 0) {
+        xmlXPathFreeObject(value);
+        return -1;
+    }
+    return 0;
 }
 
 void xmlXPathRegisterVariableLookup(xmlXPathContextPtr ctxt, xmlXPathVariableLookupFunc f,
