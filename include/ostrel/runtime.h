@@ -38,15 +38,8 @@ XMLPUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                           xmlMallocFunc *mallocAtomicFunc,
                           xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
 
-/* How a buffer grows (see buffer.h). */
-typedef enum {
-    XML_BUFFER_SCHEME_DOUBLE = 0,
-    XML_BUFFER_SCHEME_EXACT = 1,
-    XML_BUFFER_SCHEME_IMMUTABLE = 2,
-    XML_BUFFER_SCHEME_IO = 3,
-    XML_BUFFER_SCHEME_HYBRID = 4,
-    XML_BUFFER_SCHEME_BOUNDED = 5
-} xmlBufferAllocationScheme;
+/* xmlBufferAllocationScheme (how a buffer grows) is in types.h: the tree
+ * family declares the per-thread default's setter with it. */
 
 /* Initialization and cleanup.  xmlInitParser is idempotent and
  * thread-safe; the parse entry points call it.  xmlCleanupParser is only

@@ -140,6 +140,114 @@ struct _xmlDtd {
 typedef void (*xmlRegisterNodeFunc)(xmlNodePtr node);
 typedef void (*xmlDeregisterNodeFunc)(xmlNodePtr node);
 
+/* The namespace name bound to the implicit prefix xml. */
+#define XML_XML_NAMESPACE ((const xmlChar *)"http://www.w3.org/XML/1998/namespace")
+
+/* The names every text, unescaped text and comment node carries.  Text
+ * nodes merge only with nodes whose name is the same pointer. */
+XMLPUBVAR const xmlChar xmlStringText[];
+XMLPUBVAR const xmlChar xmlStringTextNoenc[];
+XMLPUBVAR const xmlChar xmlStringComment[];
+
+/* Documents and DTDs. */
+XMLPUBFUN xmlDocPtr xmlNewDoc(const xmlChar *version);
+XMLPUBFUN void xmlFreeDoc(xmlDocPtr cur);
+/* A DTD that becomes doc's external subset (not linked as a child); NULL
+ * when doc already has one. */
+XMLPUBFUN xmlDtdPtr xmlNewDtd(xmlDocPtr doc, const xmlChar *name, const xmlChar *ExternalID,
+                              const xmlChar *SystemID);
+/* A DTD that becomes doc's internal subset, linked before the first
+ * element child; NULL when doc already has one. */
+XMLPUBFUN xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name,
+                                       const xmlChar *ExternalID, const xmlChar *SystemID);
+XMLPUBFUN xmlDtdPtr xmlGetIntSubset(const xmlDoc *doc);
+XMLPUBFUN void xmlFreeDtd(xmlDtdPtr cur);
+
+/* Namespaces.  xmlNewNs appends to node's declarations; NULL for the
+ * implicit xml binding and for a prefix node already declares. */
+XMLPUBFUN xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix);
+XMLPUBFUN void xmlSetNs(xmlNodePtr node, xmlNsPtr ns);
+XMLPUBFUN void xmlFreeNs(xmlNsPtr cur);
+XMLPUBFUN void xmlFreeNsList(xmlNsPtr cur);
+
+/* Elements.  The EatName forms take ownership of name. */
+XMLPUBFUN xmlNodePtr xmlNewNode(xmlNsPtr ns, const xmlChar *name);
+XMLPUBFUN xmlNodePtr xmlNewNodeEatName(xmlNsPtr ns, xmlChar *name);
+/* content is parsed for character and entity references. */
+XMLPUBFUN xmlNodePtr xmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
+                                   const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewDocNodeEatName(xmlDocPtr doc, xmlNsPtr ns, xmlChar *name,
+                                          const xmlChar *content);
+/* content becomes one text node, taken literally. */
+XMLPUBFUN xmlNodePtr xmlNewDocRawNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
+                                      const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
+                                 const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewTextChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
+                                     const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewDocFragment(xmlDocPtr doc);
+
+/* Character data, comments, PIs and references. */
+XMLPUBFUN xmlNodePtr xmlNewText(const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewDocText(const xmlDoc *doc, const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewTextLen(const xmlChar *content, int len);
+XMLPUBFUN xmlNodePtr xmlNewDocTextLen(xmlDocPtr doc, const xmlChar *content, int len);
+XMLPUBFUN xmlNodePtr xmlNewComment(const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewDocComment(xmlDocPtr doc, const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewCDataBlock(xmlDocPtr doc, const xmlChar *content, int len);
+XMLPUBFUN xmlNodePtr xmlNewPI(const xmlChar *name, const xmlChar *content);
+XMLPUBFUN xmlNodePtr xmlNewDocPI(xmlDocPtr doc, const xmlChar *name, const xmlChar *content);
+/* name may be written "&name;"; the reference points at doc's declaration
+ * of the entity when there is one. */
+XMLPUBFUN xmlNodePtr xmlNewReference(const xmlDoc *doc, const xmlChar *name);
+XMLPUBFUN xmlNodePtr xmlNewCharRef(xmlDocPtr doc, const xmlChar *name);
+
+/* Attributes.  The value becomes one text node, taken literally, except
+ * for xmlNewDocProp, which parses references. */
+XMLPUBFUN xmlAttrPtr xmlNewProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
+XMLPUBFUN xmlAttrPtr xmlNewNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
+                                  const xmlChar *value);
+XMLPUBFUN xmlAttrPtr xmlNewNsPropEatName(xmlNodePtr node, xmlNsPtr ns, xmlChar *name,
+                                         const xmlChar *value);
+XMLPUBFUN xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *value);
+XMLPUBFUN void xmlFreeProp(xmlAttrPtr cur);
+XMLPUBFUN void xmlFreePropList(xmlAttrPtr cur);
+/* Unlinks and frees; -1 when attr is not in its parent's attribute list. */
+XMLPUBFUN int xmlRemoveProp(xmlAttrPtr cur);
+
+/* Node lists from attribute-value text with character and entity
+ * references. */
+XMLPUBFUN xmlNodePtr xmlStringGetNodeList(const xmlDoc *doc, const xmlChar *value);
+XMLPUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int len);
+
+/* Linking.  Each returns the node that holds the linked content (a text
+ * node merged into a neighbour is freed and the neighbour returned), or
+ * NULL when the link is refused. */
+XMLPUBFUN xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur);
+XMLPUBFUN xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur);
+XMLPUBFUN xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem);
+XMLPUBFUN xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem);
+XMLPUBFUN xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem);
+XMLPUBFUN void xmlUnlinkNode(xmlNodePtr cur);
+/* Puts cur in old's place and returns old, unlinked. */
+XMLPUBFUN xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur);
+XMLPUBFUN void xmlSetTreeDoc(xmlNodePtr tree, xmlDocPtr doc);
+XMLPUBFUN void xmlSetListDoc(xmlNodePtr list, xmlDocPtr doc);
+
+/* Freeing: a node with its subtree (not its siblings), or a sibling list. */
+XMLPUBFUN void xmlFreeNode(xmlNodePtr cur);
+XMLPUBFUN void xmlFreeNodeList(xmlNodePtr cur);
+
+/* Compression level for the file writers, 0-9 (-1: not set). */
+XMLPUBFUN int xmlGetDocCompressMode(const xmlDoc *doc);
+XMLPUBFUN void xmlSetDocCompressMode(xmlDocPtr doc, int mode);
+XMLPUBFUN int xmlGetCompressMode(void);
+XMLPUBFUN void xmlSetCompressMode(int mode);
+
+/* The calling thread's default buffer scheme (0, 1 or 4). */
+XMLPUBFUN void xmlSetBufferAllocationScheme(xmlBufferAllocationScheme scheme);
+XMLPUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_TREE_H */

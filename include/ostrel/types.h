@@ -32,6 +32,20 @@ typedef struct _xmlBuffer xmlBuffer;
 typedef xmlBuffer *xmlBufferPtr;
 #endif
 
+/* How a buffer grows (see buffer.h); runtime.h holds the per-thread
+ * default, tree.h its setter. */
+#ifndef OSTREL_HAVE_XMLBUFFERALLOCATIONSCHEME_TYPEDEF
+#define OSTREL_HAVE_XMLBUFFERALLOCATIONSCHEME_TYPEDEF
+typedef enum {
+    XML_BUFFER_SCHEME_DOUBLE = 0,
+    XML_BUFFER_SCHEME_EXACT = 1,
+    XML_BUFFER_SCHEME_IMMUTABLE = 2,
+    XML_BUFFER_SCHEME_IO = 3,
+    XML_BUFFER_SCHEME_HYBRID = 4,
+    XML_BUFFER_SCHEME_BOUNDED = 5
+} xmlBufferAllocationScheme;
+#endif
+
 /* Encodings and I/O. */
 #ifndef OSTREL_HAVE_XMLCHARENCODINGHANDLER_TYPEDEF
 #define OSTREL_HAVE_XMLCHARENCODINGHANDLER_TYPEDEF
