@@ -14,15 +14,6 @@ using namespace xptest;
 
 namespace {
 
-// Reports go to a silent structured handler; tests read the last error.
-void quiet(void *, xmlErrorPtr) {}
-struct Init {
-    Init() {
-        xmlInitParser();
-        xmlSetStructuredErrorFunc(nullptr, quiet);
-    }
-} init;
-
 std::string numStr(double x) { return Take(xmlXPathCastNumberToString(x)); }
 
 TEST(XPathNumbers, SpecialValuesHaveTheirBitPatterns) {
