@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "alloc_fail.hpp"
@@ -121,12 +122,15 @@ TEST(XPathNumbers, StringToNumberEdgeInputs) {
 bool commaLocale() {
     for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
         if (std::setlocale(LC_NUMERIC, n)) return true;
+    // glibc remembers a failed lookup, so the locale is built before the
+    // first attempt to select it from there.
     std::string dir = std::string(OSTREL_BINARY_DIR) + "/xpath-locale";
+    if (!std::filesystem::exists(dir + "/de_DE.UTF-8")) {
+        std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                          "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return false;
+    }
     setenv("LOCPATH", dir.c_str(), 1);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;  // built by an earlier run
-    std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                      "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return false;
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
 
