@@ -171,13 +171,19 @@ void printChildren(char *buf, int size, const xmlNode *node) {
 }
 
 // Checks the children of parent against elem's compiled model: 1 valid, 0
-// not (reported as 504), -1 when there is no usable automaton.
+// not (reported as 504), -1 when the automaton is not deterministic (its
+// one report was made when it was compiled).  A model that could not be
+// compiled at all (broken, or memory ran out) makes the element invalid:
+// passing it unchecked would report a failure as success.
 int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
     if (!elem->contentAutomaton) xmlValidBuildContentModel(ctxt, elem);
-    if (!elem->contentAutomaton) return -1;
+    if (!elem->contentAutomaton) return 0;
     if (xmlRegexpIsDeterminist(elem->contentAutomaton) != 1) return -1;
     xmlRegExecCtxt *exec = xmlRegNewExecCtxt(elem->contentAutomaton, nullptr, nullptr);
-    if (!exec) return -1;
+    if (!exec) {
+        memoryError(ctxt, "malloc failed");
+        return 0;
+    }
     int ret = 1;
     {
         ChildWalk walk(ctxt, parent->children);
@@ -187,7 +193,7 @@ int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
                 if (!name.get()) {
                     memoryError(ctxt, "Validating element content");
                     xmlRegFreeExecCtxt(exec);
-                    return -1;
+                    return 0;
                 }
                 xmlRegExecPushString(exec, name.get(), nullptr);
             } else if ((cur->type == XML_TEXT_NODE && !isBlankNode(cur)) ||
