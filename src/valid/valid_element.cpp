@@ -290,6 +290,28 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
     }
 }
 
+// 518 for a required attribute (or namespace declaration) not carried.
+void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) {
+    if (a->prefix)
+        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
+              C(node->name), C(a->prefix), C(a->name));
+    else
+        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
+              C(node->name), C(a->name));
+}
+
+// 503 for a name a MIXED chain repeats; how is "of" for the chain's last
+// name, "to" for an inner one.
+void duplicateReference(xmlValidCtxt *ctxt, xmlElement *elem, const xmlElementContent *item,
+                        const char *how) {
+    if (item->prefix)
+        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s:%s\n",
+              C(elem->name), how, C(item->prefix), C(item->name));
+    else
+        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s\n",
+              C(elem->name), how, C(item->name));
+}
+
 // Whether elem declares the namespace prefix (NULL: the default one);
 // its URI in *href.
 bool declaresNs(const xmlNode *elem, const xmlChar *prefix, const xmlChar **href) {
@@ -327,12 +349,7 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
         if (a->defaultKind != XML_ADEF_REQUIRED) continue;
         if (defaultNs || prefixedNs) {
             if (!declaresNs(node, defaultNs ? nullptr : a->name, &href)) {
-                if (defaultNs)
-                    error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
-                          C(node->name), C(a->name));
-                else
-                    error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
-                          C(node->name), C(a->prefix), C(a->name));
+                missingAttribute(ctxt, node, a);
                 ret = 0;
             }
             continue;
@@ -354,12 +371,7 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
             warning(ctxt, node, kNoPrefix, "Element %s required attribute %s:%s has no prefix\n",
                     C(node->name), C(a->prefix), C(a->name));
         } else {
-            if (a->prefix)
-                error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
-                      C(node->name), C(a->prefix), C(a->name));
-            else
-                error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
-                      C(node->name), C(a->name));
+            missingAttribute(ctxt, node, a);
             ret = 0;
         }
     }
@@ -477,28 +489,14 @@ int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr el
             for (const xmlElementContent *next = cur->second; next; next = next->second) {
                 if (next->type == XML_CONTENT_ELEMENT) {
                     if (same(next->name, item->name) && same(next->prefix, item->prefix)) {
-                        if (item->prefix)
-                            error(ctxt, elem, kContentModel,
-                                  "Definition of %s has duplicate references of %s:%s\n",
-                                  C(elem->name), C(item->prefix), C(item->name));
-                        else
-                            error(ctxt, elem, kContentModel,
-                                  "Definition of %s has duplicate references of %s\n",
-                                  C(elem->name), C(item->name));
+                        duplicateReference(ctxt, elem, item, "of");
                         ret = 0;
                     }
                     break;
                 }
                 if (!next->first || next->first->type != XML_CONTENT_ELEMENT) break;
                 if (same(next->first->name, item->name) && same(next->first->prefix, item->prefix)) {
-                    if (item->prefix)
-                        error(ctxt, elem, kContentModel,
-                              "Definition of %s has duplicate references to %s:%s\n",
-                              C(elem->name), C(item->prefix), C(item->name));
-                    else
-                        error(ctxt, elem, kContentModel,
-                              "Definition of %s has duplicate references to %s\n", C(elem->name),
-                              C(item->name));
+                    duplicateReference(ctxt, elem, item, "to");
                     ret = 0;
                 }
             }
