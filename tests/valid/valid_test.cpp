@@ -778,3 +778,29 @@ TEST(ValidAllocFail, ValidateDocumentReleasesEverything) {
 }
 
 }  // namespace
+
+// A parse that stops with elements still open frees the validation
+// context with their content-model runs on its state stack.
+TEST(ValidPush, AbandonedRunIsReleasedWithTheContext) {
+    Doc d("r");
+    d.element("r", "(a , b)");
+    d.element("a", "(b)");
+    d.element("b", "EMPTY");
+    xmlNode *r = xmlNewDocNode(d.doc, nullptr, X("r"), nullptr);
+    xmlNode *a = xmlNewDocNode(d.doc, nullptr, X("a"), nullptr);
+    Reports rep;
+    // The first run compiles the content models, which live with the DTD.
+    xmlValidCtxtPtr warm = xmlNewValidCtxt();
+    xmlValidatePushElement(warm, d.doc, r, X("r"));
+    xmlValidatePushElement(warm, d.doc, a, X("a"));
+    xmlFreeValidCtxt(warm);
+    ostrel::test::AllocFailHooks hooks;
+    xmlValidCtxtPtr ctxt = xmlNewValidCtxt();
+    ASSERT_NE(ctxt, nullptr);
+    EXPECT_EQ(xmlValidatePushElement(ctxt, d.doc, r, X("r")), 1);
+    EXPECT_EQ(xmlValidatePushElement(ctxt, d.doc, a, X("a")), 1);
+    xmlFreeValidCtxt(ctxt);
+    EXPECT_EQ(hooks.live(), 0);
+    xmlFreeNode(a);
+    xmlFreeNode(r);
+}
