@@ -65,6 +65,34 @@ void restoreInputs(xmlParserCtxtPtr ctxt, const SavedInputs &s) {
     ctxt->declaredEncoding = s.encoding;
 }
 
+// Both entity declarations: into the subset being read, a pedantic
+// warning for a duplicate (the internal subset's parsed entities through
+// the reporter, the rest through the warning slot), the URI resolved.
+void declareEntity(xmlParserCtxtPtr ctxt, const xmlChar *name, int type,
+                   const xmlChar *publicId, const xmlChar *systemId, const xmlChar *content,
+                   int outsideCode, const char *outsideText) {
+    if (!ctxt || !ctxt->document) return;
+    bool internal = ctxt->inSubset == 1;
+    if (!internal && ctxt->inSubset != 2) {
+        errFatal(ctxt, outsideCode, outsideText, name);
+        return;
+    }
+    xmlEntityPtr ent = internal
+                           ? xmlAddDocEntity(ctxt->document, name, type, publicId, systemId, content)
+                           : xmlAddDtdEntity(ctxt->document, name, type, publicId, systemId, content);
+    if (!ent && ctxt->pedantic) {
+        if (internal && type != XML_ENT_EXTERNAL_UNPARSED)
+            warnParser(ctxt, XML_WAR_ENTITY_REDEFINED,
+                       "Entity(%s) already defined in the internal subset\n", name);
+        else
+            warnSlot(ctxt,
+                     internal ? "Entity(%s) already defined in the internal subset\n"
+                              : "Entity(%s) already defined in the external subset\n",
+                     name);
+    }
+    setEntityUri(ctxt, ent, systemId);
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,47 +213,15 @@ xmlEntityPtr xmlSAX2GetParameterEntity(void *ctx, const xmlChar *name) {
 
 void xmlSAX2EntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
                        const xmlChar *systemId, xmlChar *content) {
-    xmlParserCtxtPtr ctxt = context(ctx);
-    if (!ctxt || !ctxt->document) return;
-    xmlEntityPtr ent;
-    if (ctxt->inSubset == 1) {
-        ent = xmlAddDocEntity(ctxt->document, name, type, publicId, systemId, content);
-        if (!ent && ctxt->pedantic)
-            warnParser(ctxt, XML_WAR_ENTITY_REDEFINED,
-                       "Entity(%s) already defined in the internal subset\n", name);
-    } else if (ctxt->inSubset == 2) {
-        ent = xmlAddDtdEntity(ctxt->document, name, type, publicId, systemId, content);
-        if (!ent && ctxt->pedantic)
-            warnSlot(ctxt, "Entity(%s) already defined in the external subset\n", name);
-    } else {
-        errFatal(ctxt, XML_ERR_ENTITY_PROCESSING,
-                 "SAX.xmlSAX2EntityDecl(%s) called while not in subset\n", name);
-        return;
-    }
-    setEntityUri(ctxt, ent, systemId);
+    declareEntity(context(ctx), name, type, publicId, systemId, content, XML_ERR_ENTITY_PROCESSING,
+                  "SAX.xmlSAX2EntityDecl(%s) called while not in subset\n");
 }
 
 void xmlSAX2UnparsedEntityDecl(void *ctx, const xmlChar *name, const xmlChar *publicId,
                                const xmlChar *systemId, const xmlChar *notationName) {
-    xmlParserCtxtPtr ctxt = context(ctx);
-    if (!ctxt || !ctxt->document) return;
-    xmlEntityPtr ent;
-    if (ctxt->inSubset == 1) {
-        ent = xmlAddDocEntity(ctxt->document, name, XML_ENT_EXTERNAL_UNPARSED, publicId, systemId,
-                              notationName);
-        if (!ent && ctxt->pedantic)
-            warnSlot(ctxt, "Entity(%s) already defined in the internal subset\n", name);
-    } else if (ctxt->inSubset == 2) {
-        ent = xmlAddDtdEntity(ctxt->document, name, XML_ENT_EXTERNAL_UNPARSED, publicId, systemId,
-                              notationName);
-        if (!ent && ctxt->pedantic)
-            warnSlot(ctxt, "Entity(%s) already defined in the external subset\n", name);
-    } else {
-        errFatal(ctxt, XML_ERR_INTERNAL_ERROR,
-                 "SAX.xmlSAX2UnparsedEntityDecl(%s) called while not in subset\n", name);
-        return;
-    }
-    setEntityUri(ctxt, ent, systemId);
+    declareEntity(context(ctx), name, XML_ENT_EXTERNAL_UNPARSED, publicId, systemId, notationName,
+                  XML_ERR_INTERNAL_ERROR,
+                  "SAX.xmlSAX2UnparsedEntityDecl(%s) called while not in subset\n");
 }
 
 void xmlSAX2AttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname, int type,
