@@ -313,22 +313,21 @@ TEST_F(Content, NavigationAndRootReplacement) {
 }
 
 TEST(ContentAlloc, GettersFailCleanly) {
-    AllocFailHooks hooks;
     xmlDoc *doc = xmlNewDoc(S("1.0"));
     xmlNode *r = xmlNewDocNode(doc, nullptr, S("r"), nullptr);
     xmlDocSetRootElement(doc, r);
     xmlNode *c = xmlNewChild(r, nullptr, S("c"), S("text"));
     xmlNewNs(r, S("urn:a"), S("a"));
     xmlSetProp(c, S("k"), S("v"));
-    auto res = allocFailSweep([&](size_t n) {
-        hooks.failAt(n);
+    auto res = allocFailSweep([&](size_t) {
         xmlFree(xmlNodeGetContent(r));
         xmlFree(xmlGetNodePath(c));
         xmlFree(xmlGetNsList(doc, c));
         xmlFree(xmlGetProp(c, S("k")));
-        hooks.failAt(0);
     });
-    EXPECT_EQ(res.leakyRuns, 0u);
+    EXPECT_GT(res.runs, 0u);
+    EXPECT_EQ(res.leakyRuns, 0u) << res.firstLeak;
+    EXPECT_EQ(res.lastErrorCode, 2);
     xmlFreeDoc(doc);
 }
 
