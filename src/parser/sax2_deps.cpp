@@ -15,34 +15,6 @@ constexpr int kParseHuge = 0x80000;
 
 extern "C" {
 
-// The upward walk over declarations, without the entity stops.
-OSTREL_WEAK xmlNsPtr xmlSearchNs(xmlDocPtr, xmlNodePtr node, const xmlChar *prefix) {
-    if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
-    for (xmlNode *n = node; n; n = n->parent) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlNs *ns = n->nsDefs; ns; ns = ns->next)
-            if (ns->href && xmlStrEqual(ns->prefix, prefix)) return ns;
-        if (n != node && n->ns && n->ns->href && xmlStrEqual(n->ns->prefix, prefix))
-            return n->ns;
-    }
-    return nullptr;
-}
-
-OSTREL_WEAK int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len) {
-    if (!node || len < 0) return -1;
-    switch (node->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-    case XML_PI_NODE:
-    case XML_COMMENT_NODE:
-        return ostrel::tree::appendContent(node, content, static_cast<size_t>(len));
-    default:
-        return -1;
-    }
-}
-
-OSTREL_WEAK int xmlValidateNCName(const xmlChar *value, int) { return value ? 0 : -1; }
-
 OSTREL_WEAK int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value) {
     if (!ctxt) return -1;
     if (ctxt->nodeCount > xmlParserMaxDepth && !(ctxt->options & kParseHuge)) {

@@ -1,5 +1,4 @@
 // What the SAX2 builder calls in modules that are still being written:
-// namespace lookup and text concatenation of the tree's content family,
 // the parser context's node stack, node-position records and inputs, the
 // grammar's name splitter and entity decoder, the DTD validator's push
 // checks, and the HTML document constructor.
@@ -16,12 +15,6 @@
 #include <ostrel/valid.h>
 
 extern "C" {
-
-// Tree content: the namespace in scope at node for prefix; appending to
-// a text-like node (0, or -1).
-xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *prefix);
-int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len);
-int xmlValidateNCName(const xmlChar *value, int space);
 
 // Parser context: the node stack (push returns the index or -1 past the
 // depth limit), node-position records, inputs.
