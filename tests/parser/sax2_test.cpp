@@ -686,6 +686,7 @@ TEST(Sax2Text, LineNumbersCapAndBigLinesKeepTheFullNumber) {
         EXPECT_EQ(a->children->line, 65535);
         intptr_t big = reinterpret_cast<intptr_t>(a->children->psvi);
         EXPECT_EQ(big, options ? 70000 : 0);
+        EXPECT_EQ(xmlGetLineNo(a->children), options ? 70000 : 65535);
     }
     Ctx t;
     t.startDoc();
