@@ -93,28 +93,6 @@ OSTREL_WEAK void xmlParseExternalSubset(xmlParserCtxtPtr, const xmlChar *, const
 OSTREL_WEAK int xmlPushInput(xmlParserCtxtPtr, xmlParserInputPtr) { return -1; }
 OSTREL_WEAK xmlChar xmlPopInput(xmlParserCtxtPtr) { return 0; }
 
-OSTREL_WEAK int xmlValidateDocumentFinal(xmlValidCtxtPtr, xmlDocPtr) { return 1; }
-OSTREL_WEAK int xmlValidateDtdFinal(xmlValidCtxtPtr, xmlDocPtr) { return 1; }
-OSTREL_WEAK int xmlValidateRoot(xmlValidCtxtPtr, xmlDocPtr) { return 1; }
-OSTREL_WEAK int xmlValidateElementDecl(xmlValidCtxtPtr, xmlDocPtr, xmlElementPtr) { return 1; }
-OSTREL_WEAK int xmlValidateAttributeDecl(xmlValidCtxtPtr, xmlDocPtr, xmlAttributePtr) {
-    return 1;
-}
-OSTREL_WEAK int xmlValidateNotationDecl(xmlValidCtxtPtr, xmlDocPtr, xmlNotationPtr) { return 1; }
-OSTREL_WEAK int xmlValidateOneElement(xmlValidCtxtPtr, xmlDocPtr, xmlNodePtr) { return 1; }
-OSTREL_WEAK int xmlValidateOneAttribute(xmlValidCtxtPtr, xmlDocPtr, xmlNodePtr, xmlAttrPtr,
-                                        const xmlChar *) {
-    return 1;
-}
-OSTREL_WEAK int xmlValidateOneNamespace(xmlValidCtxtPtr, xmlDocPtr, xmlNodePtr, const xmlChar *,
-                                        xmlNsPtr, const xmlChar *) {
-    return 1;
-}
-OSTREL_WEAK xmlChar *xmlValidCtxtNormalizeAttributeValue(xmlValidCtxtPtr, xmlDocPtr, xmlNodePtr,
-                                                         const xmlChar *, const xmlChar *) {
-    return nullptr;
-}
-
 OSTREL_WEAK xmlDocPtr htmlNewDocNoDtD(const xmlChar *, const xmlChar *) { return nullptr; }
 OSTREL_WEAK int htmlIsBooleanAttr(const xmlChar *) { return 0; }
 

@@ -37,22 +37,6 @@ int xmlPushInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr input);
 xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
 
 // DTD validation, one step at a time (1 valid, 0 not).
-int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
-int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
-int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
-int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr elem);
-int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr);
-int xmlValidateNotationDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNotationPtr nota);
-int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
-int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
-                            xmlAttrPtr attr, const xmlChar *value);
-int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
-                            const xmlChar *prefix, xmlNsPtr ns, const xmlChar *value);
-xmlChar *xmlValidCtxtNormalizeAttributeValue(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
-                                             xmlNodePtr elem, const xmlChar *name,
-                                             const xmlChar *value);
-
-// HTML.
 xmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID);
 int htmlIsBooleanAttr(const xmlChar *name);
 
