@@ -60,22 +60,12 @@ xmlNs *keepInDoc(xmlDoc *doc, const xmlNs *ns) {
 template <typename Fn>
 bool forEachRef(xmlNode *top, Fn fn) {
     if (top->type == XML_ATTRIBUTE_NODE) return fn(top, reinterpret_cast<xmlAttr *>(top)->ns);
-    for (xmlNode *cur = top; cur;) {
-        if (cur->type == XML_ELEMENT_NODE) {
-            if (!fn(cur, cur->ns)) return false;
-            for (xmlAttr *a = cur->properties; a; a = a->next)
-                if (!fn(cur, a->ns)) return false;
-            if (cur->children) {
-                cur = cur->children;
-                continue;
-            }
-        }
-        if (cur == top) break;
-        while (cur != top && !cur->next) cur = cur->parent;
-        if (cur == top) break;
-        cur = cur->next;
-    }
-    return true;
+    return forEachElement(top, [&](xmlNode *cur) {
+        if (!fn(cur, cur->ns)) return false;
+        for (xmlAttr *a = cur->properties; a; a = a->next)
+            if (!fn(cur, a->ns)) return false;
+        return true;
+    });
 }
 
 // Gives every reference of the subtree that does not resolve to an
@@ -169,25 +159,16 @@ int xmlDOMWrapAdoptNode(xmlDOMWrapCtxtPtr, xmlDocPtr sourceDoc, xmlNodePtr node,
     // Moving forgets the source document's IDs and moves dictionary strings.
     if (!moveTree(node, destDoc)) return -1;
     if (node->type == XML_ELEMENT_NODE) {
-        for (xmlNode *cur = node; cur;) {
-            if (cur->type == XML_ELEMENT_NODE) {
-                cur->psvi = nullptr;
-                cur->line = 0;
-                cur->extra = 0;
-                for (xmlAttr *a = cur->properties; a; a = a->next) {
-                    a->attrType = 0;
-                    a->psvi = nullptr;
-                }
-                if (cur->children) {
-                    cur = cur->children;
-                    continue;
-                }
+        forEachElement(node, [](xmlNode *cur) {
+            cur->psvi = nullptr;
+            cur->line = 0;
+            cur->extra = 0;
+            for (xmlAttr *a = cur->properties; a; a = a->next) {
+                a->attrType = 0;
+                a->psvi = nullptr;
             }
-            if (cur == node) break;
-            while (cur != node && !cur->next) cur = cur->parent;
-            if (cur == node) break;
-            cur = cur->next;
-        }
+            return true;
+        });
     } else if (node->type == XML_ATTRIBUTE_NODE) {
         reinterpret_cast<xmlAttr *>(node)->attrType = 0;
         reinterpret_cast<xmlAttr *>(node)->psvi = nullptr;

@@ -498,20 +498,11 @@ int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree) {
         }
         ref = n;
     };
-    for (xmlNode *cur = tree; cur;) {
-        if (cur->type == XML_ELEMENT_NODE) {
-            fix(cur->ns);
-            for (xmlAttr *a = cur->properties; a; a = a->next) fix(a->ns);
-            if (cur->children) {
-                cur = cur->children;
-                continue;
-            }
-        }
-        if (cur == tree) break;
-        while (cur != tree && !cur->next) cur = cur->parent;
-        if (cur == tree) break;
-        cur = cur->next;
-    }
+    forEachElement(tree, [&](xmlNode *cur) {
+        fix(cur->ns);
+        for (xmlAttr *a = cur->properties; a; a = a->next) fix(a->ns);
+        return true;
+    });
     return ret;
 }
 

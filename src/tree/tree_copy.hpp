@@ -24,4 +24,25 @@ xmlNs *copyNsRecord(const xmlNs *ns);
 // numbered until free.  NULL after 1000 tries or on allocation failure.
 xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns);
 
+// Calls fn(element) for every element of top's subtree in document order,
+// without recursion and without entering entity references; stops early
+// when fn returns false (and then returns false).
+template <typename Fn>
+bool forEachElement(xmlNode *top, Fn fn) {
+    for (xmlNode *cur = top; cur;) {
+        if (cur->type == XML_ELEMENT_NODE) {
+            if (!fn(cur)) return false;
+            if (cur->children) {
+                cur = cur->children;
+                continue;
+            }
+        }
+        if (cur == top) break;
+        while (cur != top && !cur->next) cur = cur->parent;
+        if (cur == top) break;
+        cur = cur->next;
+    }
+    return true;
+}
+
 }  // namespace ostrel::tree
