@@ -318,6 +318,45 @@ XMLPUBFUN int xmlValidateQName(const xmlChar *value, int space);
 XMLPUBFUN int xmlValidateName(const xmlChar *value, int space);
 XMLPUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
 
+/* ---- Copying and namespace reconciliation ---- */
+
+/* extended: 0 the node alone, 1 with attributes, namespaces and all
+ * descendants, 2 with attributes and namespaces but no children. */
+XMLPUBFUN xmlNodePtr xmlCopyNode(xmlNodePtr node, int extended);
+XMLPUBFUN xmlNodePtr xmlDocCopyNode(xmlNodePtr node, xmlDocPtr doc, int extended);
+XMLPUBFUN xmlNodePtr xmlCopyNodeList(xmlNodePtr node);
+XMLPUBFUN xmlNodePtr xmlDocCopyNodeList(xmlDocPtr doc, xmlNodePtr node);
+XMLPUBFUN xmlAttrPtr xmlCopyProp(xmlNodePtr target, xmlAttrPtr cur);
+XMLPUBFUN xmlAttrPtr xmlCopyPropList(xmlNodePtr target, xmlAttrPtr cur);
+XMLPUBFUN xmlNsPtr xmlCopyNamespace(xmlNsPtr cur);
+XMLPUBFUN xmlNsPtr xmlCopyNamespaceList(xmlNsPtr cur);
+XMLPUBFUN xmlDtdPtr xmlCopyDtd(xmlDtdPtr dtd);
+XMLPUBFUN xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive);
+XMLPUBFUN int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree);
+
+/* DOM-wrapper functions: adopt, clone and detach subtrees across
+ * documents with a context. */
+typedef struct _xmlDOMWrapCtxt xmlDOMWrapCtxt;
+typedef xmlDOMWrapCtxt *xmlDOMWrapCtxtPtr;
+typedef xmlNsPtr (*xmlDOMWrapAcquireNsFunction)(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr node,
+                                                const xmlChar *nsName, const xmlChar *nsPrefix);
+struct _xmlDOMWrapCtxt {
+    void *userData;
+    int type;
+    void *namespaceMap;
+    xmlDOMWrapAcquireNsFunction getNsForNodeFunc;
+};
+XMLPUBFUN xmlDOMWrapCtxtPtr xmlDOMWrapNewCtxt(void);
+XMLPUBFUN void xmlDOMWrapFreeCtxt(xmlDOMWrapCtxtPtr ctxt);
+XMLPUBFUN int xmlDOMWrapRemoveNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr node,
+                                   int options);
+XMLPUBFUN int xmlDOMWrapReconcileNamespaces(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr elem, int options);
+XMLPUBFUN int xmlDOMWrapAdoptNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
+                                  xmlDocPtr destDoc, xmlNodePtr destParent, int options);
+XMLPUBFUN int xmlDOMWrapCloneNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
+                                  xmlNodePtr *clonedNode, xmlDocPtr destDoc, xmlNodePtr destParent,
+                                  int deep, int options);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_TREE_H */
