@@ -5,16 +5,21 @@
 
 #include <ostrel/buffer.h>
 #include <ostrel/dict.h>
+#include <ostrel/encoding.h>
+#include <ostrel/entities.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/http.h>
+#include <ostrel/io.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
+#include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
 #include <ostrel/tree.h>
 #include <ostrel/types.h>
+#include <ostrel/unicode.h>
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>

@@ -257,37 +257,41 @@ typedef void (*endElementNsSAX2Func)(void *ctx, const xmlChar *localname,
 /* The initialized word of a version 2 table. */
 #define XML_SAX2_MAGIC 0xDEEDBEAF
 
+/* The 28 slots every table has, in order. */
+#define OSTREL_SAX1_SLOTS \
+    internalSubsetSAXFunc internalSubset; \
+    isStandaloneSAXFunc isStandalone; \
+    hasInternalSubsetSAXFunc hasInternalSubset; \
+    hasExternalSubsetSAXFunc hasExternalSubset; \
+    resolveEntitySAXFunc resolveEntity; \
+    getEntitySAXFunc getEntity; \
+    entityDeclSAXFunc entityDecl; \
+    notationDeclSAXFunc notationDecl; \
+    attributeDeclSAXFunc attributeDecl; \
+    elementDeclSAXFunc elementDecl; \
+    unparsedEntityDeclSAXFunc unparsedEntityDecl; \
+    setDocumentLocatorSAXFunc setDocumentLocator; \
+    startDocumentSAXFunc startDocument; \
+    endDocumentSAXFunc endDocument; \
+    startElementSAXFunc startElement; \
+    endElementSAXFunc endElement; \
+    referenceSAXFunc reference; \
+    charactersSAXFunc characters; \
+    ignorableWhitespaceSAXFunc ignorableWhitespace; \
+    processingInstructionSAXFunc processingInstruction; \
+    commentSAXFunc comment; \
+    warningSAXFunc warning; \
+    errorSAXFunc error; \
+    fatalErrorSAXFunc fatalError; \
+    getParameterEntitySAXFunc getParameterEntity; \
+    cdataBlockSAXFunc cdataBlock; \
+    externalSubsetSAXFunc externalSubset; \
+    unsigned int initialized;
+
 /* The handler table, 32 slots.  Slots after initialized exist only in
  * tables marked with XML_SAX2_MAGIC. */
 struct _xmlSAXHandler {
-    internalSubsetSAXFunc internalSubset;
-    isStandaloneSAXFunc isStandalone;
-    hasInternalSubsetSAXFunc hasInternalSubset;
-    hasExternalSubsetSAXFunc hasExternalSubset;
-    resolveEntitySAXFunc resolveEntity;
-    getEntitySAXFunc getEntity;
-    entityDeclSAXFunc entityDecl;
-    notationDeclSAXFunc notationDecl;
-    attributeDeclSAXFunc attributeDecl;
-    elementDeclSAXFunc elementDecl;
-    unparsedEntityDeclSAXFunc unparsedEntityDecl;
-    setDocumentLocatorSAXFunc setDocumentLocator;
-    startDocumentSAXFunc startDocument;
-    endDocumentSAXFunc endDocument;
-    startElementSAXFunc startElement;
-    endElementSAXFunc endElement;
-    referenceSAXFunc reference;
-    charactersSAXFunc characters;
-    ignorableWhitespaceSAXFunc ignorableWhitespace;
-    processingInstructionSAXFunc processingInstruction;
-    commentSAXFunc comment;
-    warningSAXFunc warning;
-    errorSAXFunc error;
-    fatalErrorSAXFunc fatalError;
-    getParameterEntitySAXFunc getParameterEntity;
-    cdataBlockSAXFunc cdataBlock;
-    externalSubsetSAXFunc externalSubset;
-    unsigned int initialized;
+    OSTREL_SAX1_SLOTS
     void *appPrivate;
     startElementNsSAX2Func startElementNs;
     endElementNsSAX2Func endElementNs;
@@ -296,35 +300,10 @@ struct _xmlSAXHandler {
 
 /* The version 1 layout: the first 28 slots. */
 struct _xmlSAXHandlerV1 {
-    internalSubsetSAXFunc internalSubset;
-    isStandaloneSAXFunc isStandalone;
-    hasInternalSubsetSAXFunc hasInternalSubset;
-    hasExternalSubsetSAXFunc hasExternalSubset;
-    resolveEntitySAXFunc resolveEntity;
-    getEntitySAXFunc getEntity;
-    entityDeclSAXFunc entityDecl;
-    notationDeclSAXFunc notationDecl;
-    attributeDeclSAXFunc attributeDecl;
-    elementDeclSAXFunc elementDecl;
-    unparsedEntityDeclSAXFunc unparsedEntityDecl;
-    setDocumentLocatorSAXFunc setDocumentLocator;
-    startDocumentSAXFunc startDocument;
-    endDocumentSAXFunc endDocument;
-    startElementSAXFunc startElement;
-    endElementSAXFunc endElement;
-    referenceSAXFunc reference;
-    charactersSAXFunc characters;
-    ignorableWhitespaceSAXFunc ignorableWhitespace;
-    processingInstructionSAXFunc processingInstruction;
-    commentSAXFunc comment;
-    warningSAXFunc warning;
-    errorSAXFunc error;
-    fatalErrorSAXFunc fatalError;
-    getParameterEntitySAXFunc getParameterEntity;
-    cdataBlockSAXFunc cdataBlock;
-    externalSubsetSAXFunc externalSubset;
-    unsigned int initialized;
+    OSTREL_SAX1_SLOTS
 };
+
+#undef OSTREL_SAX1_SLOTS
 
 OSTREL_END_DECLS
 

@@ -8,6 +8,18 @@
 
 #include <ostrel/version.h>
 
+/* Base of the enumerations of declaration records (entity kinds, content,
+ * attribute and default types): C++ callers and the library see an int
+ * base, so that any int value (a corrupted record, a caller's cast) is a
+ * valid value to test; C sees a plain enumeration of the same size. */
+#ifndef OSTREL_ENUM_INT_BASE
+#ifdef __cplusplus
+#define OSTREL_ENUM_INT_BASE : int
+#else
+#define OSTREL_ENUM_INT_BASE
+#endif
+#endif
+
 OSTREL_BEGIN_DECLS
 
 /* Text and containers. */

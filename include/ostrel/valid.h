@@ -1,5 +1,6 @@
-/* ostrel: DTD validation: the validation context record and its
- * callbacks. */
+/* ostrel: DTD declaration tables (content models, element, attribute and
+ * notation declarations, ID and reference tables) and DTD validation:
+ * the validation context record and its callbacks. */
 #ifndef OSTREL_VALID_H
 #define OSTREL_VALID_H
 
@@ -7,6 +8,7 @@
 #include <ostrel/strings.h>
 #include <ostrel/types.h>
 #include <ostrel/tree.h>
+#include <ostrel/list.h>
 
 OSTREL_BEGIN_DECLS
 
@@ -50,6 +52,265 @@ struct _xmlValidCtxt {
     xmlAutomataPtr automaton;
     xmlAutomataStatePtr buildState;
 };
+
+/* --- content models ------------------------------------------------------ */
+
+/* Kind of a content-model node. */
+typedef enum OSTREL_ENUM_INT_BASE {
+    XML_CONTENT_PCDATA = 1,   /* #PCDATA */
+    XML_CONTENT_ELEMENT = 2,  /* an element name */
+    XML_CONTENT_SEQUENCE = 3, /* a , b */
+    XML_CONTENT_CHOICE = 4    /* a | b */
+} xmlElementContentType;
+
+/* Occurrence suffix of a content-model node. */
+typedef enum OSTREL_ENUM_INT_BASE {
+    XML_OCCURS_ONCE = 1,         /* no suffix */
+    XML_OCCURS_OPTIONAL = 2,     /* ? */
+    XML_OCCURS_ZERO_OR_MORE = 3, /* * */
+    XML_OCCURS_ONE_OR_MORE = 4   /* + */
+} xmlElementContentOccur;
+
+/* One node of a content model.  A group of more than two items is a
+ * right-leaning chain of nodes of the group's type: each holds one item
+ * in first and the rest of the chain in second; only the head carries
+ * the group's occurrence. */
+struct _xmlElementContent {
+    xmlElementContentType type;
+    xmlElementContentOccur occurrence;
+    const xmlChar *name;                /* local name of an ELEMENT node */
+    struct _xmlElementContent *first;
+    struct _xmlElementContent *second;
+    struct _xmlElementContent *parent;  /* NULL at the root (see xmlAddElementDecl) */
+    const xmlChar *prefix;
+};
+
+/* --- declarations --------------------------------------------------------- */
+
+/* Content type of an element declaration. */
+typedef enum OSTREL_ENUM_INT_BASE {
+    XML_DECL_UNDEFINED = 0, /* placeholder made by an attribute declaration */
+    XML_DECL_EMPTY = 1,
+    XML_DECL_ANY = 2,
+    XML_DECL_MIXED = 3,
+    XML_DECL_CHILDREN = 4
+} xmlElementTypeVal;
+
+/* Declared type of an attribute. */
+typedef enum OSTREL_ENUM_INT_BASE {
+    XML_ATYPE_CDATA = 1,
+    XML_ATYPE_ID = 2,
+    XML_ATYPE_IDREF = 3,
+    XML_ATYPE_IDREFS = 4,
+    XML_ATYPE_ENTITY = 5,
+    XML_ATYPE_ENTITIES = 6,
+    XML_ATYPE_NMTOKEN = 7,
+    XML_ATYPE_NMTOKENS = 8,
+    XML_ATYPE_ENUMERATION = 9,
+    XML_ATYPE_NOTATION = 10
+} xmlAttributeType;
+
+/* Default kind of an attribute declaration. */
+typedef enum OSTREL_ENUM_INT_BASE {
+    XML_ADEF_NONE = 1,     /* a plain default value */
+    XML_ADEF_REQUIRED = 2, /* #REQUIRED */
+    XML_ADEF_IMPLIED = 3,  /* #IMPLIED */
+    XML_ADEF_FIXED = 4     /* #FIXED */
+} xmlAttributeDefault;
+
+/* Allowed values of an enumerated or NOTATION attribute. */
+struct _xmlEnumeration {
+    struct _xmlEnumeration *next;
+    const xmlChar *name;
+};
+
+/* An element declaration (node type XML_ELEMENT_DECL, a child of its
+ * DTD).  Its name and prefix are always owned copies. */
+struct _xmlElement {
+    void *userData;
+    xmlElementType type;       /* XML_ELEMENT_DECL */
+    const xmlChar *name;       /* local name */
+    struct _xmlNode *children; /* NULL */
+    struct _xmlNode *last;     /* NULL */
+    struct _xmlDtd *parent;
+    struct _xmlNode *next;
+    struct _xmlNode *prev;
+    struct _xmlDoc *doc;
+
+    xmlElementTypeVal contentType;
+    xmlElementContentPtr content;      /* NULL for EMPTY, ANY and undefined */
+    struct _xmlAttribute *attributes;  /* linked through nextInElement */
+    const xmlChar *prefix;
+    xmlRegexpPtr contentAutomaton;     /* compiled on demand by validation */
+};
+
+/* An attribute declaration (node type XML_ATTRIBUTE_DECL, a child of its
+ * DTD).  Strings are interned in the document's dictionary when it has
+ * one. */
+struct _xmlAttribute {
+    void *userData;
+    xmlElementType type;       /* XML_ATTRIBUTE_DECL */
+    const xmlChar *name;       /* local name */
+    struct _xmlNode *children; /* NULL */
+    struct _xmlNode *last;     /* NULL */
+    struct _xmlDtd *parent;
+    struct _xmlNode *next;
+    struct _xmlNode *prev;
+    struct _xmlDoc *doc;
+
+    struct _xmlAttribute *nextInElement;
+    xmlAttributeType attributeType;
+    xmlAttributeDefault defaultKind;
+    const xmlChar *defaultValue;
+    xmlEnumerationPtr enumeration; /* owned */
+    const xmlChar *prefix;
+    const xmlChar *elementName;    /* as written, possibly a QName */
+};
+
+/* A notation declaration; at least one identifier is set. */
+struct _xmlNotation {
+    const xmlChar *name;
+    const xmlChar *publicId;
+    const xmlChar *systemId;
+};
+
+/* A registered ID.  In streaming mode (the text reader) attribute is NULL
+ * and attributeName holds the attribute's name. */
+struct _xmlID {
+    const xmlChar *value;
+    xmlAttrPtr attribute;
+    const xmlChar *attributeName;
+    int line;
+    xmlDocPtr document;
+};
+
+/* A registered ID reference; the reference table maps each value to an
+ * xmlList of these. */
+struct _xmlRef {
+    const xmlChar *value;
+    xmlAttrPtr attribute;
+    const xmlChar *attributeName;
+    int line;
+};
+
+/* The tables: hash tables keyed as noted. */
+typedef xmlHashTable xmlElementTable;     /* (local name, prefix) -> xmlElement */
+typedef xmlElementTable *xmlElementTablePtr;
+typedef xmlHashTable xmlAttributeTable;   /* (name, prefix, element name) -> xmlAttribute */
+typedef xmlAttributeTable *xmlAttributeTablePtr;
+typedef xmlHashTable xmlNotationTable;    /* name -> xmlNotation */
+typedef xmlNotationTable *xmlNotationTablePtr;
+typedef xmlHashTable xmlIDTable;          /* ID value -> xmlID */
+typedef xmlIDTable *xmlIDTablePtr;
+typedef xmlHashTable xmlRefTable;         /* value -> xmlList of xmlRef */
+typedef xmlRefTable *xmlRefTablePtr;
+
+/* --- functions ------------------------------------------------------------ */
+
+/* Content-model nodes.  Names are interned in doc's dictionary when it has
+ * one; a "prefix:local" name is stored split.  The forms without a
+ * document use none. */
+XMLPUBFUN xmlElementContentPtr xmlNewDocElementContent(xmlDocPtr doc, const xmlChar *name,
+                                                       xmlElementContentType type);
+XMLPUBFUN xmlElementContentPtr xmlNewElementContent(const xmlChar *name,
+                                                    xmlElementContentType type);
+/* A deep copy (for doc); NULL on failure at the top. */
+XMLPUBFUN xmlElementContentPtr xmlCopyDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
+XMLPUBFUN xmlElementContentPtr xmlCopyElementContent(xmlElementContentPtr content);
+/* Frees the subtree at content, iteratively; content's parent is left
+ * alone. */
+XMLPUBFUN void xmlFreeDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
+XMLPUBFUN void xmlFreeElementContent(xmlElementContentPtr content);
+/* Appends the textual form of content to the zero-terminated buf of
+ * total capacity size, truncating with " ..."; englob wraps it in
+ * parentheses. */
+XMLPUBFUN void xmlSnprintfElementContent(char *buf, int size, xmlElementContentPtr content,
+                                         int englob);
+/* Kept for compatibility; does nothing. */
+XMLPUBFUN void xmlSprintfElementContent(char *buf, xmlElementContentPtr content, int englob);
+
+/* Declarations.  The validation context (may be NULL) receives the
+ * messages and has isValid cleared by validity errors. */
+XMLPUBFUN xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+                                          const xmlChar *name, xmlElementTypeVal type,
+                                          xmlElementContentPtr content);
+/* Takes ownership of tree (freed on every failure). */
+XMLPUBFUN xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+                                              const xmlChar *elem, const xmlChar *name,
+                                              const xmlChar *ns, xmlAttributeType type,
+                                              xmlAttributeDefault def,
+                                              const xmlChar *defaultValue,
+                                              xmlEnumerationPtr tree);
+XMLPUBFUN xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+                                            const xmlChar *name, const xmlChar *publicId,
+                                            const xmlChar *systemId);
+
+/* Enumeration lists. */
+XMLPUBFUN xmlEnumerationPtr xmlCreateEnumeration(const xmlChar *name);
+XMLPUBFUN xmlEnumerationPtr xmlCopyEnumeration(xmlEnumerationPtr cur);
+XMLPUBFUN void xmlFreeEnumeration(xmlEnumerationPtr cur);
+
+/* Freeing tables with every entry; copying DTD tables (unlinked records
+ * with owned strings). */
+XMLPUBFUN void xmlFreeElementTable(xmlElementTablePtr table);
+XMLPUBFUN void xmlFreeAttributeTable(xmlAttributeTablePtr table);
+XMLPUBFUN void xmlFreeNotationTable(xmlNotationTablePtr table);
+XMLPUBFUN void xmlFreeIDTable(xmlIDTablePtr table);
+XMLPUBFUN void xmlFreeRefTable(xmlRefTablePtr table);
+XMLPUBFUN xmlElementTablePtr xmlCopyElementTable(xmlElementTablePtr table);
+XMLPUBFUN xmlAttributeTablePtr xmlCopyAttributeTable(xmlAttributeTablePtr table);
+XMLPUBFUN xmlNotationTablePtr xmlCopyNotationTable(xmlNotationTablePtr table);
+
+/* Declaration text appended to buf; the table forms in scan order. */
+XMLPUBFUN void xmlDumpElementDecl(xmlBufferPtr buf, xmlElementPtr elem);
+XMLPUBFUN void xmlDumpAttributeDecl(xmlBufferPtr buf, xmlAttributePtr attr);
+XMLPUBFUN void xmlDumpNotationDecl(xmlBufferPtr buf, xmlNotationPtr nota);
+XMLPUBFUN void xmlDumpElementTable(xmlBufferPtr buf, xmlElementTablePtr table);
+XMLPUBFUN void xmlDumpAttributeTable(xmlBufferPtr buf, xmlAttributeTablePtr table);
+XMLPUBFUN void xmlDumpNotationTable(xmlBufferPtr buf, xmlNotationTablePtr table);
+
+/* IDs: registering (NULL on failure or duplicate), removing the entry of
+ * this very attribute (0, or -1), finding the attribute of an ID (the
+ * document itself when it was registered in streaming mode), and deciding
+ * whether an attribute is an ID. */
+XMLPUBFUN xmlIDPtr xmlAddID(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
+                            xmlAttrPtr attr);
+XMLPUBFUN int xmlRemoveID(xmlDocPtr doc, xmlAttrPtr attr);
+XMLPUBFUN xmlAttrPtr xmlGetID(xmlDocPtr doc, const xmlChar *ID);
+XMLPUBFUN int xmlIsID(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
+
+/* References, likewise; xmlGetRefs gives the list of xmlRef of a value. */
+XMLPUBFUN xmlRefPtr xmlAddRef(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
+                              xmlAttrPtr attr);
+XMLPUBFUN int xmlRemoveRef(xmlDocPtr doc, xmlAttrPtr attr);
+XMLPUBFUN xmlListPtr xmlGetRefs(xmlDocPtr doc, const xmlChar *ID);
+XMLPUBFUN int xmlIsRef(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
+
+/* Lookups; NULL when the DTD or its table is missing or nothing matches.
+ * Names without a prefix argument may be QNames. */
+XMLPUBFUN xmlElementPtr xmlGetDtdElementDesc(xmlDtdPtr dtd, const xmlChar *name);
+XMLPUBFUN xmlElementPtr xmlGetDtdQElementDesc(xmlDtdPtr dtd, const xmlChar *name,
+                                              const xmlChar *prefix);
+XMLPUBFUN xmlAttributePtr xmlGetDtdAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
+                                            const xmlChar *name);
+XMLPUBFUN xmlAttributePtr xmlGetDtdQAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
+                                             const xmlChar *name, const xmlChar *prefix);
+XMLPUBFUN xmlNotationPtr xmlGetDtdNotationDesc(xmlDtdPtr dtd, const xmlChar *name);
+/* 1 when text may appear in the element (EMPTY, ANY, MIXED), 0 for
+ * element content, -1 when unknown. */
+XMLPUBFUN int xmlIsMixedElement(xmlDocPtr doc, const xmlChar *name);
+
+/* Lexical checks: 1 when valid, 0 otherwise (NULL is invalid). */
+XMLPUBFUN int xmlValidateNameValue(const xmlChar *value);
+XMLPUBFUN int xmlValidateNamesValue(const xmlChar *value);
+XMLPUBFUN int xmlValidateNmtokenValue(const xmlChar *value);
+XMLPUBFUN int xmlValidateNmtokensValue(const xmlChar *value);
+XMLPUBFUN int xmlValidateAttributeValue(xmlAttributeType type, const xmlChar *value);
+
+/* Validation contexts: a zeroed one (NULL on failure); freeing one with
+ * its stacks. */
+XMLPUBFUN xmlValidCtxtPtr xmlNewValidCtxt(void);
+XMLPUBFUN void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt);
 
 OSTREL_END_DECLS
 

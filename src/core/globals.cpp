@@ -67,12 +67,14 @@ struct GlobalsGuard {
     ~GlobalsGuard() { xmlMutexUnlock(globalsLock); }
 };
 
-// Stores v as the thread default of one setting and returns the old one.
+// Stores v as the thread default of one setting and returns the old one;
+// a node callback also turns on the tree's callback checks.
 template <typename T>
-T swapThreadDefault(T &slot, T v) {
+T swapThreadDefault(T &slot, T v, bool nodeCallback = false) {
     GlobalsGuard g;
     T old = slot;
     slot = v;
+    if (nodeCallback) __xmlRegisterCallbacks = 1;
     return old;
 }
 
@@ -196,19 +198,11 @@ void xmlThrDefSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler) 
 }
 
 xmlRegisterNodeFunc xmlThrDefRegisterNodeDefault(xmlRegisterNodeFunc func) {
-    GlobalsGuard g;
-    xmlRegisterNodeFunc old = thrDef.xmlRegisterNodeDefaultValue;
-    __xmlRegisterCallbacks = 1;
-    thrDef.xmlRegisterNodeDefaultValue = func;
-    return old;
+    return swapThreadDefault(thrDef.xmlRegisterNodeDefaultValue, func, true);
 }
 
 xmlDeregisterNodeFunc xmlThrDefDeregisterNodeDefault(xmlDeregisterNodeFunc func) {
-    GlobalsGuard g;
-    xmlDeregisterNodeFunc old = thrDef.xmlDeregisterNodeDefaultValue;
-    __xmlRegisterCallbacks = 1;
-    thrDef.xmlDeregisterNodeDefaultValue = func;
-    return old;
+    return swapThreadDefault(thrDef.xmlDeregisterNodeDefaultValue, func, true);
 }
 
 xmlParserInputBufferCreateFilenameFunc

@@ -62,6 +62,11 @@ int httpUploadWrite(HttpUpload *up, const char *bytes, int len);
 // "text/xml" and, when compressed, "Content-Encoding: gzip"; frees the
 // collector.  0 when the server answered 2xx, -1 otherwise (reported).
 int httpUploadClose(HttpUpload *up, const char *method);
+// Frees the collector without sending anything (a stream that could not
+// be set up around it).
+void httpUploadDiscard(HttpUpload *up);
+// The URL the collector sends to.
+const char *httpUploadUrl(const HttpUpload *up);
 
 namespace detail {
 

@@ -196,6 +196,12 @@ int httpUploadWrite(HttpUpload *up, const char *bytes, int len) {
     return len;
 }
 
+void httpUploadDiscard(HttpUpload *up) {
+    if (up) freeUpload(up);
+}
+
+const char *httpUploadUrl(const HttpUpload *up) { return up ? up->url : nullptr; }
+
 int httpUploadClose(HttpUpload *up, const char *method) {
     if (!up) return -1;
     if (!method) method = "PUT";

@@ -1,16 +1,15 @@
 // The few parts of a URL the HTTP client needs: scheme, host, port, path
-// and query, split without unescaping.
-//
-// This is a stand-in for the library's URI parser in raw mode; once that
-// parser is in, splitHttpUrl becomes a thin adapter over it and keeps this
-// signature, so the client does not change.
+// and query, taken from the URI parser in raw mode (escapes kept).
 #pragma once
 
-#include <cstddef>
+#include <ostrel/uri.h>
+
 #include <string_view>
 
 namespace ostrel {
 
+// The parts of one URL.  The views point into the parsed record the parts
+// own, so they live as long as the parts.
 struct HttpUrlParts {
     std::string_view scheme;  // empty when the reference has none
     std::string_view host;    // as written (brackets of an IP literal kept)
@@ -19,84 +18,44 @@ struct HttpUrlParts {
     bool hasHost = false;     // an authority with a non-empty host
     bool hasQuery = false;
     int port = 0;             // 0 when the URL names none
+    xmlURI *uri = nullptr;    // the record behind the views
+
+    HttpUrlParts() = default;
+    HttpUrlParts(const HttpUrlParts &) = delete;
+    HttpUrlParts &operator=(const HttpUrlParts &) = delete;
+    ~HttpUrlParts() { reset(); }
+
+    void reset() {
+        if (uri) xmlFreeURI(uri);
+        uri = nullptr;
+        scheme = host = path = query = {};
+        hasHost = hasQuery = false;
+        port = 0;
+    }
 };
 
-namespace detail {
-
-inline bool urlAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool urlDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace detail
-
-// Splits url into its parts (views into url).  Returns false when url is
-// NULL or not a well-formed reference: a bad port, an unclosed IP literal.
-// The fragment is dropped, the user information skipped.
+// Splits url into its parts.  Returns false when url is NULL, is not a URI
+// reference (the parser refuses it), names a port beyond 65535, or cannot
+// be parsed for lack of memory.  The fragment and user information are
+// dropped.
 inline bool splitHttpUrl(const char *url, HttpUrlParts *out) {
-    using namespace detail;
-    *out = HttpUrlParts{};
+    out->reset();
     if (!url) return false;
-    std::string_view s(url);
-    size_t i = 0;
-
-    // scheme ":" — only when the first character is a letter and the
-    // colon comes before any '/', '?' or '#'
-    if (!s.empty() && urlAlpha(s[0])) {
-        size_t j = 1;
-        while (j < s.size() && (urlAlpha(s[j]) || urlDigit(s[j]) || s[j] == '+' || s[j] == '-' ||
-                                s[j] == '.'))
-            ++j;
-        if (j < s.size() && s[j] == ':') {
-            out->scheme = s.substr(0, j);
-            i = j + 1;
-        }
+    xmlURI *u = xmlParseURIRaw(url, 1);
+    if (!u) return false;
+    out->uri = u;
+    if (u->port > 65535) {
+        out->reset();
+        return false;
     }
-
-    if (s.substr(i, 2) == "//") {
-        i += 2;
-        size_t end = s.find_first_of("/?#", i);
-        if (end == std::string_view::npos) end = s.size();
-        std::string_view auth = s.substr(i, end - i);
-        size_t at = auth.rfind('@');
-        if (at != std::string_view::npos) auth.remove_prefix(at + 1);
-        std::string_view host = auth, port;
-        if (!auth.empty() && auth[0] == '[') {
-            size_t close = auth.find(']');
-            if (close == std::string_view::npos) return false;
-            host = auth.substr(0, close + 1);
-            std::string_view rest = auth.substr(close + 1);
-            if (!rest.empty()) {
-                if (rest[0] != ':') return false;
-                port = rest.substr(1);
-            }
-        } else {
-            size_t colon = auth.rfind(':');
-            if (colon != std::string_view::npos) {
-                host = auth.substr(0, colon);
-                port = auth.substr(colon + 1);
-            }
-        }
-        long p = 0;
-        for (char c : port) {
-            if (!urlDigit(c)) return false;
-            p = p * 10 + (c - '0');
-            if (p > 65535) return false;
-        }
-        out->port = static_cast<int>(p);
-        out->host = host;
-        out->hasHost = !host.empty();
-        i = end;
-    }
-
-    size_t end = s.find_first_of("?#", i);
-    if (end == std::string_view::npos) end = s.size();
-    out->path = s.substr(i, end - i);
-    i = end;
-    if (i < s.size() && s[i] == '?') {
-        size_t hash = s.find('#', i + 1);
-        if (hash == std::string_view::npos) hash = s.size();
-        out->query = s.substr(i + 1, hash - i - 1);
-        out->hasQuery = true;
-    }
+    auto view = [](const char *s) { return s ? std::string_view(s) : std::string_view(); };
+    out->scheme = view(u->scheme);
+    out->host = view(u->server);
+    out->hasHost = !out->host.empty();
+    out->port = u->port > 0 ? u->port : 0;
+    out->path = view(u->path);
+    out->query = view(u->rawQuery);
+    out->hasQuery = u->rawQuery != nullptr;
     return true;
 }
 

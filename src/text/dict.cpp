@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/init_seams.hpp"
 #include "core/util.hpp"
 
 namespace {
@@ -390,3 +391,12 @@ size_t xmlDictSetLimit(xmlDictPtr dict, size_t limit) {
 size_t xmlDictGetUsage(xmlDictPtr dict) { return dict ? dict->poolBytes : 0; }
 
 }  // extern "C"
+
+// The frame's start and stop sequence reaches the dictionary through these
+// (see core/init_seams.hpp).  They live here, not in a file of their own,
+// so that a static link which pulls in the dictionary also pulls them in.
+namespace ostrel::seam {
+void initDictOnce() { __xmlInitializeDict(); }
+void initDict() { xmlInitializeDict(); }
+void cleanupDict() { xmlDictCleanup(); }
+}  // namespace ostrel::seam

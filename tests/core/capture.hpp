@@ -13,6 +13,9 @@
 
 namespace ostrel::test {
 
+// A printf-style handler that drops everything.
+inline void silentChannel(void *, const char *, ...) {}
+
 // Installs itself as the calling thread's generic error function and
 // collects everything printed; restores the previous function on exit.
 class GenericCapture {

@@ -646,7 +646,8 @@ TEST_F(Http, HeaderInjectionIsRefusedBeforeConnecting) {
     // A server's Location is checked the same way.
     gReports.clear();
     EXPECT_EQ(xmlNanoHTTPOpen(url("/badloc").c_str(), nullptr), nullptr);
-    EXPECT_TRUE(hasReport("Invalid character in HTTP request"));
+    EXPECT_TRUE(hasReport("Invalid character in HTTP request") ||
+                hasReport("Not a valid HTTP URI"));
 }
 
 // ---------------------------------------------------------------------------
@@ -757,7 +758,9 @@ TEST(HttpHeaders, ContextTakesTheUrlParts) {
         {"http://h/p?q=1", "http", "h", 80, "/p", "q=1"},
         {"http://u:pw@h:8080", "http", "h", 8080, "/", nullptr},
         {"http://[::1]:81/a%20b#frag", "http", "::1", 81, "/a%20b", nullptr},
-        {"http://h:/p?", "http", "h", 80, "/p", ""},
+        {"http://h/p?", "http", "h", 80, "/p", ""},
+        // An empty port is not URI syntax: the context takes no parts.
+        {"http://h:/p?", nullptr, nullptr, 80, nullptr, nullptr},
         {"/relative", nullptr, nullptr, 80, nullptr, nullptr},
     };
     for (const auto &c : cases) {

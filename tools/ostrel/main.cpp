@@ -1,27 +1,39 @@
 // ostrel: the toolkit from a shell.  Uses only the public C API.
+//
+// Subcommands are rows of kCommands; adding one is adding a row and a file.
 #include <ostrel/ostrel.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "commands.hpp"
+
 namespace {
 
-int usage(FILE *out) {
-    std::fputs("Usage: ostrel --version\n", out);
-    return out == stdout ? 0 : 2;
-}
+using ostrel::tool::Command;
 
-int printVersion() {
-    std::printf("ostrel %s\n", OSTREL_DOTTED_VERSION);
-    return 0;
+constexpr Command kCommands[] = {
+    {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
+};
+
+int usage(FILE *out) {
+    std::fputs("Usage: ostrel COMMAND [ARGS...]\n\nCommands:\n", out);
+    for (const Command &c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+    std::fprintf(out, "  %-12s %s\n", "--help", "print this text");
+    return out == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) return usage(stderr);
-    if (!std::strcmp(argv[1], "--version")) return printVersion();
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) return usage(stdout);
+    for (const Command &c : kCommands)
+        if (!std::strcmp(argv[1], c.name)) {
+            int status = c.run(argc - 2, argv + 2);
+            xmlCleanupParser();
+            return status;
+        }
     std::fprintf(stderr, "ostrel: unknown command '%s'\n", argv[1]);
     return usage(stderr);
 }

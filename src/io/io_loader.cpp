@@ -1,0 +1,244 @@
+// The external-entity loader: the process-wide loader pointer, the default
+// loader with its catalog resolution, the loader that refuses the network,
+// and the post-processing of inputs opened over HTTP.
+#include <ostrel/http.h>
+#include <ostrel/io.h>
+#include <ostrel/parser.h>
+#include <ostrel/uri.h>
+
+#include <cstring>
+
+#include "core/error.hpp"
+#include "core/util.hpp"
+#include "io/io.hpp"
+#include "text/buf.hpp"
+
+#define OSTREL_WEAK __attribute__((weak))
+
+// Minimal stand-ins for the parser-context and catalog modules (see
+// io/io.hpp); their modules replace them.
+namespace ostrel::seam {
+
+OSTREL_WEAK void freeInputStream(xmlParserInputPtr input) {
+    if (!input) return;
+    if (input->filename) xmlFree(const_cast<char *>(input->filename));
+    if (input->directory) xmlFree(const_cast<char *>(input->directory));
+    if (input->encoding) xmlFree(const_cast<xmlChar *>(input->encoding));
+    if (input->buffer) xmlFreeParserInputBuffer(input->buffer);
+    xmlFree(input);
+}
+
+OSTREL_WEAK xmlParserInputPtr newInputFromFile(xmlParserCtxtPtr ctxt, const char *filename) {
+    if (!ctxt) return nullptr;
+    if (!filename) {
+        __xmlLoaderErr(ctxt, "failed to load external entity: NULL filename \n", nullptr);
+        return nullptr;
+    }
+    xmlParserInputBuffer *buf = xmlParserInputBufferCreateFilename(filename, XML_CHAR_ENCODING_NONE);
+    if (!buf) {
+        __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", filename);
+        return nullptr;
+    }
+    auto *input = allocZeroed<xmlParserInput>();
+    if (!input) {
+        errMemory(XML_DOMAIN_IO, "creating input");
+        xmlFreeParserInputBuffer(buf);
+        return nullptr;
+    }
+    input->buffer = buf;
+    input->line = 1;
+    input->column = 1;
+    input->standalone = -1;
+    input->filename = dupCStr(filename);
+    if (!input->filename) {
+        errMemory(XML_DOMAIN_IO, "creating input");
+        freeInputStream(input);
+        return nullptr;
+    }
+    input = xmlCheckHTTPInput(ctxt, input);
+    if (!input) return nullptr;
+    char *directory = xmlParserGetDirectory(input->filename);
+    xmlChar *canonic = xmlCanonicPath(reinterpret_cast<const xmlChar *>(input->filename));
+    if (!directory || !canonic) {
+        if (directory) xmlFree(directory);
+        if (canonic) xmlFree(canonic);
+        freeInputStream(input);
+        return nullptr;
+    }
+    input->directory = directory;
+    xmlFree(const_cast<char *>(input->filename));
+    input->filename = reinterpret_cast<char *>(canonic);
+    xmlBufResetInput(buf->buffer, input);
+    return input;
+}
+
+OSTREL_WEAK int switchInputEncoding(xmlParserCtxtPtr, xmlParserInputPtr input,
+                                    xmlCharEncodingHandlerPtr handler) {
+    if (!input || !input->buffer || !handler) return -1;
+    xmlParserInputBuffer *in = input->buffer;
+    if (in->encoder) {
+        xmlCharEncCloseFunc(handler);
+        return 0;
+    }
+    // What is buffered has not been decoded yet: it becomes raw input.
+    if (!in->raw) in->raw = xmlBufCreateSize(xmlBufUse(in->buffer) + 1);
+    if (!in->raw || xmlBufAdd(in->raw, xmlBufContent(in->buffer),
+                              static_cast<int>(xmlBufUse(in->buffer))) != 0) {
+        xmlCharEncCloseFunc(handler);
+        return -1;
+    }
+    xmlBufEmpty(in->buffer);
+    in->encoder = handler;
+    int n = xmlCharEncInput(in, 1);
+    xmlBufResetInput(in->buffer, input);
+    return n < 0 ? -1 : 0;
+}
+
+OSTREL_WEAK int catalogPreference() { return 0; }
+OSTREL_WEAK xmlChar *catalogLocalResolve(void *, const xmlChar *, const xmlChar *) {
+    return nullptr;
+}
+OSTREL_WEAK xmlChar *catalogResolve(const xmlChar *, const xmlChar *) { return nullptr; }
+OSTREL_WEAK xmlChar *catalogLocalResolveURI(void *, const xmlChar *) { return nullptr; }
+OSTREL_WEAK xmlChar *catalogResolveURI(const xmlChar *) { return nullptr; }
+
+}  // namespace ostrel::seam
+
+namespace ostrel::io {
+namespace {
+
+enum CatalogAllow { kAllowNone = 0, kAllowGlobal = 1, kAllowDocument = 2, kAllowAll = 3 };
+
+// Whether a URL names a local file that can be examined.
+bool localFileExists(const char *url) {
+    return url && xmlCheckFilename(stripFileScheme(url, false)) != 0;
+}
+
+// The resource the catalogs give for (url, id), a new string, or NULL.
+xmlChar *resolveFromCatalog(const char *url, const char *id, xmlParserCtxtPtr ctxt) {
+    int pref = seam::catalogPreference();
+    if (pref == kAllowNone || localFileExists(url)) return nullptr;
+    auto *uid = reinterpret_cast<const xmlChar *>(id);
+    auto *uurl = reinterpret_cast<const xmlChar *>(url);
+    bool document = ctxt && ctxt->catalogs && (pref == kAllowAll || pref == kAllowDocument);
+    bool global = pref == kAllowAll || pref == kAllowGlobal;
+    xmlChar *resource = nullptr;
+    if (document) resource = seam::catalogLocalResolve(ctxt->catalogs, uid, uurl);
+    if (!resource && global) resource = seam::catalogResolve(uid, uurl);
+    if (!resource && url) {
+        resource = dupStr(uurl);
+        if (!resource) {
+            errMemory(XML_DOMAIN_IO, "resolving from catalog");
+            return nullptr;
+        }
+    }
+    if (resource && !localFileExists(reinterpret_cast<const char *>(resource))) {
+        xmlChar *tmp = nullptr;
+        if (document) tmp = seam::catalogLocalResolveURI(ctxt->catalogs, resource);
+        if (!tmp && global) tmp = seam::catalogResolveURI(resource);
+        if (tmp) {
+            xmlFree(resource);
+            resource = tmp;
+        }
+    }
+    return resource;
+}
+
+xmlParserInputPtr defaultLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt) {
+    if (ctxt && (ctxt->options & kParseNoNet)) {
+        ctxt->options &= ~kParseNoNet;
+        xmlParserInputPtr ret = xmlNoNetExternalEntityLoader(url, id, ctxt);
+        ctxt->options |= kParseNoNet;
+        return ret;
+    }
+    xmlChar *resolved = resolveFromCatalog(url, id, ctxt);
+    const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : url;
+    if (!resource) {
+        __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", id ? id : "NULL");
+        return nullptr;
+    }
+    xmlParserInputPtr ret = seam::newInputFromFile(ctxt, resource);
+    if (resolved) xmlFree(resolved);
+    return ret;
+}
+
+xmlExternalEntityLoader gLoader = defaultLoader;
+
+}  // namespace
+}  // namespace ostrel::io
+
+using namespace ostrel;
+using namespace ostrel::io;
+
+extern "C" {
+
+void xmlSetExternalEntityLoader(xmlExternalEntityLoader f) { gLoader = f; }
+
+xmlExternalEntityLoader xmlGetExternalEntityLoader(void) { return gLoader; }
+
+xmlParserInputPtr xmlLoadExternalEntity(const char *URL, const char *ID, xmlParserCtxtPtr ctxt) {
+    if (!gLoader) return nullptr;
+    if (URL && !localFileExists(URL)) {
+        xmlChar *canonic = xmlCanonicPath(reinterpret_cast<const xmlChar *>(URL));
+        if (!canonic) {
+            errMemory(XML_DOMAIN_IO, "building canonical path\n");
+            return nullptr;
+        }
+        xmlParserInputPtr ret = gLoader(reinterpret_cast<const char *>(canonic), ID, ctxt);
+        xmlFree(canonic);
+        return ret;
+    }
+    return gLoader(URL, ID, ctxt);
+}
+
+xmlParserInputPtr xmlNoNetExternalEntityLoader(const char *URL, const char *ID,
+                                               xmlParserCtxtPtr ctxt) {
+    xmlChar *resolved = resolveFromCatalog(URL, ID, ctxt);
+    const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : URL;
+    if (resource &&
+        (startsWithNoCase(resource, "ftp://") || startsWithNoCase(resource, "http://"))) {
+        __xmlIOErr(XML_DOMAIN_IO, kErrNetworkAttempt, resource);
+        if (resolved) xmlFree(resolved);
+        return nullptr;
+    }
+    xmlParserInputPtr ret = defaultLoader(resource, ID, ctxt);
+    if (resolved) xmlFree(resolved);
+    return ret;
+}
+
+xmlParserInputPtr xmlCheckHTTPInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr ret) {
+    if (!ret || !ret->buffer || ret->buffer->readCallback != xmlIOHTTPRead || !ret->buffer->context)
+        return ret;
+    void *http = ret->buffer->context;
+    if (xmlNanoHTTPReturnCode(http) >= 400) {
+        if (ret->filename)
+            __xmlLoaderErr(ctxt, "failed to load HTTP resource \"%s\"\n", ret->filename);
+        else
+            __xmlLoaderErr(ctxt, "failed to load HTTP resource\n", nullptr);
+        seam::freeInputStream(ret);
+        return nullptr;
+    }
+    const char *mime = xmlNanoHTTPMimeType(http);
+    if (mime && (std::strstr(mime, "/xml") || std::strstr(mime, "+xml"))) {
+        if (const char *encoding = xmlNanoHTTPEncoding(http)) {
+            if (xmlCharEncodingHandler *handler = xmlFindCharEncodingHandler(encoding))
+                seam::switchInputEncoding(ctxt, ret, handler);
+            else
+                __xmlErrEncoding(ctxt, XML_ERR_UNKNOWN_ENCODING, "Unknown encoding %s",
+                                 reinterpret_cast<const xmlChar *>(encoding), nullptr);
+            if (!ret->encoding) ret->encoding = dupStr(reinterpret_cast<const xmlChar *>(encoding));
+        }
+    }
+    if (const char *redir = xmlNanoHTTPRedir(http)) {
+        char *copy = dupCStr(redir);
+        if (copy) {
+            if (ret->filename) xmlFree(const_cast<char *>(ret->filename));
+            if (ret->directory) xmlFree(const_cast<char *>(ret->directory));
+            ret->directory = nullptr;
+            ret->filename = copy;
+        }
+    }
+    return ret;
+}
+
+}  // extern "C"

@@ -1,0 +1,668 @@
+// Regular expressions: character checks, the whole-string matcher, and the
+// execution contexts that are fed one value at a time (compact table or
+// backtracking over the state graph).
+#include "valid/regexp.hpp"
+
+#include "core/error.hpp"
+#include "core/util.hpp"
+
+#include <ostrel/unicode.h>
+
+#include "misc/unicode.hpp"
+
+#include <cstdio>
+
+namespace ostrel::rx {
+namespace {
+
+using XmlRange = UcsRange;
+#define OSTREL_REGEXP_XML_CLASSES_ONLY
+#include "valid/regexp_tables.inc"
+
+inline bool isSpace(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
+inline bool isInitName(int c) { return c == '_' || c == ':' || ucsInRanges(kXmlLetter, c); }
+inline bool isNameChar(int c) { return ucsInRanges(kXmlNameChar, c); }
+inline bool isRealChar(int c) {
+    return !xmlUCSIsCatP(c) && !xmlUCSIsCatZ(c) && !xmlUCSIsCatC(c);
+}
+
+// Unassigned code points: in none of the assigned categories.
+inline bool isUnassigned(int c) {
+    return c >= 0 && c <= 0x10FFFF && !xmlUCSIsCatL(c) && !xmlUCSIsCatM(c) && !xmlUCSIsCatN(c) &&
+           !xmlUCSIsCatP(c) && !xmlUCSIsCatS(c) && !xmlUCSIsCatZ(c) && !xmlUCSIsCatC(c);
+}
+
+int classMatch(const Atom *atom, int c) {
+    int ret = 0;
+    bool inSubtractedNegation = false, hasSubtractedNegation = false;
+    for (int i = 0; i < atom->rangeCount; i++) {
+        const Range *r = atom->ranges[i];
+        int in;
+        if (r->type == CHARVAL) {
+            in = c >= r->start && c <= r->end;
+        } else {
+            in = checkCharType(r->type, c, r->blockName);
+            if (in < 0) return -1;
+            in ^= r->complement;
+        }
+        switch (r->negated) {
+            case NEG_NONE:
+                if (in) ret = 1;
+                break;
+            case NEG_CLASS:
+                if (in) return 0;
+                ret = 1;
+                break;
+            case NEG_SUBTRACT:
+                if (in) return 0;
+                break;
+            default:
+                hasSubtractedNegation = true;
+                if (in) inSubtractedNegation = true;
+                break;
+        }
+    }
+    if (hasSubtractedNegation && !inSubtractedNegation) return 0;
+    return ret;
+}
+
+}  // namespace
+
+int checkCharType(int type, int c, const xmlChar *blockName) {
+    switch (type) {
+        case ANYCHAR: return c != 0xA && c != 0xD;
+        case ANYSPACE: return isSpace(c);
+        case NOTSPACE: return !isSpace(c);
+        case INITNAME: return isInitName(c);
+        case NOTINITNAME: return !isInitName(c);
+        case NAMECHAR: return isNameChar(c);
+        case NOTNAMECHAR: return !isNameChar(c);
+        case DECIMAL: return xmlUCSIsCatNd(c);
+        case NOTDECIMAL: return !xmlUCSIsCatNd(c);
+        case REALCHAR: return isRealChar(c);
+        case NOTREALCHAR: return !isRealChar(c);
+        case LETTER: return xmlUCSIsCatL(c);
+        case LETTER_UPPERCASE: return xmlUCSIsCatLu(c);
+        case LETTER_LOWERCASE: return xmlUCSIsCatLl(c);
+        case LETTER_TITLECASE: return xmlUCSIsCatLt(c);
+        case LETTER_MODIFIER: return xmlUCSIsCatLm(c);
+        case LETTER_OTHERS: return xmlUCSIsCatLo(c);
+        case MARK: return xmlUCSIsCatM(c);
+        case MARK_NONSPACING: return xmlUCSIsCatMn(c);
+        case MARK_SPACECOMBINING: return xmlUCSIsCatMc(c);
+        case MARK_ENCLOSING: return xmlUCSIsCatMe(c);
+        case NUMBER: return xmlUCSIsCatN(c);
+        case NUMBER_DECIMAL: return xmlUCSIsCatNd(c);
+        case NUMBER_LETTER: return xmlUCSIsCatNl(c);
+        case NUMBER_OTHERS: return xmlUCSIsCatNo(c);
+        case PUNCT: return xmlUCSIsCatP(c);
+        case PUNCT_CONNECTOR: return xmlUCSIsCatPc(c);
+        case PUNCT_DASH: return xmlUCSIsCatPd(c);
+        case PUNCT_OPEN: return xmlUCSIsCatPs(c);
+        case PUNCT_CLOSE: return xmlUCSIsCatPe(c);
+        case PUNCT_INITQUOTE: return xmlUCSIsCatPi(c);
+        case PUNCT_FINQUOTE: return xmlUCSIsCatPf(c);
+        case PUNCT_OTHERS: return xmlUCSIsCatPo(c);
+        case SEPAR: return xmlUCSIsCatZ(c);
+        case SEPAR_SPACE: return xmlUCSIsCatZs(c);
+        case SEPAR_LINE: return xmlUCSIsCatZl(c);
+        case SEPAR_PARA: return xmlUCSIsCatZp(c);
+        case SYMBOL: return xmlUCSIsCatS(c);
+        case SYMBOL_MATH: return xmlUCSIsCatSm(c);
+        case SYMBOL_CURRENCY: return xmlUCSIsCatSc(c);
+        case SYMBOL_MODIFIER: return xmlUCSIsCatSk(c);
+        case SYMBOL_OTHERS: return xmlUCSIsCatSo(c);
+        case OTHER: return xmlUCSIsCatC(c);
+        case OTHER_CONTROL: return xmlUCSIsCatCc(c);
+        case OTHER_FORMAT: return xmlUCSIsCatCf(c);
+        case OTHER_PRIVATE: return xmlUCSIsCatCo(c);
+        case OTHER_NA: return isUnassigned(c);
+        case BLOCK:
+            return xmlUCSIsBlock(c, reinterpret_cast<const char *>(blockName)) == 1;
+        default: return -1;
+    }
+}
+
+int checkCharAtom(const Atom *atom, int c) {
+    int ret;
+    switch (atom->type) {
+        case EPSILON:
+        case STRING:
+        case SUBEXPR: return -1;
+        case CHARVAL: ret = c == atom->codepoint; break;
+        case RANGES:
+            ret = classMatch(atom, c);
+            if (ret < 0) return -1;
+            break;
+        default:
+            ret = checkCharType(atom->type, c, atom->value);
+            if (ret < 0) return -1;
+            break;
+    }
+    return atom->negated ? !ret : ret;
+}
+
+bool stringsMatch(const xmlChar *a, const xmlChar *b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    while (*a && *b) {
+        if (*a == *b) {
+            a++;
+            b++;
+        } else if (*a == '*') {
+            a++;
+            while (*b && *b != '|') b++;
+        } else if (*b == '*') {
+            b++;
+            while (*a && *a != '|') a++;
+        } else {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+namespace {
+
+// --- save points ----------------------------------------------------------
+
+void saveError(xmlRegExecCtxt *exec) {
+    memoryError(nullptr, "saving regexp");
+    exec->status = -5;
+}
+
+void save(xmlRegExecCtxt *exec, xmlAutomataState *state, int index, int nextTransition) {
+    if (exec->pushCount >= kMaxSavePoints) return;
+    exec->pushCount++;
+    exec->determinist = 0;
+    if (exec->saveCount >= exec->saveCapacity) {
+        int old = exec->saveCapacity;
+        if (!growArray(exec->saves, exec->saveCapacity, exec->saveCount, 4)) {
+            saveError(exec);
+            return;
+        }
+        std::memset(static_cast<void *>(exec->saves + old), 0,
+                    static_cast<size_t>(exec->saveCapacity - old) * sizeof(SavePoint));
+    }
+    SavePoint &sp = exec->saves[exec->saveCount];
+    int nc = exec->regexp->counterCount;
+    if (nc > 0) {
+        if (!sp.counts) {
+            sp.counts = allocN<int>(static_cast<size_t>(nc));
+            if (!sp.counts) {
+                saveError(exec);
+                return;
+            }
+        }
+        std::memcpy(sp.counts, exec->counts, static_cast<size_t>(nc) * sizeof(int));
+    }
+    sp.state = state;
+    sp.inputIndex = index;
+    sp.nextTransition = nextTransition;
+    exec->saveCount++;
+}
+
+// Pops the newest save point into the context; false when there is none
+// (or it cannot be restored, the status then set).
+bool rollback(xmlRegExecCtxt *exec) {
+    if (exec->saveCount == 0) return false;
+    SavePoint &sp = exec->saves[--exec->saveCount];
+    exec->state = sp.state;
+    exec->inputIndex = sp.inputIndex;
+    exec->transitionIndex = sp.nextTransition;
+    int nc = exec->regexp->counterCount;
+    if (nc > 0) {
+        if (!sp.counts) {
+            std::fprintf(stderr, "exec save: allocation failed");
+            exec->status = -6;
+            return false;
+        }
+        std::memcpy(exec->counts, sp.counts, static_cast<size_t>(nc) * sizeof(int));
+    }
+    return true;
+}
+
+void freeExecState(xmlRegExecCtxt *exec) {
+    for (int i = 0; i < exec->saveCapacity; i++)
+        if (exec->saves[i].counts) xmlFree(exec->saves[i].counts);
+    if (exec->saves) xmlFree(exec->saves);
+    if (exec->counts) xmlFree(exec->counts);
+    for (int i = 0; i < exec->inputCount; i++)
+        if (exec->inputs[i].value) xmlFree(exec->inputs[i].value);
+    if (exec->inputs) xmlFree(exec->inputs);
+    if (exec->errorString) xmlFree(exec->errorString);
+    if (exec->errorCounts) xmlFree(exec->errorCounts);
+}
+
+bool counterInBounds(const xmlRegexp *re, const int *counts, int c) {
+    return counts[c] >= re->counters[c].min && counts[c] <= re->counters[c].max;
+}
+
+// --- whole-string matching --------------------------------------------------
+
+int execGraph(xmlRegexp *re, const xmlChar *value) {
+    xmlRegExecCtxt exec;
+    std::memset(&exec, 0, sizeof(exec));
+    exec.regexp = re;
+    exec.determinist = 1;
+    exec.inputString = value;
+    exec.state = re->states[0];
+    if (re->counterCount > 0) {
+        exec.counts = allocN<int>(static_cast<size_t>(re->counterCount));
+        if (!exec.counts) {
+            memoryError(nullptr, "running regexp");
+            return -1;
+        }
+        std::memset(exec.counts, 0, static_cast<size_t>(re->counterCount) * sizeof(int));
+    }
+    // Moves without input are bounded per path so that a cycle of guarded
+    // epsilons cannot spin forever.
+    const int epsilonLimit = 2 * re->stateCount + 8;
+    int epsilonRun = 0;
+    int result = 0;
+    for (;;) {
+        xmlAutomataState *s = exec.state;
+        bool atEnd = value[exec.inputIndex] == 0;
+        if (atEnd && s->kind == ST_FINAL) {
+            result = 1;
+            break;
+        }
+        bool taken = false;
+        if (atEnd && !exec.counts) {
+            // Only a skippable atom can still move; anything else backs up.
+            bool may = false;
+            for (int k = exec.transitionIndex; k < s->transitionCount && !may; k++) {
+                const Transition &t = s->transitions[k];
+                may = t.to >= 0 && t.atom && t.atom->min == 0 && t.atom->max > 0;
+            }
+            if (!may) exec.transitionIndex = s->transitionCount;
+        }
+        for (; exec.transitionIndex < s->transitionCount; exec.transitionIndex++) {
+            int transno = exec.transitionIndex;
+            const Transition &t = s->transitions[transno];
+            if (t.to < 0) continue;
+            const Atom *a = t.atom;
+            bool deter = true, saved = false;
+            int len = 0, ret;
+            if (t.count >= 0) {
+                if (t.count >= kCountAll) continue;
+                ret = counterInBounds(re, exec.counts, t.count);
+                if (ret && re->counters[t.count].min != re->counters[t.count].max) deter = false;
+            } else if (!a) {
+                std::fprintf(stderr, "epsilon transition left at runtime\n");
+                exec.status = -2;
+                break;
+            } else if (!atEnd) {
+                int cp = decodeUtf8(value + exec.inputIndex, &len);
+                ret = checkCharAtom(a, cp);
+                if (ret < 0) {
+                    exec.status = -4;
+                    break;
+                }
+                if (ret == 1 && a->max >= 1 && a->min >= 0) {
+                    // Bounded repetition: greedy, with a save point for every
+                    // shorter run that already satisfies the minimum.
+                    if (transno + 1 < s->transitionCount) {
+                        save(&exec, s, exec.inputIndex, transno + 1);
+                        saved = true;
+                    }
+                    xmlAutomataState *target = re->states[t.to];
+                    int reps = 1, pos = exec.inputIndex + len;
+                    while (reps < a->max && value[pos] != 0 && exec.status == 0) {
+                        int l;
+                        int r = checkCharAtom(a, decodeUtf8(value + pos, &l));
+                        if (r < 0) exec.status = -4;
+                        if (r != 1) break;
+                        if (reps >= a->min) save(&exec, target, pos, 0);
+                        pos += l;
+                        reps++;
+                    }
+                    if (exec.status != 0) break;
+                    if (reps < a->min) {
+                        exec.transitionIndex = s->transitionCount;
+                        break;
+                    }
+                    len = pos - exec.inputIndex;
+                } else if (ret == 0 && a->min == 0 && a->max > 0) {
+                    ret = 1;
+                    len = 0;
+                }
+            } else {
+                ret = a->min == 0 && a->max > 0;
+            }
+            if (ret != 1) continue;
+            if (t.counter >= 0 && exec.counts[t.counter] >= re->counters[t.counter].max) continue;
+            if (!saved && (t.nondeterministic || (t.count >= 0 && !deter)) &&
+                transno + 1 < s->transitionCount)
+                save(&exec, s, exec.inputIndex, transno + 1);
+            if (exec.status != 0) break;
+            if (t.counter >= 0) exec.counts[t.counter]++;
+            if (t.count >= 0) exec.counts[t.count] = 0;
+            exec.state = re->states[t.to];
+            exec.inputIndex += len;
+            exec.transitionIndex = 0;
+            epsilonRun = (a && len > 0) ? 0 : epsilonRun + 1;
+            taken = true;
+            break;
+        }
+        if (exec.status != 0) {
+            result = exec.status;
+            break;
+        }
+        if (taken && epsilonRun <= epsilonLimit) continue;
+        epsilonRun = 0;
+        if (!rollback(&exec)) {
+            result = exec.status != 0 ? exec.status : (exec.pushCount >= kMaxSavePoints ? -1 : 0);
+            break;
+        }
+    }
+    freeExecState(&exec);
+    return result;
+}
+
+// --- pushing values -------------------------------------------------------
+
+void recordError(xmlRegExecCtxt *exec, xmlAutomataState *state, const xmlChar *value) {
+    exec->errorState = state;
+    if (exec->errorString) xmlFree(exec->errorString);
+    exec->errorString = value ? dupStr(value) : nullptr;
+    int nc = exec->regexp->counterCount;
+    if (nc > 0 && exec->counts) {
+        if (!exec->errorCounts) exec->errorCounts = allocN<int>(static_cast<size_t>(nc));
+        if (exec->errorCounts)
+            std::memcpy(exec->errorCounts, exec->counts, static_cast<size_t>(nc) * sizeof(int));
+    }
+}
+
+bool recordInput(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
+    if (!growArray(exec->inputs, exec->inputCapacity, exec->inputCount, 4)) {
+        memoryError(nullptr, "pushing input string");
+        return false;
+    }
+    xmlChar *copy = nullptr;
+    if (value && !(copy = dupStr(value))) {
+        memoryError(nullptr, "pushing input string");
+        return false;
+    }
+    exec->inputs[exec->inputCount++] = InputItem{copy, data, compound};
+    return true;
+}
+
+// Whether every counter-incrementing transition of s has its counter within
+// its bounds (the condition of an "all" transition).
+bool allCountersInBounds(const xmlRegexp *re, const int *counts, const xmlAutomataState *s) {
+    for (int k = 0; k < s->transitionCount; k++) {
+        const Transition &t = s->transitions[k];
+        if (t.counter >= 0 && !counterInBounds(re, counts, t.counter)) return false;
+    }
+    return true;
+}
+
+int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
+    xmlRegexp *re = exec->regexp;
+    bool recording = exec->saveCount > 0;
+    if (recording) {
+        if (!recordInput(exec, value, data, compound)) {
+            exec->status = -5;
+            return exec->status;
+        }
+        exec->inputIndex = exec->inputCount - 1;
+    }
+    exec->transitionIndex = 0;
+    bool errorRecorded = false;
+    const int epsilonLimit = 2 * re->stateCount + 8;
+    int epsilonRun = 0;
+    for (;;) {
+        xmlAutomataState *s = exec->state;
+        if (!value && s->kind == ST_FINAL) return 1;
+        bool taken = false, consumed = false;
+        for (; exec->transitionIndex < s->transitionCount; exec->transitionIndex++) {
+            int transno = exec->transitionIndex;
+            const Transition &t = s->transitions[transno];
+            if (t.to < 0) continue;
+            Atom *a = t.atom;
+            bool possible;
+            if (t.count == kCountAllLax) {
+                possible = value == nullptr;
+            } else if (t.count == kCountAll) {
+                possible = allCountersInBounds(re, exec->counts, s);
+            } else if (t.count >= 0) {
+                possible = counterInBounds(re, exec->counts, t.count);
+            } else if (!a || !value) {
+                continue;
+            } else {
+                if (t.counter >= 0 && exec->counts[t.counter] >= re->counters[t.counter].max)
+                    continue;
+                possible = stringsMatch(a->value, value);
+                if (a->negated) possible = !possible && compound;
+            }
+            if (!possible) continue;
+            if (transno + 1 < s->transitionCount) {
+                if (!recording) {
+                    if (!recordInput(exec, value, data, compound)) {
+                        exec->status = -5;
+                        return exec->status;
+                    }
+                    recording = true;
+                    exec->inputIndex = exec->inputCount - 1;
+                }
+                save(exec, s, exec->inputIndex, transno + 1);
+                if (exec->status != 0) return exec->status;
+            }
+            if (a && exec->callback && data)
+                exec->callback(static_cast<xmlRegExecCtxtPtr>(exec->callbackData), value, a->data, data);
+            if (t.counter >= 0) exec->counts[t.counter]++;
+            if (t.count >= 0 && t.count < kCountAll) exec->counts[t.count] = 0;
+            xmlAutomataState *target = re->states[t.to];
+            if (target->kind == ST_SINK) recordError(exec, s, value);
+            exec->state = target;
+            exec->transitionIndex = 0;
+            taken = true;
+            consumed = a != nullptr;
+            break;
+        }
+        if (taken && !consumed && ++epsilonRun <= epsilonLimit) continue;
+        if (taken && consumed) {
+            epsilonRun = 0;
+            if (recording && exec->inputIndex + 1 < exec->inputCount) {
+                // Replaying values recorded after a save point.
+                const InputItem &in = exec->inputs[++exec->inputIndex];
+                value = in.value;
+                data = in.data;
+                compound = in.compound;
+                continue;
+            }
+            return exec->state->kind == ST_FINAL ? 1 : 0;
+        }
+        epsilonRun = 0;
+        if (!errorRecorded) {
+            recordError(exec, s, value);
+            errorRecorded = true;
+        }
+        if (!rollback(exec)) {
+            if (exec->status == 0) exec->status = -1;
+            return exec->status;
+        }
+        const InputItem &in = exec->inputs[exec->inputIndex];
+        value = in.value;
+        data = in.data;
+        compound = in.compound;
+    }
+}
+
+int pushCompact(xmlRegExecCtxt *exec, const xmlChar *value, void *data) {
+    const xmlRegexp *re = exec->regexp;
+    int m = re->stringCount;
+    int state = exec->inputIndex;
+    const int *row = re->compact + state * (m + 1);
+    if (!value) return row[0] == ST_FINAL ? 1 : 0;
+    for (int i = 0; i < m; i++) {
+        int target = row[i + 1];
+        if (target == 0 || !stringsMatch(re->strings[i], value)) continue;
+        target--;
+        if (exec->callback && re->transitionData)
+            exec->callback(static_cast<xmlRegExecCtxtPtr>(exec->callbackData), re->strings[i],
+                           re->transitionData[state * m + i], data);
+        int kind = re->compact[target * (m + 1)];
+        if (kind == ST_SINK) break;
+        exec->inputIndex = target;
+        return kind == ST_FINAL ? 1 : 0;
+    }
+    if (exec->errorString) xmlFree(exec->errorString);
+    exec->errorString = dupStr(value);
+    exec->errorStateNumber = state;
+    exec->status = -1;
+    return -1;
+}
+
+int push(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
+    if (exec->regexp->compact) return pushCompact(exec, value, data);
+    return pushGraph(exec, value, data, compound);
+}
+
+// Lists the values acceptable in a state (compact row or graph state).
+int listValues(xmlRegExecCtxt *exec, bool atError, int *nbval, int *nbneg, xmlChar **values,
+               int *terminal) {
+    if (!exec || !nbval || !nbneg || !values || *nbval <= 0) return -1;
+    const xmlRegexp *re = exec->regexp;
+    int cap = *nbval;
+    int nv = 0, nn = 0;
+    if (re->compact) {
+        int state = atError && exec->status != 0 ? exec->errorStateNumber : exec->inputIndex;
+        if (state < 0) state = exec->inputIndex;
+        int m = re->stringCount;
+        const int *row = re->compact + state * (m + 1);
+        if (terminal) *terminal = row[0] == ST_FINAL;
+        for (int i = 0; i < m && nv < cap; i++)
+            if (row[i + 1] && re->compact[(row[i + 1] - 1) * (m + 1)] != ST_SINK)
+                values[nv++] = re->strings[i];
+        for (int i = 0; i < m && nv + nn < cap; i++)
+            if (row[i + 1] && re->compact[(row[i + 1] - 1) * (m + 1)] == ST_SINK)
+                values[nv + nn++] = re->strings[i];
+    } else {
+        const xmlAutomataState *s = exec->state;
+        const int *counts = exec->counts;
+        if (atError && exec->status != 0 && exec->errorState) {
+            s = exec->errorState;
+            if (exec->errorCounts) counts = exec->errorCounts;
+        }
+        if (terminal) *terminal = s && s->kind == ST_FINAL;
+        for (int k = 0; s && k < s->transitionCount && nv < cap; k++) {
+            const Transition &t = s->transitions[k];
+            const Atom *a = t.atom;
+            if (t.to < 0 || !a || a->type != STRING) continue;
+            bool ok;
+            if (t.counter >= 0)
+                ok = counts && counts[t.counter] < re->counters[t.counter].max;
+            else
+                ok = re->states[t.to] && re->states[t.to]->kind != ST_SINK;
+            if (ok) values[nv++] = a->negated && a->negatedValue ? a->negatedValue : a->value;
+        }
+        for (int k = 0; s && k < s->transitionCount && nv + nn < cap; k++) {
+            const Transition &t = s->transitions[k];
+            const Atom *a = t.atom;
+            if (t.to < 0 || !a || a->type != STRING || t.counter >= 0) continue;
+            if (re->states[t.to] && re->states[t.to]->kind == ST_SINK) values[nv + nn++] = a->value;
+        }
+    }
+    *nbval = nv;
+    *nbneg = nn;
+    return 0;
+}
+
+}  // namespace
+}  // namespace ostrel::rx
+
+using namespace ostrel;
+using namespace ostrel::rx;
+
+extern "C" {
+
+int xmlRegexpExec(xmlRegexpPtr comp, const xmlChar *value) {
+    if (!comp || !value) return -1;
+    // Compact tables come from automata over whole strings, never from a
+    // pattern over characters: there is nothing to match a string with.
+    if (comp->compact || !comp->states || !comp->states[0]) return -1;
+    return execGraph(comp, value);
+}
+
+xmlRegExecCtxtPtr xmlRegNewExecCtxt(xmlRegexpPtr comp, xmlRegExecCallbacks callback, void *data) {
+    if (!comp) return nullptr;
+    if (!comp->compact && (!comp->states || comp->stateCount == 0 || !comp->states[0]))
+        return nullptr;
+    auto *exec = allocZeroed<xmlRegExecCtxt>();
+    if (!exec) {
+        memoryError(nullptr, "creating execution context");
+        return nullptr;
+    }
+    exec->regexp = comp;
+    exec->callback = callback;
+    exec->callbackData = data;
+    exec->determinist = 1;
+    exec->errorStateNumber = -1;
+    if (!comp->compact) {
+        exec->state = comp->states[0];
+        if (comp->counterCount > 0) {
+            exec->counts = allocN<int>(static_cast<size_t>(comp->counterCount));
+            if (!exec->counts) {
+                xmlFree(exec);
+                memoryError(nullptr, "creating execution context");
+                return nullptr;
+            }
+            std::memset(exec->counts, 0, static_cast<size_t>(comp->counterCount) * sizeof(int));
+        }
+    }
+    return exec;
+}
+
+void xmlRegFreeExecCtxt(xmlRegExecCtxtPtr exec) {
+    if (!exec) return;
+    freeExecState(exec);
+    xmlFree(exec);
+}
+
+int xmlRegExecPushString(xmlRegExecCtxtPtr exec, const xmlChar *value, void *data) {
+    if (!exec || !exec->regexp) return -1;
+    if (exec->status != 0) return exec->status;
+    return push(exec, value, data, 0);
+}
+
+int xmlRegExecPushString2(xmlRegExecCtxtPtr exec, const xmlChar *value, const xmlChar *value2,
+                          void *data) {
+    if (!exec || !exec->regexp) return -1;
+    if (exec->status != 0) return exec->status;
+    if (!value2 || !value) return push(exec, value, data, 0);
+    size_t lenp = std::strlen(reinterpret_cast<const char *>(value));
+    size_t lenn = std::strlen(reinterpret_cast<const char *>(value2));
+    xmlChar local[150];
+    xmlChar *joined = local;
+    if (lenp + 1 + lenn >= 149) {
+        joined = static_cast<xmlChar *>(xmlMallocAtomic(lenp + lenn + 2));
+        if (!joined) {
+            memoryError(nullptr, "pushing input string");
+            exec->status = -1;
+            return -1;
+        }
+    }
+    std::memcpy(joined, value, lenp);
+    joined[lenp] = '|';
+    std::memcpy(joined + lenp + 1, value2, lenn);
+    joined[lenp + 1 + lenn] = 0;
+    int ret = push(exec, joined, data, 1);
+    if (joined != local) xmlFree(joined);
+    return ret;
+}
+
+int xmlRegExecNextValues(xmlRegExecCtxtPtr exec, int *nbval, int *nbneg, xmlChar **values,
+                         int *terminal) {
+    return listValues(exec, false, nbval, nbneg, values, terminal);
+}
+
+int xmlRegExecErrInfo(xmlRegExecCtxtPtr exec, const xmlChar **string, int *nbval, int *nbneg,
+                      xmlChar **values, int *terminal) {
+    if (!exec) return -1;
+    if (string) *string = exec->status != 0 ? exec->errorString : nullptr;
+    return listValues(exec, true, nbval, nbneg, values, terminal);
+}
+
+}  // extern "C"

@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Generates the Unicode tables of the toolkit from the Unicode Character
+Database files in ../shared/data/unicode/ and the XML 1.0 Recommendation in
+../shared/data/w3c/.
+
+Outputs (all committed):
+
+  include/ostrel/unicode.h        the public predicates (xmlUCSIs<Block>,
+                                  xmlUCSIsCat<Cat>, the two lookups)
+  src/misc/unicode_tables.inc     block list, General Category ranges and a
+                                  Latin-1 category index, as X-macros and
+                                  constexpr arrays
+  src/valid/regexp_tables.inc     the XML 1.0 Letter and name-character
+                                  classes used by the \\i and \\c escapes of
+                                  regular expressions, and the exact overlap
+                                  and subset relations between every pair of
+                                  character-class types of the regexp engine
+
+Usage: python3 tools/gen/gen_unicode.py [--data DIR]
+"""
+import argparse
+import os
+import re
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DEFAULT_DATA = os.path.join(os.path.dirname(ROOT), "shared", "data")
+# Fall back to the absolute location of the shared data when the worktree
+# does not sit beside it.
+if not os.path.isdir(DEFAULT_DATA):
+    DEFAULT_DATA = "/work/shared/data"
+
+UCD_VERSION = "4.0.1"
+MAXCP = 0x10FFFF
+
+# Category rows of the lookup table (no row for Cn).
+TWO_LETTER = ["Cc", "Cf", "Co", "Cs",
+              "Ll", "Lm", "Lo", "Lt", "Lu",
+              "Mc", "Me", "Mn",
+              "Nd", "Nl", "No",
+              "Pc", "Pd", "Pe", "Pf", "Pi", "Po", "Ps",
+              "Sc", "Sk", "Sm", "So",
+              "Zl", "Zp", "Zs"]
+ONE_LETTER = ["C", "L", "M", "N", "P", "S", "Z"]
+
+# Names kept for compatibility with older block names: each maps to the
+# range(s) it stands for.
+BLOCK_ALIASES = {
+    "Greek": [(0x0370, 0x03FF)],
+    "CombiningMarksforSymbols": [(0x20D0, 0x20FF)],
+    "PrivateUse": [(0xE000, 0xF8FF), (0xF0000, 0x10FFFF)],
+}
+
+
+def merge(ranges):
+    out = []
+    for lo, hi in sorted(ranges):
+        if out and lo <= out[-1][1] + 1:
+            out[-1] = (out[-1][0], max(out[-1][1], hi))
+        else:
+            out.append((lo, hi))
+    return out
+
+
+def complement(ranges):
+    out, nxt = [], 0
+    for lo, hi in merge(ranges):
+        if lo > nxt:
+            out.append((nxt, lo - 1))
+        nxt = hi + 1
+    if nxt <= MAXCP:
+        out.append((nxt, MAXCP))
+    return out
+
+
+def intersects(a, b):
+    i = j = 0
+    while i < len(a) and j < len(b):
+        if a[i][1] < b[j][0]:
+            i += 1
+        elif b[j][1] < a[i][0]:
+            j += 1
+        else:
+            return True
+    return False
+
+
+def subset(a, b):
+    """Whether the set a is contained in the set b."""
+    return not intersects(a, complement(b))
+
+
+def read_categories(path):
+    cats = {c: [] for c in TWO_LETTER}
+    first = None
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            fields = line.rstrip("\n").split(";")
+            cp, name, cat = int(fields[0], 16), fields[1], fields[2]
+            if name.endswith(", First>"):
+                first = cp
+                continue
+            lo = cp
+            if name.endswith(", Last>"):
+                lo, first = first, None
+            cats[cat].append((lo, cp))
+    return {c: merge(r) for c, r in cats.items()}
+
+
+def read_blocks(path):
+    blocks = {}
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if not line:
+                continue
+            rng, name = line.split(";")
+            lo, hi = (int(x, 16) for x in rng.split(".."))
+            blocks[name.strip().replace(" ", "")] = [(lo, hi)]
+    for name, rngs in BLOCK_ALIASES.items():
+        assert name not in blocks
+        blocks[name] = rngs
+    return blocks
+
+
+def read_xml_classes(path):
+    text = open(path, encoding="latin-1").read()
+    out = {}
+    for prod in ("BaseChar", "Ideographic", "CombiningChar", "Digit", "Extender"):
+        m = re.search(r'<prod id="NT-%s">.*?<rhs>(.*?)</rhs>' % prod, text, re.S)
+        rngs = []
+        for a, b, c in re.findall(r"\[#x([0-9A-Fa-f]+)-#x([0-9A-Fa-f]+)\]|#x([0-9A-Fa-f]+)", m.group(1)):
+            if c:
+                rngs.append((int(c, 16), int(c, 16)))
+            else:
+                rngs.append((int(a, 16), int(b, 16)))
+        out[prod] = merge(rngs)
+    return out
+
+
+def fmt_ranges(name, rngs, ctype="UcsRange"):
+    lines = ["static constexpr %s %s[] = {" % (ctype, name)]
+    row = []
+    for lo, hi in rngs:
+        row.append("{0x%X, 0x%X}" % (lo, hi))
+        if len(row) == 6:
+            lines.append("    " + ", ".join(row) + ",")
+            row = []
+    if row:
+        lines.append("    " + ", ".join(row) + ",")
+    lines.append("};")
+    return "\n".join(lines)
+
+
+HEADER_NOTE = ("Generated by tools/gen/gen_unicode.py from the Unicode Character "
+               "Database %s (Blocks-%s.txt, UnicodeData-%s.txt)" % (UCD_VERSION, UCD_VERSION, UCD_VERSION))
+
+
+def write(path, text):
+    full = os.path.join(ROOT, path)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def gen_header(blocks):
+    out = ["/* ostrel: Unicode block and General Category predicates.",
+           " *",
+           " * %s;" % HEADER_NOTE,
+           " * do not edit.  Every predicate returns 1 when the code point has the",
+           " * property and 0 otherwise; the lookups return -1 for an unknown name. */",
+           "#ifndef OSTREL_UNICODE_H",
+           "#define OSTREL_UNICODE_H",
+           "",
+           "#include <ostrel/version.h>",
+           "#include <ostrel/strings.h>",
+           "",
+           "OSTREL_BEGIN_DECLS",
+           "",
+           "/* Selects the block predicate by name (block name without spaces, e.g.",
+           " * \"BasicLatin\", \"Latin-1Supplement\"); -1 for NULL or an unknown name. */",
+           "XMLPUBFUN int xmlUCSIsBlock(int code, const char *block);",
+           "/* Selects the category predicate by abbreviation (\"Lu\", \"N\"); -1 for NULL",
+           " * or an unknown abbreviation. */",
+           "XMLPUBFUN int xmlUCSIsCat(int code, const char *cat);",
+           ""]
+    for name in sorted(blocks):
+        out.append("XMLPUBFUN int xmlUCSIs%s(int code);" % name.replace("-", ""))
+    out.append("")
+    for cat in sorted(TWO_LETTER + ONE_LETTER):
+        out.append("XMLPUBFUN int xmlUCSIsCat%s(int code);" % cat)
+    out += ["", "OSTREL_END_DECLS", "", "#endif /* OSTREL_UNICODE_H */", ""]
+    write("include/ostrel/unicode.h", "\n".join(out))
+
+
+def gen_tables(blocks, cats):
+    out = ["// %s." % HEADER_NOTE,
+           "// Do not edit; rerun the script.",
+           "",
+           "// Block rows in strcmp order of the name: X(name, predicate suffix,",
+           "// first range, second range); the second range is empty (1, 0) except",
+           "// for PrivateUse.",
+           "#define OSTREL_UCS_BLOCKS(X) \\"]
+    names = sorted(blocks)
+    for name in names:
+        r = blocks[name] + [(1, 0)]
+        out.append('    X("%s", %s, 0x%X, 0x%X, 0x%X, 0x%X) \\' % (
+            name, name.replace("-", ""), r[0][0], r[0][1], r[1][0], r[1][1]))
+    out.append("")
+    out.append("// Category rows in strcmp order of the abbreviation.")
+    out.append("#define OSTREL_UCS_CATS(X) \\")
+    for cat in sorted(TWO_LETTER + ONE_LETTER):
+        out.append('    X("%s", %s) \\' % (cat, cat))
+    out.append("")
+    allc = {}
+    for c in TWO_LETTER:
+        allc[c] = cats[c]
+    for major in ONE_LETTER:
+        allc[major] = merge([r for c in TWO_LETTER if c[0] == major for r in cats[c]])
+    for c in sorted(allc):
+        out.append(fmt_ranges("kCat%s" % c, allc[c]))
+        out.append("")
+    # Latin-1 index: the two-letter category of each code point below 256,
+    # as an index into kLatin1Names (0 = unassigned).
+    idx = []
+    for cp in range(256):
+        found = 0
+        for i, c in enumerate(TWO_LETTER):
+            if any(lo <= cp <= hi for lo, hi in cats[c]):
+                found = i + 1
+        idx.append(found)
+    out.append("// Two-letter category of each code point below 256: 1 + its position in")
+    out.append("// kLatin1Cats, or 0 when unassigned.")
+    out.append("static constexpr const char *kLatin1Cats[] = {" +
+               ", ".join('"%s"' % c for c in TWO_LETTER) + "};")
+    out.append("static constexpr unsigned char kLatin1Cat[256] = {")
+    for i in range(0, 256, 16):
+        out.append("    " + ", ".join(str(x) for x in idx[i:i + 16]) + ",")
+    out.append("};")
+    out.append("")
+    write("src/misc/unicode_tables.inc", "\n".join(out))
+    return allc
+
+
+# Character-class types of the regexp engine, by number, and the sets they
+# stand for.
+def regexp_types(allc, xml):
+    letter = merge(xml["BaseChar"] + xml["Ideographic"])
+    initname = merge(letter + [(ord("_"), ord("_")), (ord(":"), ord(":"))])
+    namechar = merge(letter + xml["Digit"] + xml["CombiningChar"] + xml["Extender"] +
+                     [(ord(c), ord(c)) for c in ".-_:"])
+    space = merge([(0x20, 0x20), (0x9, 0xA), (0xD, 0xD)])
+    realchar = complement(merge(allc["P"] + allc["Z"] + allc["C"]))
+    assigned = merge([r for c in TWO_LETTER for r in allc[c]])
+    types = {
+        7: space, 8: complement(space),
+        9: initname, 10: complement(initname),
+        11: namechar, 12: complement(namechar),
+        13: allc["Nd"], 14: complement(allc["Nd"]),
+        15: realchar, 16: complement(realchar),
+    }
+    order = [("L", ["Lu", "Ll", "Lt", "Lm", "Lo"]),
+             ("M", ["Mn", "Mc", "Me"]),
+             ("N", ["Nd", "Nl", "No"]),
+             ("P", ["Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po"]),
+             ("Z", ["Zs", "Zl", "Zp"]),
+             ("S", ["Sm", "Sc", "Sk", "So"]),
+             ("C", ["Cc", "Cf", "Co", "Cn"])]
+    n = 100
+    for major, minors in order:
+        types[n] = allc[major]
+        n += 1
+        for m in minors:
+            types[n] = complement(assigned) if m == "Cn" else allc[m]
+            n += 1
+    assert n == 136
+    return letter, namechar, types
+
+
+def gen_regexp_tables(allc, xml):
+    letter, namechar, types = regexp_types(allc, xml)
+    keys = sorted(types)
+    out = ["// Generated by tools/gen/gen_unicode.py from the XML 1.0 Recommendation",
+           "// (second edition, Appendix B) and the Unicode Character Database %s." % UCD_VERSION,
+           "// Do not edit; rerun the script.",
+           "",
+           "#ifndef OSTREL_REGEXP_RELATIONS_ONLY",
+           "// Letter: BaseChar | Ideographic.",
+           fmt_ranges("kXmlLetter", letter, "XmlRange"),
+           "",
+           "// Letter | Digit | '.' | '-' | '_' | ':' | CombiningChar | Extender.",
+           fmt_ranges("kXmlNameChar", namechar, "XmlRange"),
+           "#endif",
+           "",
+           "#ifndef OSTREL_REGEXP_XML_CLASSES_ONLY",
+           "// Class types in table order: 7..16 then 100..135.",
+           "static constexpr int kClassTypes[] = {" + ", ".join(str(k) for k in keys) + "};",
+           "",
+           "// kTypeOverlap[i] bit j: some code point belongs to both types i and j.",
+           "// kTypeSubset[i] bit j: every code point of type i belongs to type j.",
+           "static constexpr uint64_t kTypeOverlap[] = {"]
+    for a in keys:
+        bits = sum(1 << j for j, b in enumerate(keys) if intersects(types[a], types[b]))
+        out.append("    0x%016XULL," % bits)
+    out.append("};")
+    out.append("static constexpr uint64_t kTypeSubset[] = {")
+    for a in keys:
+        bits = sum(1 << j for j, b in enumerate(keys) if subset(types[a], types[b]))
+        out.append("    0x%016XULL," % bits)
+    out.append("};")
+    out.append("#endif")
+    out.append("")
+    write("src/valid/regexp_tables.inc", "\n".join(out))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--data", default=DEFAULT_DATA)
+    args = ap.parse_args()
+    ucd = os.path.join(args.data, "unicode")
+    cats = read_categories(os.path.join(ucd, "UnicodeData-%s.txt" % UCD_VERSION))
+    blocks = read_blocks(os.path.join(ucd, "Blocks-%s.txt" % UCD_VERSION))
+    assert len(blocks) == 128, len(blocks)
+    xml = read_xml_classes(os.path.join(args.data, "w3c", "xml-1.0-2e", "REC-xml-20001006.xml"))
+    gen_header(blocks)
+    allc = gen_tables(blocks, cats)
+    gen_regexp_tables(allc, xml)
+
+
+if __name__ == "__main__":
+    main()
