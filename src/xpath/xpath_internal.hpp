@@ -77,10 +77,6 @@ xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);
 // namespace records copy href.  *failed (optional) reports a memory error.
 xmlChar *stringValue(const xmlNode *node, bool *failed = nullptr);
 
-// Releases a list of nodes detached from any document (the value trees of
-// type 9 objects).
-void freeNodeList(xmlNodePtr node);
-
 // Frees the nodes of a value tree's set (namespace copies included), then
 // the set.
 void freeValueTree(xmlNodeSetPtr set);

@@ -1,12 +1,12 @@
-// What XPath needs from the tree: node string values and the release of
-// value trees.  Both walk the records directly, without recursion on the
-// depth of the tree.
+// What XPath needs from the tree: node string values.
 //
-// The string value follows the rules of the tree's content getter
-// (text and CDATA descendants, attribute children, entity references
-// followed to their declaration); freeNodeList releases detached value
-// trees until the tree module's own list release takes its place.
+// The string value follows the rules of the tree's content getter (text
+// and CDATA descendants, attribute children, entity references followed
+// to their declaration) and walks the records without recursion on the
+// depth of the tree; it stands in for the content getter until that
+// exists.
 #include <ostrel/dict.h>
+#include <ostrel/tree.h>
 #include <ostrel/xpath.h>
 
 #include "core/util.hpp"
@@ -120,105 +120,6 @@ xmlChar *stringValue(const xmlNode *node, bool *failed) {
     }
     if (!ret && failed) *failed = true;
     return ret;
-}
-
-namespace {
-
-void freeName(const xmlNode *node, const xmlChar *name) {
-    if (!name) return;
-    xmlDict *dict = node->doc ? node->doc->dict : nullptr;
-    if (dict && xmlDictOwns(dict, name)) return;
-    xmlFree(const_cast<xmlChar *>(name));
-}
-
-void freeNsList(xmlNsPtr ns) {
-    while (ns) {
-        xmlNsPtr next = ns->next;
-        xmlFree(const_cast<xmlChar *>(ns->href));
-        xmlFree(const_cast<xmlChar *>(ns->prefix));
-        xmlFree(ns);
-        ns = next;
-    }
-}
-
-void freeOne(xmlNodePtr node);
-
-void freeAttrs(xmlAttrPtr attr) {
-    while (attr) {
-        xmlAttrPtr next = attr->next;
-        freeNodeList(attr->children);
-        freeName(reinterpret_cast<xmlNodePtr>(attr), attr->name);
-        xmlFree(attr);
-        attr = next;
-    }
-}
-
-// Text, CDATA and comment names are the tree's shared constants; element,
-// PI and reference names are owned unless the dictionary holds them.
-void freeOne(xmlNodePtr node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE:
-            freeAttrs(node->properties);
-            freeNsList(node->nsDefs);
-            freeName(node, node->name);
-            break;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_COMMENT_NODE:
-            if (node->content) xmlFree(node->content);
-            break;
-        case XML_PI_NODE:
-            if (node->content) xmlFree(node->content);
-            freeName(node, node->name);
-            break;
-        case XML_ENTITY_REF_NODE: freeName(node, node->name); break;
-        case XML_DOCUMENT_NODE:
-        case XML_HTML_DOCUMENT_NODE: {
-            auto *doc = reinterpret_cast<xmlDocPtr>(node);
-            if (doc->name) xmlFree(doc->name);
-            break;
-        }
-        default: break;
-    }
-    xmlFree(node);
-}
-
-}  // namespace
-
-void freeNodeList(xmlNodePtr node) {
-    // Depth-first, children before their parent, siblings in order; an
-    // entity reference's child is its declaration and is not ours.
-    xmlNodePtr cur = node;
-    xmlNodePtr stop = node ? node->parent : nullptr;
-    while (cur) {
-        bool hasKids = cur->children && cur->type != XML_ENTITY_REF_NODE &&
-                       cur->type != XML_ATTRIBUTE_NODE;
-        if (hasKids) {
-            cur = cur->children;
-            continue;
-        }
-        xmlNodePtr parent = cur->parent;
-        xmlNodePtr next = cur->next;
-        freeOne(cur);
-        if (next) {
-            cur = next;
-            continue;
-        }
-        // Climb: every ancestor up to the list's parent has no children
-        // left; free it and continue with its next sibling.
-        cur = nullptr;
-        while (parent && parent != stop) {
-            xmlNodePtr pnext = parent->next;
-            xmlNodePtr pparent = parent->parent;
-            parent->children = nullptr;
-            freeOne(parent);
-            if (pnext) {
-                cur = pnext;
-                break;
-            }
-            parent = pparent;
-        }
-    }
 }
 
 }  // namespace ostrel::xpath

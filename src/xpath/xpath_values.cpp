@@ -158,7 +158,7 @@ void freeValueTree(xmlNodeSetPtr set) {
         if (n->type == XML_NAMESPACE_DECL)
             xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
         else
-            freeNodeList(n);
+            xmlFreeNodeList(n);
         set->nodes[i] = nullptr;
     }
     set->nodeCount = 0;

@@ -252,22 +252,11 @@ TEST(XPathObjects, CopyNeverOwnsNodesAndCopiesNamespaceNodes) {
 }
 
 TEST(XPathObjects, ValueTreeObjectFreesItsNodes) {
-    // A detached tree made with the allocation hooks, owned by the object.
-    auto mk = [](xmlElementType type) {
-        auto *n = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
-        std::memset(n, 0, sizeof *n);
-        n->type = type;
-        return n;
-    };
-    xmlNodePtr frag = mk(XML_DOCUMENT_FRAG_NODE);
-    xmlNodePtr e = mk(XML_ELEMENT_NODE);
-    e->name = xmlStrdup(X("e"));
-    e->parent = frag;
-    frag->children = frag->last = e;
-    xmlNodePtr txt = mk(XML_TEXT_NODE);
-    txt->content = xmlStrdup(X("hello"));
-    txt->parent = e;
-    e->children = e->last = txt;
+    // A detached fragment owned by the object.
+    xmlNodePtr frag = xmlNewDocFragment(nullptr);
+    xmlNodePtr e = xmlNewDocNode(nullptr, nullptr, X("e"), nullptr);
+    xmlAddChild(frag, e);
+    xmlAddChild(e, xmlNewText(X("hello")));
     xmlXPathObjectPtr vt = xmlXPathNewValueTree(frag);
     EXPECT_EQ(vt->type, XML_XPATH_VALUE_TREE);
     EXPECT_EQ(vt->user, frag);
