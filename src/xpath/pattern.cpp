@@ -164,48 +164,74 @@ struct Parser {
         return own(href, std::strlen(reinterpret_cast<const char *>(href)));
     }
 
+    void star(int op);
+    bool separator(int op, int len);
+    void prefixed(const xmlChar *prefix, int nameOp, bool blankBefore);
     void attributeTest();
     void step();
     void path();
     void schemaPath();
 };
 
+// A "/" or "//" of len bytes giving op; something must follow it.
+bool Parser::separator(int op, int len) {
+    if (!push(op, nullptr, nullptr)) return false;
+    cur += len;
+    skipBlanks();
+    if (!c()) error = true;
+    return !error;
+}
+
+// Where a name may stand and none did: "*" gives op, anything else is an
+// error.
+void Parser::star(int op) {
+    if (error) return;
+    if (c() == '*') {
+        ++cur;
+        push(op, nullptr, nullptr);
+        return;
+    }
+    error = true;
+}
+
+// After "prefix:" (the colon consumed): a local name gives nameOp with the
+// namespace name; "*" gives every attribute of the namespace (after an
+// attribute test) or NS.  Blanks around the colon are an error.
+void Parser::prefixed(const xmlChar *prefix, int nameOp, bool blankBefore) {
+    if (blankBefore || isBlank(c())) {
+        release(prefix);
+        error = true;
+        return;
+    }
+    const xmlChar *url = resolve(prefix);
+    if (!url) return;
+    if (const xmlChar *name = parseName(true)) {
+        push(nameOp, name, url);
+        return;
+    }
+    if (!error && c() == '*') {
+        ++cur;
+        if (nameOp == XML_PATTERN_OP_ATTR)
+            push(XML_PATTERN_OP_ATTR, nullptr, url);
+        else
+            push(XML_PATTERN_OP_NS, url, nullptr);
+        return;
+    }
+    release(url);
+    error = true;
+}
+
 // After "@" or "attribute::".
 void Parser::attributeTest() {
     skipBlanks();
     const xmlChar *name = parseName();
     if (!name) {
-        if (error) return;
-        if (c() == '*') {
-            ++cur;
-            push(XML_PATTERN_OP_ATTR, nullptr, nullptr);
-            return;
-        }
-        error = true;
+        star(XML_PATTERN_OP_ATTR);
         return;
     }
     if (c() == ':') {
         ++cur;
-        const xmlChar *prefix = name;
-        if (isBlank(c())) {
-            release(prefix);
-            error = true;
-            return;
-        }
-        const xmlChar *url = resolve(prefix);
-        if (!url) return;
-        name = parseName(true);
-        if (!name) {
-            if (!error && c() == '*') {
-                ++cur;
-                push(XML_PATTERN_OP_ATTR, nullptr, url);
-                return;
-            }
-            release(url);
-            error = true;
-            return;
-        }
-        push(XML_PATTERN_OP_ATTR, name, url);
+        prefixed(name, XML_PATTERN_OP_ATTR, false);
         return;
     }
     push(XML_PATTERN_OP_ATTR, name, nullptr);
@@ -229,13 +255,7 @@ void Parser::step() {
     }
     const xmlChar *name = parseName();
     if (!name) {
-        if (error) return;
-        if (c() == '*') {
-            ++cur;
-            push(XML_PATTERN_OP_ALL, nullptr, nullptr);
-            return;
-        }
-        error = true;
+        star(XML_PATTERN_OP_ALL);
         return;
     }
     bool blanks = isBlank(c());
@@ -244,24 +264,7 @@ void Parser::step() {
         ++cur;
         if (c() != ':') {
             // prefix:local or prefix:*
-            const xmlChar *prefix = name;
-            if (blanks || isBlank(c())) {
-                release(prefix);
-                error = true;
-                return;
-            }
-            const xmlChar *url = resolve(prefix);
-            if (!url) return;
-            name = parseName(true);
-            if (name) {
-                push(XML_PATTERN_OP_ELEM, name, url);
-            } else if (!error && c() == '*') {
-                ++cur;
-                push(XML_PATTERN_OP_NS, url, nullptr);
-            } else {
-                release(url);
-                error = true;
-            }
+            prefixed(name, XML_PATTERN_OP_ELEM, blanks);
             return;
         }
         // An axis.
@@ -271,34 +274,12 @@ void Parser::step() {
             skipBlanks();
             name = parseName();
             if (!name) {
-                if (!error && c() == '*') {
-                    ++cur;
-                    push(XML_PATTERN_OP_ALL, nullptr, nullptr);
-                    return;
-                }
-                error = true;
+                star(XML_PATTERN_OP_ALL);
                 return;
             }
             if (c() == ':') {
                 ++cur;
-                const xmlChar *prefix = name;
-                if (isBlank(c())) {
-                    release(prefix);
-                    error = true;
-                    return;
-                }
-                const xmlChar *url = resolve(prefix);
-                if (!url) return;
-                name = parseName(true);
-                if (name) {
-                    push(XML_PATTERN_OP_CHILD, name, url);
-                } else if (!error && c() == '*') {
-                    ++cur;
-                    push(XML_PATTERN_OP_NS, url, nullptr);
-                } else {
-                    release(url);
-                    error = true;
-                }
+                prefixed(name, XML_PATTERN_OP_CHILD, false);
                 return;
             }
             push(XML_PATTERN_OP_CHILD, name, nullptr);
@@ -354,34 +335,15 @@ void Parser::path() {
             if (error) return;
         }
     } else {
-        if (c() == '/') {
-            if (!push(XML_PATTERN_OP_ROOT, nullptr, nullptr)) return;
-            ++cur;
-            skipBlanks();
-            if (!c()) {
-                error = true;
-                return;
-            }
-        }
+        if (c() == '/' && !separator(XML_PATTERN_OP_ROOT, 1)) return;
         step();
         if (error) return;
         skipBlanks();
         while (c() == '/') {
-            if (nxt(1) == '/') {
-                if (!push(XML_PATTERN_OP_ANCESTOR, nullptr, nullptr)) return;
-                cur += 2;
-                skipBlanks();
-                step();
-            } else {
-                if (!push(XML_PATTERN_OP_PARENT, nullptr, nullptr)) return;
-                ++cur;
-                skipBlanks();
-                if (!c()) {
-                    error = true;
-                    return;
-                }
-                step();
-            }
+            bool desc = nxt(1) == '/';
+            if (!separator(desc ? XML_PATTERN_OP_ANCESTOR : XML_PATTERN_OP_PARENT, desc ? 2 : 1))
+                return;
+            step();
             if (error) return;
             skipBlanks();
         }

@@ -152,6 +152,12 @@ int axisOf(const xmlChar *name) {
 
 // ---- the compiler ---------------------------------------------------------
 
+// The operator of a left-associative rule at the cursor: its length (0
+// when none follows) and the step operands it gives.
+struct Operator {
+    int len, value, value2;
+};
+
 class Compiler {
 public:
     explicit Compiler(xmlXPathParserContextPtr p) : p_(p), comp_(p->comp), ctxt_(p->context) {}
@@ -181,6 +187,8 @@ private:
     xmlChar *qName(xmlChar **prefix);
     xmlChar *literal();
 
+    template <typename Match>
+    void binary(void (Compiler::*operand)(), xmlXPathOp op, Match match);
     void andExpr();
     void equalityExpr();
     void relationalExpr();
@@ -199,6 +207,7 @@ private:
     void variableReference();
     void number();
     void literalValue();
+    void addValue(xmlXPathObjectPtr obj, int type);
     void functionCall();
     void descendantOrSelf() {
         add(XML_XPATH_OP_COLLECT, comp_->last, -1, XML_XPATH_AXIS_DESCENDANT_OR_SELF,
@@ -324,106 +333,67 @@ void Compiler::expr(bool sort) {
         return;
     }
     d += 10;
-    andExpr();
-    while (!failed()) {
-        blanks();
-        if (!(cur() == 'o' && nxt(1) == 'r')) break;
-        int left = comp_->last;
-        next(2);
-        blanks();
-        andExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_OR, left, comp_->last, 0);
-    }
+    binary(&Compiler::andExpr, XML_XPATH_OP_OR, [](const xmlChar *c) {
+        return Operator{c[0] == 'o' && c[1] == 'r' ? 2 : 0, 0, 0};
+    });
     if (!failed() && sort && comp_->last >= 0 &&
         comp_->steps[comp_->last].op != XML_XPATH_OP_VALUE)
         add(XML_XPATH_OP_SORT, comp_->last, -1, 0);
     depth() -= 10;
 }
 
-void Compiler::andExpr() {
-    equalityExpr();
+template <typename Match>
+void Compiler::binary(void (Compiler::*operand)(), xmlXPathOp op, Match match) {
+    (this->*operand)();
     while (!failed()) {
         blanks();
-        if (!(cur() == 'a' && nxt(1) == 'n' && nxt(2) == 'd')) break;
+        Operator o = match(p_->cur);
+        if (!o.len) break;
         int left = comp_->last;
-        next(3);
+        next(o.len);
         blanks();
-        equalityExpr();
+        (this->*operand)();
         if (failed()) break;
-        add(XML_XPATH_OP_AND, left, comp_->last, 0);
+        add(op, left, comp_->last, o.value, o.value2);
     }
+}
+
+// Operator words are recognised by their letters alone.
+void Compiler::andExpr() {
+    binary(&Compiler::equalityExpr, XML_XPATH_OP_AND, [](const xmlChar *c) {
+        return Operator{c[0] == 'a' && c[1] == 'n' && c[2] == 'd' ? 3 : 0, 0, 0};
+    });
 }
 
 void Compiler::equalityExpr() {
-    relationalExpr();
-    while (!failed()) {
-        blanks();
-        bool eq = cur() == '=';
-        if (!eq && !(cur() == '!' && nxt(1) == '=')) break;
-        int left = comp_->last;
-        next(eq ? 1 : 2);
-        blanks();
-        relationalExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_EQUAL, left, comp_->last, eq ? 1 : 0);
-    }
+    binary(&Compiler::relationalExpr, XML_XPATH_OP_EQUAL, [](const xmlChar *c) {
+        if (c[0] == '=') return Operator{1, 1, 0};
+        if (c[0] == '!' && c[1] == '=') return Operator{2, 0, 0};
+        return Operator{0, 0, 0};
+    });
 }
 
 void Compiler::relationalExpr() {
-    additiveExpr();
-    while (!failed()) {
-        blanks();
-        if (cur() != '<' && cur() != '>') break;
-        int inf = cur() == '<';
-        int strict = nxt(1) != '=';
-        int left = comp_->last;
-        next(strict ? 1 : 2);
-        blanks();
-        additiveExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_CMP, left, comp_->last, inf, strict);
-    }
+    binary(&Compiler::additiveExpr, XML_XPATH_OP_CMP, [](const xmlChar *c) {
+        if (c[0] != '<' && c[0] != '>') return Operator{0, 0, 0};
+        bool strict = c[1] != '=';
+        return Operator{strict ? 1 : 2, c[0] == '<', strict};
+    });
 }
 
 void Compiler::additiveExpr() {
-    multiplicativeExpr();
-    while (!failed()) {
-        blanks();
-        if (cur() != '+' && cur() != '-') break;
-        int plus = cur() == '+';
-        int left = comp_->last;
-        next();
-        blanks();
-        multiplicativeExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_PLUS, left, comp_->last, plus);
-    }
+    binary(&Compiler::multiplicativeExpr, XML_XPATH_OP_PLUS, [](const xmlChar *c) {
+        return Operator{c[0] == '+' || c[0] == '-' ? 1 : 0, c[0] == '+', 0};
+    });
 }
 
 void Compiler::multiplicativeExpr() {
-    unaryExpr();
-    while (!failed()) {
-        blanks();
-        int op;
-        if (cur() == '*') {
-            op = 0;
-            next();
-        } else if (cur() == 'd' && nxt(1) == 'i' && nxt(2) == 'v') {
-            op = 1;
-            next(3);
-        } else if (cur() == 'm' && nxt(1) == 'o' && nxt(2) == 'd') {
-            op = 2;
-            next(3);
-        } else {
-            break;
-        }
-        int left = comp_->last;
-        blanks();
-        unaryExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_MULT, left, comp_->last, op);
-    }
+    binary(&Compiler::unaryExpr, XML_XPATH_OP_MULT, [](const xmlChar *c) {
+        if (c[0] == '*') return Operator{1, 0, 0};
+        if (c[0] == 'd' && c[1] == 'i' && c[2] == 'v') return Operator{3, 1, 0};
+        if (c[0] == 'm' && c[1] == 'o' && c[2] == 'd') return Operator{3, 2, 0};
+        return Operator{0, 0, 0};
+    });
 }
 
 void Compiler::unaryExpr() {
@@ -440,17 +410,8 @@ void Compiler::unaryExpr() {
 }
 
 void Compiler::unionExpr() {
-    pathExpr();
-    while (!failed()) {
-        blanks();
-        if (cur() != '|') break;
-        int left = comp_->last;
-        next();
-        blanks();
-        pathExpr();
-        if (failed()) break;
-        add(XML_XPATH_OP_UNION, left, comp_->last, 0);
-    }
+    binary(&Compiler::pathExpr, XML_XPATH_OP_UNION,
+           [](const xmlChar *c) { return Operator{c[0] == '|' ? 1 : 0, 0, 0}; });
 }
 
 void Compiler::pathExpr() {
@@ -592,23 +553,22 @@ void Compiler::number() {
         fail(XML_XPATH_ERR_NUMBER);
         return;
     }
-    xmlXPathObjectPtr obj = cacheNewFloat(ctxt_, v);
-    if (!obj) {
-        fail(XML_XPATH_ERR_MEMORY);
-        return;
-    }
-    add(XML_XPATH_OP_VALUE, -1, -1, XML_XPATH_NUMBER, 0, 0, obj);
+    addValue(cacheNewFloat(ctxt_, v), XML_XPATH_NUMBER);
 }
 
 void Compiler::literalValue() {
     xmlChar *s = literal();
     if (!s) return;
-    xmlXPathObjectPtr obj = cacheWrapString(ctxt_, s);
+    addValue(cacheWrapString(ctxt_, s), XML_XPATH_STRING);
+}
+
+// A literal or number step holding obj.
+void Compiler::addValue(xmlXPathObjectPtr obj, int type) {
     if (!obj) {
         fail(XML_XPATH_ERR_MEMORY);
         return;
     }
-    add(XML_XPATH_OP_VALUE, -1, -1, XML_XPATH_STRING, 0, 0, obj);
+    add(XML_XPATH_OP_VALUE, -1, -1, type, 0, 0, obj);
 }
 
 void Compiler::functionCall() {

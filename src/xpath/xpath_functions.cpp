@@ -68,44 +68,45 @@ xmlXPathObjectPtr valuePop(xmlXPathParserContextPtr ctxt) {
 
 // ---- argument functions ---------------------------------------------------------
 
-int xmlXPathPopBoolean(xmlXPathParserContextPtr ctxt) {
+namespace {
+// Pops the top object and reads a value from it; fallback (and an invalid
+// operand error) when the stack is empty.
+template <typename T, typename Read>
+T popValue(xmlXPathParserContextPtr ctxt, T fallback, Read read) {
     xmlXPathObjectPtr obj = valuePop(ctxt);
     if (!obj) {
         xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_OPERAND);
-        return 0;
+        return fallback;
     }
-    int ret = obj->type == XML_XPATH_BOOLEAN ? obj->boolValue : xmlXPathCastToBoolean(obj);
+    T ret = read(obj);
     releaseObject(ctxOf(ctxt), obj);
     return ret;
+}
+}  // namespace
+
+int xmlXPathPopBoolean(xmlXPathParserContextPtr ctxt) {
+    return popValue(ctxt, 0, [](xmlXPathObjectPtr o) {
+        return o->type == XML_XPATH_BOOLEAN ? o->boolValue : xmlXPathCastToBoolean(o);
+    });
 }
 
 double xmlXPathPopNumber(xmlXPathParserContextPtr ctxt) {
-    xmlXPathObjectPtr obj = valuePop(ctxt);
-    if (!obj) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_OPERAND);
-        return 0;
-    }
-    double ret = obj->type == XML_XPATH_NUMBER ? obj->numberValue : xmlXPathCastToNumber(obj);
-    releaseObject(ctxOf(ctxt), obj);
-    return ret;
+    return popValue(ctxt, 0.0, [](xmlXPathObjectPtr o) {
+        return o->type == XML_XPATH_NUMBER ? o->numberValue : xmlXPathCastToNumber(o);
+    });
 }
 
 xmlChar *xmlXPathPopString(xmlXPathParserContextPtr ctxt) {
-    xmlXPathObjectPtr obj = valuePop(ctxt);
-    if (!obj) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_OPERAND);
-        return nullptr;
-    }
-    xmlChar *ret;
-    if (obj->type == XML_XPATH_STRING && obj->stringValue) {
-        ret = obj->stringValue;  // taken over rather than copied
-        obj->stringValue = nullptr;
-    } else {
-        ret = xmlXPathCastToString(obj);
-        if (!ret) xmlXPathErr(ctxt, XML_XPATH_ERR_MEMORY);
-    }
-    releaseObject(ctxOf(ctxt), obj);
-    return ret;
+    return popValue(ctxt, static_cast<xmlChar *>(nullptr), [ctxt](xmlXPathObjectPtr o) {
+        if (o->type == XML_XPATH_STRING && o->stringValue) {
+            xmlChar *s = o->stringValue;  // taken over rather than copied
+            o->stringValue = nullptr;
+            return s;
+        }
+        xmlChar *s = xmlXPathCastToString(o);
+        if (!s) xmlXPathErr(ctxt, XML_XPATH_ERR_MEMORY);
+        return s;
+    });
 }
 
 xmlNodeSetPtr xmlXPathPopNodeSet(xmlXPathParserContextPtr ctxt) {

@@ -40,6 +40,21 @@ inline int decodeUtf8(const xmlChar *p, int *len) {
     return static_cast<int>(val);
 }
 
+// ---- tree walks --------------------------------------------------------------
+
+// The node after cur in a depth-first walk of the subtree below top: its
+// first child when descend is set and it has one, else the next sibling of
+// cur or of its nearest ancestor below top; NULL when the walk is over.
+template <typename Node>
+inline Node *walkNext(Node *cur, const xmlNode *top, bool descend) {
+    if (descend && cur->children) return cur->children;
+    while (cur && !cur->next) {
+        cur = cur->parent;
+        if (cur == top) return nullptr;
+    }
+    return cur ? cur->next : nullptr;
+}
+
 // ---- reporting ------------------------------------------------------------
 
 // The memory-error reporter: with a context the record goes to the

@@ -422,12 +422,19 @@ xmlNodeSetPtr xmlXPathLeadingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2) 
     return xmlXPathNodeLeadingSorted(nodes1, nodes2->nodes[0]);
 }
 
-xmlNodeSetPtr xmlXPathLeading(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2) {
+// The unsorted two-set forms: both sets sorted in place, then the sorted
+// form against the first node of nodes2.
+static xmlNodeSetPtr againstFirst(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2,
+                                  xmlNodeSetPtr (*sorted)(xmlNodeSetPtr, xmlNodePtr)) {
     if (isEmpty(nodes2)) return nodes1;
     if (isEmpty(nodes1)) return xmlXPathNodeSetCreate(nullptr);
     xmlXPathNodeSetSort(nodes1);
     xmlXPathNodeSetSort(nodes2);
-    return xmlXPathNodeLeadingSorted(nodes1, nodes2->nodes[0]);
+    return sorted(nodes1, nodes2->nodes[0]);
+}
+
+xmlNodeSetPtr xmlXPathLeading(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2) {
+    return againstFirst(nodes1, nodes2, xmlXPathNodeLeadingSorted);
 }
 
 xmlNodeSetPtr xmlXPathNodeTrailingSorted(xmlNodeSetPtr nodes, xmlNodePtr node) {
@@ -457,11 +464,7 @@ xmlNodeSetPtr xmlXPathTrailingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2)
 }
 
 xmlNodeSetPtr xmlXPathTrailing(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2) {
-    if (isEmpty(nodes2)) return nodes1;
-    if (isEmpty(nodes1)) return xmlXPathNodeSetCreate(nullptr);
-    xmlXPathNodeSetSort(nodes1);
-    xmlXPathNodeSetSort(nodes2);
-    return xmlXPathNodeTrailingSorted(nodes1, nodes2->nodes[0]);
+    return againstFirst(nodes1, nodes2, xmlXPathNodeTrailingSorted);
 }
 
 // ---- document order -----------------------------------------------------------
@@ -473,19 +476,12 @@ long xmlXPathOrderDocElems(xmlDocPtr doc) {
     long count = 0;
     auto *top = reinterpret_cast<xmlNodePtr>(doc);
     while (cur) {
-        if (cur->type == XML_ELEMENT_NODE) {
+        bool element = cur->type == XML_ELEMENT_NODE;
+        if (element) {
             ++count;
             cur->content = reinterpret_cast<xmlChar *>(static_cast<intptr_t>(-count));
-            if (cur->children) {
-                cur = cur->children;
-                continue;
-            }
         }
-        while (cur && !cur->next) {
-            cur = cur->parent;
-            if (cur == top) cur = nullptr;
-        }
-        if (cur) cur = cur->next;
+        cur = walkNext(cur, top, element);
     }
     return count;
 }

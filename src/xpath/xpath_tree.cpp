@@ -65,15 +65,7 @@ void appendSubtree(TextSink &out, const xmlNode *first, int entityDepth) {
             case XML_ENTITY_REF_NODE: appendEntity(out, cur, entityDepth); break;
             default: break;
         }
-        if (cur->type == XML_ELEMENT_NODE && cur->children) {
-            cur = cur->children;
-            continue;
-        }
-        while (cur && !cur->next) {
-            cur = cur->parent;
-            if (cur == top) cur = nullptr;
-        }
-        if (cur) cur = cur->next;
+        cur = walkNext(cur, top, cur->type == XML_ELEMENT_NODE);
     }
 }
 

@@ -14,9 +14,11 @@
 #include "core/util.hpp"
 #include "xpath/xpath_internal.hpp"
 
-double xmlXPathNAN = 0;
-double xmlXPathPINF = 0;
-double xmlXPathNINF = 0;
+// Constant-initialized, so the values are right even in a program that
+// never initializes the library; xmlXPathInit stores them again.
+double xmlXPathNAN = std::numeric_limits<double>::quiet_NaN();
+double xmlXPathPINF = std::numeric_limits<double>::infinity();
+double xmlXPathNINF = -std::numeric_limits<double>::infinity();
 
 namespace ostrel::seam {
 void initXPath() { xmlXPathInit(); }

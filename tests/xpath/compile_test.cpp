@@ -13,14 +13,6 @@ using namespace xptest;
 
 namespace {
 
-void quiet(void *, xmlErrorPtr) {}
-struct Init {
-    Init() {
-        xmlInitParser();
-        xmlSetStructuredErrorFunc(nullptr, quiet);
-    }
-} init;
-
 const char *const kAxes[] = {"?",         "ancestor",  "ancestor-or-self",   "attribute",
                              "child",     "descendant", "descendant-or-self", "following",
                              "following-sibling", "namespace", "parent", "preceding",

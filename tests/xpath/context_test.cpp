@@ -12,14 +12,6 @@ using namespace xptest;
 
 namespace {
 
-void quiet(void *, xmlErrorPtr) {}
-struct Init {
-    Init() {
-        xmlInitParser();
-        xmlSetStructuredErrorFunc(nullptr, quiet);
-    }
-} init;
-
 struct Ctxt {
     xmlXPathContextPtr c;
     explicit Ctxt(xmlDocPtr doc = nullptr) : c(xmlXPathNewContext(doc)) {}

@@ -13,14 +13,6 @@ using namespace xptest;
 
 namespace {
 
-void quiet(void *, xmlErrorPtr) {}
-struct Init {
-    Init() {
-        xmlInitParser();
-        xmlSetStructuredErrorFunc(nullptr, quiet);
-    }
-} init;
-
 std::vector<xmlNodePtr> nodesOf(const xmlNodeSet *s) {
     return s ? std::vector<xmlNodePtr>(s->nodes, s->nodes + s->nodeCount) : std::vector<xmlNodePtr>{};
 }

@@ -2,6 +2,8 @@
 // for the XPath and pattern tests, and frees them when it goes away.
 #pragma once
 
+#include <ostrel/error.h>
+#include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 #include <ostrel/xpath.h>
 
@@ -11,6 +13,17 @@
 #include <vector>
 
 namespace xptest {
+
+// Initializes the library once and sends reports to a silent structured
+// handler; tests read the last error instead.
+inline void quiet(void *, xmlErrorPtr) {}
+struct QuietInit {
+    QuietInit() {
+        xmlInitParser();
+        xmlSetStructuredErrorFunc(nullptr, quiet);
+    }
+};
+inline QuietInit quietInit;
 
 inline const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 inline std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(null)"; }

@@ -3,8 +3,11 @@
 #include <ostrel/xpath.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "alloc_fail.hpp"
@@ -13,15 +16,6 @@
 using namespace xptest;
 
 namespace {
-
-// Reports go to a silent structured handler; tests read the last error.
-void quiet(void *, xmlErrorPtr) {}
-struct Init {
-    Init() {
-        xmlInitParser();
-        xmlSetStructuredErrorFunc(nullptr, quiet);
-    }
-} init;
 
 std::string numStr(double x) { return Take(xmlXPathCastNumberToString(x)); }
 
@@ -123,16 +117,34 @@ TEST(XPathNumbers, StringToNumberEdgeInputs) {
     EXPECT_TRUE(std::signbit(xmlXPathStringEvalNumber(X("-0"))));
 }
 
+// Selects a comma-decimal numeric locale: an installed one, or one built
+// with localedef into the build tree.  false when neither works.
+bool commaLocale() {
+    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if (std::setlocale(LC_NUMERIC, n)) return true;
+    // glibc remembers a failed lookup, so the locale is built before the
+    // first attempt to select it from there.
+    std::string dir = std::string(OSTREL_BINARY_DIR) + "/xpath-locale";
+    if (!std::filesystem::exists(dir + "/de_DE.UTF-8")) {
+        std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                          "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return false;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(XPathNumbers, FormattingIgnoresTheProcessLocale) {
-    const char *names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"};
-    const char *got = nullptr;
-    for (const char *n : names)
-        if ((got = std::setlocale(LC_NUMERIC, n))) break;
-    if (!got) GTEST_SKIP() << "no comma-decimal locale installed";
+    if (!commaLocale()) GTEST_SKIP() << "no comma-decimal locale available";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5");  // the host's printf does use the comma
     EXPECT_EQ(numStr(0.5), "0.5");
     EXPECT_EQ(numStr(1e10), "1e+10");
+    EXPECT_EQ(numStr(-1234.5678), "-1234.5678");
     EXPECT_EQ(numStr(1.0 / 3.0), "0.333333333333333");
     EXPECT_DOUBLE_EQ(xmlXPathStringEvalNumber(X("2.5")), 2.5);
+    EXPECT_TRUE(std::isnan(xmlXPathStringEvalNumber(X("2,5"))));
     std::setlocale(LC_NUMERIC, "C");
 }
 
