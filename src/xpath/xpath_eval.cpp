@@ -601,21 +601,30 @@ int evalUnionEdge(P p, xmlXPathStepPtr s, xmlNodePtr *edge, bool lastMode) {
     return total + cur;
 }
 
-int evalFirst(P p, int op, xmlNodePtr *first) {
+// First and last modes share everything but the filter case, which only
+// first mode narrows.
+int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
     if (p->error) return 0;
     DepthGuard depth(p);
     if (!depth.ok()) return 0;
     xmlXPathStepPtr s = stepAt(p, op);
     switch (s->op) {
         case XML_XPATH_OP_END: return 0;
-        case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, first, false);
+        case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, edge, lastMode);
         case XML_XPATH_OP_COLLECT: {
             if (s->ch1 == -1) return 0;
             int total = evalStep(p, s->ch1);
             if (p->error) return total;
-            return total + collect(p, s, first, nullptr, false);
+            return total + collect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false);
+        }
+        case XML_XPATH_OP_SORT: {
+            if (s->ch1 == -1) return 0;
+            int total = evalEdge(p, s->ch1, edge, lastMode);
+            if (!p->error) sortTop(p);
+            return total;
         }
         case XML_XPATH_OP_FILTER: {
+            if (lastMode) break;
             int total;
             if (isLastFilter(p, s)) {
                 xmlNodePtr last = nullptr;
@@ -623,7 +632,7 @@ int evalFirst(P p, int op, xmlNodePtr *first) {
                 if (p->error) return total;
                 if (xmlNodeSetPtr set = topSet(p); set && set->nodeCount) {
                     if (set->nodeCount > 1) keepOnly(set, set->nodeCount - 1);
-                    *first = set->nodes[0];
+                    *edge = set->nodes[0];
                 }
                 return total;
             }
@@ -632,43 +641,17 @@ int evalFirst(P p, int op, xmlNodePtr *first) {
             if (s->ch2 != -1 && isNodeSetObj(p->value)) {
                 xmlNodeSetPtr set = p->value->nodeSet;
                 filterSet(p, set, s->ch2, 1, 1);
-                if (set && set->nodeCount) *first = set->nodes[0];
+                if (set && set->nodeCount) *edge = set->nodes[0];
             }
             return total;
         }
-        case XML_XPATH_OP_SORT: {
-            if (s->ch1 == -1) return 0;
-            int total = evalFirst(p, s->ch1, first);
-            if (!p->error) sortTop(p);
-            return total;
-        }
-        default: return evalStep(p, op);
+        default: break;
     }
+    return evalStep(p, op);
 }
 
-int evalLast(P p, int op, xmlNodePtr *last) {
-    if (p->error) return 0;
-    DepthGuard depth(p);
-    if (!depth.ok()) return 0;
-    xmlXPathStepPtr s = stepAt(p, op);
-    switch (s->op) {
-        case XML_XPATH_OP_END: return 0;
-        case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, last, true);
-        case XML_XPATH_OP_COLLECT: {
-            if (s->ch1 == -1) return 0;
-            int total = evalStep(p, s->ch1);
-            if (p->error) return total;
-            return total + collect(p, s, nullptr, last, false);
-        }
-        case XML_XPATH_OP_SORT: {
-            if (s->ch1 == -1) return 0;
-            int total = evalLast(p, s->ch1, last);
-            if (!p->error) sortTop(p);
-            return total;
-        }
-        default: return evalStep(p, op);
-    }
-}
+int evalFirst(P p, int op, xmlNodePtr *first) { return evalEdge(p, op, first, false); }
+int evalLast(P p, int op, xmlNodePtr *last) { return evalEdge(p, op, last, true); }
 
 // ---- function calls --------------------------------------------------------------------------
 
