@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "xpath/xpath_eval.hpp"
 #include "xpath/xpath_internal.hpp"
 
 using namespace ostrel;
@@ -328,12 +329,14 @@ int xmlXPathRegisterFuncNS(xmlXPathContextPtr ctxt, const xmlChar *name, const x
         ctxt->functions = xmlHashCreate(0);
         if (!ctxt->functions) return -1;
     }
+    noteFunctionRegistryChange();  // cached functions of compiled calls go stale
     if (!f) return xmlHashRemoveEntry2(ctxt->functions, name, ns_uri, nullptr);
     return xmlHashAddEntry2(ctxt->functions, name, ns_uri, fnToPtr(f));
 }
 
 void xmlXPathRegisterFuncLookup(xmlXPathContextPtr ctxt, xmlXPathFuncLookupFunc f, void *funcCtxt) {
     if (!ctxt) return;
+    noteFunctionRegistryChange();
     ctxt->functionLookup = f;
     ctxt->functionLookupData = funcCtxt;
 }
@@ -360,6 +363,7 @@ xmlXPathFunction xmlXPathFunctionLookupNS(xmlXPathContextPtr ctxt, const xmlChar
 
 void xmlXPathRegisteredFuncsCleanup(xmlXPathContextPtr ctxt) {
     if (!ctxt) return;
+    noteFunctionRegistryChange();
     xmlHashFree(ctxt->functions, nullptr);
     ctxt->functions = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/util.hpp"
+#include "xpath/xpath_functions.hpp"
 #include "xpath/xpath_internal.hpp"
 
 using namespace ostrel;
@@ -14,8 +15,6 @@ using namespace ostrel::xpath;
 
 namespace {
 constexpr int kMaxStack = 1000000;
-
-xmlXPathContextPtr ctxOf(xmlXPathParserContextPtr p) { return p ? p->context : nullptr; }
 }  // namespace
 
 // ---- the stack --------------------------------------------------------------
@@ -147,67 +146,6 @@ void *xmlXPathPopExternal(xmlXPathParserContextPtr ctxt) {
     releaseObject(ctxt->context, obj);
     return ret;
 }
-
-// ---- the common checks ---------------------------------------------------------------
-
-namespace {
-
-// Arity, then the stack above the caller's frame.
-bool checkArity(xmlXPathParserContextPtr ctxt, int nargs, int want) {
-    if (!ctxt) return false;
-    if (nargs != want) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_ARITY);
-        return false;
-    }
-    if (ctxt->valueCount < ctxt->valueFrame + want) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_STACK);
-        return false;
-    }
-    return true;
-}
-
-bool checkTop(xmlXPathParserContextPtr ctxt, xmlXPathObjectType type) {
-    if (!ctxt->value || ctxt->value->type != type) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_TYPE);
-        return false;
-    }
-    return true;
-}
-
-bool topIsNodeSet(xmlXPathParserContextPtr ctxt) {
-    xmlXPathObjectPtr v = ctxt->value;
-    if (!v || (v->type != XML_XPATH_NODESET && v->type != XML_XPATH_VALUE_TREE)) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_INVALID_TYPE);
-        return false;
-    }
-    return true;
-}
-
-void push(xmlXPathParserContextPtr ctxt, xmlXPathObjectPtr obj) {
-    if (!obj) {
-        xmlXPathErr(ctxt, XML_XPATH_ERR_MEMORY);
-        return;
-    }
-    valuePush(ctxt, obj);
-}
-
-void pushNumber(xmlXPathParserContextPtr ctxt, double x) {
-    push(ctxt, cacheNewFloat(ctxt->context, x));
-}
-
-// Converts the top object to a number in place, as number() would.
-void castTopToNumber(xmlXPathParserContextPtr ctxt) {
-    if (ctxt->value && ctxt->value->type != XML_XPATH_NUMBER) xmlXPathNumberFunction(ctxt, 1);
-}
-
-// The string value of the context node as a new string ("" without one).
-xmlChar *contextNodeString(xmlXPathParserContextPtr ctxt) {
-    xmlNodePtr node = ctxt->context ? ctxt->context->node : nullptr;
-    if (!node) return dupBytes("", 0);
-    return xmlXPathCastNodeToString(node);
-}
-
-}  // namespace
 
 // ---- core functions ----------------------------------------------------------------
 
@@ -394,26 +332,41 @@ namespace {
 struct CoreEntry {
     const char *name;
     xmlXPathFunction fn;
+    const char *uri;
 };
 
-// The core table in registration order.  The string functions, id(),
-// lang(), the name functions and escape-uri() join it with the rest of
-// the function library.
+constexpr const char kXQueryFunctions[] = "http://www.w3.org/2002/08/xquery-functions";
+
+// The core table in registration order.
 constexpr CoreEntry kCoreFunctions[] = {
-    {"boolean", xmlXPathBooleanFunction},
-    {"ceiling", xmlXPathCeilingFunction},
-    {"count", xmlXPathCountFunction},
-    {"false", xmlXPathFalseFunction},
-    {"floor", xmlXPathFloorFunction},
-    {"last", xmlXPathLastFunction},
-    {"not", xmlXPathNotFunction},
-    {"number", xmlXPathNumberFunction},
-    {"position", xmlXPathPositionFunction},
-    {"round", xmlXPathRoundFunction},
-    {"string", xmlXPathStringFunction},
-    {"string-length", xmlXPathStringLengthFunction},
-    {"sum", xmlXPathSumFunction},
-    {"true", xmlXPathTrueFunction},
+    {"boolean", xmlXPathBooleanFunction, nullptr},
+    {"ceiling", xmlXPathCeilingFunction, nullptr},
+    {"count", xmlXPathCountFunction, nullptr},
+    {"concat", xmlXPathConcatFunction, nullptr},
+    {"contains", xmlXPathContainsFunction, nullptr},
+    {"id", xmlXPathIdFunction, nullptr},
+    {"false", xmlXPathFalseFunction, nullptr},
+    {"floor", xmlXPathFloorFunction, nullptr},
+    {"last", xmlXPathLastFunction, nullptr},
+    {"lang", xmlXPathLangFunction, nullptr},
+    {"local-name", xmlXPathLocalNameFunction, nullptr},
+    {"not", xmlXPathNotFunction, nullptr},
+    {"name", nameFunction, nullptr},
+    {"namespace-uri", xmlXPathNamespaceURIFunction, nullptr},
+    {"normalize-space", xmlXPathNormalizeFunction, nullptr},
+    {"number", xmlXPathNumberFunction, nullptr},
+    {"position", xmlXPathPositionFunction, nullptr},
+    {"round", xmlXPathRoundFunction, nullptr},
+    {"string", xmlXPathStringFunction, nullptr},
+    {"string-length", xmlXPathStringLengthFunction, nullptr},
+    {"starts-with", xmlXPathStartsWithFunction, nullptr},
+    {"substring", xmlXPathSubstringFunction, nullptr},
+    {"substring-before", xmlXPathSubstringBeforeFunction, nullptr},
+    {"substring-after", xmlXPathSubstringAfterFunction, nullptr},
+    {"sum", xmlXPathSumFunction, nullptr},
+    {"true", xmlXPathTrueFunction, nullptr},
+    {"translate", xmlXPathTranslateFunction, nullptr},
+    {"escape-uri", escapeUriFunction, kXQueryFunctions},
 };
 }  // namespace
 
@@ -424,6 +377,7 @@ int coreFunctionCount() { return static_cast<int>(std::size(kCoreFunctions)); }
 int xmlXPathRegisterAllFunctions(xmlXPathContextPtr ctxt) {
     int ret = -1;
     for (const CoreEntry &e : kCoreFunctions)
-        ret = xmlXPathRegisterFunc(ctxt, reinterpret_cast<const xmlChar *>(e.name), e.fn);
+        ret = xmlXPathRegisterFuncNS(ctxt, reinterpret_cast<const xmlChar *>(e.name),
+                                     reinterpret_cast<const xmlChar *>(e.uri), e.fn);
     return ret;
 }

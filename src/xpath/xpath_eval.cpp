@@ -1,0 +1,1149 @@
+// The step interpreter: evaluation of every operation of a compiled
+// expression over the value stack, collection along the axes with node
+// tests and predicates, the first/last/boolean shortcuts, the operation
+// and recursion limits, and the public evaluation entry points.
+#include <ostrel/runtime.h>
+#include <ostrel/xpath.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+
+#include "core/error.hpp"
+#include "core/util.hpp"
+#include "xpath/xpath_compile.hpp"
+#include "xpath/xpath_eval.hpp"
+#include "xpath/xpath_internal.hpp"
+
+using namespace ostrel;
+using namespace ostrel::xpath;
+
+namespace {
+
+using P = xmlXPathParserContextPtr;
+
+std::atomic<uint32_t> gFuncGeneration{1};
+
+// Depth of nested step evaluations, held for the duration of one step.
+class DepthGuard {
+public:
+    explicit DepthGuard(P p) : c_(p->context) {
+        if (c_->depth >= kMaxEvalDepth) {
+            xmlXPathErr(p, XML_XPATH_ERR_RECURSION_LIMIT);
+            ok_ = false;
+        } else {
+            ++c_->depth;
+        }
+    }
+    ~DepthGuard() {
+        if (ok_) --c_->depth;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    xmlXPathContextPtr c_;
+    bool ok_ = true;
+};
+
+inline xmlXPathStepPtr stepAt(P p, int i) { return &p->comp->steps[i]; }
+
+void push(P p, xmlXPathObjectPtr obj) {
+    if (!obj) {
+        p->error = XML_XPATH_ERR_MEMORY;
+        return;
+    }
+    valuePush(p, obj);
+}
+
+inline bool isNodeSetObj(const xmlXPathObject *o) { return o && o->type == XML_XPATH_NODESET; }
+
+void freeNsNode(xmlNodePtr n) {
+    if (n && n->type == XML_NAMESPACE_DECL) xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
+}
+
+// Keeps only the node at index keep of set.
+void keepOnly(xmlNodeSetPtr set, int keep) {
+    for (int i = 0; i < set->nodeCount; ++i) {
+        if (i == keep) continue;
+        freeNsNode(set->nodes[i]);
+        set->nodes[i] = nullptr;
+    }
+    if (keep != 0) {
+        set->nodes[0] = set->nodes[keep];
+        set->nodes[keep] = nullptr;
+    }
+    set->nodeCount = 1;
+}
+
+// ---- the collection's result set --------------------------------------------------
+
+// Open-addressing index of the nodes gathered by one collection, so that
+// merging each input node's matches with duplicate removal stays linear in
+// the size of the result.  The index follows the result lazily.
+class SeenSet {
+public:
+    SeenSet() = default;
+    SeenSet(const SeenSet &) = delete;
+    SeenSet &operator=(const SeenSet &) = delete;
+    ~SeenSet() {
+        if (slots_) xmlFree(slots_);
+    }
+
+    // Whether node is among the first `count` nodes of set; false on a memory
+    // error with *failed set.
+    bool contains(const xmlNodeSet *set, const xmlNode *node, bool *failed) {
+        if (set->nodeCount < kScanLimit) {
+            for (int i = 0; i < set->nodeCount; ++i)
+                if (sameNode(set->nodes[i], node)) return true;
+            return false;
+        }
+        if (!catchUp(set)) {
+            *failed = true;
+            return false;
+        }
+        for (size_t i = hash(node) & mask_;; i = (i + 1) & mask_) {
+            const xmlNode *s = slots_[i];
+            if (!s) return false;
+            if (sameNode(s, node)) return true;
+        }
+    }
+
+private:
+    static constexpr int kScanLimit = 24;
+
+    static size_t mix(uintptr_t v) {
+        v ^= v >> 33;
+        v *= 0xff51afd7ed558ccdULL;
+        v ^= v >> 33;
+        return static_cast<size_t>(v);
+    }
+    static size_t hash(const xmlNode *node) {
+        if (node->type == XML_NAMESPACE_DECL) {
+            auto *ns = reinterpret_cast<const xmlNs *>(node);
+            size_t h = mix(reinterpret_cast<uintptr_t>(ns->next));
+            for (const xmlChar *c = ns->prefix; c && *c; ++c) h = h * 31 + *c;
+            return mix(h);
+        }
+        return mix(reinterpret_cast<uintptr_t>(node));
+    }
+    void insert(xmlNodePtr n) {
+        size_t i = hash(n) & mask_;
+        while (slots_[i]) i = (i + 1) & mask_;
+        slots_[i] = n;
+    }
+    bool catchUp(const xmlNodeSet *set) {
+        if (static_cast<size_t>(set->nodeCount) * 2 > cap_) {
+            size_t cap = cap_ ? cap_ : 64;
+            while (cap < static_cast<size_t>(set->nodeCount) * 2) cap <<= 1;
+            auto *s = allocArray<xmlNodePtr>(cap);
+            if (!s) return false;
+            std::memset(s, 0, cap * sizeof(xmlNodePtr));
+            if (slots_) xmlFree(slots_);
+            slots_ = s;
+            cap_ = cap;
+            mask_ = cap - 1;
+            indexed_ = 0;
+        }
+        for (; indexed_ < set->nodeCount; ++indexed_) insert(set->nodes[indexed_]);
+        return true;
+    }
+
+    xmlNodePtr *slots_ = nullptr;
+    size_t cap_ = 0;
+    size_t mask_ = 0;
+    int indexed_ = 0;
+};
+
+// Moves the nodes of seq to the end of out (ownership of namespace copies
+// moves too); with dedupe, nodes already in out are dropped.  seq is left
+// empty.  False after a memory error.
+bool mergeInto(xmlNodeSetPtr out, xmlNodeSetPtr seq, bool dedupe, SeenSet &seen) {
+    bool ok = true;
+    for (int i = 0; i < seq->nodeCount; ++i) {
+        xmlNodePtr n = seq->nodes[i];
+        seq->nodes[i] = nullptr;
+        if (!ok) {
+            freeNsNode(n);
+            continue;
+        }
+        bool failed = false;
+        if (dedupe && seen.contains(out, n, &failed)) {
+            freeNsNode(n);
+            continue;
+        }
+        if (failed || (out->nodeCount >= out->nodeCapacity && !growSet(out, true))) {
+            freeNsNode(n);
+            ok = false;
+            continue;
+        }
+        out->nodes[out->nodeCount++] = n;
+    }
+    seq->nodeCount = 0;
+    return ok;
+}
+
+// ---- node tests ----------------------------------------------------------------------
+
+bool nodeTest(const xmlNode *n, int axis, int kind, int type, const xmlChar *name,
+              const xmlChar *uri, bool prefixed) {
+    switch (kind) {
+        case XML_XPATH_TEST_TYPE:
+            switch (type) {
+                case XML_XPATH_TYPE_NODE:
+                    switch (n->type) {
+                        case XML_DOCUMENT_NODE:
+                        case XML_HTML_DOCUMENT_NODE:
+                        case XML_ELEMENT_NODE:
+                        case XML_ATTRIBUTE_NODE:
+                        case XML_PI_NODE:
+                        case XML_COMMENT_NODE:
+                        case XML_CDATA_SECTION_NODE:
+                        case XML_TEXT_NODE:
+                        case XML_NAMESPACE_DECL: return true;
+                        default: return false;
+                    }
+                case XML_XPATH_TYPE_TEXT:
+                    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE;
+                case XML_XPATH_TYPE_COMMENT: return n->type == XML_COMMENT_NODE;
+                case XML_XPATH_TYPE_PI: return n->type == XML_PI_NODE;
+                default: return false;
+            }
+        case XML_XPATH_TEST_PI: return n->type == XML_PI_NODE && xmlStrEqual(name, n->name);
+        case XML_XPATH_TEST_ALL:
+            if (axis == XML_XPATH_AXIS_ATTRIBUTE) {
+                if (n->type != XML_ATTRIBUTE_NODE) return false;
+            } else if (axis == XML_XPATH_AXIS_NAMESPACE) {
+                return n->type == XML_NAMESPACE_DECL;
+            } else if (n->type != XML_ELEMENT_NODE) {
+                return false;
+            }
+            if (!prefixed) return true;
+            return n->ns && xmlStrEqual(uri, n->ns->href);
+        case XML_XPATH_TEST_NAME:
+            if (axis == XML_XPATH_AXIS_ATTRIBUTE) {
+                if (n->type != XML_ATTRIBUTE_NODE || !xmlStrEqual(name, n->name)) return false;
+                if (prefixed) return n->ns && xmlStrEqual(uri, n->ns->href);
+                return !n->ns || !n->ns->prefix;
+            }
+            if (axis == XML_XPATH_AXIS_NAMESPACE) {
+                return n->type == XML_NAMESPACE_DECL &&
+                       xmlStrEqual(reinterpret_cast<const xmlNs *>(n)->prefix, name);
+            }
+            if (n->type != XML_ELEMENT_NODE) return false;
+            if (n->name != name && !xmlStrEqual(name, n->name)) return false;
+            if (prefixed) return n->ns && xmlStrEqual(uri, n->ns->href);
+            return !n->ns;
+        default: return false;
+    }
+}
+
+// ---- forward declarations of the modes ---------------------------------------------------
+
+int evalStep(P p, int op);
+int evalFirst(P p, int op, xmlNodePtr *first);
+int evalLast(P p, int op, xmlNodePtr *last);
+int evalBoolean(P p, int op, bool predicate);
+void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos);
+
+// ---- predicates ------------------------------------------------------------------------
+
+// Filters set in place by the expression at filterOp, keeping the true
+// nodes whose rank among the true nodes lies in [minPos, maxPos].
+void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
+    if (!set || set->nodeCount == 0) return;
+    if (set->nodeCount < minPos) {
+        clearSet(set);
+        return;
+    }
+    xmlXPathContextPtr c = p->context;
+    int oldSize = c->contextSize, oldPos = c->proximityPosition;
+    xmlDocPtr oldDoc = c->doc;
+    xmlNodePtr oldNode = c->node;
+    c->contextSize = set->nodeCount;
+    int n = set->nodeCount, kept = 0, truths = 0, i = 0;
+    for (; i < n; ++i) {
+        xmlNodePtr node = set->nodes[i];
+        c->node = node;
+        c->proximityPosition = i + 1;
+        if (node->type != XML_NAMESPACE_DECL && node->doc) c->doc = node->doc;
+        int res = evalBoolean(p, filterOp, true);
+        if (res < 0 || p->error) break;
+        bool keep = false;
+        if (res) {
+            ++truths;
+            keep = truths >= minPos && truths <= maxPos;
+        }
+        if (keep) {
+            if (i != kept) {
+                set->nodes[kept] = node;
+                set->nodes[i] = nullptr;
+            }
+            ++kept;
+        } else {
+            freeNsNode(node);
+            set->nodes[i] = nullptr;
+        }
+        if (res && truths >= maxPos) {
+            ++i;
+            break;
+        }
+    }
+    for (; i < n; ++i) {
+        freeNsNode(set->nodes[i]);
+        set->nodes[i] = nullptr;
+    }
+    set->nodeCount = kept;
+    if (set->nodeCapacity > 10 && kept < set->nodeCapacity / 2) {
+        int cap = kept > 10 ? kept : 10;
+        auto *s = static_cast<xmlNodePtr *>(xmlRealloc(set->nodes, cap * sizeof(xmlNodePtr)));
+        if (!s) {
+            errMemory(c, "shrinking nodeset\n");
+            p->error = XML_XPATH_ERR_MEMORY;
+        } else {
+            set->nodes = s;
+            set->nodeCapacity = cap;
+        }
+    }
+    c->contextSize = oldSize;
+    c->proximityPosition = oldPos;
+    c->doc = oldDoc;
+    c->node = oldNode;
+}
+
+void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos) {
+    if (pred->ch1 != -1) {
+        xmlXPathStepPtr inner = stepAt(p, pred->ch1);
+        if (inner->op != XML_XPATH_OP_PREDICATE) {
+            genericPrintf("xmlXPathCompOpEvalPredicate: Expected a predicate\n");
+            p->error = XML_XPATH_ERR_INVALID_OPERAND;
+            return;
+        }
+        DepthGuard depth(p);
+        if (!depth.ok()) return;
+        applyPredicate(p, inner, set, 1, set->nodeCount);
+        if (p->error) return;
+    }
+    if (pred->ch2 != -1) filterSet(p, set, pred->ch2, minPos, maxPos);
+}
+
+// ---- collection ----------------------------------------------------------------------------
+
+using NextFn = xmlNodePtr (*)(xmlXPathParserContextPtr, xmlNodePtr);
+
+// Axis, node test and predicates of an op 10 step over the node-set on top
+// of the stack.  Returns the number of candidates visited.
+int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool toBool) {
+    xmlXPathContextPtr c = p->context;
+    const int axis = op->value, kind = op->value2, type = op->value3;
+    auto *prefix = static_cast<const xmlChar *>(op->value4);
+    auto *name = static_cast<const xmlChar *>(op->value5);
+    if (!isNodeSetObj(p->value)) {
+        xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+        return 0;
+    }
+    xmlXPathObjectPtr obj = valuePop(p);
+    const xmlChar *uri = nullptr;
+    if (prefix) {
+        uri = xmlXPathNsLookup(c, prefix);
+        if (!uri) {
+            releaseObject(c, obj);
+            xmlXPathErr(p, XML_XPATH_ERR_UNDEFINED_PREFIX);
+            return 0;
+        }
+    }
+    if (kind == XML_XPATH_TEST_NONE) {
+        genericPrintf("Internal error at %s:%d\n", __FILE__, __LINE__);
+        releaseObject(c, obj);
+        return 0;
+    }
+    if (kind == XML_XPATH_TEST_NS) {
+        genericPrintf("Unimplemented block at %s:%d\n", __FILE__, __LINE__);
+        releaseObject(c, obj);
+        push(p, cacheNewNodeSet(c, nullptr));
+        return 0;
+    }
+
+    NextFn next = nullptr;
+    bool dedupe = true, useFirst = false, useLast = false;
+    switch (axis) {
+        case XML_XPATH_AXIS_ANCESTOR: next = xmlXPathNextAncestor, useLast = true; break;
+        case XML_XPATH_AXIS_ANCESTOR_OR_SELF: next = xmlXPathNextAncestorOrSelf, useLast = true; break;
+        case XML_XPATH_AXIS_ATTRIBUTE: next = xmlXPathNextAttribute, dedupe = false; break;
+        case XML_XPATH_AXIS_CHILD:
+            dedupe = false, useFirst = true;
+            next = (kind == XML_XPATH_TEST_NAME || kind == XML_XPATH_TEST_ALL) ? nextChildElement
+                                                                              : xmlXPathNextChild;
+            break;
+        case XML_XPATH_AXIS_DESCENDANT: next = xmlXPathNextDescendant, useFirst = true; break;
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: next = xmlXPathNextDescendantOrSelf, useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING: next = xmlXPathNextFollowing, useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: next = xmlXPathNextFollowingSibling, useFirst = true; break;
+        case XML_XPATH_AXIS_NAMESPACE: next = xmlXPathNextNamespace, dedupe = false; break;
+        case XML_XPATH_AXIS_PARENT: next = xmlXPathNextParent, useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING: next = nextPrecedingTracked, useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING_SIBLING: next = xmlXPathNextPrecedingSibling, useLast = true; break;
+        case XML_XPATH_AXIS_SELF: next = xmlXPathNextSelf, dedupe = false; break;
+        default:
+            releaseObject(c, obj);
+            xmlXPathErr(p, XML_XPATH_ERR_INVALID_OPERAND);
+            return 0;
+    }
+    xmlNodePtr stopFirst = useFirst && first ? *first : nullptr;
+    xmlNodePtr stopLast = useLast && last ? *last : nullptr;
+
+    xmlNodeSetPtr in = obj->nodeSet;
+    if (!in || in->nodeCount == 0) {
+        releaseObject(c, obj);
+        push(p, cacheNewNodeSet(c, nullptr));
+        return 0;
+    }
+
+    // A literal integer as the outermost predicate picks one position.
+    xmlXPathStepPtr pred = op->ch2 != -1 ? stepAt(p, op->ch2) : nullptr;
+    int wanted = 0;
+    bool axisRange = false;
+    if (pred && (pred->op == XML_XPATH_OP_PREDICATE || pred->op == XML_XPATH_OP_FILTER) &&
+        pred->ch2 != -1) {
+        xmlXPathStepPtr v = stepAt(p, pred->ch2);
+        auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
+        if (v->op == XML_XPATH_OP_VALUE && num && num->type == XML_XPATH_NUMBER) {
+            double f = num->numberValue;
+            if (f > INT_MIN && f < INT_MAX && f == static_cast<double>(static_cast<int>(f))) {
+                wanted = static_cast<int>(f);
+                if (pred->ch1 != -1) {
+                    pred = stepAt(p, pred->ch1);
+                } else {
+                    pred = nullptr;
+                    axisRange = true;
+                }
+                if (wanted <= 0) {
+                    releaseObject(c, obj);
+                    push(p, cacheNewNodeSet(c, nullptr));
+                    return 0;
+                }
+            }
+        }
+    }
+    const bool boolStop = toBool && !pred;
+    const bool prefixed = prefix != nullptr;
+    if (kind == XML_XPATH_TEST_NAME && c->dict && name && !prefixed) {
+        // Names interned in the tree's dictionary compare by pointer first.
+        if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
+    }
+
+    xmlNodePtr oldNode = c->node;
+    xmlNodeSetPtr out = nullptr, seq = nullptr;
+    SeenSet seen;
+    int total = 0;
+    bool failed = false, done = false;
+    for (int i = 0; i < in->nodeCount && !done; ++i) {
+        c->node = in->nodes[i];
+        if (!seq && !(seq = xmlXPathNodeSetCreate(nullptr))) {
+            failed = true;
+            break;
+        }
+        int pos = 0;
+        for (xmlNodePtr cur = next(p, nullptr); cur; cur = next(p, cur)) {
+            if (c->opLimit && !chargeOps(p, 1)) {
+                failed = true;
+                break;
+            }
+            if (stopFirst) {
+                if (cur == stopFirst) break;
+                if (total % 256 == 0 && cmpNodesExt(stopFirst, cur) == 1) break;
+            } else if (stopLast) {
+                if (cur == stopLast) break;
+                if (total % 256 == 0 && cmpNodesExt(cur, stopLast) == 1) break;
+            }
+            ++total;
+            if (!nodeTest(cur, axis, kind, type, name, uri, prefixed)) continue;
+            if (axisRange && ++pos != wanted) continue;
+            int r = axis == XML_XPATH_AXIS_NAMESPACE
+                        ? xmlXPathNodeSetAddNs(seq, c->node, reinterpret_cast<xmlNsPtr>(cur))
+                        : addUnique(seq, cur, false);
+            if (r < 0) {
+                failed = true;
+                break;
+            }
+            if (axisRange) break;
+            if (boolStop) {
+                done = true;
+                break;
+            }
+        }
+        if (p->error) failed = true;
+        if (failed) break;
+        if (seq->nodeCount == 0) continue;
+        if (pred) {
+            if (axisRange || wanted)
+                applyPredicate(p, pred, seq, wanted, wanted);
+            else
+                applyPredicate(p, pred, seq, 1, seq->nodeCount);
+            if (p->error) {
+                failed = true;
+                break;
+            }
+        }
+        if (seq->nodeCount == 0) continue;
+        if (!out) {
+            out = seq;
+            seq = nullptr;
+        } else if (!mergeInto(out, seq, dedupe, seen)) {
+            failed = true;
+            break;
+        }
+        if (toBool) done = true;
+    }
+    c->node = oldNode;
+    if (c->tmpNamespaceList) {
+        xmlFree(c->tmpNamespaceList);
+        c->tmpNamespaceList = nullptr;
+        c->tmpNamespaceCount = 0;
+    }
+    releaseObject(c, obj);
+    if (seq) xmlXPathFreeNodeSet(seq);
+    if (failed) {
+        if (out) xmlXPathFreeNodeSet(out);
+        if (!p->error) p->error = XML_XPATH_ERR_MEMORY;
+        return total;
+    }
+    if (!out) {
+        push(p, cacheNewNodeSet(c, nullptr));
+    } else {
+        push(p, cacheWrapNodeSet(c, out));  // the wrapper owns out even when failing
+    }
+    return total;
+}
+
+// ---- unions ------------------------------------------------------------------------------
+
+// Pops the two operands of a union, checks and charges them, and pushes
+// their merge.  Both operands are released on every failure.
+void finishUnion(P p) {
+    xmlXPathContextPtr c = p->context;
+    xmlXPathObjectPtr right = valuePop(p);
+    xmlXPathObjectPtr left = valuePop(p);
+    if (!isNodeSetObj(left) || !isNodeSetObj(right)) {
+        releaseObject(c, left);
+        releaseObject(c, right);
+        xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+        return;
+    }
+    if (c->opLimit) {
+        unsigned long n = (left->nodeSet ? left->nodeSet->nodeCount : 0) +
+                          (right->nodeSet ? right->nodeSet->nodeCount : 0);
+        if (!chargeOps(p, n)) {
+            releaseObject(c, left);
+            releaseObject(c, right);
+            return;
+        }
+    }
+    if (!left->nodeSet || (right->nodeSet && right->nodeSet->nodeCount)) {
+        xmlNodeSetPtr merged = xmlXPathNodeSetMerge(left->nodeSet, right->nodeSet);
+        if (!merged) {
+            releaseObject(c, left);
+            releaseObject(c, right);
+            p->error = XML_XPATH_ERR_MEMORY;
+            return;
+        }
+        left->nodeSet = merged;
+    }
+    releaseObject(c, right);
+    valuePush(p, left);
+}
+
+void sortTop(P p) {
+    xmlXPathObjectPtr v = p->value;
+    if (isNodeSetObj(v) && v->nodeSet && v->nodeSet->nodeCount > 1) xmlXPathNodeSetSort(v->nodeSet);
+}
+
+xmlNodeSetPtr topSet(P p) {
+    xmlXPathObjectPtr v = p->value;
+    return isNodeSetObj(v) ? v->nodeSet : nullptr;
+}
+
+bool isLastCall(P p, int op) {
+    xmlXPathStepPtr s = stepAt(p, op);
+    if (s->op != XML_XPATH_OP_SORT || s->ch1 == -1) return false;
+    xmlXPathStepPtr f = stepAt(p, s->ch1);
+    return f->op == XML_XPATH_OP_FUNCTION && f->value == 0 && !f->value5 && f->value4 &&
+           xmlStrEqual(static_cast<const xmlChar *>(f->value4), reinterpret_cast<const xmlChar *>("last"));
+}
+
+// The [last()] filter case: ch1 and ch2 both sorted, ch2 a bare last().
+bool isLastFilter(P p, xmlXPathStepPtr s) {
+    return s->ch1 != -1 && s->ch2 != -1 && stepAt(p, s->ch1)->op == XML_XPATH_OP_SORT &&
+           isLastCall(p, s->ch2);
+}
+
+bool isFirstFilter(P p, xmlXPathStepPtr s) {
+    if (s->ch1 == -1 || s->ch2 == -1) return false;
+    int in = stepAt(p, s->ch1)->op;
+    if (in != XML_XPATH_OP_FILTER && in != XML_XPATH_OP_SORT) return false;
+    xmlXPathStepPtr v = stepAt(p, s->ch2);
+    auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
+    return v->op == XML_XPATH_OP_VALUE && num && num->type == XML_XPATH_NUMBER && num->numberValue == 1.0;
+}
+
+// Union in first or last mode: each branch's edge node narrows the other.
+int evalUnionEdge(P p, xmlXPathStepPtr s, xmlNodePtr *edge, bool lastMode) {
+    auto branch = [&](int op) { return lastMode ? evalLast(p, op, edge) : evalFirst(p, op, edge); };
+    int total = branch(s->ch1);
+    if (p->error) return total;
+    if (xmlNodeSetPtr set = topSet(p); set && set->nodeCount) {
+        if (set->nodeCount > 1) xmlXPathNodeSetSort(set);
+        *edge = lastMode ? set->nodes[set->nodeCount - 1] : set->nodes[0];
+    }
+    int cur = branch(s->ch2);
+    if (p->error) return total + cur;
+    finishUnion(p);
+    if (cur < total) std::swap(s->ch1, s->ch2);
+    return total + cur;
+}
+
+// First and last modes share everything but the filter case, which only
+// first mode narrows.
+int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
+    if (p->error) return 0;
+    DepthGuard depth(p);
+    if (!depth.ok()) return 0;
+    xmlXPathStepPtr s = stepAt(p, op);
+    switch (s->op) {
+        case XML_XPATH_OP_END: return 0;
+        case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, edge, lastMode);
+        case XML_XPATH_OP_COLLECT: {
+            if (s->ch1 == -1) return 0;
+            int total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            return total + collect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false);
+        }
+        case XML_XPATH_OP_SORT: {
+            if (s->ch1 == -1) return 0;
+            int total = evalEdge(p, s->ch1, edge, lastMode);
+            if (!p->error) sortTop(p);
+            return total;
+        }
+        case XML_XPATH_OP_FILTER: {
+            if (lastMode) break;
+            int total;
+            if (isLastFilter(p, s)) {
+                xmlNodePtr last = nullptr;
+                total = evalLast(p, s->ch1, &last);
+                if (p->error) return total;
+                if (xmlNodeSetPtr set = topSet(p); set && set->nodeCount) {
+                    if (set->nodeCount > 1) keepOnly(set, set->nodeCount - 1);
+                    *edge = set->nodes[0];
+                }
+                return total;
+            }
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            if (s->ch2 != -1 && isNodeSetObj(p->value)) {
+                xmlNodeSetPtr set = p->value->nodeSet;
+                filterSet(p, set, s->ch2, 1, 1);
+                if (set && set->nodeCount) *edge = set->nodes[0];
+            }
+            return total;
+        }
+        default: break;
+    }
+    return evalStep(p, op);
+}
+
+int evalFirst(P p, int op, xmlNodePtr *first) { return evalEdge(p, op, first, false); }
+int evalLast(P p, int op, xmlNodePtr *last) { return evalEdge(p, op, last, true); }
+
+// ---- function calls --------------------------------------------------------------------------
+
+uint32_t contextTag(const xmlXPathContext *c) {
+    auto v = reinterpret_cast<uintptr_t>(c);
+    return static_cast<uint32_t>(v ^ (v >> 32));
+}
+
+int evalFunction(P p, xmlXPathStepPtr s) {
+    xmlXPathContextPtr c = p->context;
+    int frame = p->valueFrame;
+    p->valueFrame = p->valueCount;
+    int total = 0;
+    if (s->ch1 != -1) {
+        total = evalStep(p, s->ch1);
+        if (p->error) {
+            if (p->valueCount < p->valueFrame) xmlXPathErr(p, XML_XPATH_ERR_STACK);
+            p->valueFrame = frame;
+            return total;
+        }
+    }
+    bool argsOk = p->valueCount >= p->valueFrame + s->value;
+    for (int i = 0; argsOk && i < s->value; ++i)
+        if (!p->values[p->valueCount - 1 - i]) argsOk = false;
+    if (!argsOk) {
+        genericPrintf("xmlXPathCompOpEval: parameter error\n");
+        p->error = XML_XPATH_ERR_INVALID_OPERAND;
+        p->valueFrame = frame;
+        return total;
+    }
+    auto *name = static_cast<const xmlChar *>(s->value4);
+    auto *prefix = static_cast<const xmlChar *>(s->value5);
+    // The cached function stands only while no registry changed and the
+    // context is the one it was found in.
+    uint32_t gen = functionRegistryGeneration();
+    xmlXPathFunction fn = nullptr;
+    const xmlChar *uri = nullptr;
+    if (s->cachedFunction && static_cast<uint32_t>(s->value2) == gen &&
+        static_cast<uint32_t>(s->value3) == contextTag(c)) {
+        fn = s->cachedFunction;
+        uri = s->cachedFunctionURI;
+    } else {
+        s->cachedFunction = nullptr;
+        if (prefix) {
+            uri = xmlXPathNsLookup(c, prefix);
+            if (!uri) {
+                genericPrintf("xmlXPathCompOpEval: function %s bound to undefined prefix %s\n",
+                              reinterpret_cast<const char *>(name), reinterpret_cast<const char *>(prefix));
+                p->error = XML_XPATH_ERR_UNDEFINED_PREFIX;
+                p->valueFrame = frame;
+                return total;
+            }
+            fn = xmlXPathFunctionLookupNS(c, name, uri);
+        } else {
+            fn = xmlXPathFunctionLookup(c, name);
+        }
+        if (!fn) {
+            genericPrintf("xmlXPathCompOpEval: function %s not found\n", reinterpret_cast<const char *>(name));
+            xmlXPathErr(p, XML_XPATH_ERR_UNREGISTERED_FUNCTION);
+            p->valueFrame = frame;
+            return total;
+        }
+        s->cachedFunction = fn;
+        s->cachedFunctionURI = uri;
+        s->value2 = static_cast<int>(gen);
+        s->value3 = static_cast<int>(contextTag(c));
+    }
+    const xmlChar *oldFn = c->function, *oldUri = c->functionURI;
+    c->function = name;
+    c->functionURI = uri;
+    fn(p, s->value);
+    c->function = oldFn;
+    c->functionURI = oldUri;
+    if (!p->error && p->valueCount != p->valueFrame + 1) xmlXPathErr(p, XML_XPATH_ERR_STACK);
+    if (p->valueCount < p->valueFrame) xmlXPathErr(p, XML_XPATH_ERR_STACK);
+    p->valueFrame = frame;
+    return total;
+}
+
+// ---- step evaluation -----------------------------------------------------------------------
+
+void toBooleanTop(P p) {
+    if (p->value && p->value->type != XML_XPATH_BOOLEAN) xmlXPathBooleanFunction(p, 1);
+}
+
+int evalLogic(P p, xmlXPathStepPtr s, bool isAnd) {
+    int total = evalStep(p, s->ch1);
+    if (p->error) return total;
+    toBooleanTop(p);
+    if (p->error || !p->value || p->value->type != XML_XPATH_BOOLEAN) {
+        if (!p->error) xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+        return total;
+    }
+    if (p->value->boolValue != (isAnd ? 1 : 0)) return total;
+    xmlXPathObjectPtr left = valuePop(p);
+    total += evalStep(p, s->ch2);
+    if (!p->error) toBooleanTop(p);
+    if (p->error || !p->value || p->value->type != XML_XPATH_BOOLEAN) {
+        if (!p->error) xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+        releaseObject(p->context, left);
+        return total;
+    }
+    if (isAnd)
+        p->value->boolValue &= left->boolValue;
+    else
+        p->value->boolValue |= left->boolValue;
+    releaseObject(p->context, left);
+    return total;
+}
+
+int evalFilter(P p, xmlXPathStepPtr s) {
+    if (isFirstFilter(p, s)) {
+        xmlNodePtr first = nullptr;
+        int total = evalFirst(p, s->ch1, &first);
+        if (p->error) return total;
+        if (xmlNodeSetPtr set = topSet(p); set && set->nodeCount > 1) keepOnly(set, 0);
+        return total;
+    }
+    if (isLastFilter(p, s)) {
+        xmlNodePtr last = nullptr;
+        int total = evalLast(p, s->ch1, &last);
+        if (p->error) return total;
+        if (xmlNodeSetPtr set = topSet(p); set && set->nodeCount > 1) keepOnly(set, set->nodeCount - 1);
+        return total;
+    }
+    int total = s->ch1 != -1 ? evalStep(p, s->ch1) : 0;
+    if (p->error || s->ch2 == -1 || !p->value) return total;
+    if (!isNodeSetObj(p->value)) {
+        xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+        return total;
+    }
+    xmlNodeSetPtr set = p->value->nodeSet;
+    if (set) filterSet(p, set, s->ch2, 1, set->nodeCount);
+    return total;
+}
+
+int evalStep(P p, int op) {
+    if (p->error) return 0;
+    xmlXPathContextPtr c = p->context;
+    if (c->opLimit && !chargeOps(p, 1)) return 0;
+    DepthGuard depth(p);
+    if (!depth.ok()) return 0;
+    xmlXPathStepPtr s = stepAt(p, op);
+    int total = 0;
+    switch (s->op) {
+        case XML_XPATH_OP_END: return 0;
+        case XML_XPATH_OP_AND: return evalLogic(p, s, true);
+        case XML_XPATH_OP_OR: return evalLogic(p, s, false);
+        case XML_XPATH_OP_EQUAL:
+        case XML_XPATH_OP_CMP: {
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            total += evalStep(p, s->ch2);
+            if (p->error) return total;
+            int r;
+            if (s->op == XML_XPATH_OP_EQUAL)
+                r = s->value ? xmlXPathEqualValues(p) : xmlXPathNotEqualValues(p);
+            else
+                r = xmlXPathCompareValues(p, s->value, s->value2);
+            if (!p->error) push(p, cacheNewBoolean(c, r));
+            return total;
+        }
+        case XML_XPATH_OP_PLUS: {
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            if (s->ch2 != -1) {
+                total += evalStep(p, s->ch2);
+                if (p->error) return total;
+            }
+            switch (s->value) {
+                case 0: xmlXPathSubValues(p); break;
+                case 1: xmlXPathAddValues(p); break;
+                case 2: xmlXPathValueFlipSign(p); break;
+                case 3:
+                    if (p->value && p->value->type != XML_XPATH_NUMBER) xmlXPathNumberFunction(p, 1);
+                    if (!p->error && (!p->value || p->value->type != XML_XPATH_NUMBER))
+                        xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
+                    break;
+                default: break;
+            }
+            return total;
+        }
+        case XML_XPATH_OP_MULT: {
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            total += evalStep(p, s->ch2);
+            if (p->error) return total;
+            if (s->value == 0)
+                xmlXPathMultValues(p);
+            else if (s->value == 1)
+                xmlXPathDivValues(p);
+            else
+                xmlXPathModValues(p);
+            return total;
+        }
+        case XML_XPATH_OP_UNION: {
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            total += evalStep(p, s->ch2);
+            if (p->error) return total;
+            finishUnion(p);
+            return total;
+        }
+        case XML_XPATH_OP_ROOT: push(p, cacheNewNodeSet(c, reinterpret_cast<xmlNodePtr>(c->doc))); return 0;
+        case XML_XPATH_OP_NODE:
+            if (s->ch1 != -1) total += evalStep(p, s->ch1);
+            if (p->error) return total;
+            if (s->ch2 != -1) total += evalStep(p, s->ch2);
+            if (p->error) return total;
+            push(p, cacheNewNodeSet(c, c->node));
+            return total;
+        case XML_XPATH_OP_COLLECT:
+            if (s->ch1 == -1) return 0;
+            total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            return total + collect(p, s, nullptr, nullptr, false);
+        case XML_XPATH_OP_VALUE:
+            push(p, cacheObjectCopy(c, static_cast<xmlXPathObjectPtr>(s->value4)));
+            return 0;
+        case XML_XPATH_OP_VARIABLE: {
+            auto *name = static_cast<const xmlChar *>(s->value4);
+            auto *prefix = static_cast<const xmlChar *>(s->value5);
+            xmlXPathObjectPtr v;
+            if (prefix) {
+                const xmlChar *uri = xmlXPathNsLookup(c, prefix);
+                if (!uri) {
+                    genericPrintf("xmlXPathCompOpEval: variable %s bound to undefined prefix %s\n",
+                                  reinterpret_cast<const char *>(name),
+                                  reinterpret_cast<const char *>(prefix));
+                    p->error = XML_XPATH_ERR_UNDEFINED_PREFIX;
+                    return 0;
+                }
+                v = xmlXPathVariableLookupNS(c, name, uri);
+            } else {
+                v = xmlXPathVariableLookup(c, name);
+            }
+            if (!v) {
+                xmlXPathErr(p, XML_XPATH_ERR_UNDEFINED_VARIABLE);
+                return 0;
+            }
+            valuePush(p, v);
+            return 0;
+        }
+        case XML_XPATH_OP_FUNCTION: return evalFunction(p, s);
+        case XML_XPATH_OP_ARG:
+            if (s->ch1 != -1) total = evalStep(p, s->ch1);
+            if (p->error) return total;
+            if (s->ch2 != -1) total += evalStep(p, s->ch2);
+            return total;
+        case XML_XPATH_OP_PREDICATE:
+        case XML_XPATH_OP_FILTER: return evalFilter(p, s);
+        case XML_XPATH_OP_SORT:
+            if (s->ch1 != -1) total = evalStep(p, s->ch1);
+            if (!p->error) sortTop(p);
+            return total;
+        default:
+            genericPrintf("XPath: unknown precompiled operation %d\n", static_cast<int>(s->op));
+            p->error = XML_XPATH_ERR_INVALID_OPERAND;
+            return 0;
+    }
+}
+
+// ---- boolean evaluation ---------------------------------------------------------------------
+
+int evalBoolean(P p, int op, bool predicate) {
+    xmlXPathContextPtr c = p->context;
+    for (;;) {
+        if (p->error) return -1;
+        if (c->opLimit && !chargeOps(p, 1)) return -1;
+        xmlXPathStepPtr s = stepAt(p, op);
+        switch (s->op) {
+            case XML_XPATH_OP_END: return 0;
+            case XML_XPATH_OP_VALUE: {
+                auto *v = static_cast<xmlXPathObjectPtr>(s->value4);
+                return predicate ? xmlXPathEvaluatePredicateResult(p, v) : xmlXPathCastToBoolean(v);
+            }
+            case XML_XPATH_OP_SORT:
+                if (s->ch1 == -1) return 0;
+                op = s->ch1;
+                continue;
+            case XML_XPATH_OP_COLLECT:
+                if (s->ch1 == -1) return 0;
+                evalStep(p, s->ch1);
+                if (p->error) return -1;
+                collect(p, s, nullptr, nullptr, true);
+                break;
+            default: evalStep(p, op); break;
+        }
+        if (p->error) return -1;
+        xmlXPathObjectPtr res = valuePop(p);
+        if (!res) {
+            if (!p->error) xmlXPathErr(p, XML_XPATH_ERR_STACK);
+            return -1;
+        }
+        int r;
+        if (res->type == XML_XPATH_BOOLEAN)
+            r = res->boolValue;
+        else if (predicate)
+            r = xmlXPathEvaluatePredicateResult(p, res);
+        else
+            r = xmlXPathCastToBoolean(res);
+        releaseObject(c, res);
+        return r;
+    }
+}
+
+void raiseNullContext(int line) {
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH, XML_ERR_INTERNAL_ERROR,
+                    XML_ERR_FATAL, __FILE__, line, nullptr, nullptr, nullptr, 0, 0, "%s",
+                    "NULL context pointer\n");
+}
+
+// Pops the result of a finished evaluation and reports what was left.
+xmlXPathObjectPtr takeResult(P p, bool reportEmpty) {
+    xmlXPathObjectPtr res = valuePop(p);
+    if (!res) {
+        if (reportEmpty) genericPrintf("xmlXPathCompiledEval: No result on the stack.\n");
+    } else if (p->valueCount > 0) {
+        genericPrintf("xmlXPathCompiledEval: %d object(s) left on the stack.\n", p->valueCount);
+    }
+    return res;
+}
+
+// A parser context around an existing compiled expression, stack ready.
+P newEvalContext(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctxt) {
+    auto *p = allocZeroed<xmlXPathParserContext>();
+    if (p) p->values = allocArray<xmlXPathObjectPtr>(10);
+    if (!p || !p->values) {
+        if (p) xmlFree(p);
+        errMemory(ctxt, "creating evaluation context\n");
+        return nullptr;
+    }
+    p->valueCapacity = 10;
+    p->comp = comp;
+    p->context = ctxt;
+    return p;
+}
+
+void freeEvalContext(P p) {
+    p->comp = nullptr;
+    xmlXPathFreeParserContext(p);
+}
+
+}  // namespace
+
+// ---- internal interface ----------------------------------------------------------------------
+
+namespace ostrel::xpath {
+
+uint32_t functionRegistryGeneration() { return gFuncGeneration.load(std::memory_order_relaxed); }
+void noteFunctionRegistryChange() { gFuncGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+bool chargeOps(xmlXPathParserContextPtr p, unsigned long n) {
+    xmlXPathContextPtr c = p->context;
+    if (!c->opLimit) return true;
+    if (c->opCount <= c->opLimit && n <= c->opLimit - c->opCount) {
+        c->opCount += n;
+        return true;
+    }
+    c->opCount = c->opLimit;
+    xmlXPathErr(p, XML_XPATH_ERR_OP_LIMIT);
+    return false;
+}
+
+int runEval(xmlXPathParserContextPtr p, bool toBool) {
+    if (!p || !p->comp) return -1;
+    if (!p->values) {
+        p->values = allocArray<xmlXPathObjectPtr>(10);
+        if (!p->values) {
+            errMemory(p->context, "creating evaluation context\n");
+            p->error = XML_XPATH_ERR_MEMORY;
+            return -1;
+        }
+        p->valueCapacity = 10;
+        p->valueCount = 0;
+        p->value = nullptr;
+    }
+    if (p->comp->stream) {
+        xmlXPathObjectPtr res = nullptr;
+        int r = streamEval(p, p->comp->stream, toBool, &res);
+        if (r == -2) return -1;
+        if (r != -1) {
+            if (toBool) return r;
+            valuePush(p, res);
+            return p->error ? -1 : 0;
+        }
+    }
+    if (p->comp->last < 0) {
+        genericPrintf("xmlXPathRunEval: last is less than zero\n");
+        return -1;
+    }
+    if (toBool) return evalBoolean(p, p->comp->last, false);
+    int oldDepth = p->context->depth;
+    evalStep(p, p->comp->last);
+    p->context->depth = oldDepth;
+    return p->error ? -1 : 0;
+}
+
+}  // namespace ostrel::xpath
+
+// ---- entry points ---------------------------------------------------------------------------------
+
+void xmlXPathEvalExpr(xmlXPathParserContextPtr ctxt) {
+    if (!ctxt || !ctxt->comp) return;
+    if (!compileParserContext(ctxt)) {
+        if (!ctxt->error) ctxt->error = XML_XPATH_ERR_EXPRESSION;
+        return;
+    }
+    runEval(ctxt, false);
+}
+
+xmlXPathObjectPtr xmlXPathEval(const xmlChar *str, xmlXPathContextPtr ctx) {
+    if (!ctx) {
+        raiseNullContext(__LINE__);
+        return nullptr;
+    }
+    if (!str) return nullptr;
+    xmlInitParser();
+    P p = xmlXPathNewParserContext(str, ctx);
+    if (!p) return nullptr;
+    xmlXPathEvalExpr(p);
+    xmlXPathObjectPtr res = p->error ? nullptr : takeResult(p, true);
+    xmlXPathFreeParserContext(p);
+    return res;
+}
+
+xmlXPathObjectPtr xmlXPathEvalExpression(const xmlChar *str, xmlXPathContextPtr ctxt) {
+    return xmlXPathEval(str, ctxt);
+}
+
+xmlXPathObjectPtr xmlXPathNodeEval(xmlNodePtr node, const xmlChar *str, xmlXPathContextPtr ctx) {
+    if (!node || !str || !ctx) return nullptr;
+    if (xmlXPathSetContextNode(node, ctx) < 0) return nullptr;
+    return xmlXPathEval(str, ctx);
+}
+
+int xmlXPathSetContextNode(xmlNodePtr node, xmlXPathContextPtr ctx) {
+    if (!node || !ctx || node->doc != ctx->doc) return -1;
+    ctx->node = node;
+    return 0;
+}
+
+xmlXPathObjectPtr xmlXPathCompiledEval(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctx) {
+    if (!ctx) {
+        raiseNullContext(__LINE__);
+        return nullptr;
+    }
+    if (!comp) return nullptr;
+    xmlInitParser();
+    P p = newEvalContext(comp, ctx);
+    if (!p) return nullptr;
+    runEval(p, false);
+    xmlXPathObjectPtr res = p->error ? nullptr : takeResult(p, true);
+    freeEvalContext(p);
+    return res;
+}
+
+int xmlXPathCompiledEvalToBoolean(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctxt) {
+    if (!ctxt) {
+        raiseNullContext(__LINE__);
+        return -1;
+    }
+    if (!comp) return -1;
+    xmlInitParser();
+    P p = newEvalContext(comp, ctxt);
+    if (!p) return -1;
+    int r = runEval(p, true);
+    if (p->error) r = -1;
+    if (p->valueCount > 0)
+        genericPrintf("xmlXPathCompiledEval: %d object(s) left on the stack.\n", p->valueCount);
+    freeEvalContext(p);
+    return r;
+}
+
+int xmlXPathEvalPredicate(xmlXPathContextPtr ctxt, xmlXPathObjectPtr res) {
+    if (!ctxt || !res) return 0;
+    switch (res->type) {
+        case XML_XPATH_BOOLEAN: return res->boolValue;
+        case XML_XPATH_NUMBER: return res->numberValue == ctxt->proximityPosition;
+        case XML_XPATH_NODESET:
+        case XML_XPATH_VALUE_TREE: return res->nodeSet && res->nodeSet->nodeCount != 0;
+        case XML_XPATH_STRING: return res->stringValue && res->stringValue[0];
+        default: genericPrintf("Internal error at %s:%d\n", __FILE__, __LINE__); return 0;
+    }
+}
+
+int xmlXPathEvaluatePredicateResult(xmlXPathParserContextPtr ctxt, xmlXPathObjectPtr res) {
+    if (!ctxt || !res) return 0;
+    return xmlXPathEvalPredicate(ctxt->context, res);
+}
+
+void xmlXPathRoot(xmlXPathParserContextPtr ctxt) {
+    if (!ctxt || !ctxt->context) return;
+    push(ctxt, cacheNewNodeSet(ctxt->context, reinterpret_cast<xmlNodePtr>(ctxt->context->doc)));
+}

@@ -1,0 +1,64 @@
+// Internal interface of the evaluator: the pieces the function library and
+// the value operations share with the step interpreter.
+#pragma once
+
+#include <ostrel/xpath.h>
+
+#include <cstdint>
+
+namespace ostrel::xpath {
+
+// Recursion limit of steps and predicates.
+constexpr int kMaxEvalDepth = 5000;
+
+// ---- the function cache ------------------------------------------------------
+
+// Every change to a function registry (an entry added or removed, a lookup
+// hook set, a table dropped, a context made or freed, a module unloaded)
+// bumps this generation; a function-call step reuses its cached function
+// only while the generation and the context it was found in are the same.
+uint32_t functionRegistryGeneration();
+void noteFunctionRegistryChange();
+
+// ---- tree access ------------------------------------------------------------
+
+// The first element child of a document, or NULL.
+xmlNodePtr rootElement(const xmlDoc *doc);
+
+// The namespace declarations in scope at node, innermost first, one per
+// prefix, as a NULL-terminated array from xmlMalloc (NULL when there are
+// none; *failed reports a memory error).
+xmlNsPtr *inScopeNamespaces(const xmlNode *node, bool *failed);
+
+// The xml:lang value in scope at node (a new string), or NULL.
+xmlChar *inScopeLang(const xmlNode *node, bool *failed);
+
+// The 16-bit value hash of a node's string value (its first two bytes),
+// computed by the same content rules as the string value, entity
+// references included.
+unsigned nodeValueHash(const xmlNode *node);
+unsigned stringValueHash(const xmlChar *s);
+
+// The element-only child traversal (name tests on the child axis) and the
+// preceding axis with the ancestor tracker in pctxt->ancestor.
+xmlNodePtr nextChildElement(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+xmlNodePtr nextPrecedingTracked(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+
+// ---- evaluation --------------------------------------------------------------
+
+// Charges n operations against the context's budget; false (with the
+// operation-limit error raised) when it is exhausted.
+bool chargeOps(xmlXPathParserContextPtr pctxt, unsigned long n);
+
+// Runs the parser context's compiled expression: 0 with the result on the
+// stack (object mode), the truth 0/1 (boolean mode), or -1 on error.
+int runEval(xmlXPathParserContextPtr pctxt, bool toBool);
+
+// Streaming evaluation of a pattern-compiled expression: in object mode
+// *result receives a new node-set object.  Returns 0 or 1 (the boolean),
+// -1 when the pattern cannot be streamed (the steps take over), -2 after
+// an error that ends the evaluation.
+int streamEval(xmlXPathParserContextPtr pctxt, xmlPatternPtr pattern, bool toBool,
+               xmlXPathObjectPtr *result);
+
+}  // namespace ostrel::xpath
