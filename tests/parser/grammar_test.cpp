@@ -367,3 +367,48 @@ TEST_F(GrammarTest, StoppingFromACallbackIsSafe) {
 }
 
 }  // namespace
+
+#include <ostrel/save.h>
+#include <ostrel/tree.h>
+
+namespace {
+
+TEST(ReadMemory, BuildsTheTreeAndSerializesBack) {
+    std::string doc =
+        "<?xml version=\"1.0\"?>\n"
+        "<!--c--><?p d?>\n"
+        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"1&amp;2&#65;\" p:b=\"&lt;\">"
+        "<p:x xmlns:p=\"urn:q\"/><y xmlns=\"\">t</y><![CDATA[<c>]]></r>\n";
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(d);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(root->name), "r");
+    ASSERT_NE(root->ns, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(root->ns->href), "urn:d");
+    EXPECT_EQ(xmlGetLineNo(root), 3);
+    xmlChar *out = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(d, &out, &size);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), static_cast<size_t>(size)),
+              "<?xml version=\"1.0\"?>\n"
+              "<!--c-->\n<?p d?>\n"
+              "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"1&amp;2A\" p:b=\"&lt;\">"
+              "<p:x xmlns:p=\"urn:q\"/><y xmlns=\"\">t</y><![CDATA[<c>]]></r>\n");
+    xmlFree(out);
+    xmlFreeDoc(d);
+}
+
+TEST(ReadMemory, NotWellFormedGivesNullUnlessRecovering) {
+    const char *bad = "<a><b></a>";
+    EXPECT_EQ(xmlReadMemory(bad, 10, nullptr, nullptr, XML_PARSE_NOERROR), nullptr);
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    xmlDocPtr d = xmlReadMemory(bad, 10, nullptr, nullptr, XML_PARSE_RECOVER);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(xmlDocGetRootElement(d)->name), "a");
+    xmlFreeDoc(d);
+}
+
+}  // namespace
