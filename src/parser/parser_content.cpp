@@ -308,6 +308,18 @@ void parseContentInternal(xmlParserCtxtPtr ctxt) {
 
 using namespace ostrel;
 
+namespace {
+
+// Fatal 77 for the innermost open element.
+void prematureEnd(xmlParserCtxtPtr ctxt) {
+    int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
+    xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
+                               "Premature end of data in tag %s line %d\n",
+                               ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);
+}
+
+}  // namespace
+
 extern "C" {
 
 void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
@@ -679,10 +691,7 @@ void xmlParseContent(xmlParserCtxtPtr ctxt) {
     int depth = ctxt->nameCount;
     parseContentInternal(ctxt);
     if (!isEof(ctxt) && ctxt->nameCount > depth) {
-        int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
-        xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
-                                   "Premature end of data in tag %s line %d\n",
-                                   ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);
+        prematureEnd(ctxt);
     }
 }
 
@@ -694,10 +703,7 @@ void xmlParseElement(xmlParserCtxtPtr ctxt) {
     parseContentInternal(ctxt);
     if (isEof(ctxt)) return;
     if (CUR(ctxt) == 0) {
-        int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
-        xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
-                                   "Premature end of data in tag %s line %d\n",
-                                   ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);
+        prematureEnd(ctxt);
         return;
     }
     parseElementEnd(ctxt);
