@@ -18,17 +18,6 @@ extern "C" {
 
 // Parser context: the node stack (push returns the index or -1 past the
 // depth limit), node-position records, inputs.
-int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value);
-xmlNodePtr nodePop(xmlParserCtxtPtr ctxt);
-const xmlParserNodeInfo *xmlParserFindNodeInfo(const xmlParserCtxtPtr ctxt,
-                                               const xmlNodePtr node);
-void xmlParserAddNodeInfo(xmlParserCtxtPtr ctxt, const xmlParserNodeInfoPtr info);
-int xmlSwitchEncoding(xmlParserCtxtPtr ctxt, xmlCharEncoding enc);
-void xmlFreeInputStream(xmlParserInputPtr input);
-
-// Grammar: the SAX1 name splitter (owned local name, *prefix owned or
-// NULL); entity-reference expansion; the external subset; the input stack.
-xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **prefix);
 xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what,
                                  xmlChar end, xmlChar end2, xmlChar end3);
 void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
@@ -38,6 +27,5 @@ xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
 
 // DTD validation, one step at a time (1 valid, 0 not).
 xmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID);
-int htmlIsBooleanAttr(const xmlChar *name);
 
 }  // extern "C"

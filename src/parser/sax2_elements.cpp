@@ -5,6 +5,7 @@
 
 #include "core/parser_errors.hpp"
 #include "parser/sax2_deps.hpp"
+#include "save/html_seams.hpp"
 #include "core/util.hpp"
 #include "tree/tree.hpp"
 
@@ -251,7 +252,7 @@ void addAttribute1(xmlParserCtxtPtr ctxt, const xmlChar *fullname, const xmlChar
     xmlChar *boolValue = nullptr;
     if (ctxt->htmlMode) {
         name = xmlStrdup(fullname);
-        if (!value && htmlIsBooleanAttr(fullname)) value = boolValue = xmlStrdup(fullname);
+        if (!value && ostrel::seam::htmlIsBooleanAttr(fullname)) value = boolValue = xmlStrdup(fullname);
     } else {
         int n = xmlStrlen(fullname);
         if (n > 0 && fullname[n - 1] == ':') {
