@@ -13,6 +13,7 @@
 #include <ostrel/io.h>
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
+#include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/strings.h>
@@ -22,5 +23,6 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/xpath.h>
 
 #endif /* OSTREL_OSTREL_H */

@@ -10,6 +10,7 @@
 #include <ostrel/error.h>
 #include <ostrel/parser.h>
 #include <stddef.h>
+#include <stdio.h>
 
 OSTREL_BEGIN_DECLS
 
@@ -265,6 +266,57 @@ XMLPUBFUN int xmlPedanticParserDefault(int val);
 /* Replace the process-wide node callbacks (not a thread's copy). */
 XMLPUBFUN xmlRegisterNodeFunc xmlRegisterNodeDefault(xmlRegisterNodeFunc func);
 XMLPUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc func);
+
+/* The debugging allocator.  Not installed by default: a caller puts it in
+ * place before the first allocation with
+ *   xmlMemSetup(xmlMemFree, xmlMemMalloc, xmlMemRealloc, xmlMemoryStrdup)
+ * and never mixes its blocks with the platform allocator's.  Every block
+ * carries a header with a tag, the kind of request, a serial number (the
+ * first block is 1), the requested size and the caller's file and line.
+ * The environment variable XML_MEM_BREAKPOINT names a block number and
+ * XML_MEM_TRACE a client address (hexadecimal); both are read by
+ * xmlInitMemory and make the allocator call xmlMallocBreakpoint, the
+ * function to put a debugger breakpoint on.  Every report goes to the
+ * calling thread's generic error function. */
+
+/* Once only: reads the two environment variables; -1 when already done. */
+XMLPUBFUN int xmlInitMemory(void);
+/* Clears the once flag; the counts and the two triggers stay. */
+XMLPUBFUN void xmlCleanupMemory(void);
+
+/* Allocate, resize and duplicate with the caller's source location.  NULL
+ * for a request too large to carry a header, or when the platform has no
+ * memory; a failed resize leaves the old block live and unchanged.  A NULL
+ * pointer makes xmlReallocLoc allocate. */
+XMLPUBFUN void *xmlMallocLoc(size_t size, const char *file, int line);
+XMLPUBFUN void *xmlMallocAtomicLoc(size_t size, const char *file, int line);
+XMLPUBFUN void *xmlReallocLoc(void *ptr, size_t size, const char *file, int line);
+XMLPUBFUN char *xmlMemStrdupLoc(const char *str, const char *file, int line);
+
+/* The hook forms: location "none", line 0. */
+XMLPUBFUN void *xmlMemMalloc(size_t size);
+XMLPUBFUN void *xmlMemRealloc(void *ptr, size_t size);
+XMLPUBFUN char *xmlMemoryStrdup(const char *str);
+/* Releases a block; a pointer that is not a live block of this allocator
+ * (released twice, from elsewhere, header overwritten) is reported and
+ * left alone. */
+XMLPUBFUN void xmlMemFree(void *ptr);
+
+/* Bytes and blocks in use (capped at INT_MAX). */
+XMLPUBFUN int xmlMemUsed(void);
+XMLPUBFUN int xmlMemBlocks(void);
+/* Writes the bytes in use and the peak to fp (nothing when NULL); nr is
+ * not used. */
+XMLPUBFUN void xmlMemShow(FILE *fp, int nr);
+/* The per-block list is not kept: these write one line saying so, to fp
+ * or, when fp is NULL, to the file ".memorylist" in the current directory.
+ * xmlMemDisplayLast writes nothing when nbBytes is 0 or negative. */
+XMLPUBFUN void xmlMemDisplay(FILE *fp);
+XMLPUBFUN void xmlMemDisplayLast(FILE *fp, long nbBytes);
+/* Does nothing. */
+XMLPUBFUN void xmlMemoryDump(void);
+/* Announces the breakpoint block number. */
+XMLPUBFUN void xmlMallocBreakpoint(void);
 
 OSTREL_END_DECLS
 

@@ -312,6 +312,74 @@ XMLPUBFUN int xmlValidateAttributeValue(xmlAttributeType type, const xmlChar *va
 XMLPUBFUN xmlValidCtxtPtr xmlNewValidCtxt(void);
 XMLPUBFUN void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt);
 
+/* --- validation ------------------------------------------------------------ */
+
+/* Every check takes the validation context (messages and the isValid
+ * flag) and returns 1 when valid, 0 when not, unless noted. */
+
+/* Whole documents: the external subset is loaded when the internal one
+ * names it; the ID and reference tables are rebuilt from the tree. */
+XMLPUBFUN int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+/* doc against dtd alone, as if it were its only (external) subset. */
+XMLPUBFUN int xmlValidateDtd(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlDtdPtr dtd);
+/* The checks that need the whole DTD (ENTITY, ENTITIES and NOTATION
+ * defaults, NOTATION attributes of EMPTY elements, notations of unparsed
+ * entities); sets isValid to 1 first. */
+XMLPUBFUN int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+/* Every IDREF and IDREFS value recorded must name an ID. */
+XMLPUBFUN int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+/* The root element's name against the DTD's name. */
+XMLPUBFUN int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+/* The subtree at elem: each node, attribute and namespace declaration. */
+XMLPUBFUN int xmlValidateElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
+
+/* Single declarations.  xmlValidateNotationDecl always succeeds;
+ * xmlValidateNotationUse gives -1 on missing arguments. */
+XMLPUBFUN int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr elem);
+XMLPUBFUN int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr);
+XMLPUBFUN int xmlValidateNotationDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNotationPtr nota);
+XMLPUBFUN int xmlValidateNotationUse(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
+                                     const xmlChar *notationName);
+
+/* Single nodes: an element's content and required attributes (content is
+ * left to push validation while it runs); one attribute value (also
+ * registering IDs and references); one namespace declaration, looked up
+ * with the element's prefix. */
+XMLPUBFUN int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
+XMLPUBFUN int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+                                      xmlAttrPtr attr, const xmlChar *value);
+XMLPUBFUN int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+                                      const xmlChar *prefix, xmlNsPtr ns, const xmlChar *value);
+
+/* Compiles elem's content model into its contentAutomaton: 1 when it is
+ * (or now is) deterministic, 0 otherwise. */
+XMLPUBFUN int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem);
+
+/* A new copy of value with spaces collapsed and trimmed when the declared
+ * type is not CDATA; NULL when no normalization applies. */
+XMLPUBFUN xmlChar *xmlValidCtxtNormalizeAttributeValue(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
+                                                       xmlNodePtr elem, const xmlChar *name,
+                                                       const xmlChar *value);
+XMLPUBFUN xmlChar *xmlValidNormalizeAttributeValue(xmlDocPtr doc, xmlNodePtr elem,
+                                                   const xmlChar *name, const xmlChar *value);
+
+/* Push validation: start tags, character data and end tags reported as
+ * they come, checked against the open element on the state stack. */
+XMLPUBFUN int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+                                     const xmlChar *qname);
+XMLPUBFUN int xmlValidatePushCData(xmlValidCtxtPtr ctxt, const xmlChar *data, int len);
+XMLPUBFUN int xmlValidatePopElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+                                    const xmlChar *qname);
+
+/* Editing help.  The names a content model mentions, appended to names
+ * (count in *len, at most max): the new count, or -1.  The elements that
+ * may go between prev and next keeping their parent valid: the count
+ * written to names (at most max), or -1. */
+XMLPUBFUN int xmlValidGetPotentialChildren(xmlElementContent *ctree, const xmlChar **names,
+                                           int *len, int max);
+XMLPUBFUN int xmlValidGetValidElements(xmlNode *prev, xmlNode *next, const xmlChar **names,
+                                       int max);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_VALID_H */

@@ -15,6 +15,7 @@
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/valid.h>
+#include <ostrel/regexp.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -1579,9 +1580,26 @@ xmlValidCtxtPtr xmlNewValidCtxt(void) {
 
 void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt) {
     if (!ctxt) return;
+    ostrel::releaseValidStates(ctxt);
     drop(ctxt->nodeStack);
     drop(ctxt->stateStack);
     xmlFree(ctxt);
 }
 
 }  // extern "C"
+
+namespace ostrel {
+
+// Elements still open when push validation is abandoned (a parse that
+// stopped early) hold content-model runs of their own.
+void releaseValidStates(xmlValidCtxt *ctxt) {
+    if (!ctxt || !ctxt->stateStack) return;
+    for (int i = 0; i < ctxt->stateDepth; ++i) {
+        if (ctxt->stateStack[i].exec) xmlRegFreeExecCtxt(ctxt->stateStack[i].exec);
+        ctxt->stateStack[i].exec = nullptr;
+    }
+    ctxt->stateDepth = 0;
+    ctxt->elementState = nullptr;
+}
+
+}  // namespace ostrel

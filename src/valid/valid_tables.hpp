@@ -12,6 +12,11 @@
 
 namespace ostrel {
 
+// Frees the content-model runs of elements still open on a validation
+// context's state stack and empties it (the stack itself stays).
+void releaseValidStates(xmlValidCtxt *ctxt);
+
+
 // Drops every reference record of doc's reference table that points at
 // attr, so nothing is left pointing at an attribute that is being freed.
 // Cheap when attr was never registered as a reference (its attrType is not

@@ -1,0 +1,147 @@
+// Internal interface shared by the XPath modules (values, node-sets,
+// contexts and cache, compiler, stack and core functions) and by the
+// evaluator that builds on them.
+#pragma once
+
+#include <ostrel/xpath.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ostrel::xpath {
+
+// ---- text -----------------------------------------------------------------
+
+// Decodes one UTF-8 character at p (never reading past a terminator) and
+// stores its length; -1 for a malformed or overlong sequence.
+inline int decodeUtf8(const xmlChar *p, int *len) {
+    unsigned c = p[0];
+    if (c < 0x80) {
+        *len = 1;
+        return static_cast<int>(c);
+    }
+    int n;
+    unsigned val, min;
+    if ((c & 0xE0) == 0xC0) {
+        n = 1, val = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 2, val = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 3, val = c & 0x07, min = 0x10000;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i <= n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return -1;
+        val = (val << 6) | (p[i] & 0x3F);
+    }
+    if (val < min || val > 0x10FFFF) return -1;
+    *len = n + 1;
+    return static_cast<int>(val);
+}
+
+// ---- tree walks --------------------------------------------------------------
+
+// The node after cur in a depth-first walk of the subtree below top: its
+// first child when descend is set and it has one, else the next sibling of
+// cur or of its nearest ancestor below top; NULL when the walk is over.
+template <typename Node>
+inline Node *walkNext(Node *cur, const xmlNode *top, bool descend) {
+    if (descend && cur->children) return cur->children;
+    while (cur && !cur->next) {
+        cur = cur->parent;
+        if (cur == top) return nullptr;
+    }
+    return cur ? cur->next : nullptr;
+}
+
+// ---- reporting ------------------------------------------------------------
+
+// The memory-error reporter: with a context the record goes to the
+// context's lastError and its error callback only; without one it is
+// raised (domain XPath, code 2, fatal) with `what` as extra1.
+void errMemory(xmlXPathContextPtr ctxt, const char *what);
+
+// ---- tree access ------------------------------------------------------------
+
+// A namespace record that a node-set holds for an XPath namespace node: its
+// next designates the element it belongs to instead of another record.
+inline bool isNsCopy(const xmlNode *node) {
+    if (!node || node->type != XML_NAMESPACE_DECL) return false;
+    auto *ns = reinterpret_cast<const xmlNs *>(node);
+    return ns->next && ns->next->type != XML_NAMESPACE_DECL;
+}
+
+// The element a namespace copy belongs to.
+inline xmlNodePtr nsOwner(const xmlNode *node) {
+    return reinterpret_cast<xmlNodePtr>(reinterpret_cast<const xmlNs *>(node)->next);
+}
+
+// The two namespace-node identity rules together: the same record, or two
+// namespace records with the same next and equal prefixes.
+bool sameNode(const xmlNode *a, const xmlNode *b);
+
+// A fresh namespace copy of ns for element; NULL after a memory error.
+xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);
+
+// The string value of a node as a new string, or NULL when it has none:
+// element and fragment subtrees concatenate their text and CDATA
+// descendants (entity references contribute their declaration's content),
+// attributes their children, documents their element, text and CDATA
+// children; text, CDATA, comment and PI nodes copy their content;
+// namespace records copy href.  *failed (optional) reports a memory error.
+xmlChar *stringValue(const xmlNode *node, bool *failed = nullptr);
+
+// Frees the nodes of a value tree's set (namespace copies included), then
+// the set.
+void freeValueTree(xmlNodeSetPtr set);
+
+// ---- node-sets -----------------------------------------------------------------
+
+// Grows set by doubling (10 slots at first); false after a memory error
+// reported with the growing or merging texts.
+bool growSet(xmlNodeSetPtr set, bool merging);
+
+// Appends node without the presence test, applying the duplication rule
+// for namespace copies.
+int addUnique(xmlNodeSetPtr set, xmlNodePtr node, bool merging);
+
+// Frees the namespace copies of a set and empties it, keeping its array.
+void clearSet(xmlNodeSetPtr set);
+
+// Document-order comparison used for sorting (same results as
+// xmlXPathCmpNodes).
+int cmpNodesExt(xmlNodePtr node1, xmlNodePtr node2);
+
+// ---- the object cache ----------------------------------------------------------
+
+// Constructors and release through the context's cache; each falls back
+// to the plain constructors when there is no context or no cache.
+xmlXPathObjectPtr cacheNewNodeSet(xmlXPathContextPtr ctxt, xmlNodePtr node);
+xmlXPathObjectPtr cacheWrapNodeSet(xmlXPathContextPtr ctxt, xmlNodeSetPtr set);
+xmlXPathObjectPtr cacheNewString(xmlXPathContextPtr ctxt, const xmlChar *s);
+xmlXPathObjectPtr cacheWrapString(xmlXPathContextPtr ctxt, xmlChar *s);
+xmlXPathObjectPtr cacheNewBoolean(xmlXPathContextPtr ctxt, int b);
+xmlXPathObjectPtr cacheNewFloat(xmlXPathContextPtr ctxt, double x);
+xmlXPathObjectPtr cacheObjectCopy(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
+void releaseObject(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
+void freeCache(xmlXPathObjectCachePtr cache);
+
+// ---- functions ------------------------------------------------------------------
+
+// Entries of the core registration table.
+int coreFunctionCount();
+
+// ---- numbers --------------------------------------------------------------------
+
+// Writes the XPath string form of x into buf (at least 100 bytes) and
+// returns its length.  Independent of the process locale.
+size_t formatNumber(double x, char *buf, size_t size);
+
+// Reads an unsigned XPath number at p (digits, an optional fraction of at
+// most 20 significant digits after leading zeros, an optional exponent);
+// advances p.  Returns false when no digit was found; *badPoint is set for
+// a point that neither follows nor precedes a digit.
+bool scanNumber(const xmlChar *&p, double *value, bool *badPoint);
+
+}  // namespace ostrel::xpath
