@@ -16,6 +16,8 @@
 #include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
+#include <ostrel/save.h>
+#include <ostrel/sax2.h>
 #include <ostrel/strings.h>
 #include <ostrel/tree.h>
 #include <ostrel/types.h>

@@ -416,6 +416,39 @@ XMLPUBFUN const xmlParserNodeInfo *xmlParserFindNodeInfo(const xmlParserCtxtPtr 
                                                          const xmlNodePtr node);
 XMLPUBFUN void xmlParserAddNodeInfo(xmlParserCtxtPtr ctxt, const xmlParserNodeInfoPtr info);
 
+/* --- the document grammar -------------------------------------------------- */
+
+XMLPUBFUN int xmlParseDocument(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseXMLDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseVersionInfo(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseVersionNum(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseEncName(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseSDDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseMisc(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseName(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseNmtoken(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **prefix);
+XMLPUBFUN void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata);
+XMLPUBFUN void xmlParseComment(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParsePITarget(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParsePI(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseCDSect(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseCharRef(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseAttValue(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseAttribute(xmlParserCtxtPtr ctxt, xmlChar **value);
+XMLPUBFUN const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseEndTag(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
+
+/* Reading a document from memory (size must not be negative). */
+XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
+                                  const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
+                                      const char *URL, const char *encoding, int options);
+
 OSTREL_END_DECLS
 
 

@@ -248,6 +248,76 @@ XMLPUBFUN void xmlSetCompressMode(int mode);
 XMLPUBFUN void xmlSetBufferAllocationScheme(xmlBufferAllocationScheme scheme);
 XMLPUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
 
+/* ---- Attributes, content and namespace lookup ---- */
+
+/* Attributes.  The Has forms may return a DTD attribute declaration
+ * (type XML_ATTRIBUTE_DECL) carrying a default value in place of an
+ * attribute; the Get forms return new strings the caller frees. */
+XMLPUBFUN xmlAttrPtr xmlHasProp(const xmlNode *node, const xmlChar *name);
+XMLPUBFUN xmlAttrPtr xmlHasNsProp(const xmlNode *node, const xmlChar *name,
+                                  const xmlChar *nameSpace);
+XMLPUBFUN xmlChar *xmlGetProp(const xmlNode *node, const xmlChar *name);
+XMLPUBFUN xmlChar *xmlGetNsProp(const xmlNode *node, const xmlChar *name,
+                                const xmlChar *nameSpace);
+XMLPUBFUN xmlChar *xmlGetNoNsProp(const xmlNode *node, const xmlChar *name);
+XMLPUBFUN xmlAttrPtr xmlSetProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
+XMLPUBFUN xmlAttrPtr xmlSetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
+                                  const xmlChar *value);
+XMLPUBFUN int xmlUnsetProp(xmlNodePtr node, const xmlChar *name);
+XMLPUBFUN int xmlUnsetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name);
+
+/* Content. */
+XMLPUBFUN xmlChar *xmlNodeGetContent(const xmlNode *cur);
+XMLPUBFUN int xmlBufGetNodeContent(xmlBufPtr buf, const xmlNode *cur);
+XMLPUBFUN int xmlNodeBufGetContent(xmlBufferPtr buffer, const xmlNode *cur);
+XMLPUBFUN void xmlNodeSetContent(xmlNodePtr cur, const xmlChar *content);
+XMLPUBFUN void xmlNodeSetContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+XMLPUBFUN void xmlNodeAddContent(xmlNodePtr cur, const xmlChar *content);
+XMLPUBFUN void xmlNodeAddContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+XMLPUBFUN int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len);
+XMLPUBFUN xmlNodePtr xmlTextMerge(xmlNodePtr first, xmlNodePtr second);
+XMLPUBFUN xmlChar *xmlNodeListGetString(xmlDocPtr doc, const xmlNode *list, int inLine);
+XMLPUBFUN xmlChar *xmlNodeListGetRawString(const xmlDoc *doc, const xmlNode *list, int inLine);
+XMLPUBFUN int xmlNodeIsText(const xmlNode *node);
+XMLPUBFUN int xmlIsBlankNode(const xmlNode *node);
+XMLPUBFUN void xmlNodeSetName(xmlNodePtr cur, const xmlChar *name);
+XMLPUBFUN xmlNodePtr xmlGetLastChild(const xmlNode *parent);
+
+/* Namespaces in scope.  xmlGetNsList returns a NULL-terminated array the
+ * caller frees (the records stay where they are). */
+XMLPUBFUN xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace);
+XMLPUBFUN xmlNsPtr xmlSearchNsByHref(xmlDocPtr doc, xmlNodePtr node, const xmlChar *href);
+XMLPUBFUN xmlNsPtr *xmlGetNsList(const xmlDoc *doc, const xmlNode *node);
+
+/* The inherited xml:lang, xml:space and xml:base. */
+XMLPUBFUN xmlChar *xmlNodeGetLang(const xmlNode *cur);
+XMLPUBFUN void xmlNodeSetLang(xmlNodePtr cur, const xmlChar *lang);
+XMLPUBFUN int xmlNodeGetSpacePreserve(const xmlNode *cur);
+XMLPUBFUN void xmlNodeSetSpacePreserve(xmlNodePtr cur, int val);
+XMLPUBFUN xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur);
+XMLPUBFUN void xmlNodeSetBase(xmlNodePtr cur, const xmlChar *uri);
+
+/* Element navigation. */
+XMLPUBFUN xmlNodePtr xmlDocGetRootElement(const xmlDoc *doc);
+XMLPUBFUN xmlNodePtr xmlDocSetRootElement(xmlDocPtr doc, xmlNodePtr root);
+XMLPUBFUN unsigned long xmlChildElementCount(xmlNodePtr parent);
+XMLPUBFUN xmlNodePtr xmlFirstElementChild(xmlNodePtr parent);
+XMLPUBFUN xmlNodePtr xmlLastElementChild(xmlNodePtr parent);
+XMLPUBFUN xmlNodePtr xmlNextElementSibling(xmlNodePtr node);
+XMLPUBFUN xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node);
+
+/* Paths, line numbers and qualified names. */
+XMLPUBFUN xmlChar *xmlGetNodePath(const xmlNode *node);
+XMLPUBFUN long xmlGetLineNo(const xmlNode *node);
+XMLPUBFUN xmlChar *xmlBuildQName(const xmlChar *ncname, const xmlChar *prefix, xmlChar *memory,
+                                 int len);
+XMLPUBFUN xmlChar *xmlSplitQName2(const xmlChar *name, xmlChar **prefix);
+XMLPUBFUN const xmlChar *xmlSplitQName3(const xmlChar *name, int *len);
+XMLPUBFUN int xmlValidateNCName(const xmlChar *value, int space);
+XMLPUBFUN int xmlValidateQName(const xmlChar *value, int space);
+XMLPUBFUN int xmlValidateName(const xmlChar *value, int space);
+XMLPUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_TREE_H */

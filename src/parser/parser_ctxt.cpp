@@ -5,6 +5,7 @@
 #include <ostrel/io.h>
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
+#include <ostrel/sax2.h>
 #include <ostrel/tree.h>
 
 #include <climits>
@@ -21,9 +22,9 @@
 namespace ostrel::seam {
 
 OSTREL_WEAK void initSax2Handler(xmlSAXHandler *) {}
-OSTREL_WEAK ignorableWhitespaceSAXFunc sax2IgnorableWhitespace() { return nullptr; }
-OSTREL_WEAK startElementSAXFunc sax2StartElement() { return nullptr; }
-OSTREL_WEAK endElementSAXFunc sax2EndElement() { return nullptr; }
+ignorableWhitespaceSAXFunc sax2IgnorableWhitespace() { return xmlSAX2IgnorableWhitespace; }
+startElementSAXFunc sax2StartElement() { return xmlSAX2StartElement; }
+endElementSAXFunc sax2EndElement() { return xmlSAX2EndElement; }
 OSTREL_WEAK void *catalogAddLocal(void *catalogs, const xmlChar *) { return catalogs; }
 OSTREL_WEAK void catalogFreeLocal(void *) {}
 

@@ -1,0 +1,263 @@
+// The SAX2 builder's character data: text and CDATA runs merged into one
+// node per run, the text-node step with its interned and compact forms,
+// entity and character references, comments and PIs.
+#include "parser/sax2.hpp"
+
+#include "core/parser_errors.hpp"
+#include "parser/sax2_deps.hpp"
+#include "tree/tree.hpp"
+
+#include <ostrel/dict.h>
+#include <ostrel/runtime.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+using namespace ostrel;
+using namespace ostrel::sax2;
+
+namespace {
+
+inline bool isBlank(xmlChar c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
+
+// Whether the input byte after a text run ends it at a tag or a quote:
+// such short runs repeat across a document and are worth interning.
+inline bool endsAtTag(const xmlChar *after) { return after[0] == '<' && after[1] != '!'; }
+
+// Creates a CDATA node, or a text node through the text-node step.
+xmlNode *newRunNode(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType type) {
+    if (type == XML_TEXT_NODE) return textNode(ctxt, ch, len);
+    xmlNode *n = xmlNewCDataBlock(ctxt->document, ch, len);
+    if (!n) errMemory(ctxt, "xmlSAX2Characters");
+    return n;
+}
+
+// Makes the node's content a private heap string when it is compact or a
+// dictionary string, so it can grow in place.  False after reporting.
+bool privatizeContent(xmlParserCtxtPtr ctxt, xmlNode *node) {
+    xmlDict *dict = tree::docDict(node->doc);
+    if (!tree::isCompactText(node) && !tree::dictOwns(dict, node->content) &&
+        !tree::dictOwns(ctxt->dict, node->content))
+        return true;
+    xmlChar *copy = xmlStrdup(node->content);
+    if (!copy) {
+        errMemory(ctxt, "xmlSAX2Characters: xmlStrdup returned NULL");
+        return false;
+    }
+    tree::setContent(node, copy);
+    ctxt->textLength = xmlStrlen(copy);
+    ctxt->textCapacity = ctxt->textLength + 1;
+    return true;
+}
+
+// The size limits on a text node about to reach total bytes.
+bool withinLimits(xmlParserCtxtPtr ctxt, long long total) {
+    if (total > INT_MAX) {
+        errMemory(ctxt, "xmlSAX2Characters overflow prevented");
+        return false;
+    }
+    if (total > kMaxTextLength && !(ctxt->options & kParseHuge)) {
+        errMemory(ctxt, "xmlSAX2Characters: huge text node");
+        return false;
+    }
+    return true;
+}
+
+// Appends a run to the text node the builder is extending.
+void extendRun(xmlParserCtxtPtr ctxt, xmlNode *last, const xmlChar *ch, int len) {
+    // In place only for a text node this run built (positive capacity)
+    // whose length is still the one recorded: anything else (no node under
+    // construction, unknown capacity, content changed behind the builder's
+    // back) is concatenated.
+    bool inPlace = ctxt->textCapacity > 0 && last->content &&
+                   ctxt->textLength < ctxt->textCapacity && ctxt->textLength >= 0 &&
+                   last->content[ctxt->textLength] == 0;
+    if (inPlace) {
+        if (!privatizeContent(ctxt, last)) return;
+        long long total = static_cast<long long>(ctxt->textLength) + len;
+        if (!withinLimits(ctxt, total)) return;
+        if (total >= ctxt->textCapacity) {
+            long long size = 2LL * (static_cast<long long>(ctxt->textCapacity) + len);
+            if (size > INT_MAX) size = INT_MAX;
+            auto *grown = static_cast<xmlChar *>(xmlRealloc(last->content, size_t(size)));
+            if (!grown) {
+                errMemory(ctxt, "xmlSAX2Characters");
+                return;
+            }
+            last->content = grown;
+            ctxt->textCapacity = static_cast<int>(size);
+        }
+        std::memcpy(last->content + ctxt->textLength, ch, size_t(len));
+        ctxt->textLength += len;
+        last->content[ctxt->textLength] = 0;
+        return;
+    }
+    int have = last->content ? xmlStrlen(last->content) : 0;
+    if (!withinLimits(ctxt, static_cast<long long>(have) + len)) return;
+    if (xmlTextConcat(last, ch, len) < 0) {
+        errMemory(ctxt, "xmlSAX2Characters");
+        return;
+    }
+    ctxt->textLength = have + len;
+    ctxt->textCapacity = ctxt->textLength + 1;
+}
+
+void appendRun(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType type) {
+    if (!ctxt || !ctxt->currentNode || !ch || len < 0) return;
+    xmlNode *parent = ctxt->currentNode;
+    xmlNode *last = parent->last;
+    if (last && last->type == type && (type != XML_TEXT_NODE || last->name == xmlStringText)) {
+        if (len > 0) extendRun(ctxt, last, ch, len);
+        return;
+    }
+    xmlNode *n = newRunNode(ctxt, ch, len, type);
+    if (!n) return;
+    // Never merges: the last child (if any) is not a run of this kind.
+    n->doc = parent->doc;
+    tree::appendChild(parent, n);
+    ctxt->textLength = len;
+    ctxt->textCapacity = len + 1;
+}
+
+}  // namespace
+
+namespace ostrel::sax2 {
+
+xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
+    xmlNode *ret = ctxt->freeElems;
+    if (ret) {
+        ctxt->freeElems = ret->next;
+        ctxt->freeElemsCount--;
+    } else {
+        ret = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
+        if (!ret) {
+            xmlErrMemory(ctxt, "xmlSAX2Characters");
+            return nullptr;
+        }
+    }
+    std::memset(ret, 0, sizeof(*ret));
+    ret->type = XML_TEXT_NODE;
+    ret->name = xmlStringText;
+    ret->doc = ctxt->document;
+
+    if (ctxt->dictNames && ctxt->dict && str) {
+        if (len < 8 && (ctxt->options & kParseCompactText)) {
+            // Kept inside the node, in the storage of properties and nsDefs
+            // (at least eight bytes on every target).
+            static_assert(sizeof(ret->properties) + sizeof(ret->nsDefs) >= 8);
+            auto *inside = reinterpret_cast<xmlChar *>(&ret->properties);
+            std::memcpy(inside, str, size_t(len));
+            inside[len] = 0;
+            ret->content = inside;
+        } else {
+            xmlChar after = str[len];
+            bool intern = false;
+            if (len <= 3 && (after == '"' || after == '\'' || endsAtTag(str + len))) {
+                intern = true;
+            } else if (len < 60 && len > 0 && isBlank(str[0]) && endsAtTag(str + len)) {
+                intern = true;
+                for (int i = 1; i < len; i++)
+                    if (!isBlank(str[i])) {
+                        intern = false;
+                        break;
+                    }
+            }
+            if (intern) {
+                ret->content = const_cast<xmlChar *>(xmlDictLookup(ctxt->dict, str, len));
+                if (!ret->content) {
+                    xmlFree(ret);
+                    errMemory(ctxt, "xmlSAX2TextNode");
+                    return nullptr;
+                }
+            }
+        }
+    }
+    if (!ret->content) {
+        ret->content = str ? xmlStrndup(str, len) : xmlStrdup(reinterpret_cast<const xmlChar *>(""));
+        if (!ret->content) {
+            xmlFree(ret);
+            errMemory(ctxt, "xmlSAX2TextNode");
+            return nullptr;
+        }
+    }
+    if (ctxt->recordLineNumbers) {
+        int line = inputLine(ctxt);
+        ret->line = cappedLine(line);
+        // The full number of a line past the 16-bit field lives in psvi,
+        // where line lookups find it.
+        if (line >= 65535 && (ctxt->options & kParseBigLines))
+            ret->psvi = reinterpret_cast<void *>(static_cast<intptr_t>(line));
+    }
+    tree::registerNode(ret);
+    return ret;
+}
+
+void linkMisc(xmlParserCtxtPtr ctxt, xmlNodePtr node) {
+    xmlDocPtr doc = ctxt->document;
+    xmlNodePtr parent = ctxt->currentNode;
+    xmlNodePtr linked = nullptr;
+    if (ctxt->inSubset == 1)
+        linked = doc ? xmlAddChild(reinterpret_cast<xmlNodePtr>(doc->intSubset), node) : nullptr;
+    else if (ctxt->inSubset == 2)
+        linked = doc ? xmlAddChild(reinterpret_cast<xmlNodePtr>(doc->extSubset), node) : nullptr;
+    else if (!parent)
+        linked = doc ? xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), node) : nullptr;
+    else if (parent->type == XML_ELEMENT_NODE)
+        linked = xmlAddChild(parent, node);
+    else
+        linked = xmlAddSibling(parent, node);
+    if (!linked) xmlFreeNode(node);
+}
+
+}  // namespace ostrel::sax2
+
+extern "C" {
+
+void xmlSAX2Characters(void *ctx, const xmlChar *ch, int len) {
+    appendRun(context(ctx), ch, len, XML_TEXT_NODE);
+}
+
+void xmlSAX2CDataBlock(void *ctx, const xmlChar *value, int len) {
+    appendRun(context(ctx), value, len, XML_CDATA_SECTION_NODE);
+}
+
+void xmlSAX2IgnorableWhitespace(void *, const xmlChar *, int) {}
+
+void xmlSAX2Reference(void *ctx, const xmlChar *name) {
+    xmlParserCtxtPtr ctxt = context(ctx);
+    if (!ctxt || !name) return;
+    xmlNodePtr ret = name[0] == '#' ? xmlNewCharRef(ctxt->document, name)
+                                    : xmlNewReference(ctxt->document, name);
+    if (!ret) {
+        errMemory(ctxt, "xmlSAX2Reference");
+        return;
+    }
+    if (!xmlAddChild(ctxt->currentNode, ret)) xmlFreeNode(ret);
+}
+
+void xmlSAX2ProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {
+    xmlParserCtxtPtr ctxt = context(ctx);
+    if (!ctxt || !target) return;
+    xmlNodePtr ret = xmlNewDocPI(ctxt->document, target, data);
+    if (!ret) {
+        errMemory(ctxt, "xmlSAX2ProcessingInstruction");
+        return;
+    }
+    if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
+    linkMisc(ctxt, ret);
+}
+
+void xmlSAX2Comment(void *ctx, const xmlChar *value) {
+    xmlParserCtxtPtr ctxt = context(ctx);
+    if (!ctxt) return;
+    xmlNodePtr ret = xmlNewDocComment(ctxt->document, value);
+    if (!ret) {
+        errMemory(ctxt, "xmlSAX2Comment");
+        return;
+    }
+    if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
+    linkMisc(ctxt, ret);
+}
+
+}  // extern "C"

@@ -1,0 +1,699 @@
+// The serializer's walk: documents, subtrees by the XML and the XHTML
+// rules, and the escapers.  Output goes straight into the stream's
+// buffer; runs of ordinary bytes are found by table scans and copied
+// whole.
+#include <ostrel/entities.h>
+#include <ostrel/error.h>
+#include <ostrel/runtime.h>
+#include <ostrel/valid.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/error.hpp"
+#include "core/util.hpp"
+#include "save/html_seams.hpp"
+#include "save/save.hpp"
+#include "text/buf.hpp"
+#include "tree/tree_content.hpp"
+
+namespace ostrel::save {
+
+namespace {
+
+const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+
+void put(xmlOutputBuffer *out, const char *s, size_t n) {
+    if (n) xmlOutputBufferWrite(out, static_cast<int>(n), s);
+}
+void put(xmlOutputBuffer *out, const char *s) { put(out, s, std::strlen(s)); }
+void put(xmlOutputBuffer *out, const xmlChar *s) { if (s) put(out, C(s)); }
+
+// Writes "&#xHEX;" for value into o (at most 12 bytes); returns the length.
+int hexRef(unsigned char *o, unsigned value) {
+    return std::snprintf(reinterpret_cast<char *>(o), 12, "&#x%X;", value);
+}
+
+// Bytes the ASCII escaper copies as they are: 0x20-0x7F except < > &, tab
+// and line feed.
+struct PlainTable {
+    bool text[256];
+    bool attr[256];
+    constexpr PlainTable() : text(), attr() {
+        for (int c = 0x20; c < 0x80; ++c) text[c] = attr[c] = true;
+        text['<'] = text['>'] = text['&'] = false;
+        attr['<'] = attr['>'] = attr['&'] = attr['"'] = false;
+        text['\t'] = text['\n'] = true;
+    }
+};
+constexpr PlainTable kPlain;
+
+// Decodes the UTF-8 sequence at p (n bytes available): the value and its
+// length, 0 for a stray continuation byte, -1 for an invalid or truncated
+// sequence.
+int decodeSeq(const xmlChar *p, size_t n, unsigned *value) {
+    xmlChar c = p[0];
+    if (c < 0xC0) return 0;
+    int len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : -1;
+    if (len < 0 || static_cast<size_t>(len) > n) return -1;
+    unsigned v = c & (0x3F >> (len - 1));
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return -1;
+        v = (v << 6) | (p[i] & 0x3F);
+    }
+    *value = v;
+    return len;
+}
+
+void raiseOut(int code, const char *msg, void *node = nullptr) {
+    __xmlSimpleError(XML_DOMAIN_OUTPUT, code, node, msg, nullptr);
+}
+
+constexpr int kLt = 4, kAmp = 5, kMaxRef = 12;
+
+}  // namespace
+
+int escapeAscii(unsigned char *out, int *outlen, const xmlChar *in, int *inlen) {
+    unsigned char *o = out, *oend = out + *outlen;
+    const xmlChar *p = in, *pend = in + *inlen;
+    while (p < pend) {
+        const xmlChar *run = p;
+        while (p < pend && kPlain.text[*p]) ++p;
+        size_t n = static_cast<size_t>(p - run);
+        if (n > static_cast<size_t>(oend - o)) {
+            n = static_cast<size_t>(oend - o);
+            p = run + n;
+        }
+        std::memcpy(o, run, n);
+        o += n;
+        if (p >= pend || oend - o < kMaxRef) break;
+        xmlChar c = *p;
+        if (c == '<') {
+            std::memcpy(o, "&lt;", kLt), o += kLt, ++p;
+        } else if (c == '>') {
+            std::memcpy(o, "&gt;", kLt), o += kLt, ++p;
+        } else if (c == '&') {
+            std::memcpy(o, "&amp;", kAmp), o += kAmp, ++p;
+        } else if (c == '\r') {
+            o += hexRef(o, c), ++p;
+        } else if (c < 0x20) {
+            // Not an XML character: reported, written as a reference, and
+            // the rest of the text still follows.
+            genericPrintf("xmlEscapeEntities : char out of range\n");
+            o += hexRef(o, c), ++p;
+        } else {
+            unsigned v = 0;
+            int len = decodeSeq(p, static_cast<size_t>(pend - p), &v);
+            if (len == 0) {
+                raiseOut(kErrNotUtf8, "string is not in UTF-8\n");
+                o += hexRef(o, c), ++p;
+            } else if (len < 0 || !xmlIsChar(v)) {
+                raiseOut(kErrCharInvalid, "invalid character value\n");
+                o += hexRef(o, c), ++p;
+            } else {
+                o += hexRef(o, v), p += len;
+            }
+        }
+    }
+    *outlen = static_cast<int>(o - out);
+    *inlen = static_cast<int>(p - in);
+    return *outlen;
+}
+
+// The attribute rule, writing through emit(const char *, size_t).
+template <typename Emit>
+void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emit emit) {
+    bool refs = !doc || !doc->encoding;
+    const xmlChar *p = text;
+    char ref[kMaxRef];
+    while (*p) {
+        const xmlChar *run = p;
+        while (*p && (kPlain.attr[*p] || (*p >= 0x80 && !refs))) ++p;
+        if (p > run) emit(C(run), static_cast<size_t>(p - run));
+        if (!*p) break;
+        xmlChar c = *p;
+        switch (c) {
+            case '\t': emit("&#9;", 4), ++p; continue;
+            case '\n': emit("&#10;", 5), ++p; continue;
+            case '\r': emit("&#13;", 5), ++p; continue;
+            case '"': emit("&quot;", 6), ++p; continue;
+            case '&': emit("&amp;", 5), ++p; continue;
+            case '<': emit("&lt;", 4), ++p; continue;
+            case '>': emit("&gt;", 4), ++p; continue;
+            default: break;
+        }
+        if (c < 0x80) {  // other control bytes are copied
+            emit(C(p), 1), ++p;
+            continue;
+        }
+        unsigned v = 0;
+        size_t avail = strnlen(C(p), 4);
+        int len = decodeSeq(p, avail, &v);
+        if (len == 0) {
+            raiseOut(kErrNotUtf8, "string is not in UTF-8\n", const_cast<xmlAttr *>(attr));
+            v = c, len = 1;
+        } else if (len < 0 || !xmlIsChar(v)) {
+            raiseOut(kErrCharInvalid, "invalid character value\n", const_cast<xmlAttr *>(attr));
+            v = c, len = 1;
+        }
+        int n = std::snprintf(ref, sizeof ref, "&#x%X;", v);
+        emit(ref, static_cast<size_t>(n));
+        p += len;
+    }
+}
+
+void writeAttrText(xmlOutputBuffer *out, const xmlDoc *doc, const xmlAttr *attr,
+                   const xmlChar *text) {
+    attrEscape(doc, attr, text, [out](const char *s, size_t n) { put(out, s, n); });
+}
+
+void writeQuoted(xmlOutputBuffer *out, const xmlChar *s) {
+    if (!s) s = X("");
+    if (!xmlStrchr(s, '"')) {
+        put(out, "\""), put(out, s), put(out, "\"");
+    } else if (!xmlStrchr(s, '\'')) {
+        put(out, "'"), put(out, s), put(out, "'");
+    } else {
+        put(out, "\"");
+        for (const xmlChar *p = s; *p;) {
+            const xmlChar *q = p;
+            while (*q && *q != '"') ++q;
+            put(out, C(p), static_cast<size_t>(q - p));
+            if (!*q) break;
+            put(out, "&quot;");
+            p = q + 1;
+        }
+        put(out, "\"");
+    }
+}
+
+void initContext(xmlSaveCtxt *ctxt) {
+    const char *unit = *__xmlTreeIndentString();
+    size_t len = unit ? std::strlen(unit) : 0;
+    ctxt->indent[0] = 0;
+    ctxt->indentCount = ctxt->indentSize = 0;
+    if (len > 0 && len <= static_cast<size_t>(kIndentMax)) {
+        int count = kIndentMax / static_cast<int>(len);
+        for (int i = 0; i < count; ++i) std::memcpy(ctxt->indent + i * len, unit, len);
+        ctxt->indent[count * len] = 0;
+        ctxt->indentCount = count;
+        ctxt->indentSize = static_cast<int>(len);
+    }
+    if (!ctxt->encoding && !ctxt->escape) ctxt->escape = escapeAscii;
+}
+
+namespace {
+
+struct Writer {
+    xmlSaveCtxt *ctxt;
+    xmlOutputBuffer *out;
+    bool xhtml;
+    int format;
+
+    void indent(int level) {
+        if (level <= 0 || ctxt->indentCount == 0) return;
+        int n = level < ctxt->indentCount ? level : ctxt->indentCount;
+        put(out, ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
+    }
+    // The indentation written before a node when format is 1.
+    void lead(int level) {
+        if (format == 1 && *__xmlIndentTreeOutput()) indent(level);
+    }
+    // Format 2: a line break and (level) units in pieces of indentCount.
+    void lineBreak(int level) {
+        put(out, "\n");
+        if (ctxt->indentCount == 0) return;
+        while (level > 0) {
+            int n = level < ctxt->indentCount ? level : ctxt->indentCount;
+            put(out, ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
+            level -= n;
+        }
+    }
+    void sep(int level) {
+        if (format == 2) lineBreak(level);
+        else put(out, " ");
+    }
+    void qname(const xmlNs *ns, const xmlChar *name) {
+        if (ns && ns->prefix) put(out, ns->prefix), put(out, ":");
+        put(out, name);
+    }
+    void nsDecl(const xmlNs *ns, int level) {
+        if (!ns->href) return;
+        if (ns->prefix && xmlStrEqual(ns->prefix, X("xml"))) return;
+        sep(level);
+        if (ns->prefix) put(out, "xmlns:"), put(out, ns->prefix);
+        else put(out, "xmlns");
+        put(out, "=");
+        writeQuoted(out, ns->href);
+    }
+    void attrValue(const xmlAttr *a) {
+        for (const xmlNode *c = a->children; c; c = c->next) {
+            if (c->type == XML_TEXT_NODE) {
+                if (c->content) writeAttrText(out, a->doc, a, c->content);
+            } else if (c->type == XML_ENTITY_REF_NODE) {
+                put(out, "&"), put(out, c->name), put(out, ";");
+            }
+        }
+    }
+    void attr(const xmlAttr *a, int level) {
+        sep(level + 2);
+        qname(a->ns, a->name);
+        put(out, "=\"");
+        attrValue(a);
+        put(out, "\"");
+    }
+    void text(const xmlNode *n) {
+        if (!n->content) return;
+        if (n->name == xmlStringTextNoenc) put(out, n->content);
+        else xmlOutputBufferWriteEscape(out, n->content, ctxt->escape);
+    }
+    void cdata(const xmlNode *n) {
+        const xmlChar *p = n->content;
+        if (!p || !*p) {
+            put(out, "<![CDATA[]]>");
+            return;
+        }
+        while (*p) {
+            const xmlChar *end = reinterpret_cast<const xmlChar *>(std::strstr(C(p), "]]>"));
+            size_t n2 = end ? static_cast<size_t>(end - p) + 2 : std::strlen(C(p));
+            put(out, "<![CDATA["), put(out, C(p), n2), put(out, "]]>");
+            p += n2;
+        }
+    }
+    void pi(const xmlNode *n, int level) {
+        put(out, "<?"), put(out, n->name);
+        if (n->content) {
+            if (format == 2 && !xhtml) lineBreak(level);
+            else put(out, " ");
+            put(out, n->content);
+        } else if (format == 2 && !xhtml) {
+            lineBreak(level);
+        }
+        put(out, "?>");
+    }
+    void dtd(const xmlDtd *d);
+    void decl(const xmlNode *n);
+    bool xhtmlExtras(xmlNode *e);
+    bool xhtmlHeadNeedsMeta(const xmlNode *e);
+    void xhtmlMeta(int level);
+    void run(xmlNode *start);
+};
+
+bool hasMixedChild(const xmlNode *e, bool xhtml) {
+    for (const xmlNode *c = e->children; c; c = c->next)
+        if (c->type == XML_TEXT_NODE || c->type == XML_ENTITY_REF_NODE ||
+            (!xhtml && c->type == XML_CDATA_SECTION_NODE))
+            return true;
+    return false;
+}
+
+template <typename Fn>
+void dumpThroughBuffer(xmlOutputBuffer *out, Fn fn) {
+    xmlBuffer *b = xmlBufferCreate();
+    if (!b) return;
+    fn(b);
+    put(out, C(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
+    xmlBufferFree(b);
+}
+
+void Writer::decl(const xmlNode *n) {
+    dumpThroughBuffer(out, [n](xmlBuffer *b) {
+        switch (n->type) {
+            case XML_ELEMENT_DECL:
+                xmlDumpElementDecl(b, reinterpret_cast<xmlElement *>(const_cast<xmlNode *>(n)));
+                break;
+            case XML_ATTRIBUTE_DECL:
+                xmlDumpAttributeDecl(b, reinterpret_cast<xmlAttribute *>(const_cast<xmlNode *>(n)));
+                break;
+            case XML_ENTITY_DECL:
+                xmlDumpEntityDecl(b, reinterpret_cast<xmlEntity *>(const_cast<xmlNode *>(n)));
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void Writer::dtd(const xmlDtd *d) {
+    put(out, "<!DOCTYPE "), put(out, d->name);
+    if (d->externalId) {
+        put(out, " PUBLIC "), writeQuoted(out, d->externalId);
+        put(out, " "), writeQuoted(out, d->systemId);
+    } else if (d->systemId) {
+        put(out, " SYSTEM "), writeQuoted(out, d->systemId);
+    }
+    if (!d->entities && !d->elements && !d->attributes && !d->notations && !d->paramEntities) {
+        put(out, ">");
+        return;
+    }
+    put(out, " [\n");
+    if (d->notations && (!d->doc || d->doc->intSubset == d)) {
+        dumpThroughBuffer(out, [d](xmlBuffer *b) {
+            xmlDumpNotationTable(b, static_cast<xmlNotationTable *>(d->notations));
+        });
+    }
+    int savedLevel = ctxt->level, savedFormat = ctxt->format;
+    ctxt->level = -1;
+    ctxt->format = 0;
+    for (xmlNode *c = d->children; c; c = c->next) writeTree(ctxt, c, xhtml);
+    ctxt->level = savedLevel;
+    ctxt->format = savedFormat;
+    put(out, "]>");
+}
+
+const char *const kXhtmlEmpty[] = {"area",    "br",   "base", "basefont", "col",
+                                   "frame",   "hr",   "img",  "input",    "isindex",
+                                   "link",    "meta", "param", nullptr};
+const char *const kXhtmlIdFrom[] = {"a",    "p",      "div",  "img",   "map",
+                                    "applet", "form", "frame", "iframe", nullptr};
+
+bool inList(const xmlChar *name, const char *const *list) {
+    for (; *list; ++list)
+        if (xmlStrEqual(name, X(*list))) return true;
+    return false;
+}
+
+const xmlAttr *plainAttr(const xmlNode *e, const char *name) {
+    for (const xmlAttr *a = e->properties; a; a = a->next)
+        if (!a->ns && xmlStrEqual(a->name, X(name))) return a;
+    return nullptr;
+}
+
+// Writes the XHTML compatibility attributes after the element's own.
+bool Writer::xhtmlExtras(xmlNode *e) {
+    const xmlAttr *id = nullptr, *name = nullptr, *lang = nullptr, *xmlLang = nullptr;
+    for (xmlAttr *a = e->properties; a; a = a->next) {
+        if (!a->ns) {
+            if (xmlStrEqual(a->name, X("id"))) id = a;
+            else if (xmlStrEqual(a->name, X("name"))) name = a;
+            else if (xmlStrEqual(a->name, X("lang"))) lang = a;
+        } else if (a->ns->prefix && xmlStrEqual(a->ns->prefix, X("xml")) &&
+                   xmlStrEqual(a->name, X("lang"))) {
+            xmlLang = a;
+        }
+    }
+    auto extra = [&](const char *label, const xmlAttr *from) {
+        put(out, label);
+        attrValue(from);
+        put(out, "\"");
+    };
+    if (name && !id && !e->ns && inList(e->name, kXhtmlIdFrom)) extra(" id=\"", name);
+    if (lang && !xmlLang) extra(" xml:lang=\"", lang);
+    if (xmlLang && !lang) extra(" lang=\"", xmlLang);
+    return true;
+}
+
+bool Writer::xhtmlHeadNeedsMeta(const xmlNode *e) {
+    if (!xmlStrEqual(e->name, X("head")) || !e->parent || e->parent->type != XML_ELEMENT_NODE ||
+        !xmlStrEqual(e->parent->name, X("html")) || !e->parent->parent ||
+        (e->parent->parent->type != XML_DOCUMENT_NODE &&
+         e->parent->parent->type != XML_HTML_DOCUMENT_NODE))
+        return false;
+    for (const xmlNode *c = e->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, X("meta"))) continue;
+        const xmlAttr *he = plainAttr(c, "http-equiv");
+        if (!he) continue;
+        xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(he));
+        bool ct = v && !xmlStrcasecmp(v, X("Content-Type"));
+        xmlFree(v);
+        if (ct) return false;
+    }
+    return true;
+}
+
+void Writer::xhtmlMeta(int level) {
+    if (format == 1) {
+        put(out, "\n");
+        lead(level);
+    }
+    put(out, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=");
+    put(out, ctxt->encoding ? ctxt->encoding : "UTF-8");
+    put(out, "\" />");
+}
+
+void Writer::run(xmlNode *start) {
+    int level = ctxt->level;
+    xmlNode *unformatted = nullptr;  // the element that turned formatting off
+    xmlNode *cur = start;
+    while (cur) {
+        bool entered = false;
+        switch (cur->type) {
+            case XML_DOCUMENT_NODE:
+            case XML_HTML_DOCUMENT_NODE:
+                writeDoc(ctxt, reinterpret_cast<xmlDoc *>(cur));
+                break;
+            case XML_DOCUMENT_FRAG_NODE:
+                if (cur->children) {
+                    cur = cur->children;
+                    entered = true;
+                }
+                break;
+            case XML_DTD_NODE:
+                dtd(reinterpret_cast<xmlDtd *>(cur));
+                break;
+            case XML_ELEMENT_DECL:
+            case XML_ATTRIBUTE_DECL:
+            case XML_ENTITY_DECL:
+                decl(cur);
+                break;
+            case XML_NAMESPACE_DECL:
+                nsDecl(reinterpret_cast<xmlNs *>(cur), level);
+                break;
+            case XML_ATTRIBUTE_NODE:
+                attr(reinterpret_cast<xmlAttr *>(cur), level);
+                break;
+            case XML_ELEMENT_NODE: {
+                if (cur != start) lead(level);
+                put(out, "<");
+                qname(cur->ns, cur->name);
+                for (xmlNs *ns = cur->nsDefs; ns; ns = ns->next) nsDecl(ns, level + 2);
+                if (xhtml && !cur->ns && !cur->nsDefs && xmlStrEqual(cur->name, X("html"))) {
+                    put(out, " xmlns=\""), put(out, kXhtmlNamespace), put(out, "\"");
+                }
+                for (xmlAttr *a = cur->properties; a; a = a->next) {
+                    if (xhtml && !a->ns && seam::htmlIsBooleanAttr(a->name) &&
+                        (!a->children || (a->children->content && !a->children->content[0]) ||
+                         (a->children->type == XML_TEXT_NODE && !a->children->content)))
+                        xmlNodeSetContent(reinterpret_cast<xmlNode *>(a), a->name);
+                    attr(a, level);
+                }
+                if (xhtml) xhtmlExtras(cur);
+                bool meta = xhtml && xhtmlHeadNeedsMeta(cur);
+                if (cur->children) {
+                    if (format == 2 && !xhtml) lineBreak(level + 1);
+                    if (format == 1 && hasMixedChild(cur, xhtml)) {
+                        format = 0;
+                        unformatted = cur;
+                    }
+                    put(out, ">");
+                    if (meta) xhtmlMeta(level + 1);
+                    if (format == 1) put(out, "\n");
+                    ++level;
+                    cur = cur->children;
+                    entered = true;
+                } else if (xhtml) {
+                    bool emptyTag = !meta && (!cur->ns || !cur->ns->prefix) &&
+                                    (!cur->ns || xmlStrEqual(cur->ns->href, X(kXhtmlNamespace))) &&
+                                    inList(cur->name, kXhtmlEmpty);
+                    if (emptyTag) {
+                        put(out, " />");
+                    } else {
+                        put(out, ">");
+                        if (meta) xhtmlMeta(level + 1);
+                        if (meta && format == 1) put(out, "\n"), lead(level);
+                        put(out, "</"), qname(cur->ns, cur->name), put(out, ">");
+                    }
+                } else if (ctxt->options & XML_SAVE_NO_EMPTY_TAGS) {
+                    if (format == 2) lineBreak(level + 1);
+                    put(out, "></"), qname(cur->ns, cur->name);
+                    if (format == 2) lineBreak(level);
+                    put(out, ">");
+                } else {
+                    if (format == 2) lineBreak(level);
+                    put(out, "/>");
+                }
+                break;
+            }
+            case XML_TEXT_NODE:
+                text(cur);
+                break;
+            case XML_CDATA_SECTION_NODE:
+                cdata(cur);
+                break;
+            case XML_ENTITY_REF_NODE:
+                put(out, "&"), put(out, cur->name), put(out, ";");
+                break;
+            case XML_PI_NODE:
+                if (cur != start && !xhtml) lead(level);
+                pi(cur, level);
+                break;
+            case XML_COMMENT_NODE:
+                if (cur != start && !xhtml) lead(level);
+                if (cur->content) put(out, "<!--"), put(out, cur->content), put(out, "-->");
+                break;
+            default:
+                break;
+        }
+        if (entered) continue;
+        // After the node: the line break, then the next sibling or the
+        // parent's end tag.
+        for (;;) {
+            if (cur == start) return;
+            if (format == 1 &&
+                (xhtml || (cur->type != XML_XINCLUDE_START && cur->type != XML_XINCLUDE_END)))
+                put(out, "\n");
+            if (cur->next) {
+                cur = cur->next;
+                break;
+            }
+            cur = cur->parent;
+            if (!cur) return;
+            if (cur->type == XML_DOCUMENT_FRAG_NODE) continue;
+            if (level > 0) --level;
+            lead(level);
+            put(out, "</"), qname(cur->ns, cur->name);
+            if (format == 2 && !xhtml) lineBreak(level);
+            put(out, ">");
+            if (cur == unformatted) {
+                format = ctxt->format;
+                unformatted = nullptr;
+            }
+        }
+    }
+}
+
+// Puts an encoder on a stream that has none; -1 when none is known.
+int switchEncoding(xmlOutputBuffer *out, const char *encoding) {
+    if (out->encoder || out->conv) return 0;
+    xmlCharEncodingHandler *h = xmlFindCharEncodingHandler(encoding);
+    if (!h) {
+        __xmlSimpleError(XML_DOMAIN_OUTPUT, kErrUnknownEncoding, nullptr, "unknown encoding %s\n",
+                         encoding);
+        return -1;
+    }
+    out->conv = xmlBufCreate();
+    if (!out->conv) {
+        xmlCharEncCloseFunc(h);
+        errMemory(XML_DOMAIN_OUTPUT, "creating encoding buffer");
+        return -1;
+    }
+    out->encoder = h;
+    xmlCharEncOutput(out, 1);
+    return 0;
+}
+
+void dropEncoding(xmlOutputBuffer *out) {
+    xmlOutputBufferFlush(out);
+    if (out->conv) xmlBufFree(out->conv);
+    if (out->encoder) xmlCharEncCloseFunc(out->encoder);
+    out->conv = nullptr;
+    out->encoder = nullptr;
+}
+
+}  // namespace
+
+void writeTree(xmlSaveCtxt *ctxt, xmlNode *node, bool xhtml) {
+    Writer w{ctxt, ctxt->output, xhtml, ctxt->format};
+    w.run(node);
+}
+
+int writeDoc(xmlSaveCtxt *ctxt, xmlDoc *doc) {
+    if (doc->type != XML_DOCUMENT_NODE && doc->type != XML_HTML_DOCUMENT_NODE) return -1;
+    xmlOutputBuffer *out = ctxt->output;
+    const xmlChar *savedEnc = doc->encoding;
+    // The document's own encoding comes back on every path out.
+    ScopeGuard restore([&] { doc->encoding = savedEnc; });
+    const xmlChar *encoding = savedEnc;
+    if (ctxt->encoding) {
+        encoding = X(ctxt->encoding);
+        doc->encoding = encoding;
+    }
+    int opts = ctxt->options;
+    if ((doc->type == XML_HTML_DOCUMENT_NODE && !(opts & (XML_SAVE_FORCE_XML | XML_SAVE_FORCE_XHTML))) ||
+        (opts & XML_SAVE_FORCE_HTML)) {
+        const xmlChar *enc = encoding;
+        if (enc) seam::htmlSetMetaEncoding(doc, enc);
+        else enc = seam::htmlGetMetaEncoding(doc);
+        if (!enc) enc = X("HTML");
+        bool switched = false;
+        if (!ctxt->encoding && !out->encoder && !out->conv) {
+            if (switchEncoding(out, C(enc)) < 0) return -1;
+            switched = true;
+        }
+        seam::htmlDocDump(out, doc, C(enc), ctxt->format);
+        if (switched) dropEncoding(out);
+        return 0;
+    }
+    bool switched = false;
+    xmlCharEncodingOutputFunc savedEscape = ctxt->escape, savedAttr = ctxt->escapeAttr;
+    if (encoding && !ctxt->encoding && !out->encoder && !out->conv &&
+        !(opts & XML_SAVE_NO_DECLARATION)) {
+        if (encoding[0] && xmlParseCharEncoding(C(encoding)) != XML_CHAR_ENCODING_UTF8) {
+            if (switchEncoding(out, C(encoding)) < 0) return -1;
+            switched = true;
+        }
+        if (ctxt->escape == escapeAscii) ctxt->escape = nullptr;
+        if (ctxt->escapeAttr == escapeAscii) ctxt->escapeAttr = nullptr;
+    }
+    if (!(opts & XML_SAVE_NO_DECLARATION)) {
+        put(out, "<?xml version=");
+        if (doc->version) writeQuoted(out, doc->version);
+        else put(out, "\"1.0\"");
+        if (encoding) put(out, " encoding="), writeQuoted(out, encoding);
+        if (doc->standalone == 1) put(out, " standalone=\"yes\"");
+        else if (doc->standalone == 0) put(out, " standalone=\"no\"");
+        put(out, "?>\n");
+    }
+    bool xhtml = (opts & XML_SAVE_FORCE_XHTML) != 0;
+    if (!xhtml && !(opts & XML_SAVE_NOT_XHTML) && doc->intSubset &&
+        xmlIsXHTML(doc->intSubset->systemId, doc->intSubset->externalId) > 0)
+        xhtml = true;
+    for (xmlNode *c = doc->children; c; c = c->next) {
+        ctxt->level = 0;
+        writeTree(ctxt, c, xhtml);
+        if (c->type != XML_XINCLUDE_START && c->type != XML_XINCLUDE_END) put(out, "\n");
+    }
+    if (switched) dropEncoding(out);
+    ctxt->escape = savedEscape;
+    ctxt->escapeAttr = savedAttr;
+    return 0;
+}
+
+}  // namespace ostrel::save
+
+// The attribute-rule entry points sit here, beside the escaper they share.
+extern "C" {
+
+void xmlBufAttrSerializeTxtContent(xmlBufPtr buf, xmlDocPtr doc, xmlAttrPtr attr,
+                                   const xmlChar *string) {
+    if (!buf || !string) return;
+    ostrel::save::attrEscape(doc, attr, string, [buf](const char *s, size_t n) {
+        xmlBufAdd(buf, reinterpret_cast<const xmlChar *>(s), static_cast<int>(n));
+    });
+}
+
+void xmlAttrSerializeTxtContent(xmlBufferPtr buf, xmlDocPtr doc, xmlAttrPtr attr,
+                                const xmlChar *string) {
+    if (!buf || !string) return;
+    ostrel::save::attrEscape(doc, attr, string, [buf](const char *s, size_t n) {
+        xmlBufferAdd(buf, reinterpret_cast<const xmlChar *>(s), static_cast<int>(n));
+    });
+}
+
+int xmlIsXHTML(const xmlChar *systemID, const xmlChar *publicID) {
+    if (!systemID && !publicID) return -1;
+    static const char *const pub[] = {"-//W3C//DTD XHTML 1.0 Strict//EN",
+                                      "-//W3C//DTD XHTML 1.0 Frameset//EN",
+                                      "-//W3C//DTD XHTML 1.0 Transitional//EN"};
+    static const char *const sys[] = {"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd",
+                                      "http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd",
+                                      "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd"};
+    for (int i = 0; i < 3; ++i) {
+        if (publicID && xmlStrEqual(publicID, reinterpret_cast<const xmlChar *>(pub[i]))) return 1;
+        if (systemID && xmlStrEqual(systemID, reinterpret_cast<const xmlChar *>(sys[i]))) return 1;
+    }
+    return 0;
+}
+
+}  // extern "C"
