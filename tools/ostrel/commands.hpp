@@ -6,8 +6,16 @@
 
 namespace ostrel::tool {
 
+// Exit statuses shared by every subcommand.
+enum Status : int {
+    kOk = 0,          // every input passed
+    kFailed = 1,      // an input failed the check, or the work failed
+    kUsageError = 2,       // bad command line
+    kUnreadable = 3,  // an input (or output) could not be read (or written)
+};
+
 // A subcommand receives the arguments after its name and returns the exit
-// status (0 success, 1 failure of the work, 2 bad usage).
+// status.
 struct Command {
     const char *name;     // as typed: "--version", "check", ...
     const char *summary;  // one line for the usage text
@@ -15,5 +23,8 @@ struct Command {
 };
 
 int runVersion(int argc, char **argv);
+int runCheck(int argc, char **argv);
+int runFormat(int argc, char **argv);
+int runQuery(int argc, char **argv);
 
 }  // namespace ostrel::tool

@@ -13,11 +13,14 @@ namespace {
 using ostrel::tool::Command;
 
 constexpr Command kCommands[] = {
+    {"check", "check well-formedness and DTD validity", ostrel::tool::runCheck},
+    {"format", "re-serialize a document, indented or compact, re-encoded", ostrel::tool::runFormat},
+    {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
 int usage(FILE *out) {
-    std::fputs("Usage: ostrel COMMAND [ARGS...]\n\nCommands:\n", out);
+    std::fputs("Usage: ostrel COMMAND [ARGS...]\n\nCommands (each takes --help):\n", out);
     for (const Command &c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
     std::fprintf(out, "  %-12s %s\n", "--help", "print this text");
     return out == stdout ? 0 : 2;

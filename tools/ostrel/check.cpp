@@ -1,0 +1,112 @@
+// ostrel check: well-formedness, and DTD validity on request.
+#include <ostrel/ostrel.h>
+
+#include <cstring>
+#include <string>
+
+#include "cli.hpp"
+#include "commands.hpp"
+
+namespace ostrel::tool {
+namespace {
+
+const std::vector<Option> kCheckOptions = {
+    {"--valid", nullptr, nullptr, "also check validity against the document's DTD"},
+    {"--dtd", nullptr, "FILE", "check validity against the DTD in FILE instead"},
+    {"--xinclude", nullptr, nullptr, "process XInclude before checking"},
+    {"--quiet", "-q", nullptr, "print nothing for inputs that pass"},
+};
+
+const Usage kUsage = {
+    "check",
+    "[options] FILE...",
+    "Checks that each FILE (a path, an http:// URL with --net, or - for\n"
+    "standard input) is well-formed XML and, with --valid or --dtd, valid.\n"
+    "Errors are reported in the library's format: FILE:LINE: domain error : text.",
+    {&kCheckOptions, &parseOptionTable()},
+};
+
+// An external DTD read on its own: the library reads external subsets
+// while parsing a document, so a one-element document that names FILE as
+// its external subset gives us the DTD.  The holder document owns it.
+struct LoadedDtd {
+    xmlDocPtr holder = nullptr;
+    xmlDtdPtr dtd = nullptr;
+    ~LoadedDtd() { xmlFreeDoc(holder); }
+};
+
+int loadDtd(const char *file, bool net, LoadedDtd &out) {
+    std::string probe;
+    if (int status = loadInput(file, net, probe); status != kOk) return status;
+    // The system identifier resolves against the holder's URL; a holder
+    // URL without a directory leaves FILE as given.
+    std::string text = "<!DOCTYPE ostrel-dtd SYSTEM \"";
+    for (const char *p = file; *p; ++p) {
+        if (*p == '"') text += "%22";
+        else text += *p;
+    }
+    text += "\"><ostrel-dtd/>";
+    bool wellFormed = false;
+    int options = XML_PARSE_DTDLOAD | (net ? 0 : XML_PARSE_NONET);
+    out.holder = parseInput(text, "ostrel-dtd", options, wellFormed);
+    out.dtd = out.holder ? out.holder->extSubset : nullptr;
+    if (!wellFormed || !out.dtd) {
+        std::fprintf(stderr, "ostrel: %s: could not load the DTD\n", file);
+        return kFailed;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int runCheck(int argc, char **argv) {
+    Parsed args;
+    switch (parseArgs(kUsage, argc, argv, args)) {
+    case ParseResult::help: return kOk;
+    case ParseResult::usage: return kUsageError;
+    case ParseResult::ok: break;
+    }
+    int xmlOptions = 0;
+    bool net = false, valid = false, quiet = false;
+    const char *dtdFile = nullptr;
+    for (auto [opt, value] : args.options) {
+        if (applyParseOption(opt, xmlOptions, net)) continue;
+        if (!std::strcmp(opt->name, "--valid")) valid = true;
+        else if (!std::strcmp(opt->name, "--dtd")) dtdFile = value;
+        else if (!std::strcmp(opt->name, "--quiet")) quiet = true;
+        else if (!std::strcmp(opt->name, "--xinclude")) {
+            if (!xmlHasFeature(XML_WITH_XINCLUDE))
+                return usageError(kUsage, "XInclude is not built into this library");
+            xmlOptions |= XML_PARSE_XINCLUDE;
+        }
+    }
+    if (args.operands.empty()) return usageError(kUsage, "no input files");
+    // Validation against the document's own DTD needs its external subset.
+    if (valid && !dtdFile) xmlOptions |= XML_PARSE_DTDLOAD;
+
+    LoadedDtd dtd;
+    if (dtdFile)
+        if (int status = loadDtd(dtdFile, net, dtd); status != kOk) return status;
+
+    int worst = kOk;
+    for (const char *name : args.operands) {
+        int status = kOk;
+        xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
+        const char *verdict = "well-formed";
+        if (status == kOk && (valid || dtdFile)) {
+            xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
+            int ok = !vctxt ? 0 : dtdFile ? xmlValidateDtd(vctxt, doc, dtd.dtd) : xmlValidateDocument(vctxt, doc);
+            xmlFreeValidCtxt(vctxt);
+            status = ok == 1 ? kOk : kFailed;
+            verdict = "valid";
+        }
+        xmlFreeDoc(doc);
+        if (status == kOk && !quiet) std::printf("%s: %s\n", name, verdict);
+        if (status == kFailed)
+            std::fprintf(stderr, "%s: %s\n", name, verdict[0] == 'v' ? "invalid" : "not well-formed");
+        if (status > worst) worst = status;
+    }
+    return worst;
+}
+
+}  // namespace ostrel::tool

@@ -1,0 +1,104 @@
+// ostrel format: re-serialize a document, indented or compact, in any
+// encoding the library knows.
+#include <ostrel/ostrel.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli.hpp"
+#include "commands.hpp"
+
+namespace ostrel::tool {
+namespace {
+
+const std::vector<Option> kFormatOptions = {
+    {"--indent", nullptr, "N", "indent nested elements by N spaces (default 2)"},
+    {"--compact", nullptr, nullptr, "no indentation and no line breaks between elements"},
+    {"--encoding", nullptr, "NAME", "write in encoding NAME (default: the document's)"},
+    {"--output", "-o", "OUT", "write to OUT instead of standard output"},
+};
+
+const Usage kUsage = {
+    "format",
+    "[--indent N | --compact] [--encoding NAME] [-o OUT] FILE",
+    "Re-serializes FILE (a path, an http:// URL with --net, or - for standard\n"
+    "input), pretty-printed unless --compact.  Whitespace-only text between\n"
+    "elements is dropped so the layout is the tool's own.",
+    {&kFormatOptions, &parseOptionTable()},
+};
+
+int writeAll(const char *out, const xmlChar *text, int len) {
+    FILE *f = out && std::strcmp(out, "-") ? std::fopen(out, "wb") : stdout;
+    if (!f) {
+        std::fprintf(stderr, "ostrel: %s: %s\n", out, std::strerror(errno));
+        return kUnreadable;
+    }
+    bool ok = std::fwrite(text, 1, size_t(len), f) == size_t(len);
+    ok = (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "ostrel: %s: write failed\n", out ? out : "standard output");
+        return kUnreadable;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int runFormat(int argc, char **argv) {
+    Parsed args;
+    switch (parseArgs(kUsage, argc, argv, args)) {
+    case ParseResult::help: return kOk;
+    case ParseResult::usage: return kUsageError;
+    case ParseResult::ok: break;
+    }
+    int xmlOptions = XML_PARSE_NOBLANKS;
+    bool net = false, compact = false, indented = false;
+    long indent = 2;
+    const char *encoding = nullptr, *out = nullptr;
+    for (auto [opt, value] : args.options) {
+        if (applyParseOption(opt, xmlOptions, net)) continue;
+        if (!std::strcmp(opt->name, "--compact")) compact = true;
+        else if (!std::strcmp(opt->name, "--encoding")) encoding = value;
+        else if (!std::strcmp(opt->name, "--output")) out = value;
+        else if (!std::strcmp(opt->name, "--indent")) {
+            char *end = nullptr;
+            indent = std::strtol(value, &end, 10);
+            if (!*value || *end || indent < 0 || indent > 64)
+                return usageError(kUsage, "--indent wants a number from 0 to 64, not '%s'", value);
+            indented = true;
+        }
+    }
+    if (compact && indented) return usageError(kUsage, "--indent and --compact exclude each other");
+    if (args.operands.size() != 1) return usageError(kUsage, "exactly one input file, please");
+    if (encoding) {
+        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
+        if (!handler) return usageError(kUsage, "unknown encoding '%s'", encoding);
+        xmlCharEncCloseFunc(handler);
+    }
+
+    int status = kOk;
+    xmlDocPtr doc = readDocument(args.operands[0], xmlOptions, net, status);
+    if (!doc) return status;
+    // With --recover a damaged document is still written, and the status
+    // still says it was damaged.
+    std::string spaces(size_t(indent), ' ');
+    const char *savedIndent = xmlTreeIndentString;
+    xmlTreeIndentString = spaces.c_str();
+    xmlChar *text = nullptr;
+    int len = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &text, &len, encoding, compact ? 0 : 1);
+    xmlTreeIndentString = savedIndent;
+    xmlFreeDoc(doc);
+    if (!text) {
+        std::fprintf(stderr, "ostrel: %s: could not serialize the document\n", args.operands[0]);
+        return kFailed;
+    }
+    int written = writeAll(out, text, len);
+    xmlFree(text);
+    return written != kOk ? written : status;
+}
+
+}  // namespace ostrel::tool
