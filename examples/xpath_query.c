@@ -1,0 +1,69 @@
+/* Run an XPath query over a document and print the result: the string
+ * value of each selected node, or the number, string or boolean.
+ *
+ *     xpath_query FILE EXPR [PREFIX URI]...
+ */
+#include <ostrel/ostrel.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+static char *slurp(const char *path, long *size) {
+    FILE *f = fopen(path, "rb");
+    char *data = NULL;
+    if (!f) return NULL;
+    if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
+        data = malloc((size_t)*size + 1);
+        if (data && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
+            free(data);
+            data = NULL;
+        }
+    }
+    fclose(f);
+    return data;
+}
+
+int main(int argc, char **argv) {
+    long size = 0;
+    char *data;
+    xmlDocPtr doc;
+    xmlXPathContextPtr ctxt;
+    xmlXPathObjectPtr result;
+    int status = 0;
+    if (argc < 3 || argc % 2 == 0) {
+        fprintf(stderr, "usage: xpath_query FILE EXPR [PREFIX URI]...\n");
+        return 2;
+    }
+    data = slurp(argv[1], &size);
+    if (!data) {
+        perror(argv[1]);
+        return 3;
+    }
+    doc = xmlReadMemory(data, (int)size, argv[1], NULL, 0);
+    free(data);
+    if (!doc) return 1;
+    ctxt = xmlXPathNewContext(doc);
+    for (int i = 3; ctxt && i + 1 < argc; i += 2)
+        xmlXPathRegisterNs(ctxt, (const xmlChar *)argv[i], (const xmlChar *)argv[i + 1]);
+    result = ctxt ? xmlXPathEvalExpression((const xmlChar *)argv[2], ctxt) : NULL;
+    if (!result) {
+        status = 1; /* the library has reported why */
+    } else if (result->type == XML_XPATH_NODESET) {
+        int count = result->nodeSet ? result->nodeSet->nodeCount : 0;
+        printf("%d node(s)\n", count);
+        for (int i = 0; i < count; ++i) {
+            xmlChar *text = xmlXPathCastNodeToString(result->nodeSet->nodes[i]);
+            printf("%s: %s\n", (const char *)result->nodeSet->nodes[i]->name, (const char *)text);
+            xmlFree(text);
+        }
+    } else {
+        xmlChar *text = xmlXPathCastToString(result);
+        printf("%s\n", (const char *)text);
+        xmlFree(text);
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(ctxt);
+    xmlFreeDoc(doc);
+    xmlCleanupParser();
+    return status;
+}
