@@ -1,6 +1,31 @@
 #!/bin/sh
-# Runs the command-line tool on the bundled samples.
-set -e
+# Runs the command-line tool on the bundled samples: checks that pass and
+# fail, a re-serialization and a few queries.  `make demo` shows this.
 OSTREL=${1:-build/ostrel}
-echo "\$ ostrel --version"
-"$OSTREL" --version
+cd "$(dirname "$0")/.." || exit 1
+case $OSTREL in /*) ;; *) OSTREL=$PWD/$OSTREL ;; esac
+cd samples || exit 1
+
+# Shows a command as typed, runs it, and shows a status other than 0.
+run() {
+    echo
+    echo "\$ ostrel $*"
+    "$OSTREL" "$@"
+    status=$?
+    [ $status = 0 ] || echo "[exit status $status]"
+    return 0
+}
+
+run --version
+run check catalog.xml note.xml
+run check broken.xml
+run check --valid note.xml invalid.xml
+run format --indent 4 catalog.xml
+run format --compact --encoding ISO-8859-1 note.xml
+run query '//book[@lang="en"]/price' catalog.xml
+run query --value 'count(//book)' catalog.xml
+run query --ns dc=http://purl.org/dc/elements/1.1/ --value '//dc:title' catalog.xml
+echo
+echo "\$ cat catalog.xml | ostrel query --value 'sum(//price)' -"
+"$OSTREL" query --value 'sum(//price)' - < catalog.xml
+exit 0
