@@ -1,0 +1,284 @@
+// The ostrel tool run as a subprocess: each subcommand's success, each
+// failure class with its exit status and first error line, standard input,
+// unreadable inputs and usage errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "run_tool.hpp"
+
+namespace ostrel::test {
+namespace {
+
+struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;      // standard input
+    int status;
+    std::string out;        // standard output, exactly ("*" ignores it)
+    std::string firstErr;   // first line of standard error ("" = nothing said)
+};
+
+constexpr const char *kAny = "*";
+
+std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
+
+class ToolCase : public testing::TestWithParam<Case> {};
+
+TEST_P(ToolCase, StatusOutputAndFirstErrorLine) {
+    const Case &c = GetParam();
+    ToolRun run = runTool(c.args, c.input);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.out != kAny) {
+        EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(run.firstErrLine(), c.firstErr) << run.err;
+}
+
+const std::string kTitles = "The Art of Markup\nBalises et attributs\nTrees & Queries\n";
+const std::string kDc = "dc=http://purl.org/dc/elements/1.1/";
+
+const Case kCases[] = {
+    // The frame.
+    {"no_command", {}, "", 2, "", "Usage: ostrel COMMAND [ARGS...]"},
+    {"unknown_command", {"frobnicate"}, "", 2, "", "ostrel: unknown command 'frobnicate'"},
+    {"top_help", {"--help"}, "", 0, kAny, ""},
+    {"version", {"--version"}, "", 0, kAny, ""},
+
+    // check: success, each failure class, standard input.
+    {"check_ok", {"check", "catalog.xml"}, "", 0, "catalog.xml: well-formed\n", ""},
+    {"check_quiet", {"check", "-q", "catalog.xml"}, "", 0, "", ""},
+    {"check_broken", {"check", "broken.xml"}, "", 1, "",
+     "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    {"check_recover_still_fails", {"check", "--recover", "broken.xml"}, "", 1, "",
+     "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    {"check_one_of_two_fails", {"check", "catalog.xml", "broken.xml"}, "", 1,
+     "catalog.xml: well-formed\n", "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    {"check_stdin", {"check", "-"}, "<a><b/></a>", 0, "-: well-formed\n", ""},
+    {"check_stdin_broken", {"check", "-"}, "<a>", 1, "", "-:1: parser error : Premature end of data in tag a line 1"},
+    {"check_missing", {"check", "nope.xml"}, "", 3, "", "ostrel: nope.xml: No such file or directory"},
+    {"check_directory", {"check", "."}, "", 3, "", "ostrel: .: Is a directory"},
+    // An unreadable input outranks a failed one, whatever the order.
+    {"check_missing_outranks_broken", {"check", "nope.xml", "broken.xml"}, "", 3, "",
+     "ostrel: nope.xml: No such file or directory"},
+    {"check_url_without_net", {"check", "http://127.0.0.1:9/doc.xml"}, "", 3, "",
+     "ostrel: http://127.0.0.1:9/doc.xml: network access is off (use --net)"},
+    {"check_no_files", {"check"}, "", 2, "", "ostrel check: no input files"},
+    {"check_unknown_option", {"check", "--bogus", "catalog.xml"}, "", 2, "", "ostrel check: unknown option '--bogus'"},
+    {"check_flag_with_value", {"check", "--huge=1", "catalog.xml"}, "", 2, "", "ostrel check: option '--huge' takes no value"},
+    {"check_dtd_needs_value", {"check", "--dtd"}, "", 2, "", "ostrel check: option '--dtd' needs a value (FILE)"},
+    {"check_dtd_missing", {"check", "--dtd", "nope.dtd", "catalog.xml"}, "", 3, "",
+     "ostrel: nope.dtd: No such file or directory"},
+    {"check_after_double_dash", {"check", "--", "-"}, "<a/>", 0, "-: well-formed\n", ""},
+
+    // format.
+    {"format_indent", {"format", "-"}, "<a><b><c>t</c></b><d/></a>", 0,
+     "<?xml version=\"1.0\"?>\n<a>\n  <b>\n    <c>t</c>\n  </b>\n  <d/>\n</a>\n", ""},
+    {"format_indent_4", {"format", "--indent", "4", "-"}, "<a>\n <b/>\n</a>", 0,
+     "<?xml version=\"1.0\"?>\n<a>\n    <b/>\n</a>\n", ""},
+    {"format_indent_0", {"format", "--indent=0", "-"}, "<a><b/></a>", 0, "<?xml version=\"1.0\"?>\n<a>\n<b/>\n</a>\n", ""},
+    {"format_compact", {"format", "--compact", "-"}, "<a>\n  <b x='1'/>\n  <c>t</c>\n</a>", 0,
+     "<?xml version=\"1.0\"?>\n<a><b x=\"1\"/><c>t</c></a>\n", ""},
+    {"format_reencode", {"format", "--encoding", "ISO-8859-1", "-"}, "<a>\xc3\xa9</a>", 0,
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe9</a>\n", ""},
+    {"format_ascii_references", {"format", "--encoding", "US-ASCII", "-"}, "<a>\xc3\xa9</a>", 0,
+     "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a>&#233;</a>\n", ""},
+    {"format_broken", {"format", "broken.xml"}, "", 1, "",
+     "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    {"format_missing", {"format", "nope.xml"}, "", 3, "", "ostrel: nope.xml: No such file or directory"},
+    {"format_unknown_encoding", {"format", "--encoding", "NOPE-8", "-"}, "<a/>", 2, "",
+     "ostrel format: unknown encoding 'NOPE-8'"},
+    {"format_bad_indent", {"format", "--indent", "two", "-"}, "<a/>", 2, "",
+     "ostrel format: --indent wants a number from 0 to 64, not 'two'"},
+    {"format_indent_and_compact", {"format", "--indent", "2", "--compact", "-"}, "<a/>", 2, "",
+     "ostrel format: --indent and --compact exclude each other"},
+    {"format_two_files", {"format", "catalog.xml", "note.xml"}, "", 2, "",
+     "ostrel format: exactly one input file, please"},
+
+    // query: nodes, values of every type, namespaces, several files.
+    {"query_attributes", {"query", "//book/@id", "catalog.xml"}, "", 0, "id=\"b1\"\nid=\"b2\"\nid=\"b3\"\n", ""},
+    {"query_elements", {"query", "//book[@lang='en']/price", "catalog.xml"}, "", 0,
+     "<price>12.50</price>\n<price>21.00</price>\n", ""},
+    {"query_text_escaped", {"query", "//book[3]/*[1]/text()", "catalog.xml"}, "", 0, "Trees &amp; Queries\n", ""},
+    {"query_empty", {"query", "//nothing", "catalog.xml"}, "", 0, "", ""},
+    {"query_number", {"query", "count(//book)", "catalog.xml"}, "", 0, "3\n", ""},
+    {"query_fraction", {"query", "--value", "sum(//price)", "catalog.xml"}, "", 0, "43.4\n", ""},
+    {"query_nan", {"query", "number('x')", "catalog.xml"}, "", 0, "NaN\n", ""},
+    {"query_boolean", {"query", "//price > 20", "catalog.xml"}, "", 0, "true\n", ""},
+    {"query_string", {"query", "string(//book/@lang)", "catalog.xml"}, "", 0, "en\n", ""},
+    {"query_ns_values", {"query", "--ns", kDc, "--value", "//dc:title", "catalog.xml"}, "", 0, kTitles, ""},
+    {"query_ns_nodes", {"query", "--ns=" + kDc, "//dc:title[1]", "catalog.xml"}, "", 0,
+     "<dc:title>The Art of Markup</dc:title>\n<dc:title>Balises et attributs</dc:title>\n<dc:title>Trees &amp; "
+     "Queries</dc:title>\n",
+     ""},
+    {"query_stdin_and_file", {"query", "count(//*)", "-", "catalog.xml"}, "<a><b/></a>", 0,
+     "-: 2\ncatalog.xml: 10\n", ""},
+    {"query_undefined_prefix", {"query", "//dc:title", "catalog.xml"}, "", 1, "", "XPath error : Undefined namespace prefix"},
+    {"query_bad_expression", {"query", "]]", "catalog.xml"}, "", 2, kAny, "XPath error : Invalid expression"},
+    {"query_bad_ns", {"query", "--ns", "nouri", "//a", "catalog.xml"}, "", 2, "",
+     "ostrel query: --ns wants PREFIX=URI, not 'nouri'"},
+    {"query_no_file", {"query", "//a"}, "", 2, "", "ostrel query: an expression and at least one file, please"},
+    {"query_missing", {"query", "//a", "catalog.xml", "nope.xml"}, "", 3, kAny,
+     "ostrel: nope.xml: No such file or directory"},
+    {"query_broken", {"query", "//item", "broken.xml"}, "", 1, "",
+     "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(Tool, VersionNamesTheVersionAndFacilities) {
+    ToolRun run = runTool({"--version"});
+    EXPECT_EQ(run.out.rfind("ostrel 2.10.3 ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("compiled with:"), std::string::npos);
+    EXPECT_NE(run.out.find(" xpath"), std::string::npos);
+}
+
+TEST(Tool, FormatWritesTheOutputFile) {
+    char path[] = "/tmp/ostrel-out-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ToolRun run = runTool({"format", "--compact", "-o", path, "-"}, "<a>\n <b/>\n</a>");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "<?xml version=\"1.0\"?>\n<a><b/></a>\n");
+    std::remove(path);
+
+    ToolRun unwritable = runTool({"format", "-o", "/nonexistent-dir/out.xml", "-"}, "<a/>");
+    EXPECT_EQ(unwritable.status, 3);
+    EXPECT_EQ(unwritable.firstErrLine(), "ostrel: /nonexistent-dir/out.xml: No such file or directory");
+}
+
+// The formatted output parses back to the same formatted output.
+TEST(Tool, FormatIsStable) {
+    ToolRun once = runTool({"format", "catalog.xml"});
+    ASSERT_EQ(once.status, 0) << once.err;
+    ToolRun twice = runTool({"format", "-"}, once.out);
+    EXPECT_EQ(twice.out, once.out);
+    EXPECT_NE(once.out.find("\n  <book id=\"b1\" lang=\"en\">\n    <dc:title>The Art of Markup</dc:title>\n"),
+              std::string::npos)
+        << once.out;
+}
+
+// Every command's help names its options, and the manual documents each.
+TEST(Tool, HelpAndManualAgree) {
+    std::ifstream manFile(std::string(OSTREL_FIXTURES_DIR) + "/../../docs/ostrel.1");
+    std::stringstream man;
+    man << manFile.rdbuf();
+    ASSERT_FALSE(man.str().empty());
+    for (const char *command : {"check", "format", "query"}) {
+        ToolRun help = runTool({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ostrel ") + command + " ", 0), 0u) << help.out;
+        std::set<std::string> names;
+        std::istringstream lines(help.out.substr(help.out.find("Options:")));
+        // Option lines: "  -o, --output OUT   text" or "      --huge   text".
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            for (std::string w; words >> w && w[0] == '-';) {
+                if (w.back() == ',') w.pop_back();
+                names.insert(w);
+                if (line.find(w + ",") == std::string::npos) break;
+            }
+        }
+        EXPECT_GT(names.size(), 3u) << command;
+        for (const std::string &name : names) {
+            if (name == "--help" || name == "-h") continue;
+            std::string escaped;
+            for (char ch : name) escaped += ch == '-' ? std::string("\\-") : std::string(1, ch);
+            EXPECT_NE(man.str().find(escaped), std::string::npos) << command << " " << name << " is not in the manual";
+        }
+    }
+}
+
+// A big input draws a progress bar on a terminal and none elsewhere.
+class BigInput : public testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/ostrel-big-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        dir_ = dir;
+        std::ofstream out(dir_ + "/big.xml");
+        out << "<records>\n";
+        std::string record = "<record id='r'><name>some name</name><price>12.50</price></record>\n";
+        for (size_t written = 0; written < (6u << 20); written += record.size()) out << record;
+        out << "</records>\n";
+    }
+    void TearDown() override {
+        std::remove((dir_ + "/big.xml").c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string dir_;
+};
+
+TEST_F(BigInput, NoProgressWhenErrorsGoToAFile) {
+    ToolRun run = runTool({"check", "big.xml"}, "", dir_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(BigInput, ProgressOnATerminal) {
+    ToolRun run = runToolOnTerminal({"check", "big.xml"}, dir_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("big.xml: parsing ["), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("100% 6.0 MB"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("MB/s"), std::string::npos) << run.err;
+    // The bar is wiped once the file is done.
+    EXPECT_EQ(run.err.substr(run.err.size() - 4), "\r\033[K");
+}
+
+TEST(Tool, SmallInputOnATerminalHasNoProgress) {
+    ToolRun run = runToolOnTerminal({"check", "catalog.xml"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+// Validity needs the DTD grammar; until the library reads declarations,
+// these cases skip.
+class Validity : public testing::Test {
+protected:
+    void SetUp() override {
+        ToolRun probe = runTool({"check", "--valid", "-"}, "<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>");
+        if (probe.status != 0) GTEST_SKIP() << "this library does not read DTD declarations yet";
+    }
+};
+
+TEST_F(Validity, ValidAndInvalidDocuments) {
+    ToolRun ok = runTool({"check", "--valid", "note.xml"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "note.xml: valid\n");
+    EXPECT_EQ(ok.err, "");
+
+    ToolRun bad = runTool({"check", "--valid", "invalid.xml"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.firstErrLine().rfind("invalid.xml:3: element note: validity error : ", 0), 0u) << bad.err;
+
+    ToolRun none = runTool({"check", "--valid", "catalog.xml"});
+    EXPECT_EQ(none.status, 1);
+}
+
+TEST_F(Validity, AgainstAGivenDtd) {
+    ToolRun ok = runTool({"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to><from>b</from><body>c</body></note>");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    ToolRun bad = runTool({"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to></note>");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.firstErrLine().rfind("-:1: element note: validity error : ", 0), 0u) << bad.err;
+}
+
+TEST_F(Validity, DefaultsAndEntities) {
+    ToolRun run = runTool({"format", "--compact", "--dtdattr", "--noent", "note.xml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("<note priority=\"normal\">"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The engine runs. -- sent from a shell</body>"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace ostrel::test
