@@ -13,7 +13,6 @@ namespace {
 const std::vector<Option> kCheckOptions = {
     {"--valid", nullptr, nullptr, "also check validity against the document's DTD"},
     {"--dtd", nullptr, "FILE", "check validity against the DTD in FILE instead"},
-    {"--xinclude", nullptr, nullptr, "process XInclude before checking"},
     {"--quiet", "-q", nullptr, "print nothing for inputs that pass"},
 };
 
@@ -74,11 +73,6 @@ int runCheck(int argc, char **argv) {
         if (!std::strcmp(opt->name, "--valid")) valid = true;
         else if (!std::strcmp(opt->name, "--dtd")) dtdFile = value;
         else if (!std::strcmp(opt->name, "--quiet")) quiet = true;
-        else if (!std::strcmp(opt->name, "--xinclude")) {
-            if (!xmlHasFeature(XML_WITH_XINCLUDE))
-                return usageError(kUsage, "XInclude is not built into this library");
-            xmlOptions |= XML_PARSE_XINCLUDE;
-        }
     }
     if (args.operands.empty()) return usageError(kUsage, "no input files");
     // Validation against the document's own DTD needs its external subset.
@@ -92,18 +86,19 @@ int runCheck(int argc, char **argv) {
     for (const char *name : args.operands) {
         int status = kOk;
         xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
-        const char *verdict = "well-formed";
-        if (status == kOk && (valid || dtdFile)) {
+        bool validating = valid || dtdFile, validated = false;
+        if (status == kOk && validating) {
+            validated = true;
             xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
             int ok = !vctxt ? 0 : dtdFile ? xmlValidateDtd(vctxt, doc, dtd.dtd) : xmlValidateDocument(vctxt, doc);
             xmlFreeValidCtxt(vctxt);
             status = ok == 1 ? kOk : kFailed;
-            verdict = "valid";
         }
         xmlFreeDoc(doc);
-        if (status == kOk && !quiet) std::printf("%s: %s\n", name, verdict);
+        // A document that is not well-formed never reaches validation.
+        if (status == kOk && !quiet) std::printf("%s: %s\n", name, validating ? "valid" : "well-formed");
         if (status == kFailed)
-            std::fprintf(stderr, "%s: %s\n", name, verdict[0] == 'v' ? "invalid" : "not well-formed");
+            std::fprintf(stderr, "%s: %s\n", name, validated ? "invalid" : "not well-formed");
         if (status > worst) worst = status;
     }
     return worst;
