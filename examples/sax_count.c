@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "read_file.h"
+
 struct counts {
     long elements, attributes, characters;
     int depth, maxDepth;
@@ -40,8 +42,7 @@ static void onCharacters(void *ctx, const xmlChar *ch, int len) {
 
 int main(int argc, char **argv) {
     struct counts counts = {0, 0, 0, 0, 0};
-    FILE *f;
-    char *data = NULL;
+    char *data;
     long size = 0;
     xmlParserCtxtPtr ctxt;
     xmlDocPtr doc;
@@ -50,13 +51,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: sax_count FILE\n");
         return 2;
     }
-    f = fopen(argv[1], "rb");
-    if (f && fseek(f, 0, SEEK_END) == 0 && (size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0 &&
-        (data = malloc((size_t)size + 1)) && fread(data, 1, (size_t)size, f) != (size_t)size) {
-        free(data);
-        data = NULL;
-    }
-    if (f) fclose(f);
+    data = read_file(argv[1], &size);
     if (!data) {
         perror(argv[1]);
         return 3;

@@ -8,20 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static char *slurp(const char *path, long *size) {
-    FILE *f = fopen(path, "rb");
-    char *data = NULL;
-    if (!f) return NULL;
-    if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
-        data = malloc((size_t)*size + 1);
-        if (data && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
-            free(data);
-            data = NULL;
-        }
-    }
-    fclose(f);
-    return data;
-}
+#include "read_file.h"
 
 static void walk(xmlNodePtr node, int depth) {
     for (; node; node = node->next) {
@@ -48,7 +35,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: tree_walk FILE\n");
         return 2;
     }
-    data = slurp(argv[1], &size);
+    data = read_file(argv[1], &size);
     if (!data) {
         perror(argv[1]);
         return 3;

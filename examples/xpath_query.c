@@ -8,20 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static char *slurp(const char *path, long *size) {
-    FILE *f = fopen(path, "rb");
-    char *data = NULL;
-    if (!f) return NULL;
-    if (fseek(f, 0, SEEK_END) == 0 && (*size = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
-        data = malloc((size_t)*size + 1);
-        if (data && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
-            free(data);
-            data = NULL;
-        }
-    }
-    fclose(f);
-    return data;
-}
+#include "read_file.h"
 
 int main(int argc, char **argv) {
     long size = 0;
@@ -34,7 +21,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: xpath_query FILE EXPR [PREFIX URI]...\n");
         return 2;
     }
-    data = slurp(argv[1], &size);
+    data = read_file(argv[1], &size);
     if (!data) {
         perror(argv[1]);
         return 3;

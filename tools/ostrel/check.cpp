@@ -60,11 +60,7 @@ int loadDtd(const char *file, bool net, LoadedDtd &out) {
 
 int runCheck(int argc, char **argv) {
     Parsed args;
-    switch (parseArgs(kUsage, argc, argv, args)) {
-    case ParseResult::help: return kOk;
-    case ParseResult::usage: return kUsageError;
-    case ParseResult::ok: break;
-    }
+    if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = 0;
     bool net = false, valid = false, quiet = false;
     const char *dtdFile = nullptr;

@@ -58,7 +58,7 @@ void printHelp(const Usage &usage, FILE *out) {
                out);
 }
 
-ParseResult parseArgs(const Usage &usage, int argc, char **argv, Parsed &out) {
+int parseArgs(const Usage &usage, int argc, char **argv, Parsed &out) {
     bool optionsDone = false;
     for (int i = 0; i < argc; ++i) {
         const char *a = argv[i];
@@ -72,14 +72,13 @@ ParseResult parseArgs(const Usage &usage, int argc, char **argv, Parsed &out) {
         }
         if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             printHelp(usage, stdout);
-            return ParseResult::help;
+            return kOk;
         }
         const char *eq = a[1] == '-' ? std::strchr(a, '=') : nullptr;
         size_t len = eq ? size_t(eq - a) : std::strlen(a);
         const Option *o = findOption(usage, a, len);
         if (!o) {
-            usageError(usage, "unknown option '%.*s'", int(len), a);
-            return ParseResult::usage;
+            return usageError(usage, "unknown option '%.*s'", int(len), a);
         }
         const char *value = nullptr;
         if (o->arg) {
@@ -87,17 +86,14 @@ ParseResult parseArgs(const Usage &usage, int argc, char **argv, Parsed &out) {
                 value = eq + 1;
             else if (i + 1 < argc)
                 value = argv[++i];
-            else {
-                usageError(usage, "option '%s' needs a value (%s)", o->name, o->arg);
-                return ParseResult::usage;
-            }
+            else
+                return usageError(usage, "option '%s' needs a value (%s)", o->name, o->arg);
         } else if (eq) {
-            usageError(usage, "option '%s' takes no value", o->name);
-            return ParseResult::usage;
+            return usageError(usage, "option '%s' takes no value", o->name);
         }
         out.options.emplace_back(o, value);
     }
-    return ParseResult::ok;
+    return kProceed;
 }
 
 // --- parse options ---------------------------------------------------------

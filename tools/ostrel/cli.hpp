@@ -34,13 +34,14 @@ struct Parsed {
     std::vector<const char *> operands;
 };
 
-enum class ParseResult { ok, help, usage };
+// What parseArgs returns when the command should go on with its work.
+constexpr int kProceed = -1;
 
 // Parses argv against the usage's option tables.  "--name=value" and
 // "--name value" both work; "--" ends the options; "-" is an operand.
-// On `help` the text has been printed to stdout, on `usage` a complaint to
-// stderr.
-ParseResult parseArgs(const Usage &usage, int argc, char **argv, Parsed &out);
+// Returns kProceed, or the status to exit with: 0 once --help has printed
+// the help, kUsageError once a complaint has gone to stderr.
+int parseArgs(const Usage &usage, int argc, char **argv, Parsed &out);
 void printHelp(const Usage &usage, FILE *out);
 // Complains on stderr and returns kUsage.
 int usageError(const Usage &usage, const char *fmt, ...) __attribute__((format(printf, 2, 3)));

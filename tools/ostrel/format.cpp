@@ -49,11 +49,7 @@ int writeAll(const char *out, const xmlChar *text, int len) {
 
 int runFormat(int argc, char **argv) {
     Parsed args;
-    switch (parseArgs(kUsage, argc, argv, args)) {
-    case ParseResult::help: return kOk;
-    case ParseResult::usage: return kUsageError;
-    case ParseResult::ok: break;
-    }
+    if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = XML_PARSE_NOBLANKS;
     bool net = false, compact = false, indented = false;
     long indent = 2;

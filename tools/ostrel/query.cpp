@@ -90,11 +90,7 @@ void printResult(xmlXPathObjectPtr res, bool values, const char *prefix) {
 
 int runQuery(int argc, char **argv) {
     Parsed args;
-    switch (parseArgs(kUsage, argc, argv, args)) {
-    case ParseResult::help: return kOk;
-    case ParseResult::usage: return kUsageError;
-    case ParseResult::ok: break;
-    }
+    if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = 0;
     bool net = false, values = false;
     std::vector<Binding> bindings;
