@@ -11,31 +11,8 @@
 
 OSTREL_BEGIN_DECLS
 
-typedef enum {
-    XML_CHAR_ENCODING_ERROR = -1,
-    XML_CHAR_ENCODING_NONE = 0,
-    XML_CHAR_ENCODING_UTF8 = 1,
-    XML_CHAR_ENCODING_UTF16LE = 2,
-    XML_CHAR_ENCODING_UTF16BE = 3,
-    XML_CHAR_ENCODING_UCS4LE = 4,
-    XML_CHAR_ENCODING_UCS4BE = 5,
-    XML_CHAR_ENCODING_EBCDIC = 6,
-    XML_CHAR_ENCODING_UCS4_2143 = 7,
-    XML_CHAR_ENCODING_UCS4_3412 = 8,
-    XML_CHAR_ENCODING_UCS2 = 9,
-    XML_CHAR_ENCODING_8859_1 = 10,
-    XML_CHAR_ENCODING_8859_2 = 11,
-    XML_CHAR_ENCODING_8859_3 = 12,
-    XML_CHAR_ENCODING_8859_4 = 13,
-    XML_CHAR_ENCODING_8859_5 = 14,
-    XML_CHAR_ENCODING_8859_6 = 15,
-    XML_CHAR_ENCODING_8859_7 = 16,
-    XML_CHAR_ENCODING_8859_8 = 17,
-    XML_CHAR_ENCODING_8859_9 = 18,
-    XML_CHAR_ENCODING_2022_JP = 19,
-    XML_CHAR_ENCODING_SHIFT_JIS = 20,
-    XML_CHAR_ENCODING_EUC_JP = 21
-} xmlCharEncoding;
+/* xmlCharEncoding, the encoding numbers, is in types.h: the parser's
+ * header needs it and cannot include this one. */
 
 /* Conversion function, both directions.  On entry *outlen is the room at
  * out and *inlen the bytes available at in; on return they hold the bytes

@@ -195,6 +195,12 @@ struct _xmlParserCtxt {
     int nodeInfoCapacity;
     int nextInputId;
     unsigned long entityCopyBytes;
+
+    /* Internal bookkeeping, left alone by callers: how deep the grammar's
+     * calls are nested, and whether a halt is waiting for the outermost
+     * call to return before it releases the input window. */
+    int callDepth;
+    int haltPending;
 };
 
 /* Position callbacks handed to setDocumentLocator. */
@@ -305,6 +311,145 @@ struct _xmlSAXHandlerV1 {
 
 #undef OSTREL_SAX1_SLOTS
 
+
+/* Parser option bits (the options argument of the read functions). */
+typedef enum {
+    XML_PARSE_RECOVER = 1 << 0,
+    XML_PARSE_NOENT = 1 << 1,
+    XML_PARSE_DTDLOAD = 1 << 2,
+    XML_PARSE_DTDATTR = 1 << 3,
+    XML_PARSE_DTDVALID = 1 << 4,
+    XML_PARSE_NOERROR = 1 << 5,
+    XML_PARSE_NOWARNING = 1 << 6,
+    XML_PARSE_PEDANTIC = 1 << 7,
+    XML_PARSE_NOBLANKS = 1 << 8,
+    XML_PARSE_SAX1 = 1 << 9,
+    XML_PARSE_XINCLUDE = 1 << 10,
+    XML_PARSE_NONET = 1 << 11,
+    XML_PARSE_NODICT = 1 << 12,
+    XML_PARSE_NSCLEAN = 1 << 13,
+    XML_PARSE_NOCDATA = 1 << 14,
+    XML_PARSE_NOXINCNODE = 1 << 15,
+    XML_PARSE_COMPACT = 1 << 16,
+    XML_PARSE_OLD10 = 1 << 17,
+    XML_PARSE_NOBASEFIX = 1 << 18,
+    XML_PARSE_HUGE = 1 << 19,
+    XML_PARSE_OLDSAX = 1 << 20,
+    XML_PARSE_IGNORE_ENC = 1 << 21,
+    XML_PARSE_BIG_LINES = 1 << 22
+} xmlParserOption;
+
+/* Longer names of the same bits. */
+#define XML_PARSE_SUBST_ENTITIES XML_PARSE_NOENT
+#define XML_PARSE_LOAD_DTD XML_PARSE_DTDLOAD
+#define XML_PARSE_DEFAULT_ATTRS XML_PARSE_DTDATTR
+#define XML_PARSE_VALIDATE XML_PARSE_DTDVALID
+#define XML_PARSE_NO_ERRORS XML_PARSE_NOERROR
+#define XML_PARSE_NO_WARNINGS XML_PARSE_NOWARNING
+#define XML_PARSE_DROP_BLANKS XML_PARSE_NOBLANKS
+#define XML_PARSE_NO_NETWORK XML_PARSE_NONET
+#define XML_PARSE_NO_DICT XML_PARSE_NODICT
+#define XML_PARSE_CLEAN_NS XML_PARSE_NSCLEAN
+#define XML_PARSE_CDATA_AS_TEXT XML_PARSE_NOCDATA
+#define XML_PARSE_NO_XINCLUDE_MARKERS XML_PARSE_NOXINCNODE
+#define XML_PARSE_COMPACT_TEXT XML_PARSE_COMPACT
+#define XML_PARSE_OLD_NAME_RULES XML_PARSE_OLD10
+#define XML_PARSE_NO_BASE_FIX XML_PARSE_NOBASEFIX
+#define XML_PARSE_OLD_SAX XML_PARSE_OLDSAX
+#define XML_PARSE_IGNORE_ENCODING XML_PARSE_IGNORE_ENC
+
+/* Look-ahead the grammar guarantees, and what a grow asks for. */
+#define INPUT_CHUNK 250
+
+/* --- the context ---------------------------------------------------------- */
+
+XMLPUBFUN xmlParserCtxtPtr xmlNewParserCtxt(void);
+XMLPUBFUN int xmlInitParserCtxt(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlFreeParserCtxt(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlClearParserCtxt(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlCtxtReset(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlStopParser(xmlParserCtxtPtr ctxt);
+/* Applies option bits; returns the bits not applied, or -1. */
+XMLPUBFUN int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options);
+
+/* Stacks. */
+XMLPUBFUN int inputPush(xmlParserCtxtPtr ctxt, xmlParserInputPtr value);
+XMLPUBFUN xmlParserInputPtr inputPop(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value);
+XMLPUBFUN xmlNodePtr nodePop(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int namePush(xmlParserCtxtPtr ctxt, const xmlChar *value);
+XMLPUBFUN const xmlChar *namePop(xmlParserCtxtPtr ctxt);
+
+/* Inputs. */
+XMLPUBFUN xmlParserInputPtr xmlNewInputStream(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlParserInputPtr xmlNewIOInputStream(xmlParserCtxtPtr ctxt,
+                                                xmlParserInputBufferPtr input,
+                                                xmlCharEncoding enc);
+XMLPUBFUN xmlParserInputPtr xmlNewStringInputStream(xmlParserCtxtPtr ctxt,
+                                                    const xmlChar *buffer);
+XMLPUBFUN xmlParserInputPtr xmlNewEntityInputStream(xmlParserCtxtPtr ctxt, xmlEntityPtr entity);
+XMLPUBFUN xmlParserInputPtr xmlNewInputFromFile(xmlParserCtxtPtr ctxt, const char *filename);
+XMLPUBFUN void xmlFreeInputStream(xmlParserInputPtr input);
+XMLPUBFUN int xmlParserInputRead(xmlParserInputPtr in, int len);
+XMLPUBFUN int xmlParserInputGrow(xmlParserInputPtr in, int len);
+XMLPUBFUN void xmlParserInputShrink(xmlParserInputPtr in);
+
+/* The cursor. */
+XMLPUBFUN int xmlCurrentChar(xmlParserCtxtPtr ctxt, int *len);
+XMLPUBFUN void xmlNextChar(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlStringCurrentChar(xmlParserCtxtPtr ctxt, const xmlChar *cur, int *len);
+XMLPUBFUN int xmlSkipBlankChars(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlIsLetter(int c);
+
+/* Encodings of an open input. */
+XMLPUBFUN int xmlSwitchEncoding(xmlParserCtxtPtr ctxt, xmlCharEncoding enc);
+XMLPUBFUN int xmlSwitchInputEncoding(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
+                                     xmlCharEncodingHandlerPtr handler);
+XMLPUBFUN int xmlSwitchToEncoding(xmlParserCtxtPtr ctxt, xmlCharEncodingHandlerPtr handler);
+
+/* Node positions. */
+XMLPUBFUN void xmlInitNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
+XMLPUBFUN void xmlClearNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
+XMLPUBFUN unsigned long xmlParserFindNodeInfoIndex(const xmlParserNodeInfoSeqPtr seq,
+                                                   const xmlNodePtr node);
+XMLPUBFUN const xmlParserNodeInfo *xmlParserFindNodeInfo(const xmlParserCtxtPtr ctxt,
+                                                         const xmlNodePtr node);
+XMLPUBFUN void xmlParserAddNodeInfo(xmlParserCtxtPtr ctxt, const xmlParserNodeInfoPtr info);
+
+/* --- the document grammar -------------------------------------------------- */
+
+XMLPUBFUN int xmlParseDocument(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseXMLDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseVersionInfo(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseVersionNum(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseEncName(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseSDDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseMisc(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseName(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseNmtoken(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **prefix);
+XMLPUBFUN void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata);
+XMLPUBFUN void xmlParseComment(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParsePITarget(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParsePI(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseCDSect(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseCharRef(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseAttValue(xmlParserCtxtPtr ctxt);
+XMLPUBFUN const xmlChar *xmlParseAttribute(xmlParserCtxtPtr ctxt, xmlChar **value);
+XMLPUBFUN const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseEndTag(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
+
+/* Reading a document from memory (size must not be negative). */
+XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
+                                  const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
+                                      const char *URL, const char *encoding, int options);
+
 OSTREL_END_DECLS
+
 
 #endif /* OSTREL_PARSER_H */

@@ -1,0 +1,702 @@
+// Attribute values, start tags (namespaced and SAX1), the namespace stack
+// and language tags.
+#include <ostrel/dict.h>
+#include <ostrel/entities.h>
+#include <ostrel/hash.h>
+#include <ostrel/uri.h>
+
+#include <climits>
+
+#include "core/util.hpp"
+#include "parser/parser_dtd.hpp"
+#include "parser/parser_internal.hpp"
+#include "text/chars.hpp"
+
+namespace ostrel {
+namespace {
+
+constexpr const char *kXmlnsNs = "http://www.w3.org/2000/xmlns/";
+
+// The slow path of an attribute value: copies with references decoded.
+xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int *len) {
+    ByteBuf buf(100);
+    int maxLen = maxTextLength(ctxt);
+    bool inSpace = normalize;  // leading blanks dropped when normalizing
+    int l = 0, c;
+    auto oom = [&]() {
+        xmlErrMemory(ctxt, nullptr);
+        return static_cast<xmlChar *>(nullptr);
+    };
+    for (;;) {
+        grow(ctxt);
+        if (isEof(ctxt)) return nullptr;
+        c = currentChar(ctxt, &l);
+        if (c == static_cast<int>(quote) || c == '<' || c == 0 || l == 0) break;
+        if (!isCharCp(static_cast<uint32_t>(c))) break;
+        if (c == '&') {
+            inSpace = false;
+            if (NXT(ctxt, 1) == '#') {
+                int v = xmlParseCharRef(ctxt);
+                if (v == '&' && !ctxt->substituteEntities) {
+                    if (!buf.add(ux("&#38;"), 5)) return oom();
+                } else if (v != 0) {
+                    if (!buf.addChar(v)) return oom();
+                }
+            } else {
+                xmlEntityPtr ent = parseEntityRef(ctxt);
+                if (ent) ctxt->entityCount += 1 + static_cast<unsigned long>(ent->owner);
+                if (ent && ent->entityType == XML_ENT_PREDEFINED) {
+                    if (ent->content[0] == '&' && !ctxt->substituteEntities) {
+                        if (!buf.add(ux("&#38;"), 5)) return oom();
+                    } else if (!buf.add(ent->content, static_cast<size_t>(ent->length))) {
+                        return oom();
+                    }
+                } else if (ent && ctxt->substituteEntities && ent->content) {
+                    // Internal entities: their text with blanks as spaces.
+                    for (const xmlChar *p = ent->content; *p; p++) {
+                        xmlChar b = (*p == 0x9 || *p == 0xA || *p == 0xD) ? ' ' : *p;
+                        if (!buf.add(&b, 1)) return oom();
+                    }
+                } else if (ent) {
+                    const xmlChar amp = '&', semi = ';';
+                    if (!buf.add(&amp, 1) || !buf.add(ent->name, std::strlen(cs(ent->name))) ||
+                        !buf.add(&semi, 1))
+                        return oom();
+                }
+            }
+        } else if (c == 0x20 || c == 0x9 || c == 0xA || c == 0xD) {
+            if (!normalize || !inSpace) {
+                const xmlChar sp = ' ';
+                if (!buf.add(&sp, 1)) return oom();
+            }
+            inSpace = true;
+            nextCharLen(ctxt, c, l);
+        } else {
+            inSpace = false;
+            if (!buf.addChar(c)) return oom();
+            nextCharLen(ctxt, c, l);
+        }
+        if (buf.size() > static_cast<size_t>(maxLen)) {
+            xmlFatalErrText(ctxt, XML_ERR_ATTRIBUTE_NOT_FINISHED, "AttValue length too long\n");
+            return nullptr;
+        }
+    }
+    if (isEof(ctxt)) return nullptr;
+    if (normalize) {
+        size_t n = buf.size();
+        while (n > 0 && buf.data()[n - 1] == ' ') n--;
+        buf.setSize(n);
+    }
+    if (c == '<') {
+        xmlFatalErrCode(ctxt, XML_ERR_LT_IN_ATTRIBUTE, nullptr);
+    } else if (c != static_cast<int>(quote)) {
+        if (c == 0 || l == 0 || isCharCp(static_cast<uint32_t>(c)))
+            xmlFatalErrText(ctxt, XML_ERR_ATTRIBUTE_NOT_FINISHED, "AttValue: ' expected\n");
+        else
+            xmlFatalErrText(ctxt, XML_ERR_INVALID_CHAR, "invalid character in attribute value\n");
+    } else {
+        skipBytes(ctxt, 1);
+    }
+    if (!buf.data() && !buf.reserve(0)) return oom();
+    *len = static_cast<int>(buf.size());
+    return buf.detach();
+}
+
+// Pops n name/URI pairs.
+void nsPopPairs(xmlParserCtxtPtr ctxt, int n) {
+    if (n > ctxt->nsCount / 2) n = ctxt->nsCount / 2;
+    ctxt->nsCount -= 2 * n;
+}
+
+// Room for n attributes in the attribute array.
+bool ensureAttrs(xmlParserCtxtPtr ctxt, int nbatts) {
+    int needed = nbatts + 5;
+    if (ctxt->attributeArray && needed <= ctxt->attributeArrayCapacity) return true;
+    if (needed > INT_MAX / 2) return false;
+    int cap = ctxt->attributeArray ? needed * 2 : (needed > 55 ? needed * 2 : 55);
+    auto *atts = static_cast<const xmlChar **>(
+        xmlRealloc(const_cast<xmlChar **>(ctxt->attributeArray), cap * sizeof(xmlChar *)));
+    if (!atts) return false;
+    ctxt->attributeArray = atts;
+    auto *flags = static_cast<int *>(
+        xmlRealloc(ctxt->attributeValueAllocated, (cap / 5 + 1) * sizeof(int)));
+    if (!flags) return false;
+    ctxt->attributeValueAllocated = flags;
+    ctxt->attributeArrayCapacity = cap;
+    return true;
+}
+
+// The first earlier attribute equal to attribute i by (name, key), where
+// key is the prefix or the URI: pairwise for a few attributes, a hash of
+// interned pointers beyond that.
+class DupFinder {
+public:
+    explicit DupFinder(int n) : n_(n) {}
+    ~DupFinder() { xmlFree(slots_); }
+    DupFinder(const DupFinder &) = delete;
+    DupFinder &operator=(const DupFinder &) = delete;
+    // Whether (name, key) was seen; records it otherwise.
+    bool seen(const xmlChar **atts, int i, int keySlot) {
+        const xmlChar *name = atts[i * 5], *key = atts[i * 5 + keySlot];
+        if (n_ <= kPairwise || !ensure()) {
+            for (int j = 0; j < i; j++)
+                if (atts[j * 5] == name && atts[j * 5 + keySlot] == key) return true;
+            return false;
+        }
+        size_t mask = cap_ - 1;
+        size_t h = (reinterpret_cast<uintptr_t>(name) * 31 + reinterpret_cast<uintptr_t>(key)) *
+                   0x9E3779B97F4A7C15ull;
+        for (size_t k = (h >> 20) & mask;; k = (k + 1) & mask) {
+            int j = slots_[k];
+            if (j < 0) {
+                slots_[k] = i;
+                return false;
+            }
+            if (atts[j * 5] == name && atts[j * 5 + keySlot] == key) return true;
+        }
+    }
+    void reset() {
+        if (slots_) std::memset(slots_, 0xFF, cap_ * sizeof(int));
+    }
+
+private:
+    static constexpr int kPairwise = 8;
+    bool ensure() {
+        if (slots_) return true;
+        cap_ = 16;
+        while (cap_ < static_cast<size_t>(n_) * 2) cap_ *= 2;
+        slots_ = static_cast<int *>(xmlMalloc(cap_ * sizeof(int)));
+        if (slots_) std::memset(slots_, 0xFF, cap_ * sizeof(int));
+        return slots_ != nullptr;
+    }
+    int n_;
+    size_t cap_ = 0;
+    int *slots_ = nullptr;
+};
+
+void checkXmlAttr(xmlParserCtxtPtr ctxt, const xmlChar *local, const xmlChar *value) {
+    if (std::strcmp(cs(local), "lang") == 0) {
+        if (ctxt->pedantic && !xmlCheckLanguageID(value))
+            xmlWarnFormat(ctxt, XML_WAR_LANG_VALUE, "Malformed value for xml:lang : %s\n", value,
+                          nullptr);
+    } else if (std::strcmp(cs(local), "space") == 0) {
+        if (std::strcmp(cs(value), "default") == 0)
+            *ctxt->currentSpace = 0;
+        else if (std::strcmp(cs(value), "preserve") == 0)
+            *ctxt->currentSpace = 1;
+        else
+            xmlWarnFormat(ctxt, XML_WAR_SPACE_VALUE,
+                          "Invalid value \"%s\" for xml:space : \"default\" or \"preserve\" expected\n",
+                          value, nullptr);
+    }
+}
+
+}  // namespace
+
+int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL) {
+    if (ctxt->nsCount + 2 > ctxt->nsCapacity) {
+        int cap = ctxt->nsCapacity ? ctxt->nsCapacity * 2 : 10;
+        auto *p = static_cast<const xmlChar **>(
+            xmlRealloc(const_cast<xmlChar **>(ctxt->nsStack), cap * sizeof(xmlChar *)));
+        if (!p) {
+            xmlErrMemory(ctxt, nullptr);
+            return -1;
+        }
+        ctxt->nsStack = p;
+        ctxt->nsCapacity = cap;
+    }
+    ctxt->nsStack[ctxt->nsCount++] = prefix;
+    ctxt->nsStack[ctxt->nsCount++] = URL;
+    return ctxt->nsCount;
+}
+
+void nsPop(xmlParserCtxtPtr ctxt, int n) { nsPopPairs(ctxt, n); }
+
+const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
+    if (prefix == ctxt->nameXml) return ctxt->namespaceXml;
+    for (int i = ctxt->nsCount - 2; i >= 0; i -= 2) {
+        if (ctxt->nsStack[i] == prefix) {
+            if (!prefix && *ctxt->nsStack[i + 1] == 0) return nullptr;
+            return ctxt->nsStack[i + 1];
+        }
+    }
+    return nullptr;
+}
+
+xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool normalize) {
+    grow(ctxt);
+    unsigned quote = CUR(ctxt);
+    if (quote != '"' && quote != '\'') {
+        xmlFatalErrCode(ctxt, XML_ERR_ATTRIBUTE_NOT_STARTED, nullptr);
+        return nullptr;
+    }
+    int savedState = ctxt->state;
+    ctxt->state = XML_PARSER_ATTRIBUTE_VALUE;
+    xmlParserInputPtr in = ctxt->input;
+    const xmlChar *start = in->cur + 1, *p = start;
+    int maxLen = maxTextLength(ctxt);
+    xmlChar *ret = nullptr;
+    // Fast path on the window.
+    if (!normalize) {
+        while (*p != quote && *p >= 0x20 && *p != '&' && *p != '<' && *p < 0x80) p++;
+        // Non-ASCII UTF-8 is fine as it is: skip over it too.
+        while (*p != quote && *p >= 0x20 && *p != '&' && *p != '<') p++;
+        if (*p == quote && p - start <= maxLen) {
+            *len = static_cast<int>(p - start);
+            *alloc = 0;
+            in->column += static_cast<int>(p - in->cur) + 1;
+            in->cur = p + 1;
+            if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
+            return const_cast<xmlChar *>(start);
+        }
+    } else {
+        while (*p == 0x20) p++;
+        const xmlChar *vs = p;
+        while (*p != quote && *p >= 0x20 && *p != '&' && *p != '<' &&
+               !(*p == 0x20 && p[1] == 0x20))
+            p++;
+        const xmlChar *ve = p;
+        while (ve > vs && ve[-1] == 0x20) ve--;
+        while (*p == 0x20) p++;
+        if (*p == quote && ve - vs <= maxLen && (ve == p || ve[0] == 0x20)) {
+            // Only single spaces inside, leading and trailing ones dropped.
+            *len = static_cast<int>(ve - vs);
+            *alloc = 0;
+            in->column += static_cast<int>(p - in->cur) + 1;
+            in->cur = p + 1;
+            if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
+            return const_cast<xmlChar *>(vs);
+        }
+    }
+    skipBytes(ctxt, 1);
+    ret = attValueSlow(ctxt, quote, normalize, len);
+    *alloc = ret != nullptr;
+    if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
+    return ret;
+}
+
+int spacePush(xmlParserCtxtPtr ctxt, int val) {
+    if (ctxt->spaceCount >= ctxt->spaceCapacity) {
+        int cap = ctxt->spaceCapacity ? ctxt->spaceCapacity * 2 : 10;
+        auto *p = static_cast<int *>(xmlRealloc(ctxt->spaceStack, cap * sizeof(int)));
+        if (!p) {
+            xmlErrMemory(ctxt, nullptr);
+            return -1;
+        }
+        ctxt->spaceStack = p;
+        ctxt->spaceCapacity = cap;
+    }
+    ctxt->spaceStack[ctxt->spaceCount] = val;
+    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
+    return ctxt->spaceCount++;
+}
+
+int spacePop(xmlParserCtxtPtr ctxt) {
+    if (ctxt->spaceCount <= 1) return -1;
+    ctxt->spaceCount--;
+    int ret = ctxt->spaceStack[ctxt->spaceCount];
+    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount - 1];
+    return ret;
+}
+
+const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,
+                              int *nsNrOut) {
+    xmlParserInputPtr in = ctxt->input;
+    int nbatts = 0, nbNs = 0, nbdef = 0;
+    *nsNrOut = 0;
+    skipBytes(ctxt, 1);  // '<'
+    shrink(ctxt);
+    in = ctxt->input;
+    int inputId = in->id;
+    const xmlChar *base = in->base;
+    const xmlChar *prefix = nullptr;
+    const xmlChar *localname = parseQName(ctxt, &prefix);
+    if (!localname) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
+        return nullptr;
+    }
+    xmlSkipBlankChars(ctxt);
+    grow(ctxt);
+    bool sawDefault = false;
+    while (!isEof(ctxt)) {
+        unsigned c = CUR(ctxt);
+        if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
+        const xmlChar *q = CUR_PTR(ctxt);
+        grow(ctxt);
+        const xmlChar *aprefix = nullptr;
+        const xmlChar *attname = parseQName(ctxt, &aprefix);
+        if (!attname) {
+            xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
+            break;
+        }
+        bool normalize = ctxt->attributeTypes &&
+                         xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname);
+        xmlSkipBlankChars(ctxt);
+        if (CUR(ctxt) != '=') {
+            xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
+                                 "Specification mandates value for attribute %s\n", attname);
+            break;
+        }
+        skipBytes(ctxt, 1);
+        xmlSkipBlankChars(ctxt);
+        int len = 0, alloc = 0;
+        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize);
+        if (!attvalue) break;
+        if (alloc && normalize) {
+            // A copied normalized value: collapse what the copy left.
+            xmlChar *w = attvalue;
+            const xmlChar *r = attvalue;
+            while (*r == ' ') r++;
+            for (; *r; r++)
+                if (!(*r == ' ' && (r[1] == ' ' || r[1] == 0))) *w++ = *r;
+            *w = 0;
+            len = static_cast<int>(w - attvalue);
+        }
+        auto freeValue = [&]() {
+            if (alloc) xmlFree(attvalue);
+        };
+        if (attname == ctxt->nameXmlns && !aprefix) {
+            const xmlChar *URL = xmlDictLookup(ctxt->dict, attvalue, len);
+            freeValue();
+            if (!URL) {
+                xmlErrMemory(ctxt, "dictionary allocation failure");
+                return nullptr;
+            }
+            bool skip = false;
+            if (*URL) {
+                xmlURIPtr uri = xmlParseURI(cs(URL));
+                if (!uri)
+                    xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns: '%s' is not a valid URI\n", URL,
+                               nullptr, nullptr);
+                else {
+                    if (!uri->scheme)
+                        xmlNsWarning(ctxt, "xmlns: URI %s is not absolute\n", URL, nullptr);
+                    xmlFreeURI(uri);
+                }
+                if (URL == ctxt->namespaceXml) {
+                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                               "xml namespace URI cannot be the default namespace\n", nullptr,
+                               nullptr, nullptr);
+                    skip = true;
+                } else if (len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0) {
+                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                               "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
+                               nullptr);
+                    skip = true;
+                }
+            }
+            if (!skip) {
+                if (sawDefault) {
+                    xmlErrDuplicateAttribute(ctxt, nullptr, attname);
+                } else if (!((ctxt->options & XML_PARSE_NSCLEAN) && nsLookup(ctxt, nullptr) == URL &&
+                             *URL)) {
+                    sawDefault = true;
+                    if (nsPush(ctxt, nullptr, URL) > 0) nbNs++;
+                }
+            }
+        } else if (aprefix == ctxt->nameXmlns) {
+            const xmlChar *URL = xmlDictLookup(ctxt->dict, attvalue, len);
+            freeValue();
+            if (!URL) {
+                xmlErrMemory(ctxt, "dictionary allocation failure");
+                return nullptr;
+            }
+            bool skip = true;
+            if (attname == ctxt->nameXml) {
+                if (URL != ctxt->namespaceXml)
+                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                               "xml namespace prefix mapped to wrong URI\n", nullptr, nullptr,
+                               nullptr);
+            } else if (URL == ctxt->namespaceXml) {
+                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                           "xml namespace URI mapped to wrong prefix\n", nullptr, nullptr, nullptr);
+            } else if (attname == ctxt->nameXmlns) {
+                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                           "redefinition of the xmlns prefix is forbidden\n", nullptr, nullptr,
+                           nullptr);
+            } else if (len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0) {
+                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                           "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
+                           nullptr);
+            } else if (!*URL) {
+                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                           "xmlns:%s: Empty XML namespace is not allowed\n", attname, nullptr,
+                           nullptr);
+            } else {
+                skip = false;
+                xmlURIPtr uri = xmlParseURI(cs(URL));
+                if (!uri)
+                    xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns:%s: '%s' is not a valid URI\n",
+                               attname, URL, nullptr);
+                else {
+                    if (ctxt->pedantic && !uri->scheme)
+                        xmlNsWarning(ctxt, "xmlns:%s: URI %s is not absolute\n", attname, URL);
+                    xmlFreeURI(uri);
+                }
+            }
+            if (!skip) {
+                bool dup = false;
+                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
+                    if (ctxt->nsStack[j] == attname) dup = true;
+                if (dup)
+                    xmlErrDuplicateAttribute(ctxt, aprefix, attname);
+                else if (!((ctxt->options & XML_PARSE_NSCLEAN) && nsLookup(ctxt, attname) == URL))
+                    if (nsPush(ctxt, attname, URL) > 0) nbNs++;
+            }
+        } else {
+            if (aprefix == ctxt->nameXml) {
+                xmlChar *tmp = dupBytes(attvalue, static_cast<size_t>(len));
+                if (tmp) {
+                    checkXmlAttr(ctxt, attname, tmp);
+                    xmlFree(tmp);
+                }
+            }
+            if (!ensureAttrs(ctxt, nbatts + 5)) {
+                freeValue();
+                xmlErrMemory(ctxt, nullptr);
+                break;
+            }
+            ctxt->attributeValueAllocated[nbatts / 5] = alloc;
+            ctxt->attributeArray[nbatts++] = attname;
+            ctxt->attributeArray[nbatts++] = aprefix;
+            ctxt->attributeArray[nbatts++] = nullptr;
+            ctxt->attributeArray[nbatts++] = attvalue;
+            ctxt->attributeArray[nbatts++] = attvalue + len;
+        }
+        grow(ctxt);
+        if (isEof(ctxt)) break;
+        c = CUR(ctxt);
+        if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
+        if (xmlSkipBlankChars(ctxt) == 0) {
+            xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
+            break;
+        }
+        if (q == CUR_PTR(ctxt) && inputId == ctxt->input->id) {
+            xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
+                            "xmlParseStartTag: problem parsing attributes\n");
+            break;
+        }
+        grow(ctxt);
+    }
+
+    auto freeValues = [&]() {
+        for (int i = 0; i < nbatts; i += 5)
+            if (ctxt->attributeValueAllocated[i / 5])
+                xmlFree(const_cast<xmlChar *>(ctxt->attributeArray[i + 3]));
+    };
+    if (ctxt->input->id != inputId) {
+        xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Unexpected change of input\n");
+        freeValues();
+        nsPop(ctxt, nbNs);
+        return nullptr;
+    }
+    // A grow may have moved the window: rebase the spans.
+    if (ctxt->input->base != base) {
+        ptrdiff_t delta = ctxt->input->base - base;
+        for (int i = 0; i < nbatts; i += 5)
+            if (!ctxt->attributeValueAllocated[i / 5]) {
+                ctxt->attributeArray[i + 3] += delta;
+                ctxt->attributeArray[i + 4] += delta;
+            }
+    }
+
+    // Resolve the attributes' namespaces and find duplicates.
+    int n = nbatts / 5;
+    {
+        DupFinder byPrefix(n), byUri(n);
+        int out = 0;
+        for (int i = 0; i < n; i++) {
+            const xmlChar **a = &ctxt->attributeArray[i * 5];
+            const xmlChar *ap = a[1];
+            if (ap) {
+                if (ap == ctxt->nameXml)
+                    a[2] = ctxt->namespaceXml;
+                else {
+                    a[2] = nsLookup(ctxt, ap);
+                    if (!a[2])
+                        xmlNsError(ctxt, XML_NS_ERR_UNDEFINED_NAMESPACE,
+                                   "Namespace prefix %s for %s on %s is not defined\n", ap, a[0],
+                                   localname);
+                }
+            }
+            // Compact as we go so the finders see the kept attributes.
+            if (out != i) {
+                std::memmove(&ctxt->attributeArray[out * 5], a, 5 * sizeof(xmlChar *));
+                ctxt->attributeValueAllocated[out] = ctxt->attributeValueAllocated[i];
+            }
+            if (byPrefix.seen(ctxt->attributeArray, out, 1)) {
+                xmlErrDuplicateAttribute(ctxt, ctxt->attributeArray[out * 5 + 1],
+                                         ctxt->attributeArray[out * 5]);
+                if (ctxt->attributeValueAllocated[out])
+                    xmlFree(const_cast<xmlChar *>(ctxt->attributeArray[out * 5 + 3]));
+                continue;
+            }
+            if (ctxt->attributeArray[out * 5 + 2] && byUri.seen(ctxt->attributeArray, out, 2))
+                xmlNsError(ctxt, XML_NS_ERR_ATTRIBUTE_REDEFINED,
+                           "Namespaced Attribute %s in '%s' redefined\n",
+                           ctxt->attributeArray[out * 5], ctxt->attributeArray[out * 5 + 2],
+                           nullptr);
+            out++;
+        }
+        nbatts = out * 5;
+    }
+
+    const xmlChar *nsname = nsLookup(ctxt, prefix);
+    if (prefix && !nsname)
+        xmlNsError(ctxt, XML_NS_ERR_UNDEFINED_NAMESPACE, "Namespace prefix %s on %s is not defined\n",
+                   prefix, localname, nullptr);
+    *pref = prefix;
+    *URI = nsname;
+
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (saxOn(ctxt) && sax->startElementNs) {
+        const xmlChar **pairs = nbNs > 0 ? &ctxt->nsStack[ctxt->nsCount - 2 * nbNs] : nullptr;
+        sax->startElementNs(ctxt->userData, localname, prefix, nsname, nbNs, pairs, nbatts / 5,
+                            nbdef, ctxt->attributeArray);
+    }
+    freeValues();
+    *nsNrOut = nbNs;
+    return localname;
+}
+
+}  // namespace ostrel
+
+using namespace ostrel;
+
+extern "C" {
+
+xmlChar *xmlParseAttValue(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input) return nullptr;
+    int len = 0, alloc = 0;
+    xmlChar *v = parseAttValueInternal(ctxt, &len, &alloc, false);
+    if (v && !alloc) {
+        v = dupBytes(v, static_cast<size_t>(len));
+        if (!v) xmlErrMemory(ctxt, nullptr);
+    }
+    return v;
+}
+
+const xmlChar *xmlParseAttribute(xmlParserCtxtPtr ctxt, xmlChar **value) {
+    if (!value) return nullptr;
+    *value = nullptr;
+    if (!ctxt || !ctxt->input) return nullptr;
+    grow(ctxt);
+    const xmlChar *name = xmlParseName(ctxt);
+    if (!name) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
+        return nullptr;
+    }
+    xmlSkipBlankChars(ctxt);
+    if (CUR(ctxt) != '=') {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
+                             "Specification mandates value for attribute %s\n", name);
+        return nullptr;
+    }
+    skipBytes(ctxt, 1);
+    xmlSkipBlankChars(ctxt);
+    xmlChar *val = xmlParseAttValue(ctxt);
+    if (val && std::strncmp(cs(name), "xml:", 4) == 0) checkXmlAttr(ctxt, name + 4, val);
+    *value = val;
+    return name;
+}
+
+const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input || CUR(ctxt) != '<') return nullptr;
+    CallScope scope(ctxt);
+    skipBytes(ctxt, 1);
+    const xmlChar *name = xmlParseName(ctxt);
+    if (!name) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "xmlParseStartTag: invalid element name\n");
+        return nullptr;
+    }
+    xmlSkipBlankChars(ctxt);
+    Vec<const xmlChar *> atts;
+    auto freeAtts = [&]() {
+        for (size_t i = 1; i < atts.size(); i += 2) xmlFree(const_cast<xmlChar *>(atts[i]));
+    };
+    while (!isEof(ctxt)) {
+        unsigned c = CUR(ctxt);
+        if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
+        const xmlChar *q = CUR_PTR(ctxt);
+        xmlChar *value = nullptr;
+        const xmlChar *attname = xmlParseAttribute(ctxt, &value);
+        if (attname && value) {
+            bool dup = false;
+            for (size_t i = 0; i < atts.size(); i += 2)
+                if (atts[i] == attname) dup = true;
+            if (dup) {
+                xmlErrDuplicateAttribute(ctxt, nullptr, attname);
+                xmlFree(value);
+            } else if (!atts.push(attname) || !atts.push(value)) {
+                xmlFree(value);
+                xmlErrMemory(ctxt, nullptr);
+                break;
+            }
+        } else {
+            xmlFree(value);
+        }
+        grow(ctxt);
+        c = CUR(ctxt);
+        if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
+        if (xmlSkipBlankChars(ctxt) == 0) {
+            xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
+            break;
+        }
+        if (q == CUR_PTR(ctxt) && !attname) {
+            xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
+                            "xmlParseStartTag: problem parsing attributes\n");
+            break;
+        }
+    }
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (saxOn(ctxt) && sax->startElement) {
+        if (atts.size() > 0 && (!atts.push(nullptr) || !atts.push(nullptr))) {
+            xmlErrMemory(ctxt, nullptr);
+        } else {
+            sax->startElement(ctxt->userData, name, atts.size() ? atts.data() : nullptr);
+        }
+    }
+    freeAtts();
+    return name;
+}
+
+int xmlCheckLanguageID(const xmlChar *lang) {
+    if (!lang) return 0;
+    const xmlChar *cur = lang;
+    auto alpha = [](xmlChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto run = [&](bool digits) {
+        const xmlChar *s = cur;
+        while (digits ? (*cur >= '0' && *cur <= '9') : alpha(*cur)) cur++;
+        return static_cast<int>(cur - s);
+    };
+    if ((cur[0] == 'i' || cur[0] == 'I' || cur[0] == 'x' || cur[0] == 'X') && cur[1] == '-') {
+        cur += 2;
+        run(false);
+        return *cur == 0;
+    }
+    int n = run(false);
+    if (n >= 4 && n <= 8) return *cur == 0;
+    if (n < 2 || n > 3) return 0;
+    // Optional subtags, in order: extension language, script, region,
+    // then a variant that ends the check.
+    int stage = 0;
+    while (*cur == '-') {
+        cur++;
+        int a = run(false), d = a == 0 ? run(true) : 0;
+        if (a == 3 && stage < 1)
+            stage = 1;
+        else if (a == 4 && stage < 2)
+            stage = 2;
+        else if ((a == 2 || (a == 0 && d == 3)) && stage < 3)
+            stage = 3;
+        else if (a >= 5 && a <= 8)
+            return *cur == 0 || *cur == '-';
+        else
+            return 0;
+    }
+    return *cur == 0;
+}
+
+}  // extern "C"

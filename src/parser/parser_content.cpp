@@ -1,0 +1,712 @@
+// Element content: character data, CDATA sections, comments, processing
+// instructions, start and end of elements and the content loop.
+#include <ostrel/dict.h>
+#include <ostrel/valid.h>
+
+#include "core/util.hpp"
+#include "io/io.hpp"
+#include "parser/catalog_seam.hpp"
+#include "parser/parser_dtd.hpp"
+#include "parser/parser_internal.hpp"
+#include "text/chars.hpp"
+
+namespace ostrel {
+namespace {
+
+bool allBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; i++)
+        if (!isBlankByte(s[i])) return false;
+    return true;
+}
+
+// Whether a blank run is ignorable whitespace.
+bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (sax->ignorableWhitespace == sax->characters) return false;
+    if (*ctxt->currentSpace == 1 || *ctxt->currentSpace == -2) return false;
+    if (!allBlank(s, len)) return false;
+    xmlNodePtr node = ctxt->currentNode;
+    if (!node) return false;
+    if (ctxt->document) {
+        int r = xmlIsMixedElement(ctxt->document, node->name);
+        if (r == 0) return true;
+        if (r == 1) return false;
+    }
+    unsigned c = CUR(ctxt);
+    if (c != '<' && c != 0xD) return false;
+    if (!node->children && c == '<' && NXT(ctxt, 1) == '/') return false;
+    xmlNodePtr last = node->last;
+    if (!last) {
+        if (node->type != XML_ELEMENT_NODE && node->content) return false;
+    } else if (last->type == XML_TEXT_NODE) {
+        return false;
+    } else if (node->children && node->children->type == XML_TEXT_NODE) {
+        return false;
+    }
+    return true;
+}
+
+void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
+    xmlChar buf[300 + 5];
+    int nbchar = 0, l = 0, count = 0;
+    int c = currentChar(ctxt, &l);
+    while (c != '<' && c != '&' && l != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0) {
+        if (c == ']' && NXT(ctxt, 1) == ']' && NXT(ctxt, 2) == '>') {
+            if (cdata) break;
+            xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
+        }
+        nbchar += xmlCopyCharMultiByte(buf + nbchar, c);
+        if (nbchar >= 300) {
+            if (!ctxt->saxDisabled) deliverText(ctxt, buf, nbchar, true);
+            nbchar = 0;
+            if (ctxt->state != XML_PARSER_CONTENT) return;
+        }
+        nextCharLen(ctxt, c, l);
+        if (++count > 50) {
+            shrink(ctxt);
+            grow(ctxt);
+            count = 0;
+            if (isEof(ctxt)) return;
+        }
+        c = currentChar(ctxt, &l);
+    }
+    if (isEof(ctxt)) return;
+    if (nbchar != 0 && !ctxt->saxDisabled) deliverText(ctxt, buf, nbchar, true);
+    if (c != 0 && l != 0 && c != '<' && c != '&' && !isCharCp(static_cast<uint32_t>(c))) {
+        xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR, "PCDATA invalid Char value %d\n", c);
+        xmlNextChar(ctxt);
+    } else if (c == 0 && CUR_PTR(ctxt) < ctxt->input->end) {
+        xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR, "PCDATA invalid Char value %d\n", 0);
+        skipBytes(ctxt, 1);
+    }
+}
+
+}  // namespace
+
+void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (!sax || len <= 0) return;
+    if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
+        areBlanks(ctxt, s, len)) {
+        if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);
+        return;
+    }
+    if (sax->characters) sax->characters(ctxt->userData, s, len);
+    if (*ctxt->currentSpace == -1) *ctxt->currentSpace = -2;
+}
+
+int parseElementStart(xmlParserCtxtPtr ctxt) {
+    if (ctxt->nameCount > xmlParserMaxDepth && !isHuge(ctxt)) {
+        xmlFatalErrFormatInt(ctxt, XML_ERR_INTERNAL_ERROR,
+                             "Excessive depth in document: %d use XML_PARSE_HUGE option\n",
+                             xmlParserMaxDepth);
+        haltParser(ctxt);
+        return -1;
+    }
+    xmlParserInputPtr in = ctxt->input;
+    unsigned long beginPos = in->consumed + static_cast<unsigned long>(in->cur - in->base);
+    unsigned long beginLine = static_cast<unsigned long>(in->line);
+    int inherited = ctxt->spaceCount > 0 ? *ctxt->currentSpace : -1;
+    if (spacePush(ctxt, inherited == -2 ? -1 : inherited) < 0) return -1;
+    int line = in->line;
+    const xmlChar *prefix = nullptr, *URI = nullptr, *name;
+    int nsNr = 0;
+    if (ctxt->sax2)
+        name = parseStartTag2(ctxt, &prefix, &URI, &nsNr);
+    else
+        name = xmlParseStartTag(ctxt);
+    if (isEof(ctxt) && !name) {
+        spacePop(ctxt);
+        return -1;
+    }
+    if (!name) {
+        spacePop(ctxt);
+        return -1;
+    }
+    xmlNodePtr cur = ctxt->currentNode;
+    // Name and push-info travel together.
+    if (ctxt->nameCount >= ctxt->nameCapacity || !ctxt->pushInfoStack) {
+        int cap = ctxt->nameCapacity * 2;
+        if (cap < 10) cap = 10;
+        auto *names = static_cast<const xmlChar **>(
+            xmlRealloc(const_cast<xmlChar **>(ctxt->nameStack), cap * sizeof(xmlChar *)));
+        if (names) ctxt->nameStack = names;
+        auto *infos = static_cast<xmlStartTag *>(
+            xmlRealloc(ctxt->pushInfoStack, cap * sizeof(xmlStartTag)));
+        if (infos) ctxt->pushInfoStack = infos;
+        if (!names || !infos) {
+            xmlErrMemory(ctxt, nullptr);
+            nsPop(ctxt, nsNr);
+            spacePop(ctxt);
+            return -1;
+        }
+        ctxt->nameCapacity = cap;
+    }
+    ctxt->pushInfoStack[ctxt->nameCount] = {prefix, URI, line, nsNr};
+    ctxt->nameStack[ctxt->nameCount++] = name;
+    ctxt->currentName = name;
+
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    auto closeNow = [&]() {
+        if (saxOn(ctxt)) {
+            if (ctxt->sax2) {
+                if (sax->endElementNs) sax->endElementNs(ctxt->userData, name, prefix, URI);
+            } else if (sax->endElement) {
+                sax->endElement(ctxt->userData, name);
+            }
+        }
+        namePop(ctxt);
+        spacePop(ctxt);
+        if (nsNr) nsPop(ctxt, nsNr);
+    };
+    if (CUR(ctxt) == '/' && NXT(ctxt, 1) == '>') {
+        skipBytes(ctxt, 2);
+        closeNow();
+        if (cur && ctxt->recordNodeInfo) {
+            xmlParserNodeInfo info{cur, beginPos, beginLine,
+                                   ctxt->input->consumed +
+                                       static_cast<unsigned long>(ctxt->input->cur - ctxt->input->base),
+                                   static_cast<unsigned long>(ctxt->input->line)};
+            xmlParserAddNodeInfo(ctxt, &info);
+        }
+        return 1;
+    }
+    if (CUR(ctxt) == '>') {
+        skipBytes(ctxt, 1);
+        if (ctxt->recordNodeInfo && ctxt->nodeInfoCount < ctxt->nodeInfoCapacity + 1) {
+            if (ctxt->nodeInfoCount >= ctxt->nodeInfoCapacity) {
+                int cap = ctxt->nodeInfoCapacity ? ctxt->nodeInfoCapacity * 2 : 10;
+                auto *p = static_cast<xmlParserNodeInfo *>(
+                    xmlRealloc(ctxt->nodeInfoStack, cap * sizeof(xmlParserNodeInfo)));
+                if (p) ctxt->nodeInfoStack = p, ctxt->nodeInfoCapacity = cap;
+            }
+            if (ctxt->nodeInfoCount < ctxt->nodeInfoCapacity)
+                ctxt->nodeInfoStack[ctxt->nodeInfoCount++] = {ctxt->currentNode, beginPos,
+                                                              beginLine, 0, 0};
+        }
+        return 0;
+    }
+    xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_GT_REQUIRED, "Couldn't find end of Start Tag %s line %d\n",
+                               name, line, nullptr);
+    nodePop(ctxt);
+    closeNow();
+    return -1;
+}
+
+void parseElementEnd(xmlParserCtxtPtr ctxt) {
+    if (ctxt->nameCount <= 0) return;
+    xmlStartTag tag = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1]
+                                          : xmlStartTag{nullptr, nullptr, 0, 0};
+    const xmlChar *name = ctxt->nameStack[ctxt->nameCount - 1];
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (!ctxt->sax2) {
+        xmlParseEndTag(ctxt);
+        return;
+    }
+    if (!(CUR(ctxt) == '<' && NXT(ctxt, 1) == '/')) {
+        xmlFatalErrCode(ctxt, XML_ERR_LTSLASH_REQUIRED, nullptr);
+        return;
+    }
+    skipBytes(ctxt, 2);
+    const xmlChar *found = nullptr;
+    bool match = false;
+    auto fastMatch = [&](const xmlChar *s) {
+        size_t n = std::strlen(cs(s));
+        const xmlChar *p = CUR_PTR(ctxt);
+        if (std::memcmp(p, s, n) != 0) return false;
+        unsigned e = p[n];
+        if (e != '>' && !isBlankByte(e)) return false;
+        skipBytes(ctxt, static_cast<int>(n));
+        return true;
+    };
+    if (tag.prefix) {
+        const xmlChar *p = CUR_PTR(ctxt);
+        size_t pn = std::strlen(cs(tag.prefix)), ln = std::strlen(cs(name));
+        if (std::memcmp(p, tag.prefix, pn) == 0 && p[pn] == ':' &&
+            std::memcmp(p + pn + 1, name, ln) == 0 &&
+            (p[pn + 1 + ln] == '>' || isBlankByte(p[pn + 1 + ln]))) {
+            skipBytes(ctxt, static_cast<int>(pn + 1 + ln));
+            match = true;
+        } else {
+            const xmlChar *pf = nullptr;
+            found = parseQName(ctxt, &pf);
+            match = found == name && pf == tag.prefix;
+        }
+    } else if (fastMatch(name)) {
+        match = true;
+    } else {
+        found = xmlParseName(ctxt);
+        match = found == name;
+    }
+    grow(ctxt);
+    xmlSkipBlankChars(ctxt);
+    if (CUR(ctxt) != '>')
+        xmlFatalErrCode(ctxt, XML_ERR_GT_REQUIRED, nullptr);
+    else
+        skipBytes(ctxt, 1);
+    if (!match) {
+        xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NAME_MISMATCH,
+                                   "Opening and ending tag mismatch: %s line %d and %s\n", name,
+                                   tag.line, found ? found : ux("unparsable"));
+    }
+    if (saxOn(ctxt) && sax->endElementNs) sax->endElementNs(ctxt->userData, name, tag.prefix, tag.URI);
+    spacePop(ctxt);
+    if (tag.nsNr) nsPop(ctxt, tag.nsNr);
+    namePop(ctxt);
+    if (ctxt->recordNodeInfo && ctxt->nodeInfoCount > 0) {
+        xmlParserNodeInfo info = ctxt->nodeInfoStack[--ctxt->nodeInfoCount];
+        info.endPos =
+            ctxt->input->consumed + static_cast<unsigned long>(ctxt->input->cur - ctxt->input->base);
+        info.endLine = static_cast<unsigned long>(ctxt->input->line);
+        if (info.node) xmlParserAddNodeInfo(ctxt, &info);
+    }
+}
+
+void parseContentInternal(xmlParserCtxtPtr ctxt) {
+    int depth = ctxt->nameCount;
+    grow(ctxt);
+    while (!isEof(ctxt) && CUR(ctxt) != 0) {
+        const xmlChar *before = CUR_PTR(ctxt);
+        int inputId = ctxt->input->id;
+        unsigned c = CUR(ctxt);
+        if (c == '&') {
+            parseReference(ctxt);
+        } else if (c == '<') {
+            unsigned n = NXT(ctxt, 1);
+            if (n == '!') {
+                if (CMPN(ctxt, "<![CDATA[", 9)) {
+                    xmlParseCDSect(ctxt);
+                } else if (CMPN(ctxt, "<!--", 4)) {
+                    xmlParseComment(ctxt);
+                    ctxt->state = XML_PARSER_CONTENT;
+                } else {
+                    skipBytes(ctxt, 1);
+                    xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
+                }
+            } else if (n == '/') {
+                if (ctxt->nameCount <= depth) break;
+                parseElementEnd(ctxt);
+            } else if (n == '?') {
+                xmlParsePI(ctxt);
+            } else {
+                parseElementStart(ctxt);
+            }
+        } else {
+            xmlParseCharData(ctxt, 0);
+        }
+        grow(ctxt);
+        shrink(ctxt);
+        if (!isEof(ctxt) && CUR_PTR(ctxt) == before && inputId == ctxt->input->id) {
+            xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
+            haltParser(ctxt);
+            break;
+        }
+    }
+}
+
+}  // namespace ostrel
+
+using namespace ostrel;
+
+namespace {
+
+// Fatal 77 for the innermost open element.
+void prematureEnd(xmlParserCtxtPtr ctxt) {
+    int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
+    xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
+                               "Premature end of data in tag %s line %d\n",
+                               ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+
+void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
+    if (!ctxt || !ctxt->input) return;
+    CallScope scope(ctxt);
+    shrink(ctxt);
+    grow(ctxt);
+    xmlParserInputPtr in = ctxt->input;
+    if (!cdata) {
+        for (;;) {
+            const xmlChar *p = in->cur, *start = p;
+            int line = in->line, col = in->column;
+            while (*p == 0xA || *p == 0x20) {
+                if (*p == 0xA) line++, col = 1;
+                else col++;
+                p++;
+            }
+            if (*p == '<') {
+                in->cur = p;
+                in->line = line;
+                in->column = col;
+                deliverText(ctxt, start, static_cast<int>(p - start), true);
+                return;
+            }
+            for (;;) {
+                unsigned c = *p;
+                if (c == 0xA) {
+                    line++, col = 1, p++;
+                } else if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == 0x9) {
+                    col++, p++;
+                } else if (c == ']') {
+                    if (p[1] == ']' && p[2] == '>') {
+                        in->cur = p;
+                        in->line = line;
+                        in->column = col;
+                        if (p > start) deliverText(ctxt, start, static_cast<int>(p - start), true);
+                        xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
+                        if (!isEof(ctxt)) skipBytes(ctxt, 1);
+                        return;
+                    }
+                    col++, p++;
+                } else {
+                    break;
+                }
+            }
+            in->cur = p;
+            in->line = line;
+            in->column = col;
+            if (p > start) {
+                deliverText(ctxt, start, static_cast<int>(p - start), true);
+                if (ctxt->state != XML_PARSER_CONTENT && ctxt->state != XML_PARSER_START) return;
+            }
+            if (*p == 0xD && p[1] == 0xA) {
+                in->cur = p + 1;
+                in->column++;
+                continue;
+            }
+            if (*p == '<' || *p == '&') return;
+            grow(ctxt);
+            shrink(ctxt);
+            in = ctxt->input;
+            if (isEof(ctxt)) return;
+            unsigned c = *in->cur;
+            if (c == 0 || c >= 0x80 || (c < 0x20 && c != 0x9 && c != 0xA) || c == 0xD) break;
+        }
+    }
+    charDataSlow(ctxt, cdata != 0);
+}
+
+void xmlParseCDSect(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input || !CMPN(ctxt, "<![CDATA[", 9)) return;
+    CallScope scope(ctxt);
+    skipBytes(ctxt, 9);
+    ctxt->state = XML_PARSER_CDATA_SECTION;
+    ByteBuf buf(100);
+    int maxLen = maxTextLength(ctxt);
+    int r, rl, s, sl, cl, c, count = 0;
+    r = currentChar(ctxt, &rl);
+    if (!isCharCp(static_cast<uint32_t>(r)) || rl == 0) goto fail;
+    nextCharLen(ctxt, r, rl);
+    s = currentChar(ctxt, &sl);
+    if (!isCharCp(static_cast<uint32_t>(s)) || sl == 0) goto fail;
+    nextCharLen(ctxt, s, sl);
+    c = currentChar(ctxt, &cl);
+    while (cl != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0 &&
+           !(r == ']' && s == ']' && c == '>')) {
+        if (!buf.addChar(r)) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        r = s, rl = sl, s = c, sl = cl;
+        if (++count > 50) {
+            shrink(ctxt);
+            grow(ctxt);
+            if (isEof(ctxt)) return;
+            count = 0;
+        }
+        nextCharLen(ctxt, c, cl);
+        c = currentChar(ctxt, &cl);
+        if (buf.size() > static_cast<size_t>(maxLen)) {
+            xmlFatalErrText(ctxt, XML_ERR_CDATA_NOT_FINISHED, "CData section too big found\n");
+            return;
+        }
+    }
+    if (c != '>') {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_CDATA_NOT_FINISHED, "CData section not finished\n%.50s\n",
+                             buf.data() ? buf.data() : ux(""));
+        return;
+    }
+    nextCharLen(ctxt, c, cl);
+    ctxt->state = XML_PARSER_CONTENT;
+    if (saxOn(ctxt)) {
+        xmlSAXHandler *sax = ctxt->saxHandler;
+        const xmlChar *text = buf.data() ? buf.data() : ux("");
+        if (sax->cdataBlock)
+            sax->cdataBlock(ctxt->userData, text, static_cast<int>(buf.size()));
+        else if (sax->characters)
+            sax->characters(ctxt->userData, text, static_cast<int>(buf.size()));
+    }
+    return;
+fail:
+    xmlFatalErrCode(ctxt, XML_ERR_CDATA_NOT_FINISHED, nullptr);
+    if (!isEof(ctxt)) ctxt->state = XML_PARSER_CONTENT;
+}
+
+void xmlParseComment(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input || !CMPN(ctxt, "<!--", 4)) return;
+    CallScope scope(ctxt);
+    int saved = ctxt->state;
+    ctxt->state = XML_PARSER_COMMENT;
+    int inputId = ctxt->input->id;
+    skipBytes(ctxt, 4);
+    shrink(ctxt);
+    grow(ctxt);
+    ByteBuf buf(100);
+    int maxLen = maxTextLength(ctxt);
+    auto finish = [&]() {
+        if (ctxt->input->id != inputId)
+            xmlFatalErrText(ctxt, XML_ERR_ENTITY_BOUNDARY,
+                            "comment doesn't start and stop in the same entity\n");
+        if (saxOn(ctxt) && ctxt->saxHandler->comment)
+            ctxt->saxHandler->comment(ctxt->userData, buf.data() ? buf.data() : ux(""));
+        if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(saved);
+    };
+    // Decoding loop (the window scan below keeps to ASCII runs).
+    int l = 0;
+    for (;;) {
+        xmlParserInputPtr in = ctxt->input;
+        const xmlChar *p = in->cur, *start = p;
+        while ((*p >= 0x20 && *p < 0x80 && *p != '-') || *p == 0x9 || *p == 0xA) {
+            if (*p == 0xA) in->line++, in->column = 1;
+            else in->column++;
+            p++;
+        }
+        if (p > start && !buf.add(start, static_cast<size_t>(p - start))) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        in->cur = p;
+        if (buf.size() > static_cast<size_t>(maxLen)) {
+            xmlFatalErrText(ctxt, XML_ERR_COMMENT_NOT_FINISHED, "Comment too big found");
+            return;
+        }
+        grow(ctxt);
+        if (isEof(ctxt)) return;
+        if (CUR(ctxt) == '-' && NXT(ctxt, 1) == '-') {
+            if (NXT(ctxt, 2) == '>') {
+                skipBytes(ctxt, 3);
+                finish();
+                return;
+            }
+            if (buf.size())
+                xmlFatalErrFormatStr(ctxt, XML_ERR_HYPHEN_IN_COMMENT,
+                                     "Double hyphen within comment: <!--%.50s\n", buf.data());
+            else
+                xmlFatalErrText(ctxt, XML_ERR_HYPHEN_IN_COMMENT, "Double hyphen within comment\n");
+            if (!buf.add(ux("--"), 2)) return;
+            skipBytes(ctxt, 2);
+            continue;
+        }
+        int c = currentChar(ctxt, &l);
+        if (c == '-') {
+            buf.add(ux("-"), 1);
+            skipBytes(ctxt, 1);
+            continue;
+        }
+        if (c == 0 || l == 0) {
+            if (buf.size())
+                xmlFatalErrFormatStr(ctxt, XML_ERR_COMMENT_NOT_FINISHED,
+                                     "Comment not terminated \n<!--%.50s\n", buf.data());
+            else
+                xmlFatalErrText(ctxt, XML_ERR_COMMENT_NOT_FINISHED, "Comment not terminated\n");
+            return;
+        }
+        if (!isCharCp(static_cast<uint32_t>(c))) {
+            xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR,
+                                 "xmlParseComment: invalid xmlChar value %d\n", c);
+            return;
+        }
+        if (!buf.addChar(c)) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        nextCharLen(ctxt, c, l);
+    }
+}
+
+const xmlChar *xmlParsePITarget(xmlParserCtxtPtr ctxt) {
+    if (!ctxt) return nullptr;
+    const xmlChar *name = xmlParseName(ctxt);
+    if (name && (name[0] == 'x' || name[0] == 'X') && (name[1] == 'm' || name[1] == 'M') &&
+        (name[2] == 'l' || name[2] == 'L')) {
+        if (name[3] == 0) {
+            if (std::strcmp(cs(name), "xml") == 0)
+                xmlFatalErrText(ctxt, XML_ERR_RESERVED_XML_NAME,
+                                "XML declaration allowed only at the start of the document\n");
+            else
+                xmlFatalErrCode(ctxt, XML_ERR_RESERVED_XML_NAME, nullptr);
+            return name;
+        }
+        if (std::strcmp(cs(name), "xml-stylesheet") != 0 && std::strcmp(cs(name), "xml-model") != 0)
+            xmlWarnFormat(ctxt, XML_ERR_RESERVED_XML_NAME,
+                          "xmlParsePITarget: invalid name prefix 'xml'\n", nullptr, nullptr);
+    }
+    if (name && std::strchr(cs(name), ':'))
+        xmlNsError(ctxt, XML_NS_ERR_COLON, "colons are forbidden from PI names '%s'\n", name,
+                   nullptr, nullptr);
+    return name;
+}
+
+void xmlParsePI(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input || !(CUR(ctxt) == '<' && NXT(ctxt, 1) == '?')) return;
+    CallScope scope(ctxt);
+    int saved = ctxt->state;
+    ctxt->state = XML_PARSER_PI;
+    int inputId = ctxt->input->id;
+    skipBytes(ctxt, 2);
+    shrink(ctxt);
+    const xmlChar *target = xmlParsePITarget(ctxt);
+    if (!target) {
+        xmlFatalErrCode(ctxt, XML_ERR_PI_NOT_STARTED, nullptr);
+        if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(saved);
+        return;
+    }
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    auto restore = [&]() {
+        if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(saved);
+    };
+    if (CUR(ctxt) == '?' && NXT(ctxt, 1) == '>') {
+        if (ctxt->input->id != inputId)
+            xmlFatalErrText(ctxt, XML_ERR_ENTITY_BOUNDARY,
+                            "PI declaration doesn't start and stop in the same entity\n");
+        skipBytes(ctxt, 2);
+        if (saxOn(ctxt) && sax->processingInstruction)
+            sax->processingInstruction(ctxt->userData, target, nullptr);
+        restore();
+        return;
+    }
+    if (xmlSkipBlankChars(ctxt) == 0)
+        xmlFatalErrFormatStr(ctxt, XML_ERR_SPACE_REQUIRED, "ParsePI: PI %s space expected\n", target);
+    ByteBuf buf(100);
+    int maxLen = maxTextLength(ctxt);
+    int l = 0, count = 0;
+    int c = currentChar(ctxt, &l);
+    while (c != 0 && l != 0 && isCharCp(static_cast<uint32_t>(c)) &&
+           !(c == '?' && NXT(ctxt, 1) == '>')) {
+        if (!buf.addChar(c)) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        if (++count > 50) {
+            shrink(ctxt);
+            grow(ctxt);
+            if (isEof(ctxt)) return;
+            count = 0;
+        }
+        nextCharLen(ctxt, c, l);
+        if (buf.size() > static_cast<size_t>(maxLen)) {
+            xmlFatalErrFormatStr(ctxt, XML_ERR_PI_NOT_FINISHED, "PI %s too big found", target);
+            restore();
+            return;
+        }
+        c = currentChar(ctxt, &l);
+    }
+    if (c != '?') {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_PI_NOT_FINISHED, "ParsePI: PI %s never end ...\n", target);
+        restore();
+        return;
+    }
+    if (ctxt->input->id != inputId)
+        xmlFatalErrText(ctxt, XML_ERR_ENTITY_BOUNDARY,
+                        "PI declaration doesn't start and stop in the same entity\n");
+    skipBytes(ctxt, 2);
+    const xmlChar *data = buf.data() ? buf.data() : ux("");
+    if ((saved == XML_PARSER_START || saved == XML_PARSER_MISC) &&
+        std::strcmp(cs(target), "oasis-xml-catalog") == 0) {
+        int pref = seam::catalogPreference();
+        if (pref == 2 || pref == 3) {
+            // catalog = "URL"
+            const xmlChar *p = data;
+            while (isBlankByte(*p)) p++;
+            bool ok = std::strncmp(cs(p), "catalog", 7) == 0;
+            const xmlChar *url = nullptr;
+            size_t urlLen = 0;
+            if (ok) {
+                p += 7;
+                while (isBlankByte(*p)) p++;
+                ok = *p == '=';
+                if (ok) p++;
+                while (isBlankByte(*p)) p++;
+                xmlChar q = *p;
+                ok = ok && (q == '"' || q == '\'');
+                if (ok) {
+                    url = ++p;
+                    while (*p && *p != q) p++;
+                    ok = *p == q;
+                    urlLen = static_cast<size_t>(p - url);
+                    if (ok) p++;
+                    while (isBlankByte(*p)) p++;
+                    ok = ok && *p == 0;
+                }
+            }
+            if (!ok) {
+                xmlWarnFormat(ctxt, XML_WAR_CATALOG_PI, "Catalog PI syntax error: %s\n", data, nullptr);
+            } else if (xmlChar *u = dupBytes(url, urlLen)) {
+                // Under the no-network option a document may only name
+                // local catalogs.
+                bool remote = std::strstr(cs(u), "://") && std::strncmp(cs(u), "file://", 7) != 0;
+                if (!(remote && (ctxt->options & XML_PARSE_NONET)))
+                    ctxt->catalogs = seam::catalogAddLocal(ctxt->catalogs, u);
+                xmlFree(u);
+            }
+        }
+    }
+    if (saxOn(ctxt) && sax->processingInstruction)
+        sax->processingInstruction(ctxt->userData, target, data);
+    restore();
+}
+
+void xmlParseEndTag(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input) return;
+    CallScope scope(ctxt);
+    if (!(CUR(ctxt) == '<' && NXT(ctxt, 1) == '/')) {
+        xmlFatalErrText(ctxt, XML_ERR_LTSLASH_REQUIRED, "xmlParseEndTag: '</' not found\n");
+        return;
+    }
+    skipBytes(ctxt, 2);
+    const xmlChar *name = xmlParseName(ctxt);
+    grow(ctxt);
+    xmlSkipBlankChars(ctxt);
+    if (CUR(ctxt) != '>')
+        xmlFatalErrCode(ctxt, XML_ERR_GT_REQUIRED, nullptr);
+    else
+        skipBytes(ctxt, 1);
+    const xmlChar *open = ctxt->currentName;
+    if (name != open)
+        xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NAME_MISMATCH,
+                                   "Opening and ending tag mismatch: %s line %d and %s\n",
+                                   open ? open : ux(""), 0, name ? name : ux("unparsable"));
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (saxOn(ctxt) && sax->endElement && open) sax->endElement(ctxt->userData, open);
+    namePop(ctxt);
+    spacePop(ctxt);
+}
+
+void xmlParseContent(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input) return;
+    CallScope scope(ctxt);
+    int depth = ctxt->nameCount;
+    parseContentInternal(ctxt);
+    if (!isEof(ctxt) && ctxt->nameCount > depth) {
+        prematureEnd(ctxt);
+    }
+}
+
+void xmlParseElement(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input) return;
+    CallScope scope(ctxt);
+    int r = parseElementStart(ctxt);
+    if (r != 0) return;
+    parseContentInternal(ctxt);
+    if (isEof(ctxt)) return;
+    if (CUR(ctxt) == 0) {
+        prematureEnd(ctxt);
+        return;
+    }
+    parseElementEnd(ctxt);
+}
+
+}  // extern "C"

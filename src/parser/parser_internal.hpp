@@ -1,0 +1,110 @@
+// Internal interface between the grammar's modules: names, attribute
+// values, start and end tags, the content loop and the namespace stack.
+#pragma once
+
+#include <ostrel/parser.h>
+#include <ostrel/runtime.h>
+
+#include <cstring>
+
+#include "core/parser_errors.hpp"
+#include "parser/cursor.hpp"
+
+// Per open element of the namespace-aware grammar.
+struct _xmlStartTag {
+    const xmlChar *prefix;
+    const xmlChar *URI;
+    int line;
+    int nsNr;
+};
+
+namespace ostrel {
+
+// Limits of the grammar, normal and with the huge option.
+inline constexpr int kMaxNameLength = 50000;
+inline constexpr int kMaxHugeLength = 1000000000;
+inline constexpr int kMaxTextLength = 10000000;
+inline int maxNameLength(const xmlParserCtxt *c) { return isHuge(c) ? kMaxTextLength : kMaxNameLength; }
+inline int maxTextLength(const xmlParserCtxt *c) { return isHuge(c) ? kMaxHugeLength : kMaxTextLength; }
+
+inline const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+inline const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+
+inline const xmlChar *&CUR_PTR(xmlParserCtxtPtr c) { return c->input->cur; }
+inline unsigned CUR(xmlParserCtxtPtr c) { return *c->input->cur; }
+inline unsigned NXT(xmlParserCtxtPtr c, int i) { return c->input->cur[i]; }
+inline bool CMPN(xmlParserCtxtPtr c, const char *s, size_t n) {
+    return std::memcmp(c->input->cur, s, n) == 0;
+}
+
+// Whether events go out: a handler table and SAX not disabled.
+inline bool saxOn(const xmlParserCtxt *c) { return c->saxHandler && !c->saxDisabled; }
+
+// Name start and name characters of the current rules.
+bool isNameStartChar(const xmlParserCtxt *ctxt, int c);
+bool isNameChar(const xmlParserCtxt *ctxt, int c);
+
+// NCName and QName parsers.  parseQName returns the local name and sets
+// *prefix (NULL without one).
+const xmlChar *parseNCName(xmlParserCtxtPtr ctxt);
+const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix);
+
+// Interns "prefix:local".
+const xmlChar *internQName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *local);
+
+// An attribute value: a window span (*alloc 0) or an allocated copy
+// (*alloc 1), length in *len; NULL on error.
+xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool normalize);
+
+// Namespace stack.
+int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL);
+void nsPop(xmlParserCtxtPtr ctxt, int n);
+const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
+
+// Space stack.
+int spacePush(xmlParserCtxtPtr ctxt, int val);
+int spacePop(xmlParserCtxtPtr ctxt);
+
+// The namespaced start tag: returns the local name or NULL; the prefix,
+// URI and number of bindings pushed come back through the pointers.
+const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
+                              const xmlChar **URI, int *nsNr);
+
+// Content.
+void parseContentInternal(xmlParserCtxtPtr ctxt);
+// Element start: 0 open, 1 closed at once ("/>"), -1 failed.
+int parseElementStart(xmlParserCtxtPtr ctxt);
+void parseElementEnd(xmlParserCtxtPtr ctxt);
+
+// Delivers a run of text through characters or ignorableWhitespace.
+void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank);
+
+// A growable byte buffer on the allocation hooks for the slow paths.
+class ByteBuf {
+public:
+    explicit ByteBuf(size_t initial) : cap_(initial) {}
+    ~ByteBuf() { xmlFree(p_); }
+    ByteBuf(const ByteBuf &) = delete;
+    ByteBuf &operator=(const ByteBuf &) = delete;
+    bool reserve(size_t extra);
+    bool add(const xmlChar *s, size_t n) {
+        if (!reserve(n)) return false;
+        std::memcpy(p_ + len_, s, n);
+        len_ += n;
+        p_[len_] = 0;
+        return true;
+    }
+    bool addChar(int c);
+    xmlChar *data() { return p_; }
+    size_t size() const { return len_; }
+    void clear() { len_ = 0; if (p_) p_[0] = 0; }
+    void setSize(size_t n) { len_ = n; if (p_) p_[n] = 0; }
+    xmlChar *detach() { xmlChar *r = p_; p_ = nullptr; len_ = 0; return r; }
+
+private:
+    xmlChar *p_ = nullptr;
+    size_t len_ = 0;
+    size_t cap_;
+};
+
+}  // namespace ostrel
