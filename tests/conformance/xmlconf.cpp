@@ -251,7 +251,16 @@ struct Capture {
 void onError(void *data, xmlErrorPtr e) {
     auto *c = static_cast<Capture *>(data);
     if (e == nullptr || e->level < XML_ERR_ERROR) return;
-    if (e->domain == XML_DOMAIN_VALID) c->o->validError = true;
+    // The tree builder raises the validity checks it makes itself (no DTD,
+    // standalone defaults) in the DTD domain; the validator in its own.
+    // "No DTD found" (522, and 94 from the SAX1 path) is set aside: it is
+    // the violation only when the document truly has no DOCTYPE (runOne
+    // decides); with one, it means we failed to read the DTD.
+    bool noDtd = e->code == 522 || e->code == 94;
+    if (e->domain == XML_DOMAIN_VALID || e->domain == XML_DOMAIN_DTD) {
+        if (noDtd) c->o->noDtd = true;
+        else c->o->validError = true;
+    }
     else c->o->wfError = true;
     if (c->o->firstError.empty()) {
         std::ostringstream s;
@@ -288,6 +297,10 @@ Outcome runOne(const TestCase &t) {
                                   nullptr, optionsFor(t));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     o.parsed = doc != nullptr;
+    if (doc != nullptr && o.noDtd && !doc->intSubset && !doc->extSubset) {
+        o.noDtd = false;
+        o.validError = true;
+    }
     if (doc != nullptr && t.type == "valid" && !t.outputFile.empty()) {
         std::string expect;
         o.outputChecked = true;
@@ -302,7 +315,7 @@ bool passes(const TestCase &t, const Outcome &o) {
     bool wf = o.parsed && !o.wfError;
     if (t.type == "not-wf") return !wf;
     if (t.type == "invalid") return wf && o.validError;
-    if (t.type == "valid") return wf && !o.validError && (!o.outputChecked || o.outputMatches);
+    if (t.type == "valid") return wf && !o.validError && !o.noDtd && (!o.outputChecked || o.outputMatches);
     return true; // "error": recorded, never judged
 }
 

@@ -51,6 +51,7 @@ struct Outcome {
     bool parsed = false;      // a document came back
     bool wfError = false;     // a parser, namespace or I/O error was raised
     bool validError = false;  // a validity error was raised
+    bool noDtd = false;       // the validator found no DTD to check against
     std::string firstError;   // text of the first error, for the report
     bool outputChecked = false, outputMatches = false;
     std::string canonical;    // our canonical form, when OUTPUT was checked

@@ -151,6 +151,8 @@ TEST(XmlConf, Suite) {
     std::ostringstream details;
     std::map<std::string, std::string> detailOf;
     int errorsReported = 0;
+    // OSTREL_XMLCONF_TRACE=text prints the outcome of every test whose ID has it.
+    const char *trace = std::getenv("OSTREL_XMLCONF_TRACE");
     for (const TestCase &t : tests) {
         Tally &a = byType[t.type], &b = byCollection[t.collection][t.type];
         Tally &all = byType["all"], &ball = byCollection[t.collection]["all"];
@@ -159,6 +161,10 @@ TEST(XmlConf, Suite) {
             continue;
         }
         Outcome o = runOne(t);
+        if (trace && t.id.find(trace) != std::string::npos)
+            std::cout << "trace " << t.id << " " << t.file << ": parsed " << o.parsed << " wf-error "
+                      << o.wfError << " valid-error " << o.validError << " no-dtd " << o.noDtd
+                      << " | " << o.firstError << "\n";
         if (t.type == "error" && (!o.parsed || o.wfError || o.validError)) errorsReported++;
         if (passes(t, o)) {
             a.passed++, b.passed++, all.passed++, ball.passed++;
@@ -168,7 +174,7 @@ TEST(XmlConf, Suite) {
             failed.insert(t.id);
             std::ostringstream d;
             d << t.id << "\t" << t.type << "\t" << t.entities << "\t"
-                    << (o.parsed ? "parsed" : "rejected") << (o.validError ? " invalid" : "")
+                    << (o.parsed ? "parsed" : "rejected") << (o.validError ? " invalid" : "") << (o.noDtd ? " no-dtd" : "")
                     << (o.outputChecked && !o.outputMatches ? " output-differs" : "") << "\t"
                     << t.file.substr(root.size() + 1) << "\t" << o.firstError;
             detailOf[t.id] = d.str();
