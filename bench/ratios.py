@@ -72,7 +72,8 @@ def parse_table(runs):
         cells = []
         for ours, theirs, _ in pairs:
             o, t = runs.get((ours, a)), runs.get((theirs, a))
-            cells.append("%.2f" % (mbs(o) / mbs(t)) if o and t else "-")
+            r = mbs(o) / mbs(t) if o and t else None
+            cells.append("-" if r is None else ("%.2f" % r if r >= 0.1 else "%.3f" % r))
         label = runs[("BM_OstrelTree", a)].get("label", a)
         print("| %s | %s |" % (label, " | ".join(cells)))
     print()
