@@ -1,5 +1,6 @@
 # Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
-# `make test` builds with the sanitizers and runs the whole suite.  Both
+# `make test` builds with the sanitizers and runs the whole suite, `make
+# bench` runs the benchmarks against expat and pugixml.  All
 # install missing Debian packages first when run as root.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -23,9 +24,15 @@ test: deps
 	cmake --build $(CI_BUILD) -j $(JOBS)
 	cd $(CI_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Builds the benchmarks in Release, generates the corpora (CORPUS_MB each,
+# default 20) and runs the parse and XPath comparisons, printing the ratio
+# tables.  BENCH_FLAGS go to every benchmark executable.
+BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_BENCH=ON -DOSTREL_BUILD_TESTS=OFF
 	cmake --build build-release -j $(JOBS)
+	sh bench/run.sh build-release $(BENCH_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(CI_BUILD) build-release

@@ -1,71 +1,145 @@
-// XPath queries over a generated records document built through the tree
-// API: counting the elements of a name, a predicate on an attribute value,
-// a positional predicate, a sum over numeric text, descendant then
-// ancestor, and a union.  (The pugixml side of the comparison joins once
-// the parser can read the generated document from text.)
+// XPath queries over the generated records document (records.xml from
+// tools/gen/gen_corpus.py, parsed once with xmlReadMemory): counting the
+// elements of a name, a predicate on an attribute value, a positional
+// predicate, a sum over numeric text, descendant then ancestor, and a
+// union.  The same queries run through pugixml's XPath over the same text
+// when the build found pugixml; before timing, both sides' results are
+// compared (node counts, numbers) so the two engines do the same work.
+//
+// BM_Ostrel/<query> and BM_Pugixml/<query>; items are records.
 #include <benchmark/benchmark.h>
-#include <ostrel/dict.h>
+#include <ostrel/parser.h>
 #include <ostrel/tree.h>
 #include <ostrel/xpath.h>
 
-#include <cstdio>
+#include <cmath>
 #include <string>
+
+#include "corpus.hpp"
+
+#ifdef OSTREL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
 
 namespace {
 
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
-constexpr int kRecords = 200000;
-
-// <records><record id="r1" kind="a|b|c"><name>n1</name><price>1.25</price></record>...
-xmlDoc *records() {
-    static xmlDoc *doc = [] {
-        xmlDoc *d = xmlNewDoc(nullptr);
-        d->dict = xmlDictCreate();
-        xmlNode *root = xmlNewDocNode(d, nullptr, X("records"), nullptr);
-        xmlAddChild(reinterpret_cast<xmlNode *>(d), root);
-        static const char *kinds[] = {"a", "b", "c"};
-        char buf[32];
-        for (int i = 0; i < kRecords; ++i) {
-            xmlNode *rec = xmlNewChild(root, nullptr, X("record"), nullptr);
-            std::snprintf(buf, sizeof buf, "r%d", i);
-            xmlNewProp(rec, X("id"), X(buf));
-            xmlNewProp(rec, X("kind"), X(kinds[i % 3]));
-            std::snprintf(buf, sizeof buf, "n%d", i);
-            xmlNewChild(rec, nullptr, X("name"), X(buf));
-            std::snprintf(buf, sizeof buf, "%d.25", i % 1000);
-            xmlNewChild(rec, nullptr, X("price"), X(buf));
-        }
-        return d;
-    }();
-    return doc;
-}
-
-const char *const kQueries[] = {
-    "count(//record)",
-    "//record[@kind = 'b']",
-    "/records/record[150000]",
-    "sum(//price)",
-    "//name/ancestor::record",
-    "//name | //price",
+struct Records {
+    xmlDocPtr doc = nullptr;
+    int count = 0;            // number of record elements
+    std::string queries[6];   // the positional one depends on the count
 };
 
-void BM_Query(benchmark::State &state) {
-    xmlDoc *doc = records();
-    const char *q = kQueries[state.range(0)];
-    xmlXPathContext *ctxt = xmlXPathNewContext(doc);
-    ctxt->node = reinterpret_cast<xmlNode *>(doc);
-    xmlXPathCompExpr *comp = xmlXPathCtxtCompile(ctxt, X(q));
+// The parsed document, or nullptr when the corpus is missing or unreadable.
+const Records *records() {
+    static Records r = [] {
+        Records out;
+        const std::string &text = bench::corpus("records");
+        if (text.empty()) return out;
+        out.doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "records.xml",
+                                nullptr, 0);
+        if (!out.doc) return out;
+        for (xmlNodePtr n = xmlDocGetRootElement(out.doc)->children; n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE) ++out.count;
+        out.queries[0] = "count(//record)";
+        out.queries[1] = "//record[@kind = 'b']";
+        out.queries[2] = "/records/record[" + std::to_string(out.count * 3 / 4) + "]";
+        out.queries[3] = "sum(//price)";
+        out.queries[4] = "//name/ancestor::record";
+        out.queries[5] = "//name | //price";
+        return out;
+    }();
+    return r.doc ? &r : nullptr;
+}
+
+const Records *setup(benchmark::State &state) {
+    const Records *r = records();
+    if (!r) {
+        state.SkipWithError(("cannot parse " + bench::corpusPath("records") +
+                             " (run tools/gen/gen_corpus.py)").c_str());
+        return nullptr;
+    }
+    state.SetLabel(r->queries[state.range(0)]);
+    return r;
+}
+
+// A result reduced to one number for the cross-check: the node count of a
+// set, the value of a number.
+double summary(const xmlXPathObject *res) {
+    if (!res) return NAN;
+    if (res->type == XML_XPATH_NUMBER) return res->numberValue;
+    if (res->type == XML_XPATH_NODESET) return res->nodeSet ? res->nodeSet->nodeCount : 0;
+    return NAN;
+}
+
+double ostrelSummary(const Records &r, int q) {
+    xmlXPathContextPtr ctxt = xmlXPathNewContext(r.doc);
+    xmlXPathObjectPtr res = xmlXPathEvalExpression(X(r.queries[q].c_str()), ctxt);
+    double s = summary(res);
+    xmlXPathFreeObject(res);
+    xmlXPathFreeContext(ctxt);
+    return s;
+}
+
+void BM_Ostrel(benchmark::State &state) {
+    const Records *r = setup(state);
+    if (!r) return;
+    xmlXPathContextPtr ctxt = xmlXPathNewContext(r->doc);
+    ctxt->node = reinterpret_cast<xmlNodePtr>(r->doc);
+    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(ctxt, X(r->queries[state.range(0)].c_str()));
     for (auto _ : state) {
-        xmlXPathObject *res = xmlXPathCompiledEval(comp, ctxt);
+        xmlXPathObjectPtr res = xmlXPathCompiledEval(comp, ctxt);
         benchmark::DoNotOptimize(res);
         xmlXPathFreeObject(res);
     }
-    state.SetLabel(q);
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetItemsProcessed(state.iterations() * r->count);
     xmlXPathFreeCompExpr(comp);
     xmlXPathFreeContext(ctxt);
 }
-BENCHMARK(BM_Query)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ostrel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+#ifdef OSTREL_HAVE_PUGIXML
+const pugi::xml_document *pugiRecords() {
+    static pugi::xml_document doc;
+    static bool ok = [] {
+        const std::string &text = bench::corpus("records");
+        return !text.empty() && doc.load_buffer(text.data(), text.size());
+    }();
+    return ok ? &doc : nullptr;
+}
+
+void BM_Pugixml(benchmark::State &state) {
+    const Records *r = setup(state);
+    const pugi::xml_document *doc = pugiRecords();
+    if (!r) return;
+    if (!doc) {
+        state.SkipWithError("pugixml cannot parse records.xml");
+        return;
+    }
+    const int q = static_cast<int>(state.range(0));
+    pugi::xpath_query query(r->queries[q].c_str());
+    const bool numeric = query.return_type() == pugi::xpath_type_number;
+    // Same work on both sides, or the ratio means nothing.
+    double theirs = numeric ? query.evaluate_number(*doc)
+                            : static_cast<double>(query.evaluate_node_set(*doc).size());
+    double ours = ostrelSummary(*r, q);
+    if (!(std::fabs(theirs - ours) <= 1e-6 * std::fabs(ours))) {
+        state.SkipWithError(("results differ: ostrel " + std::to_string(ours) + ", pugixml " +
+                             std::to_string(theirs)).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (numeric) {
+            benchmark::DoNotOptimize(query.evaluate_number(*doc));
+        } else {
+            pugi::xpath_node_set set = query.evaluate_node_set(*doc);
+            benchmark::DoNotOptimize(set.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * r->count);
+}
+BENCHMARK(BM_Pugixml)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
