@@ -73,6 +73,18 @@ const Case kCases[] = {
     {"check_dtd_needs_value", {"check", "--dtd"}, "", 2, "", "ostrel check: option '--dtd' needs a value (FILE)"},
     {"check_dtd_missing", {"check", "--dtd", "nope.dtd", "catalog.xml"}, "", 3, "",
      "ostrel: nope.dtd: No such file or directory"},
+    {"check_valid", {"check", "--valid", "note.xml"}, "", 0, "note.xml: valid\n", ""},
+    {"check_invalid", {"check", "--valid", "invalid.xml"}, "", 1, "",
+     "invalid.xml:3: element note: validity error : Element note content does not follow the DTD, expecting (to , "
+     "from , body), got ( from  body )"},
+    {"check_valid_without_dtd", {"check", "--valid", "catalog.xml"}, "", 1, "", "catalog.xml:0: validity error : no DTD found!"},
+    {"check_given_dtd", {"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to><from>b</from><body>c</body></note>", 0,
+     "-: valid\n", ""},
+    {"check_given_dtd_invalid", {"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to></note>", 1, "",
+     "-:1: element note: validity error : Element note content does not follow the DTD, expecting (to , from , "
+     "body), got (to)"},
+    {"check_given_dtd_malformed", {"check", "--dtd", "broken.xml", "-"}, "<a/>", 1, "",
+     "broken.xml:1: parser error : Space needed here"},
     {"check_after_double_dash", {"check", "--", "-"}, "<a/>", 0, "-: well-formed\n", ""},
 
     // format.
@@ -241,39 +253,7 @@ TEST(Tool, SmallInputOnATerminalHasNoProgress) {
     EXPECT_EQ(run.err, "");
 }
 
-// Validity needs the DTD grammar; until the library reads declarations,
-// these cases skip.
-class Validity : public testing::Test {
-protected:
-    void SetUp() override {
-        ToolRun probe = runTool({"check", "--valid", "-"}, "<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>");
-        if (probe.status != 0) GTEST_SKIP() << "this library does not read DTD declarations yet";
-    }
-};
-
-TEST_F(Validity, ValidAndInvalidDocuments) {
-    ToolRun ok = runTool({"check", "--valid", "note.xml"});
-    EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(ok.out, "note.xml: valid\n");
-    EXPECT_EQ(ok.err, "");
-
-    ToolRun bad = runTool({"check", "--valid", "invalid.xml"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.firstErrLine().rfind("invalid.xml:3: element note: validity error : ", 0), 0u) << bad.err;
-
-    ToolRun none = runTool({"check", "--valid", "catalog.xml"});
-    EXPECT_EQ(none.status, 1);
-}
-
-TEST_F(Validity, AgainstAGivenDtd) {
-    ToolRun ok = runTool({"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to><from>b</from><body>c</body></note>");
-    EXPECT_EQ(ok.status, 0) << ok.err;
-    ToolRun bad = runTool({"check", "--dtd", "note.dtd", "-"}, "<note><to>a</to></note>");
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.firstErrLine().rfind("-:1: element note: validity error : ", 0), 0u) << bad.err;
-}
-
-TEST_F(Validity, EntitiesSubstituted) {
+TEST(Validity, EntitiesSubstituted) {
     ToolRun run = runTool({"format", "--compact", "--load-dtd", "--noent", "note.xml"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("<body>The engine runs. -- sent from a shell</body>"), std::string::npos) << run.out;
@@ -281,7 +261,7 @@ TEST_F(Validity, EntitiesSubstituted) {
     EXPECT_NE(kept.out.find("<body>The engine runs. &sig;</body>"), std::string::npos) << kept.out;
 }
 
-TEST_F(Validity, AttributeDefaultsAdded) {
+TEST(Validity, AttributeDefaultsAdded) {
     // The start-tag parser applies declared defaults only once the DTD
     // grammar hands them over; skip until an internal-subset default shows.
     ToolRun probe = runTool({"format", "--compact", "--dtdattr", "-"}, "<!DOCTYPE a [<!ATTLIST a x CDATA 'd'>]><a/>");
