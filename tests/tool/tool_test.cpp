@@ -101,6 +101,10 @@ const Case kCases[] = {
      "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a>&#233;</a>\n", ""},
     {"format_broken", {"format", "broken.xml"}, "", 1, "",
      "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    // A recovered document is written, and the status still says it was damaged.
+    {"format_recover", {"format", "--recover", "broken.xml"}, "", 1,
+     "<?xml version=\"1.0\"?>\n<list>\n  <item>one</item>\n  <item>two</item>\n</list>\n",
+     "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
     {"format_missing", {"format", "nope.xml"}, "", 3, "", "ostrel: nope.xml: No such file or directory"},
     {"format_unknown_encoding", {"format", "--encoding", "NOPE-8", "-"}, "<a/>", 2, "",
      "ostrel format: unknown encoding 'NOPE-8'"},
