@@ -206,9 +206,12 @@ private:
 bool isUrl(const char *name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
 
 int readFd(int fd, const char *name, std::string &data, Progress &progress) {
-    size_t chunk = 1 << 20;
     for (;;) {
+        // Fill what was reserved for a file of known size before growing,
+        // so a regular file is read without reallocating.
         size_t at = data.size();
+        size_t chunk = data.capacity() > at ? data.capacity() - at : size_t(1) << 20;
+        if (chunk > (size_t(1) << 20)) chunk = size_t(1) << 20;
         data.resize(at + chunk);
         ssize_t n = read(fd, data.data() + at, chunk);
         if (n < 0 && errno == EINTR) {
