@@ -1,12 +1,15 @@
 # Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
-# `make test` builds with the sanitizers and runs the whole suite.  Both
+# `make test` builds with the sanitizers and runs the whole suite, then a
+# short fuzzing run of every harness.  Both
 # install missing Debian packages first when run as root.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 CI_BUILD ?= build-ci
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 8
 
-.PHONY: all deps demo test bench clean
+.PHONY: all deps demo test fuzz-smoke bench clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -22,10 +25,15 @@ test: deps
 	cmake -S . -B $(CI_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_BENCH=OFF
 	cmake --build $(CI_BUILD) -j $(JOBS)
 	cd $(CI_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-smoke
+
+# A few seconds of libFuzzer per harness (skipped, with a note, without clang).
+fuzz-smoke:
+	@FUZZ_JOBS=$(JOBS) sh fuzz/run_smoke.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)
 
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_BENCH=ON -DOSTREL_BUILD_TESTS=OFF
 	cmake --build build-release -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(CI_BUILD) build-release
+	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD) $(FUZZ_BUILD).configure.log
