@@ -361,9 +361,9 @@ void buffer(Reader &in, bool exact) {
             if (Alloc::hit() && after != before + quoted(c).size()) {
                 // The writer has no way to report a failure: it may stop
                 // part way, but what was there before stays.
-                FUZZ_CHECK(after >= before &&
-                           std::memcmp(xmlBufferContent(b), m.data(), m.size()) == 0);
-                m.assign(reinterpret_cast<const char *>(xmlBufferContent(b)), after);
+                const char *c = reinterpret_cast<const char *>(xmlBufferContent(b));
+                FUZZ_CHECK(after >= before && (m.empty() || std::memcmp(c, m.data(), m.size()) == 0));
+                m.assign(c ? c : "", after);
             } else if (after != before) {
                 m += quoted(c);
             }

@@ -33,9 +33,13 @@ bool writable(const xmlURI *u) {
     if (u->server && u->server[0] != '[' &&
         std::strpbrk(u->server, "/?#@:[]") != nullptr)
         return false;
-    if (u->server && u->server[0] == '[' && std::strchr(u->server + 1, ']') !=
-                                                std::strrchr(u->server, ']'))
-        return false;
+    // A literal must still run from '[' to its only ']' at the end (an
+    // escaped NUL can cut it before the bracket).
+    if (u->server && u->server[0] == '[') {
+        const char *close = std::strchr(u->server, ']');
+        if (!close || close[1] != '\0')
+            return false;
+    }
     if (!u->server && u->port != -1 && u->path && u->path[0] == '/' && u->path[1] == '/')
         return false;
     return true;
