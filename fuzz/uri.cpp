@@ -6,9 +6,9 @@
 // first byte.
 //
 // Promises checked: a reference that parses (not raw) writes back to text that
-// parses again into the same record (unless its host, once unescaped, is
-// empty or holds a delimiter that the writer copies as is, or its path
-// starts with "//" without an authority); unescaping an escaped string gives it back;
+// parses again into the same record (unless an escaped NUL cut its host to
+// nothing or cut an IP literal before its bracket, or its path starts with
+// "//" without an authority); unescaping an escaped string gives it back;
 // normalizing never lengthens a path.
 #include "fuzz.hpp"
 
@@ -24,14 +24,10 @@ bool same(const char *a, const char *b) {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
-// Whether the writer can reproduce the record: the host is written as is,
-// so it must not carry a character that ends or restructures an authority.
+// Whether the writer can reproduce the record at all.
 bool writable(const xmlURI *u) {
     // A host cut to nothing by "%00" is written as no host at all.
     if (u->server && !u->server[0])
-        return false;
-    if (u->server && u->server[0] != '[' &&
-        std::strpbrk(u->server, "/?#@:[]") != nullptr)
         return false;
     // A literal must still run from '[' to its only ']' at the end (an
     // escaped NUL can cut it before the bracket).
