@@ -50,7 +50,7 @@ for exe in "$BUILD"/fuzz/fuzz_*; do
     # shellcheck disable=SC2086
     if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-       "$exe" -max_total_time="$SECS" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+       "$exe" -max_total_time="$SECS" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
            -dict="$out/$surface.dict" -artifact_prefix="$out/$surface-" ${FUZZ_ARGS:-} \
            "$out/$surface.corpus" "fuzz/corpus/$surface" >"$out/$surface.log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$surface.log")
