@@ -36,4 +36,4 @@ bench: deps
 	cmake --build build-release -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD) $(FUZZ_BUILD).configure.log
+	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD)

@@ -29,10 +29,11 @@ if ! "$CXX_FUZZ" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p
     exit 0
 fi
 
+mkdir -p "$BUILD"
 CC=$CC_FUZZ CXX=$CXX_FUZZ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DOSTREL_FUZZ=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCH=OFF \
-    -DOSTREL_BUILD_TOOLS=OFF >"$BUILD.configure.log" 2>&1 \
-    || { cat "$BUILD.configure.log"; echo "fuzz-smoke: configure failed"; exit 1; }
+    -DOSTREL_BUILD_TOOLS=OFF >"$BUILD/configure.log" 2>&1 \
+    || { cat "$BUILD/configure.log"; echo "fuzz-smoke: configure failed"; exit 1; }
 cmake --build "$BUILD" --target fuzz -j "$JOBS" || { echo "fuzz-smoke: build failed"; exit 1; }
 
 out="$BUILD/smoke"
