@@ -4,6 +4,8 @@
 # few seconds of mutation.  Any crash, sanitizer report, leak, broken
 # promise or hang fails the run; the offending input is left in the output
 # directory.  Without clang or its libFuzzer runtime it says so and skips.
+# Warnings are not errors here: the g++ build of `make test` polices them,
+# and clang's own extra warnings must not stop the fuzzing.
 #
 # usage: fuzz/run_smoke.sh [seconds per harness] [build dir]
 #   FUZZ_JOBS   build parallelism (default: nproc)
@@ -31,7 +33,7 @@ fi
 
 mkdir -p "$BUILD"
 CC=$CC_FUZZ CXX=$CXX_FUZZ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTREL_FUZZ=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCH=OFF \
+    -DOSTREL_FUZZ=ON -DOSTREL_WERROR=OFF -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCH=OFF \
     -DOSTREL_BUILD_TOOLS=OFF >"$BUILD/configure.log" 2>&1 \
     || { cat "$BUILD/configure.log"; echo "fuzz-smoke: configure failed"; exit 1; }
 cmake --build "$BUILD" --target fuzz -j "$JOBS" || { echo "fuzz-smoke: build failed"; exit 1; }
