@@ -667,7 +667,12 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
                     xmlFreeNodeList(list);
                     return;
                 }
-                xmlAddChildList(parent, list);
+                if (!xmlAddChildList(parent, list)) {
+                    // Refused links leave the list whole and ours.
+                    xmlFreeNodeList(list);
+                    xmlErrMemory(ctxt, nullptr);
+                    return;
+                }
                 ctxt->textLength = 0;
                 ctxt->textCapacity = 0;
             } else if (!ent->children && !subst) {
