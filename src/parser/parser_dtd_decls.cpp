@@ -94,6 +94,27 @@ xmlElementContentPtr newNameContent(xmlParserCtxtPtr ctxt, const xmlChar *name) 
     return c;
 }
 
+// Appends item to a right-leaning group chain through the new group node
+// node: the first separator makes the head the group's first item; later
+// ones split the chain's last item.  head and last are updated.
+void extendChain(xmlElementContentPtr &head, xmlElementContentPtr &last,
+                 xmlElementContentPtr node, xmlElementContentPtr item) {
+    if (!last) {
+        node->first = head;
+        head->parent = node;
+        head = node;
+    } else {
+        xmlElementContentPtr prev = last->second;
+        node->first = prev;
+        prev->parent = node;
+        last->second = node;
+        node->parent = last;
+    }
+    node->second = item;
+    item->parent = node;
+    last = node;
+}
+
 xmlElementContentPtr childrenContent(xmlParserCtxtPtr ctxt, int inputchk, int depth) {
     int maxDepth = isHuge(ctxt) ? kMaxHugeModelDepth : kMaxModelDepth;
     if (depth > maxDepth) {
@@ -159,23 +180,7 @@ xmlElementContentPtr childrenContent(xmlParserCtxtPtr ctxt, int inputchk, int de
                 xmlErrMemory(ctxt, nullptr);
                 return fail();
             }
-            if (!last) {
-                // The first separator: the head becomes the group's first item.
-                node->first = head;
-                head->parent = node;
-                node->second = next;
-                next->parent = node;
-                head = node;
-            } else {
-                xmlElementContentPtr prev = last->second;
-                node->first = prev;
-                prev->parent = node;
-                node->second = next;
-                next->parent = node;
-                last->second = node;
-                node->parent = last;
-            }
-            last = node;
+            extendChain(head, last, node, next);
         } else {
             xmlFatalErrCode(ctxt, XML_ERR_ELEMCONTENT_NOT_FINISHED, nullptr);
             return fail();
@@ -306,20 +311,7 @@ xmlElementContentPtr xmlParseElementMixedContentDecl(xmlParserCtxtPtr ctxt, int 
             if (n) xmlErrMemory(ctxt, nullptr);
             return nullptr;
         }
-        if (!last) {
-            choice->first = ret;
-            ret->parent = choice;
-            ret = choice;
-        } else {
-            xmlElementContentPtr prev = last->second;
-            choice->first = prev;
-            prev->parent = choice;
-            last->second = choice;
-            choice->parent = last;
-        }
-        choice->second = n;
-        n->parent = choice;
-        last = choice;
+        extendChain(ret, last, choice, n);
         skipBlanksDtd(ctxt);
         grow(ctxt);
     }
