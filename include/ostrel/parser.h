@@ -449,6 +449,61 @@ XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
 XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
                                       const char *URL, const char *encoding, int options);
 
+/* --- DTDs and entities --------------------------------------------------- */
+
+/* What xmlStringDecodeEntities replaces: general and parameter entities. */
+#define XML_SUBSTITUTE_NONE 0
+#define XML_SUBSTITUTE_REF 1
+#define XML_SUBSTITUTE_PEREF 2
+#define XML_SUBSTITUTE_BOTH 3
+
+XMLPUBFUN void xmlParseDocTypeDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
+                                      const xmlChar *SystemID);
+XMLPUBFUN void xmlParseMarkupDecl(xmlParserCtxtPtr ctxt);
+/* Returns the content type (1 EMPTY, 2 ANY, 3 mixed, 4 children) or -1. */
+XMLPUBFUN int xmlParseElementDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseElementContentDecl(xmlParserCtxtPtr ctxt, const xmlChar *name,
+                                         xmlElementContentPtr *result);
+XMLPUBFUN xmlElementContentPtr xmlParseElementMixedContentDecl(xmlParserCtxtPtr ctxt,
+                                                               int inputchk);
+XMLPUBFUN xmlElementContentPtr xmlParseElementChildrenContentDecl(xmlParserCtxtPtr ctxt,
+                                                                  int inputchk);
+XMLPUBFUN void xmlParseAttributeListDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseAttributeType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+XMLPUBFUN int xmlParseEnumeratedType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+XMLPUBFUN xmlEnumerationPtr xmlParseEnumerationType(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlEnumerationPtr xmlParseNotationType(xmlParserCtxtPtr ctxt);
+/* Returns the default kind (1 value, 2 #REQUIRED, 3 #IMPLIED, 4 #FIXED). */
+XMLPUBFUN int xmlParseDefaultDecl(xmlParserCtxtPtr ctxt, xmlChar **value);
+XMLPUBFUN void xmlParseEntityDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseEntityValue(xmlParserCtxtPtr ctxt, xmlChar **orig);
+XMLPUBFUN void xmlParseNotationDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseTextDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseExternalID(xmlParserCtxtPtr ctxt, xmlChar **publicID, int strict);
+XMLPUBFUN xmlChar *xmlParseSystemLiteral(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParsePubidLiteral(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParsePEReference(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParserHandlePEReference(xmlParserCtxtPtr ctxt);
+/* Pushes an entity input: its index, or -1 (the input stays the caller's). */
+XMLPUBFUN int xmlPushInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr input);
+/* Pops and frees the current input; returns the byte now at the cursor. */
+XMLPUBFUN xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseReference(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what,
+                                           xmlChar end, xmlChar end2, xmlChar end3);
+XMLPUBFUN xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str,
+                                              int len, int what, xmlChar end, xmlChar end2,
+                                              xmlChar end3);
+
+/* Loading a DTD on its own. */
+XMLPUBFUN xmlDtdPtr xmlParseDTD(const xmlChar *ExternalID, const xmlChar *SystemID);
+XMLPUBFUN xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
+                                   const xmlChar *SystemID);
+XMLPUBFUN xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input,
+                                  xmlCharEncoding enc);
+
 OSTREL_END_DECLS
 
 

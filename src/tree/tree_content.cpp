@@ -503,7 +503,18 @@ long lineNo(const xmlNode *node, int depth) {
 // The strong forms of the seams the error path and the DTD tables use.
 namespace ostrel::seam {
 long nodeLine(const xmlNode *node) { return xmlGetLineNo(node); }
-xmlChar *nodeProp(const xmlNode *node, const char *name) { return xmlGetProp(node, X(name)); }
+// The error path asks XInclude start markers for their "href": markers carry
+// the included element's attributes but are not elements, so the property
+// getters would refuse them.
+xmlChar *nodeProp(const xmlNode *node, const char *name) {
+    if (node && node->type == XML_XINCLUDE_START) {
+        for (const xmlAttr *a = node->properties; a; a = a->next)
+            if (!a->ns && xmlStrEqual(a->name, X(name)))
+                return xmlNodeListGetString(node->doc, a->children, 1);
+        return nullptr;
+    }
+    return xmlGetProp(node, X(name));
+}
 xmlChar *nodeListText(xmlDoc *doc, const xmlNode *list) { return xmlNodeListGetString(doc, list, 1); }
 }  // namespace ostrel::seam
 
