@@ -137,7 +137,9 @@ int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax, void
             xmlNodePtr list = root->children;
             for (xmlNodePtr cur = list; cur; cur = cur->next) {
                 cur->parent = nullptr;
-                if (doc) xmlSetTreeDoc(cur, doc);
+                // Without a document the nodes must not keep pointing at
+                // the temporary one, which is freed below.
+                xmlSetTreeDoc(cur, doc);
             }
             root->children = root->last = nullptr;
             *lst = list;
