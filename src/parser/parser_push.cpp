@@ -196,6 +196,15 @@ int appendChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     return r < 0 ? -1 : 0;
 }
 
+// An append failure halts the parser for good (-1 from then on).
+bool appendOrHalt(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
+    if (appendChunk(ctxt, chunk, size) == 0) return true;
+    xmlErrMemory(ctxt, nullptr);
+    ctxt->lastErrorCode = -1;
+    haltParser(ctxt);
+    return false;
+}
+
 void endDocument(xmlParserCtxtPtr ctxt) {
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax && sax->endDocument) sax->endDocument(ctxt->userData);
@@ -706,12 +715,7 @@ int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int termin
     }
     xmlParserInputPtr in = ctxt->input;
     if (size > 0 && in && in->buffer) {
-        if (appendChunk(ctxt, chunk, size) < 0) {
-            xmlErrMemory(ctxt, nullptr);
-            ctxt->lastErrorCode = -1;
-            haltParser(ctxt);
-            return -1;
-        }
+        if (!appendOrHalt(ctxt, chunk, size)) return -1;
     } else if (in && in->buffer && in->buffer->encoder && in->buffer->raw &&
                xmlBufUse(in->buffer->raw) > 0) {
         if (convertPending(ctxt, terminate) < 0) {
@@ -729,12 +733,7 @@ int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int termin
     }
     if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
     if (heldCR && ctxt->input && ctxt->input->buffer && !isEof(ctxt)) {
-        if (appendChunk(ctxt, "\r", 1) < 0) {
-            xmlErrMemory(ctxt, nullptr);
-            ctxt->lastErrorCode = -1;
-            haltParser(ctxt);
-            return -1;
-        }
+        if (!appendOrHalt(ctxt, "\r", 1)) return -1;
     }
     if (terminate) {
         in = ctxt->input;
