@@ -443,11 +443,87 @@ XMLPUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
 XMLPUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
 XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
 
-/* Reading a document from memory (size must not be negative). */
+/* --- entry points: read functions, older entry points, push parsing,
+ * fragments ---------------------------------------------------------------- */
+
+/* The I/O callbacks below are xmlInputReadCallback and xmlInputCloseCallback
+ * of io.h, spelled out so that this header stands without it.
+ * Read functions: the document, or NULL.  The xmlCtxtRead* forms reset the
+ * caller's context first and set its options to exactly the bits given. */
+XMLPUBFUN xmlDocPtr xmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
+                               int options);
 XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
                                   const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadFile(const char *filename, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadFd(int fd, const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadIO(int (*ioread)(void *context, char *buffer, int len), int (*ioclose)(void *context),
+                              void *ioctx, const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadDoc(xmlParserCtxtPtr ctxt, const xmlChar *cur, const char *URL,
+                                   const char *encoding, int options);
 XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
                                       const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadFile(xmlParserCtxtPtr ctxt, const char *filename,
+                                    const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadFd(xmlParserCtxtPtr ctxt, int fd, const char *URL,
+                                  const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadIO(xmlParserCtxtPtr ctxt, int (*ioread)(void *context, char *buffer, int len),
+                                  int (*ioclose)(void *context), void *ioctx, const char *URL,
+                                  const char *encoding, int options);
+
+/* Context constructors. */
+XMLPUBFUN xmlParserCtxtPtr xmlCreateMemoryParserCtxt(const char *buffer, int size);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateDocParserCtxt(const xmlChar *cur);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateURLParserCtxt(const char *filename, int options);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateFileParserCtxt(const char *filename);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateIOParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+                                                 int (*ioread)(void *context, char *buffer, int len),
+                                                 int (*ioclose)(void *context), void *ioctx,
+                                                 xmlCharEncoding enc);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateEntityParserCtxt(const xmlChar *URL, const xmlChar *ID,
+                                                     const xmlChar *base);
+XMLPUBFUN void xmlSetupParserForBuffer(xmlParserCtxtPtr ctxt, const xmlChar *buffer,
+                                       const char *filename);
+
+/* Older entry points. */
+XMLPUBFUN xmlDocPtr xmlParseDoc(const xmlChar *cur);
+XMLPUBFUN xmlDocPtr xmlRecoverDoc(const xmlChar *cur);
+XMLPUBFUN xmlDocPtr xmlSAXParseDoc(xmlSAXHandlerPtr sax, const xmlChar *cur, int recovery);
+XMLPUBFUN xmlDocPtr xmlParseMemory(const char *buffer, int size);
+XMLPUBFUN xmlDocPtr xmlRecoverMemory(const char *buffer, int size);
+XMLPUBFUN xmlDocPtr xmlSAXParseMemory(xmlSAXHandlerPtr sax, const char *buffer, int size,
+                                      int recovery);
+XMLPUBFUN xmlDocPtr xmlSAXParseMemoryWithData(xmlSAXHandlerPtr sax, const char *buffer,
+                                              int size, int recovery, void *data);
+XMLPUBFUN xmlDocPtr xmlParseFile(const char *filename);
+XMLPUBFUN xmlDocPtr xmlRecoverFile(const char *filename);
+XMLPUBFUN xmlDocPtr xmlSAXParseFile(xmlSAXHandlerPtr sax, const char *filename, int recovery);
+XMLPUBFUN xmlDocPtr xmlSAXParseFileWithData(xmlSAXHandlerPtr sax, const char *filename,
+                                            int recovery, void *data);
+XMLPUBFUN int xmlSAXUserParseFile(xmlSAXHandlerPtr sax, void *user_data, const char *filename);
+XMLPUBFUN int xmlSAXUserParseMemory(xmlSAXHandlerPtr sax, void *user_data, const char *buffer,
+                                    int size);
+XMLPUBFUN int xmlParseExtParsedEnt(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlDocPtr xmlParseEntity(const char *filename);
+XMLPUBFUN xmlDocPtr xmlSAXParseEntity(xmlSAXHandlerPtr sax, const char *filename);
+
+/* Push parsing: create, feed chunks (terminate non-zero on the last), and
+ * reset for a new document. */
+XMLPUBFUN xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+                                                   const char *chunk, int size,
+                                                   const char *filename);
+XMLPUBFUN int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate);
+XMLPUBFUN int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size,
+                               const char *filename, const char *encoding);
+
+/* Fragments: well-balanced content parsed into a node list. */
+XMLPUBFUN int xmlParseBalancedChunkMemory(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data,
+                                          int depth, const xmlChar *string, xmlNodePtr *lst);
+XMLPUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax,
+                                                 void *user_data, int depth,
+                                                 const xmlChar *string, xmlNodePtr *lst,
+                                                 int recover);
+XMLPUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int datalen,
+                                                int options, xmlNodePtr *lst);
 
 /* --- DTDs and entities --------------------------------------------------- */
 
