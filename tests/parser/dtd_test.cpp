@@ -349,3 +349,37 @@ TEST(DtdAlloc, ReadMemoryUnderEveryFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Attribute-list defaults reach the tree with XML_PARSE_DTDATTR, after the
+// attributes written in the tag, and never replace a written one.
+TEST(DtdDefaults, DefaultedAttributesAreAddedOnRequest) {
+    const char doc[] =
+        "<!DOCTYPE d [<!ATTLIST e a CDATA 'x' b CDATA 'y' xmlns:p CDATA 'urn:p'>]>"
+        "<d><e b='w'/></d>";
+    for (int opts : {0, int(XML_PARSE_DTDATTR)}) {
+        xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, "defaults.xml", nullptr, opts);
+        ASSERT_NE(d, nullptr);
+        xmlNodePtr e = xmlDocGetRootElement(d)->children;
+        ASSERT_NE(e, nullptr);
+        // The attribute records themselves (the property getters would
+        // answer DTD defaults either way).
+        std::string names;
+        for (xmlAttrPtr at = e->properties; at; at = at->next)
+            names += std::string(reinterpret_cast<const char *>(at->name)) + " ";
+        EXPECT_EQ(names, opts ? "b a " : "b ");
+        xmlChar *a = xmlGetProp(e, BAD_CAST "a");
+        xmlChar *b = xmlGetProp(e, BAD_CAST "b");
+        EXPECT_STREQ(reinterpret_cast<char *>(b), "w");
+        EXPECT_STREQ(reinterpret_cast<char *>(a), "x");
+        // The defaulted namespace declaration is in scope either way.
+        ASSERT_NE(e->nsDefs, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char *>(e->nsDefs->href), "urn:p");
+        xmlFree(a);
+        xmlFree(b);
+        xmlFreeDoc(d);
+    }
+}
+
+}  // namespace
