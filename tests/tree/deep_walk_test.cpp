@@ -121,7 +121,7 @@ TEST(TreeDeepWalk, ReconcilingNamespaces) {
     d.root->nsDefs = old;
 }
 
-TEST(TreeDeepWalk, DISABLED_DomWrappers) {
+TEST(TreeDeepWalk, DomWrappers) {
     Deep d;
     xmlDoc *dst = xmlNewDoc(nullptr);
     dst->dict = xmlDictCreate();
