@@ -30,10 +30,15 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 bool isXmlPrefix(const xmlChar *p) { return p && xmlStrEqual(p, X("xml")); }
 
-bool supported(const xmlNode *n) {
+// The node types the wrappers move (cloning: the types met inside a
+// cloned element, which include entities but not attributes).
+bool supported(const xmlNode *n, bool inClone = false) {
     switch (n->type) {
-        case XML_ELEMENT_NODE:
         case XML_ATTRIBUTE_NODE:
+            return !inClone;
+        case XML_ENTITY_NODE:
+            return inClone;
+        case XML_ELEMENT_NODE:
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
         case XML_ENTITY_REF_NODE:
@@ -353,21 +358,6 @@ xmlNode *cloneOne(const xmlNode *n, xmlDoc *doc, xmlDoc *srcDoc) {
     return c;
 }
 
-bool cloneableInside(const xmlNode *n) {
-    switch (n->type) {
-        case XML_ELEMENT_NODE:
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-        case XML_ENTITY_REF_NODE:
-        case XML_ENTITY_NODE:
-        case XML_PI_NODE:
-        case XML_COMMENT_NODE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Clones an attribute and its value children onto the cloned element.
 xmlAttr *cloneAttr(const xmlAttr *a, xmlNode *elem, xmlDoc *doc, xmlDoc *srcDoc) {
     xmlAttr *c = allocZeroed<xmlAttr>();
@@ -567,7 +557,7 @@ int xmlDOMWrapCloneNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr 
     bool ok = walk(
         node,
         [&](xmlNode *cur, int depth) {
-            if (!cloneableInside(cur)) return Step::Fail;
+            if (!supported(cur, true)) return Step::Fail;
             xmlNode *c = cloneOne(cur, destDoc, srcDoc);
             if (!c) return Step::Fail;
             if (parentClone) appendChild(parentClone, c);
