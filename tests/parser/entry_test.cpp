@@ -73,13 +73,17 @@ int memRead(void *ctx, char *buf, int len) {
     m->pos += n;
     return static_cast<int>(n);
 }
+// A source that hands out at most 5 bytes per call.
+int trickleRead(void *ctx, char *buf, int len) { return memRead(ctx, buf, len < 5 ? len : 5); }
 int memClose(void *ctx) {
     static_cast<MemSource *>(ctx)->closed++;
     return 0;
 }
 
-std::string pushParse(const std::string &doc, size_t chunk) {
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+std::string pushParse(const std::string &doc, size_t chunk, int options = 0,
+                      const char *url = nullptr) {
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, url);
+    if (options) xmlCtxtUseOptions(ctxt, options);
     for (size_t i = 0; i < doc.size(); i += chunk)
         xmlParseChunk(ctxt, doc.data() + i, static_cast<int>(std::min(chunk, doc.size() - i)), 0);
     int rc = xmlParseChunk(ctxt, nullptr, 0, 1);
@@ -114,6 +118,8 @@ TEST(EntryPoints, EveryEntryPointGivesTheSameTree) {
         MemSource src{s};
         EXPECT_EQ(take(xmlReadIO(memRead, memClose, &src, nullptr, nullptr, 0)), ref);
         EXPECT_EQ(src.closed, 1);
+        MemSource slow{s};
+        EXPECT_EQ(take(xmlReadIO(trickleRead, memClose, &slow, nullptr, nullptr, 0)), ref);
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         EXPECT_EQ(take(xmlCtxtReadMemory(ctxt, doc, n, nullptr, nullptr, 0)), ref);
         EXPECT_EQ(take(xmlCtxtReadDoc(ctxt, U(doc), nullptr, nullptr, 0)), ref);
@@ -129,6 +135,71 @@ TEST(EntryPoints, EveryEntryPointGivesTheSameTree) {
             EXPECT_EQ(pushParse(s, chunk), ref);
         }
     }
+}
+
+// DTD constructs: an internal subset with entities and attribute defaults,
+// parameter entities in both subsets, an external subset from a file with a
+// conditional section, and namespaces, read with substitution and defaults.
+TEST(EntryPoints, DocumentsWithDTDsGiveTheSameTreeEverywhere) {
+    TempFile ext(
+        "<!ENTITY % inc 'INCLUDE'>\n"
+        "<![%inc;[<!ELEMENT x (#PCDATA)><!ATTLIST x k CDATA 'kx'>]]>\n"
+        "<![IGNORE[<!ELEMENT x EMPTY>]]>\n"
+        "<!ENTITY ext-e 'from the external subset'>\n");
+    const std::string docs[] = {
+        "<!DOCTYPE r [<!ENTITY e 'ent <b>bold</b> &amp; more'><!ENTITY v 'value &#38;amp; v'>"
+        "<!ENTITY % pe '<!ATTLIST r d CDATA \"def\" xmlns:q CDATA \"urn:q\">'>%pe;]>"
+        "<r a='&v;'>&e;<q:s/></r>",
+        "<!DOCTYPE r SYSTEM '" + ext.path + "'><r xmlns='urn:d'><x>&ext-e;</x><x k='own'/></r>",
+        "<!DOCTYPE r SYSTEM '" + ext.path + "' [<!ENTITY % local '<!ENTITY l \"L\">'>%local;]>"
+        "<r>&l;<x/></r>",
+    };
+    const int opts = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+    for (const std::string &s : docs) {
+        SCOPED_TRACE(s);
+        int n = static_cast<int>(s.size());
+        std::string ref = take(xmlReadMemory(s.data(), n, "mem.xml", nullptr, opts));
+        ASSERT_NE(ref, "<null>");
+        EXPECT_NE(ref.find("<r"), std::string::npos);
+        EXPECT_EQ(ref.find("&e;"), std::string::npos) << "entities are substituted";
+        TempFile f(s);
+        EXPECT_EQ(take(xmlReadFile(f.path.c_str(), nullptr, opts)), ref);
+        EXPECT_EQ(take(xmlReadDoc(U(s.c_str()), nullptr, nullptr, opts)), ref);
+        int fd = open(f.path.c_str(), O_RDONLY);
+        EXPECT_EQ(take(xmlReadFd(fd, nullptr, nullptr, opts)), ref);
+        close(fd);
+        MemSource src{s};
+        EXPECT_EQ(take(xmlReadIO(memRead, memClose, &src, nullptr, nullptr, opts)), ref);
+        for (size_t chunk : {size_t{1}, size_t{7}, s.size()}) {
+            SCOPED_TRACE(chunk);
+            EXPECT_EQ(pushParse(s, chunk, opts), ref);
+        }
+    }
+}
+
+// Validation while parsing reports validity errors and still returns the
+// document.
+TEST(EntryPoints, ValidationDuringParsingReportsValidityErrors) {
+    struct Seen {
+        std::vector<int> codes;
+    } seen;
+    xmlSetStructuredErrorFunc(&seen, [](void *data, xmlErrorPtr e) {
+        static_cast<Seen *>(data)->codes.push_back(e->code);
+    });
+    const char valid[] = "<!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><a/></r>";
+    const char invalid[] = "<!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><b/></r>";
+    xmlDocPtr d = xmlReadMemory(valid, sizeof valid - 1, "v.xml", nullptr, XML_PARSE_DTDVALID);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(seen.codes.empty());
+    xmlFreeDoc(d);
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    d = xmlCtxtReadMemory(ctxt, invalid, sizeof invalid - 1, "i.xml", nullptr, XML_PARSE_DTDVALID);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ctxt->valid, 0);
+    EXPECT_FALSE(seen.codes.empty());
+    xmlFreeDoc(d);
+    xmlFreeParserCtxt(ctxt);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 TEST(EntryPoints, BadArgumentsReturnTheFailureValue) {
