@@ -346,10 +346,11 @@ TEST(Fragments, BalancedChunk) {
 
 const char kEveryConstruct[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE r [<!ELEMENT r ANY>]>\n"
+    "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r d CDATA 'dv'><!ENTITY e 'ent <i>x</i>'>"
+    "<!ENTITY % p '<!ENTITY f \"F\">'>%p;<!NOTATION n SYSTEM 'n'>]>\n"
     "<!-- c --><?pi x?>"
     "<r xmlns=\"urn:a\" xmlns:p=\"urn:p\" a=\"1\" p:b=\"&amp;\"><e/>t&#65;<![CDATA[c]]>"
-    "<p:x>y</p:x><!-- in --><?q?></r>";
+    "&e;&f;<p:x>y</p:x><!-- in --><?q?></r>";
 
 TEST(EntryPoints, AllocationFailuresInReadMemory) {
     auto res = ostrel::test::allocFailSweep([](size_t) {
@@ -362,9 +363,11 @@ TEST(EntryPoints, AllocationFailuresInReadMemory) {
 }
 
 TEST(EntryPoints, AllocationFailuresInPushParser) {
-    auto res = ostrel::test::allocFailSweep([](size_t) {
+  for (int opts : {0, int(XML_PARSE_NOENT | XML_PARSE_DTDATTR)}) {
+    auto res = ostrel::test::allocFailSweep([opts](size_t) {
         xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
         if (!ctxt) return;
+        xmlCtxtUseOptions(ctxt, opts);
         const size_t n = sizeof kEveryConstruct - 1;
         for (size_t i = 0; i < n; i += 7)
             xmlParseChunk(ctxt, kEveryConstruct + i, static_cast<int>(std::min<size_t>(7, n - i)), 0);
@@ -374,6 +377,7 @@ TEST(EntryPoints, AllocationFailuresInPushParser) {
     });
     EXPECT_GT(res.runs, 10u);
     EXPECT_EQ(res.leakyRuns, 0u) << "first leak at " << res.firstLeak;
+  }
 }
 
 }  // namespace
