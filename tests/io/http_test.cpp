@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostrel/http.h>
 #include <ostrel/parser.h>
+#include <ostrel/save.h>
 #include <ostrel/tree.h>
 #include <ostrel/runtime.h>
 
@@ -246,6 +247,18 @@ TEST_F(Http, ExternalSubsetIsFetchedOverHttp) {
         xmlFreeDoc(d);
     }
     xmlResetLastError();
+}
+
+// Saving a document to an http URL uploads it through the output handler.
+TEST_F(Http, DocumentSavedToAnHttpUrlArrivesOnTheServer) {
+    xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(d, xmlNewDocNode(d, nullptr, BAD_CAST "saved", BAD_CAST "over http"));
+    EXPECT_GT(xmlSaveFile(url("/store/doc").c_str(), d), 0);
+    xmlFreeDoc(d);
+    std::string head = get(url("/stored/doc/head")).value_or("");
+    std::string body = get(url("/stored/doc/body")).value_or("");
+    EXPECT_TRUE(head.rfind("PUT ", 0) == 0 || head.rfind("POST ", 0) == 0) << head;
+    EXPECT_NE(body.find("<saved>over http</saved>"), std::string::npos) << body;
 }
 
 // ---------------------------------------------------------------------------
