@@ -16,35 +16,14 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "reports.hpp"
 
 namespace {
 
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "<null>"; }
 
-struct Reports {
-    struct Item {
-        int domain, code, level;
-        std::string message;
-    };
-    std::vector<Item> items;
-    Reports() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Reports() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    static void sink(void *self, xmlErrorPtr e) {
-        static_cast<Reports *>(self)->items.push_back(
-            {e->domain, e->code, e->level, e->message ? e->message : ""});
-    }
-    bool has(int code) const {
-        for (const Item &i : items)
-            if (i.code == code) return true;
-        return false;
-    }
-    const Item *find(int code) const {
-        for (const Item &i : items)
-            if (i.code == code) return &i;
-        return nullptr;
-    }
-};
+using ostrel::test::Reports;
 
 xmlDocPtr read(const std::string &s, int options = 0, const char *url = "test.xml") {
     return xmlReadMemory(s.data(), static_cast<int>(s.size()), url, nullptr, options);
