@@ -1,13 +1,16 @@
 # Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
-# `make test` builds with the sanitizers and runs the whole suite, `make
-# bench` runs the benchmarks against expat and pugixml.  All
+# `make test` builds with the sanitizers and runs the whole suite, then a
+# short fuzzing run of every harness; `make bench` runs the benchmarks
+# against expat and pugixml.  All
 # install missing Debian packages first when run as root.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 CI_BUILD ?= build-ci
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 8
 
-.PHONY: all deps demo test bench clean
+.PHONY: all deps demo test fuzz-smoke bench clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -23,6 +26,11 @@ test: deps
 	cmake -S . -B $(CI_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_BENCH=OFF
 	cmake --build $(CI_BUILD) -j $(JOBS)
 	cd $(CI_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-smoke
+
+# A few seconds of libFuzzer per harness (skipped, with a note, without clang).
+fuzz-smoke:
+	@FUZZ_JOBS=$(JOBS) sh fuzz/run_smoke.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)
 
 # Builds the benchmarks in Release, generates the corpora (CORPUS_MB each,
 # default 20) and runs the parse and XPath comparisons, printing the ratio
@@ -35,4 +43,4 @@ bench: deps
 	sh bench/run.sh build-release $(BENCH_FLAGS)
 
 clean:
-	rm -rf $(BUILD) $(CI_BUILD) build-release
+	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD)

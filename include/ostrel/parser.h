@@ -443,11 +443,142 @@ XMLPUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
 XMLPUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
 XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
 
-/* Reading a document from memory (size must not be negative). */
+/* --- entry points: read functions, older entry points, push parsing,
+ * fragments ---------------------------------------------------------------- */
+
+/* The I/O callbacks below are xmlInputReadCallback and xmlInputCloseCallback
+ * of io.h, spelled out so that this header stands without it.
+ * Read functions: the document, or NULL.  The xmlCtxtRead* forms reset the
+ * caller's context first and set its options to exactly the bits given. */
+XMLPUBFUN xmlDocPtr xmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
+                               int options);
 XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
                                   const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadFile(const char *filename, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadFd(int fd, const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlReadIO(int (*ioread)(void *context, char *buffer, int len), int (*ioclose)(void *context),
+                              void *ioctx, const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadDoc(xmlParserCtxtPtr ctxt, const xmlChar *cur, const char *URL,
+                                   const char *encoding, int options);
 XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
                                       const char *URL, const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadFile(xmlParserCtxtPtr ctxt, const char *filename,
+                                    const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadFd(xmlParserCtxtPtr ctxt, int fd, const char *URL,
+                                  const char *encoding, int options);
+XMLPUBFUN xmlDocPtr xmlCtxtReadIO(xmlParserCtxtPtr ctxt, int (*ioread)(void *context, char *buffer, int len),
+                                  int (*ioclose)(void *context), void *ioctx, const char *URL,
+                                  const char *encoding, int options);
+
+/* Context constructors. */
+XMLPUBFUN xmlParserCtxtPtr xmlCreateMemoryParserCtxt(const char *buffer, int size);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateDocParserCtxt(const xmlChar *cur);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateURLParserCtxt(const char *filename, int options);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateFileParserCtxt(const char *filename);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateIOParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+                                                 int (*ioread)(void *context, char *buffer, int len),
+                                                 int (*ioclose)(void *context), void *ioctx,
+                                                 xmlCharEncoding enc);
+XMLPUBFUN xmlParserCtxtPtr xmlCreateEntityParserCtxt(const xmlChar *URL, const xmlChar *ID,
+                                                     const xmlChar *base);
+XMLPUBFUN void xmlSetupParserForBuffer(xmlParserCtxtPtr ctxt, const xmlChar *buffer,
+                                       const char *filename);
+
+/* Older entry points. */
+XMLPUBFUN xmlDocPtr xmlParseDoc(const xmlChar *cur);
+XMLPUBFUN xmlDocPtr xmlRecoverDoc(const xmlChar *cur);
+XMLPUBFUN xmlDocPtr xmlSAXParseDoc(xmlSAXHandlerPtr sax, const xmlChar *cur, int recovery);
+XMLPUBFUN xmlDocPtr xmlParseMemory(const char *buffer, int size);
+XMLPUBFUN xmlDocPtr xmlRecoverMemory(const char *buffer, int size);
+XMLPUBFUN xmlDocPtr xmlSAXParseMemory(xmlSAXHandlerPtr sax, const char *buffer, int size,
+                                      int recovery);
+XMLPUBFUN xmlDocPtr xmlSAXParseMemoryWithData(xmlSAXHandlerPtr sax, const char *buffer,
+                                              int size, int recovery, void *data);
+XMLPUBFUN xmlDocPtr xmlParseFile(const char *filename);
+XMLPUBFUN xmlDocPtr xmlRecoverFile(const char *filename);
+XMLPUBFUN xmlDocPtr xmlSAXParseFile(xmlSAXHandlerPtr sax, const char *filename, int recovery);
+XMLPUBFUN xmlDocPtr xmlSAXParseFileWithData(xmlSAXHandlerPtr sax, const char *filename,
+                                            int recovery, void *data);
+XMLPUBFUN int xmlSAXUserParseFile(xmlSAXHandlerPtr sax, void *user_data, const char *filename);
+XMLPUBFUN int xmlSAXUserParseMemory(xmlSAXHandlerPtr sax, void *user_data, const char *buffer,
+                                    int size);
+XMLPUBFUN int xmlParseExtParsedEnt(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlDocPtr xmlParseEntity(const char *filename);
+XMLPUBFUN xmlDocPtr xmlSAXParseEntity(xmlSAXHandlerPtr sax, const char *filename);
+
+/* Push parsing: create, feed chunks (terminate non-zero on the last), and
+ * reset for a new document. */
+XMLPUBFUN xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+                                                   const char *chunk, int size,
+                                                   const char *filename);
+XMLPUBFUN int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate);
+XMLPUBFUN int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size,
+                               const char *filename, const char *encoding);
+
+/* Fragments: well-balanced content parsed into a node list. */
+XMLPUBFUN int xmlParseBalancedChunkMemory(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data,
+                                          int depth, const xmlChar *string, xmlNodePtr *lst);
+XMLPUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax,
+                                                 void *user_data, int depth,
+                                                 const xmlChar *string, xmlNodePtr *lst,
+                                                 int recover);
+XMLPUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int datalen,
+                                                int options, xmlNodePtr *lst);
+
+/* --- DTDs and entities --------------------------------------------------- */
+
+/* What xmlStringDecodeEntities replaces: general and parameter entities. */
+#define XML_SUBSTITUTE_NONE 0
+#define XML_SUBSTITUTE_REF 1
+#define XML_SUBSTITUTE_PEREF 2
+#define XML_SUBSTITUTE_BOTH 3
+
+XMLPUBFUN void xmlParseDocTypeDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
+                                      const xmlChar *SystemID);
+XMLPUBFUN void xmlParseMarkupDecl(xmlParserCtxtPtr ctxt);
+/* Returns the content type (1 EMPTY, 2 ANY, 3 mixed, 4 children) or -1. */
+XMLPUBFUN int xmlParseElementDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseElementContentDecl(xmlParserCtxtPtr ctxt, const xmlChar *name,
+                                         xmlElementContentPtr *result);
+XMLPUBFUN xmlElementContentPtr xmlParseElementMixedContentDecl(xmlParserCtxtPtr ctxt,
+                                                               int inputchk);
+XMLPUBFUN xmlElementContentPtr xmlParseElementChildrenContentDecl(xmlParserCtxtPtr ctxt,
+                                                                  int inputchk);
+XMLPUBFUN void xmlParseAttributeListDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN int xmlParseAttributeType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+XMLPUBFUN int xmlParseEnumeratedType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+XMLPUBFUN xmlEnumerationPtr xmlParseEnumerationType(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlEnumerationPtr xmlParseNotationType(xmlParserCtxtPtr ctxt);
+/* Returns the default kind (1 value, 2 #REQUIRED, 3 #IMPLIED, 4 #FIXED). */
+XMLPUBFUN int xmlParseDefaultDecl(xmlParserCtxtPtr ctxt, xmlChar **value);
+XMLPUBFUN void xmlParseEntityDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseEntityValue(xmlParserCtxtPtr ctxt, xmlChar **orig);
+XMLPUBFUN void xmlParseNotationDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseTextDecl(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParseExternalID(xmlParserCtxtPtr ctxt, xmlChar **publicID, int strict);
+XMLPUBFUN xmlChar *xmlParseSystemLiteral(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlParsePubidLiteral(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParsePEReference(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParserHandlePEReference(xmlParserCtxtPtr ctxt);
+/* Pushes an entity input: its index, or -1 (the input stays the caller's). */
+XMLPUBFUN int xmlPushInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr input);
+/* Pops and frees the current input; returns the byte now at the cursor. */
+XMLPUBFUN xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
+XMLPUBFUN void xmlParseReference(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt);
+XMLPUBFUN xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what,
+                                           xmlChar end, xmlChar end2, xmlChar end3);
+XMLPUBFUN xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str,
+                                              int len, int what, xmlChar end, xmlChar end2,
+                                              xmlChar end3);
+
+/* Loading a DTD on its own. */
+XMLPUBFUN xmlDtdPtr xmlParseDTD(const xmlChar *ExternalID, const xmlChar *SystemID);
+XMLPUBFUN xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
+                                   const xmlChar *SystemID);
+XMLPUBFUN xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input,
+                                  xmlCharEncoding enc);
 
 OSTREL_END_DECLS
 

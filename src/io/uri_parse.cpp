@@ -211,8 +211,18 @@ private:
     bool raw_;
 };
 
+// Whether str holds an escaped NUL.  Unescaped, it would end the stored
+// component early ("h%00.example" would become the host "h"), so a host or
+// path compared by a caller would not be the one the text names.
+bool hasEscapedNul(const char *str) {
+    for (const char *p = std::strchr(str, '%'); p; p = std::strchr(p + 1, '%'))
+        if (p[1] == '0' && p[2] == '0') return true;
+    return false;
+}
+
 // Fills a cleared record from str.
 Status parseReference(xmlURI &uri, const char *str) {
+    if (!(uri.uriFlags & kRaw) && hasEscapedNul(str)) return Status::Syntax;
     Status st = Parser(uri).absolute(str);
     if (st == Status::Ok) return st;
     clear(uri);

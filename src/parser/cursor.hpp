@@ -47,15 +47,21 @@ private:
 void parserGrow(xmlParserCtxtPtr ctxt);
 void parserShrink(xmlParserCtxtPtr ctxt);
 
+// Whether the window rules apply: a push parser feeds its document input
+// itself, but inputs pulled on its behalf (parameter entities, external
+// entities) read from their sources as usual.
+inline bool pulls(const xmlParserCtxt *ctxt) {
+    return !ctxt->progressive || ctxt->inputCount > 1;
+}
+
 // GROW: before a construct, make sure kInputChunk bytes are visible.
 inline void grow(xmlParserCtxtPtr ctxt) {
-    if (!ctxt->progressive && ctxt->input->end - ctxt->input->cur < kInputChunk)
-        parserGrow(ctxt);
+    if (pulls(ctxt) && ctxt->input->end - ctxt->input->cur < kInputChunk) parserGrow(ctxt);
 }
 // SHRINK: keep the window bounded on long inputs.
 inline void shrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
-    if (!ctxt->progressive && in->cur - in->base > 2 * kInputChunk &&
+    if (pulls(ctxt) && in->cur - in->base > 2 * kInputChunk &&
         in->end - in->cur < 2 * kInputChunk)
         parserShrink(ctxt);
 }

@@ -1,5 +1,5 @@
 // The document driver: the XML declaration, the prolog, the hand-over of
-// the DOCTYPE, the root element and the epilogue; and the memory reader.
+// the DOCTYPE, the root element and the epilogue.
 #include <ostrel/dict.h>
 #include <ostrel/hash.h>
 #include <ostrel/io.h>
@@ -434,68 +434,6 @@ done:
         if (ctxt->options & XML_PARSE_OLD10) ctxt->document->docProperties |= 4;
     }
     return 0;
-}
-
-// --- reading from memory ------------------------------------------------------------
-
-xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size, const char *URL,
-                            const char *encoding, int options) {
-    if (!ctxt || !buffer) return nullptr;
-    if (size < 0) {
-        // A negative size is a caller's error, never a huge length.
-        xmlFatalErrText(ctxt, XML_ERR_INTERNAL_ERROR, "negative size for a memory input\n");
-        return nullptr;
-    }
-    xmlInitParser();
-    xmlCtxtReset(ctxt);
-    xmlParserInputBufferPtr buf =
-        xmlParserInputBufferCreateMem(buffer, size, XML_CHAR_ENCODING_NONE);
-    if (!buf) {
-        xmlErrMemory(ctxt, nullptr);
-        return nullptr;
-    }
-    xmlParserInputPtr in = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
-    if (!in) {
-        xmlFreeParserInputBuffer(buf);
-        return nullptr;
-    }
-    if (inputPush(ctxt, in) < 0) {
-        xmlFreeInputStream(in);
-        return nullptr;
-    }
-    if (encoding) {
-        xmlChar *e = dupStr(ux(encoding));
-        if (e) setEncodingName(ctxt, e);
-    }
-    xmlCtxtUseOptions(ctxt, options);
-    if (encoding) {
-        if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(encoding))
-            xmlSwitchToEncoding(ctxt, h);
-    }
-    if (URL && !in->filename) in->filename = dupCStr(URL);
-    xmlParseDocument(ctxt);
-    xmlDocPtr doc = ctxt->document;
-    if (doc && !ctxt->wellFormed && !ctxt->recovery) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    ctxt->document = nullptr;
-    return doc;
-}
-
-xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL, const char *encoding,
-                        int options) {
-    if (!buffer) return nullptr;
-    if (size < 0) {
-        __xmlSimpleError(XML_DOMAIN_PARSER, XML_ERR_INTERNAL_ERROR, nullptr,
-                         "negative size for a memory input\n", nullptr);
-        return nullptr;
-    }
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) return nullptr;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, buffer, size, URL, encoding, options);
-    xmlFreeParserCtxt(ctxt);
-    return doc;
 }
 
 }  // extern "C"

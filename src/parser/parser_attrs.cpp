@@ -10,6 +10,7 @@
 #include "core/util.hpp"
 #include "parser/parser_dtd.hpp"
 #include "parser/parser_internal.hpp"
+#include "parser/parser_dtd_internal.hpp"
 #include "text/chars.hpp"
 
 namespace ostrel {
@@ -499,6 +500,55 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 ctxt->attributeArray[i + 3] += delta;
                 ctxt->attributeArray[i + 4] += delta;
             }
+    }
+
+    // Attributes defaulted by the DTD's attribute-list declarations, after
+    // the ones written in the tag.
+    if (ctxt->attributeDefaults) {
+        auto *defs = static_cast<const DefaultAttrs *>(
+            xmlHashLookup2(ctxt->attributeDefaults, localname, prefix));
+        for (int i = 0; defs && i < defs->count; i++) {
+            const xmlChar *const *d = &defs->values[i * 5];
+            const xmlChar *aname = d[0], *apfx = d[1], *value = d[2];
+            if (!apfx && aname == ctxt->nameXmlns) {
+                // A default namespace declaration.
+                bool declared = false;
+                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
+                    if (!ctxt->nsStack[j]) declared = true;
+                const xmlChar *inScope = nsLookup(ctxt, nullptr);
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
+                    if (nsPush(ctxt, nullptr, value) > 0) nbNs++;
+                continue;
+            }
+            if (apfx == ctxt->nameXmlns) {
+                bool declared = false;
+                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
+                    if (ctxt->nsStack[j] == aname) declared = true;
+                const xmlChar *inScope = nsLookup(ctxt, aname);
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
+                    if (nsPush(ctxt, aname, value) > 0) nbNs++;
+                continue;
+            }
+            bool present = false;
+            for (int j = 0; j < nbatts && !present; j += 5)
+                present = ctxt->attributeArray[j] == aname && ctxt->attributeArray[j + 1] == apfx;
+            if (present) continue;
+            if (!ensureAttrs(ctxt, nbatts + 5)) {
+                xmlErrMemory(ctxt, nullptr);
+                break;
+            }
+            ctxt->attributeValueAllocated[nbatts / 5] = 0;
+            ctxt->attributeArray[nbatts++] = aname;
+            ctxt->attributeArray[nbatts++] = apfx;
+            ctxt->attributeArray[nbatts++] = nullptr;
+            ctxt->attributeArray[nbatts++] = value;
+            ctxt->attributeArray[nbatts++] = d[3];
+            nbdef++;
+            if (d[4] && ctxt->document && ctxt->document->standalone == 1)
+                xmlValidityErr(ctxt, 538 /* standalone default */,
+                               "standalone: attribute %s on %s defaulted from external subset\n",
+                               aname, localname);
+        }
     }
 
     // Resolve the attributes' namespaces and find duplicates.

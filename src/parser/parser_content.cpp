@@ -213,7 +213,8 @@ void parseElementEnd(xmlParserCtxtPtr ctxt) {
     auto fastMatch = [&](const xmlChar *s) {
         size_t n = std::strlen(cs(s));
         const xmlChar *p = CUR_PTR(ctxt);
-        if (std::memcmp(p, s, n) != 0) return false;
+        // strncmp stops at the window's 0 byte; memcmp may read past it.
+        if (std::strncmp(cs(p), cs(s), n) != 0) return false;
         unsigned e = p[n];
         if (e != '>' && !isBlankByte(e)) return false;
         skipBytes(ctxt, static_cast<int>(n));
@@ -222,8 +223,8 @@ void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (tag.prefix) {
         const xmlChar *p = CUR_PTR(ctxt);
         size_t pn = std::strlen(cs(tag.prefix)), ln = std::strlen(cs(name));
-        if (std::memcmp(p, tag.prefix, pn) == 0 && p[pn] == ':' &&
-            std::memcmp(p + pn + 1, name, ln) == 0 &&
+        if (std::strncmp(cs(p), cs(tag.prefix), pn) == 0 && p[pn] == ':' &&
+            std::strncmp(cs(p + pn + 1), cs(name), ln) == 0 &&
             (p[pn + 1 + ln] == '>' || isBlankByte(p[pn + 1 + ln]))) {
             skipBytes(ctxt, static_cast<int>(pn + 1 + ln));
             match = true;

@@ -142,7 +142,10 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
         haltParser(ctxt);
         return;
     }
-    xmlParserInputGrow(in, kInputChunk);
+    // A source may hand out fewer bytes than asked for: read until the
+    // window holds a chunk or the source has nothing more.
+    while (xmlParserInputGrow(in, kInputChunk) > 0 && in->end - in->cur < kInputChunk) {
+    }
     if (in->cur > in->end || in->cur < in->base) {
         haltParser(ctxt);
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "cur index out of bound");

@@ -33,8 +33,11 @@ inline const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar 
 inline const xmlChar *&CUR_PTR(xmlParserCtxtPtr c) { return c->input->cur; }
 inline unsigned CUR(xmlParserCtxtPtr c) { return *c->input->cur; }
 inline unsigned NXT(xmlParserCtxtPtr c, int i) { return c->input->cur[i]; }
+// The window ends in a 0 byte that no keyword contains, so a comparison
+// that stops at the first difference never reads past it (memcmp may read
+// all n bytes of a short window).
 inline bool CMPN(xmlParserCtxtPtr c, const char *s, size_t n) {
-    return std::memcmp(c->input->cur, s, n) == 0;
+    return std::strncmp(reinterpret_cast<const char *>(c->input->cur), s, n) == 0;
 }
 
 // Whether events go out: a handler table and SAX not disabled.

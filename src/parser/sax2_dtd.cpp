@@ -158,7 +158,12 @@ void xmlSAX2ExternalSubset(void *ctx, const xmlChar *name, const xmlChar *Extern
     ctxt->input->base = ctxt->input->cur;
     ctxt->input->freeBase = nullptr;
 
+    // The subset is read from its source even under a push parser, whose
+    // own input is fed by the caller.
+    int progressive = ctxt->progressive;
+    ctxt->progressive = 0;
     xmlParseExternalSubset(ctxt, ExternalID, SystemID);
+    ctxt->progressive = progressive;
 
     while (ctxt->inputCount > 1) xmlPopInput(ctxt);
     if (ctxt->inputCount > 0) xmlFreeInputStream(ctxt->inputStack[0]);

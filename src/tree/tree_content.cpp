@@ -370,25 +370,40 @@ void qualifiedStep(char *out, const xmlChar *prefix, const xmlChar *name) {
                   reinterpret_cast<const char *>(name));
 }
 
-// Puts one step in front of *path: separator, name, optional index.  The
-// new block is sized from this step's actual length.
-bool prependStep(xmlChar **path, size_t *pathLen, const char *sep, const char *name, int idx) {
-    char num[16] = "";
-    if (idx > 0) std::snprintf(num, sizeof num, "[%d]", idx);
-    size_t a = std::strlen(sep), b = std::strlen(name), c = std::strlen(num);
-    size_t total = a + b + c + *pathLen;
-    auto *p = static_cast<xmlChar *>(xmlMallocAtomic(total + 1));
-    if (!p) return false;
-    std::memcpy(p, sep, a);
-    std::memcpy(p + a, name, b);
-    std::memcpy(p + a + b, num, c);
-    if (*pathLen) std::memcpy(p + a + b + c, *path, *pathLen);
-    p[total] = 0;
-    xmlFree(*path);
-    *path = p;
-    *pathLen = total;
-    return true;
-}
+// The steps of a node path, collected from the node up to the root and
+// joined in reverse at the end: prepending each step to the whole path
+// would copy the path once per level, quadratic on deep trees.
+struct PathSteps {
+    Vec<char> text;     // the steps one after the other, leaf first
+    Vec<size_t> start;  // where each step begins in text
+
+    bool add(const char *sep, const char *name, int idx) {
+        char num[16] = "";
+        if (idx > 0) std::snprintf(num, sizeof num, "[%d]", idx);
+        if (!start.push(text.size())) return false;
+        for (const char *part : {sep, name, static_cast<const char *>(num)}) {
+            size_t n = std::strlen(part), at = text.size();
+            // Grow by doubling: resize alone reserves the exact size.
+            if (at + n > text.capacity() && !text.reserve(2 * (at + n) + 120)) return false;
+            if (!text.resize(at + n)) return false;
+            std::memcpy(text.data() + at, part, n);
+        }
+        return true;
+    }
+    // The joined path, root first; NULL on allocation failure.
+    xmlChar *join() const {
+        auto *p = static_cast<xmlChar *>(xmlMallocAtomic(text.size() + 1));
+        if (!p) return nullptr;
+        size_t out = 0, end = text.size();
+        for (size_t i = start.size(); i-- > 0;) {
+            std::memcpy(p + out, text.data() + start[i], end - start[i]);
+            out += end - start[i];
+            end = start[i];
+        }
+        p[out] = 0;
+        return p;
+    }
+};
 
 // ---- name productions -----------------------------------------------------
 
@@ -503,7 +518,18 @@ long lineNo(const xmlNode *node, int depth) {
 // The strong forms of the seams the error path and the DTD tables use.
 namespace ostrel::seam {
 long nodeLine(const xmlNode *node) { return xmlGetLineNo(node); }
-xmlChar *nodeProp(const xmlNode *node, const char *name) { return xmlGetProp(node, X(name)); }
+// The error path asks XInclude start markers for their "href": markers carry
+// the included element's attributes but are not elements, so the property
+// getters would refuse them.
+xmlChar *nodeProp(const xmlNode *node, const char *name) {
+    if (node && node->type == XML_XINCLUDE_START) {
+        for (const xmlAttr *a = node->properties; a; a = a->next)
+            if (!a->ns && xmlStrEqual(a->name, X(name)))
+                return xmlNodeListGetString(node->doc, a->children, 1);
+        return nullptr;
+    }
+    return xmlGetProp(node, X(name));
+}
 xmlChar *nodeListText(xmlDoc *doc, const xmlNode *list) { return xmlNodeListGetString(doc, list, 1); }
 }  // namespace ostrel::seam
 
@@ -859,8 +885,8 @@ xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node) {
 
 xmlChar *xmlGetNodePath(const xmlNode *node) {
     if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
+    PathSteps steps;
     xmlChar *path = nullptr;
-    size_t pathLen = 0;
     char name[kPathNameCut + 40];
     for (const xmlNode *cur = node; cur;) {
         const char *sep = "/";
@@ -870,9 +896,10 @@ xmlChar *xmlGetNodePath(const xmlNode *node) {
         switch (cur->type) {
             case XML_DOCUMENT_NODE:
             case XML_HTML_DOCUMENT_NODE:
-                if (pathLen > 0 && path[0] == '/') return path;
-                if (!prependStep(&path, &pathLen, "/", "", 0)) goto oom;
-                return path;
+                // Every step starts with a slash: the root adds one only
+                // when the path is still empty.
+                if (steps.start.empty() && !steps.add("/", "", 0)) goto oom;
+                goto done;
             case XML_ELEMENT_NODE: {
                 bool any = false;
                 if (cur->ns && cur->ns->prefix) {
@@ -911,15 +938,14 @@ xmlChar *xmlGetNodePath(const xmlNode *node) {
                 break;
             }
             default:
-                xmlFree(path);
                 return nullptr;
         }
-        if (!prependStep(&path, &pathLen, sep, step, idx)) goto oom;
+        if (!steps.add(sep, step, idx)) goto oom;
         cur = next;
     }
-    return path;
+done:
+    if ((path = steps.join())) return path;
 oom:
-    xmlFree(path);
     memError("getting node path");
     return nullptr;
 }

@@ -4,6 +4,9 @@
 // an address outside 127.0.0.0/8.
 #include <gtest/gtest.h>
 #include <ostrel/http.h>
+#include <ostrel/parser.h>
+#include <ostrel/save.h>
+#include <ostrel/tree.h>
 #include <ostrel/runtime.h>
 
 #include "alloc_fail.hpp"
@@ -33,6 +36,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <algorithm>
 
 extern char **environ;
 
@@ -211,6 +215,51 @@ protected:
 private:
     std::map<std::string, std::string> saved_;
 };
+
+// ---------------------------------------------------------------------------
+// Documents whose external subset lives on an http server.
+
+TEST_F(Http, ExternalSubsetIsFetchedOverHttp) {
+    std::string doc = "<!DOCTYPE r SYSTEM '" + url("/remote.dtd") + "'><r>&remote;</r>";
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", nullptr,
+                                XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_DTDVALID);
+    ASSERT_NE(d, nullptr);
+    xmlChar *text = xmlNodeGetContent(xmlDocGetRootElement(d));
+    EXPECT_STREQ(reinterpret_cast<char *>(text), "from the http subset");
+    xmlFree(text);
+    EXPECT_NE(d->extSubset, nullptr);
+    xmlFreeDoc(d);
+    // Without network access the subset is refused (1543), so the entity
+    // stays an undefined reference.
+    std::vector<int> codes;
+    xmlSetStructuredErrorFunc(&codes, [](void *data, xmlErrorPtr e) {
+        static_cast<std::vector<int> *>(data)->push_back(e->code);
+    });
+    d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", nullptr,
+                      XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_NONET);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 1543), codes.end());
+    if (d) {
+        EXPECT_EQ(d->extSubset, nullptr);
+        text = xmlNodeGetContent(xmlDocGetRootElement(d));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(text)).find("http subset"), std::string::npos);
+        xmlFree(text);
+        xmlFreeDoc(d);
+    }
+    xmlResetLastError();
+}
+
+// Saving a document to an http URL uploads it through the output handler.
+TEST_F(Http, DocumentSavedToAnHttpUrlArrivesOnTheServer) {
+    xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(d, xmlNewDocNode(d, nullptr, BAD_CAST "saved", BAD_CAST "over http"));
+    EXPECT_GT(xmlSaveFile(url("/store/doc").c_str(), d), 0);
+    xmlFreeDoc(d);
+    std::string head = get(url("/stored/doc/head")).value_or("");
+    std::string body = get(url("/stored/doc/body")).value_or("");
+    EXPECT_TRUE(head.rfind("PUT ", 0) == 0 || head.rfind("POST ", 0) == 0) << head;
+    EXPECT_NE(body.find("<saved>over http</saved>"), std::string::npos) << body;
+}
 
 // ---------------------------------------------------------------------------
 // GET

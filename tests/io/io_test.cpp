@@ -477,6 +477,8 @@ TEST(Loader, NoNetworkLoaderRefusesHttpAndLoadsFiles) {
     EXPECT_EQ(drain(input->buffer), "<!ELEMENT a EMPTY>");
     ostrel::seam::freeInputStream(input);
     xmlResetError(&ctxt.lastError);
+    // The parser's file input records the first directory on the context.
+    xmlFree(const_cast<char *>(ctxt.baseDirectory));
 }
 
 TEST(Loader, MissingFileIsALoaderError) {

@@ -123,8 +123,17 @@ TEST(UriParse, RefusesWhatIsNotAReference) {
         "http://h/x#f^",
         "\x80",
         "http://h\x01/",
+        // An escaped NUL would cut the stored component short.
+        "ex://evil.example%00.trusted/",
+        "//[%00]",
+        "ex://%00h:22222/x",
+        "http://h/a%00b",
     };
     for (const char *c : cases) EXPECT_EQ(xmlParseURI(c), nullptr) << c;
+    // Raw records keep escapes, so the NUL never appears in them.
+    xmlURIPtr raw = xmlParseURIRaw("http://h/a%00b", 1);
+    ASSERT_NE(raw, nullptr);
+    xmlFreeURI(raw);
     EXPECT_EQ(xmlParseURI(nullptr), nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "reports.hpp"
 
 namespace {
 
@@ -24,19 +25,7 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "<null>"; }
 
 // Collects structured reports while alive.
-struct Reports {
-    struct Item {
-        int domain, code, level;
-        std::string message, extra1;
-    };
-    std::vector<Item> items;
-    Reports() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Reports() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    static void sink(void *self, xmlErrorPtr e) {
-        static_cast<Reports *>(self)->items.push_back(
-            {e->domain, e->code, e->level, e->message ? e->message : "", e->extra1 ? e->extra1 : ""});
-    }
-};
+using ostrel::test::Reports;
 
 // A document with an internal and an external subset.
 struct Doc {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "reports.hpp"
 #include "tree/tree.hpp"
 
 namespace {
@@ -28,29 +29,7 @@ using ostrel::test::allocFailSweep;
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "<null>"; }
 
-struct Reports {
-    struct Item {
-        int domain, code, level;
-        std::string message;
-    };
-    std::vector<Item> items;
-    Reports() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Reports() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    static void sink(void *self, xmlErrorPtr e) {
-        static_cast<Reports *>(self)->items.push_back(
-            {e->domain, e->code, e->level, e->message ? e->message : ""});
-    }
-    bool has(int code) const {
-        for (auto &i : items)
-            if (i.code == code) return true;
-        return false;
-    }
-    std::string text(int code) const {
-        for (auto &i : items)
-            if (i.code == code) return i.message;
-        return "";
-    }
-};
+using ostrel::test::Reports;
 
 // An attribute of a namespaced start tag, its value followed by a quote
 // as it would be in the input window (or terminated, when copied).

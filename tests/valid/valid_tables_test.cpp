@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "reports.hpp"
 #include "valid/valid_tables.hpp"
 
 namespace {
@@ -29,24 +30,7 @@ using ostrel::test::allocFailSweep;
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "<null>"; }
 
-struct Reports {
-    struct Item {
-        int domain, code, level;
-        std::string message;
-    };
-    std::vector<Item> items;
-    Reports() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Reports() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    static void sink(void *self, xmlErrorPtr e) {
-        static_cast<Reports *>(self)->items.push_back(
-            {e->domain, e->code, e->level, e->message ? e->message : ""});
-    }
-    int count(int code) const {
-        int n = 0;
-        for (const auto &i : items) n += i.code == code;
-        return n;
-    }
-};
+using ostrel::test::Reports;
 
 // A validation context whose callbacks record what they are given.
 struct Callbacks {

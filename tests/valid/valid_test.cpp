@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "reports.hpp"
 
 namespace {
 
@@ -26,34 +27,9 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 std::string S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "<null>"; }
 
 // Every message raised, through the thread's structured receiver.
-struct Reports {
-    struct Item {
-        int code, level;
-        std::string message;
-    };
-    std::vector<Item> items;
-    Reports() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Reports() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    static void sink(void *self, xmlErrorPtr e) {
-        if (e->domain != XML_DOMAIN_VALID) return;
-        static_cast<Reports *>(self)->items.push_back({e->code, e->level, e->message ? e->message : ""});
-    }
-    int count(int code) const {
-        int n = 0;
-        for (const auto &i : items) n += i.code == code;
-        return n;
-    }
-    bool has(int code, const std::string &text) const {
-        for (const auto &i : items)
-            if (i.code == code && i.message == text) return true;
-        return false;
-    }
-    std::string dump() const {
-        std::string s;
-        for (const auto &i : items) s += std::to_string(i.code) + ": " + i.message;
-        return s;
-    }
-    void clear() { items.clear(); }
+// Validity reports only.
+struct Reports : ostrel::test::Reports {
+    Reports() : ostrel::test::Reports(XML_DOMAIN_VALID) {}
 };
 
 // A content model from its DTD text, e.g. "(a , (b | c)* , d+)".

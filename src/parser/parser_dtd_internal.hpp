@@ -1,0 +1,105 @@
+// Internal interface between the DTD modules: declarations, parameter
+// entities and the input stack, entity expansion and its accounting.
+#pragma once
+
+#include <ostrel/entities.h>
+#include <ostrel/parser.h>
+#include <ostrel/runtime.h>
+
+#include "parser/parser_internal.hpp"
+
+namespace ostrel {
+
+// Prints through the generic error function when entity debugging is on.
+template <typename... A>
+inline void debugEntities(const char *fmt, A... args) {
+    if (*__xmlParserDebugEntities()) (*__xmlGenericError())(*__xmlGenericErrorContext(), fmt, args...);
+}
+
+// Limits of entity handling, normal and with the huge option.
+inline constexpr int kMaxEntityDepth = 40;
+inline constexpr int kMaxHugeEntityDepth = 1024;
+inline constexpr int kMaxModelDepth = 128;
+inline constexpr int kMaxHugeModelDepth = 2048;
+inline constexpr int kMaxEntityValue = 10000000;
+inline constexpr int kMaxHugeEntityValue = 1000000000;
+inline int maxEntityDepth(const xmlParserCtxt *c) {
+    return isHuge(c) ? kMaxHugeEntityDepth : kMaxEntityDepth;
+}
+inline int maxEntityValue(const xmlParserCtxt *c) {
+    return isHuge(c) ? kMaxHugeEntityValue : kMaxEntityValue;
+}
+
+// The DTD error of a repeated enumeration token.
+inline constexpr int kDtdDupToken = 541;
+
+// Option bits that make the parser read external parameter entities.
+inline constexpr int kLoadsExternal = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                                      XML_PARSE_DTDVALID;
+
+// The default-attribute record of one element: count, capacity, then per
+// attribute local name, prefix, value start, value end and the external
+// flag.
+struct DefaultAttrs {
+    int count;
+    int capacity;
+    const xmlChar *values[1];
+};
+
+// Skips blanks in the DTD: expands parameter-entity references outside
+// the main document's internal subset and pops finished entity inputs.
+int skipBlanksDtd(xmlParserCtxtPtr ctxt);
+
+// A conditional section, the cursor on "<![".
+void parseConditionalSections(xmlParserCtxtPtr ctxt);
+
+// The accounting check: 1 when the document must be rejected (fatal 89
+// raised).  size is a length that grew, replacement a size of copied
+// text; either may be 0.
+int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement);
+
+// Looks up a general entity the way references do (getEntity, the
+// predefined entities with the old SAX option, then the builder's
+// lookup when the user data is the context).
+xmlEntityPtr lookupEntity(xmlParserCtxtPtr ctxt, const xmlChar *name);
+
+// The rules for a found or missing general entity shared by references in
+// the input and in strings; ent may be NULL.
+void checkEntityRef(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlEntityPtr ent, bool inDtd);
+
+// The rules for a missing or wrong parameter entity shared by references
+// in the input and in strings; returns ent when usable.
+xmlEntityPtr checkPERef(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlEntityPtr ent);
+
+// Reads the content of an external parameter entity into it; -1 on error.
+int loadEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent);
+
+// Whether the parser reads external parameter entities.
+inline bool readsExternalPE(const xmlParserCtxt *c) {
+    return (c->options & kLoadsExternal) || c->substituteEntities || c->validate;
+}
+
+// Parses a text declaration when "<?xml" and a blank start the input.
+void maybeTextDecl(xmlParserCtxtPtr ctxt);
+
+// Records a default attribute and an attribute type of an ATTLIST.
+void addDefaultAttr(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *name,
+                    const xmlChar *value);
+void addAttrType(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *name, int type);
+
+// The same-entity check of a declaration's end.
+inline bool sameEntity(xmlParserCtxtPtr ctxt, int startId, const char *msg) {
+    if (ctxt->input->id != startId) {
+        xmlFatalErrText(ctxt, XML_ERR_ENTITY_BOUNDARY, msg);
+        return false;
+    }
+    return true;
+}
+
+// Parses an entity's replacement text as content under the current node
+// (internal entities) or loads and parses an external parsed entity; the
+// nodes built come back in *list when list is not NULL.  Returns 0 or an
+// error code.
+int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list);
+
+}  // namespace ostrel

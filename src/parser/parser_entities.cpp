@@ -1,0 +1,725 @@
+// General entities: references in content and in strings, the expansion
+// of entity text, the parse of an entity's content as nodes, and the
+// accounting that stops entity loops and expansion attacks.
+//
+// The accounting works on one set of counters per document: entityCount
+// (references, including those inside expansions), entityBytes (bytes read
+// from external entities) and entityCopyBytes (every byte copied again by
+// substitution, replay or a parameter-entity reference).  Each entity's
+// expansion is measured once and kept in its expansionCount word, so later
+// references only add the recorded count.  The thresholds are taken
+// against the size of the outermost document, never against the entity
+// being read, so that nesting cannot make them smaller.
+#include <ostrel/dict.h>
+#include <ostrel/entities.h>
+#include <ostrel/io.h>
+#include <ostrel/sax2.h>
+#include <ostrel/tree.h>
+
+#include <cstdio>
+
+#include "core/util.hpp"
+#include "parser/parser_dtd_internal.hpp"
+#include "text/chars.hpp"
+
+namespace ostrel {
+namespace {
+
+constexpr unsigned long kMinCheckedSize = 1000;
+constexpr unsigned long kMaxReplacement = 10000000;
+constexpr unsigned long kFactor = 10;
+constexpr unsigned long kMaxRefsInDtd = 10000;
+constexpr int kCountCap = 0x3FFFFFFF;
+
+// Bytes of the outermost document read so far, over the whole input stack.
+unsigned long documentBytes(const xmlParserCtxt *ctxt) {
+    unsigned long total = 0;
+    for (int i = 0; i < ctxt->inputCount; i++) {
+        const xmlParserInput *in = ctxt->inputStack[i];
+        if (!in) continue;
+        total += in->consumed;
+        if (in->cur && in->base) total += static_cast<unsigned long>(in->cur - in->base);
+    }
+    return total;
+}
+
+bool rejectLoop(xmlParserCtxtPtr ctxt) {
+    xmlFatalErrCode(ctxt, XML_ERR_ENTITY_LOOP, nullptr);
+    ctxt->lastErrorCode = XML_ERR_ENTITY_LOOP;
+    return true;
+}
+
+// The expansionCount word for n references, with the '<' bit.
+int expansionWord(unsigned long n, bool hasLt) {
+    unsigned long v = n + 1;
+    if (v > static_cast<unsigned long>(kCountCap)) v = kCountCap;
+    return static_cast<int>(v * 2 + (hasLt ? 1 : 0));
+}
+
+bool containsLt(const xmlChar *s) { return s && xmlStrchr(s, '<') != nullptr; }
+
+// The periodic check of the DTD state: too many references for the bytes
+// read.  Tested whenever the count crosses a multiple of 1024, since a
+// count that grows by more than one may step over every multiple.
+bool dtdCheck(xmlParserCtxtPtr ctxt, unsigned long before) {
+    if (isHuge(ctxt) || ctxt->state != XML_PARSER_DTD) return false;
+    unsigned long now = ctxt->entityCount;
+    if (now <= kMaxRefsInDtd || now / 1024 == before / 1024) return false;
+    unsigned long bytes = documentBytes(ctxt) + ctxt->entityBytes;
+    if (ctxt->inputCount == 0 || bytes * kFactor < now) {
+        rejectLoop(ctxt);
+        haltParser(ctxt);
+        return true;
+    }
+    return false;
+}
+
+// Adds n references; true when the DTD-state check rejected the document.
+bool countRefs(xmlParserCtxtPtr ctxt, unsigned long n) {
+    unsigned long before = ctxt->entityCount;
+    ctxt->entityCount += n;
+    return dtdCheck(ctxt, before);
+}
+
+// --- expansion of entity text ----------------------------------------------------------
+
+struct Decoder {
+    xmlParserCtxtPtr ctxt;
+    int what;
+    ByteBuf buf{300};
+    size_t limit;
+
+    // Appends bytes, running the size checks on every growth.
+    bool add(const xmlChar *s, size_t n) {
+        if (buf.size() + n > limit) {
+            rejectLoop(ctxt);
+            return false;
+        }
+        if (!buf.add(s, n)) {
+            xmlErrMemory(ctxt, nullptr);
+            return false;
+        }
+        if (entityCheck(ctxt, buf.size(), nullptr, 0)) return false;
+        return true;
+    }
+
+    // A name after '&' or '%' at *p, followed by ';'.
+    const xmlChar *name(const xmlChar *&p, const xmlChar *end, bool pe) {
+        const xmlChar *start = p;
+        int l = 0;
+        int c = xmlStringCurrentChar(ctxt, p, &l);
+        if (p >= end || !isNameStartChar(ctxt, c)) {
+            xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED,
+                            pe ? "xmlParseStringPEReference: no name\n"
+                               : "xmlParseStringEntityRef: no name\n");
+            return nullptr;
+        }
+        while (p < end && isNameChar(ctxt, c)) {
+            p += l;
+            c = xmlStringCurrentChar(ctxt, p, &l);
+        }
+        const xmlChar *n = xmlDictLookup(ctxt->dict, start, static_cast<int>(p - start));
+        if (!n) {
+            xmlErrMemory(ctxt, nullptr);
+            return nullptr;
+        }
+        if (p >= end || *p != ';') {
+            xmlFatalErrCode(ctxt, pe ? XML_ERR_PEREF_SEMICOL_MISSING : XML_ERR_ENTITYREF_SEMICOL_MISSING,
+                            nullptr);
+            return nullptr;
+        }
+        p++;
+        return n;
+    }
+
+    bool run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, xmlChar e3, int depth);
+
+    // Expands an entity's content at depth + 1 in place.
+    bool expand(xmlEntityPtr ent, int depth) {
+        if (!ent->content) return true;
+        ctxt->entityDepth++;
+        bool ok = run(ent->content, ent->content + ent->length, 0, 0, 0, depth + 1);
+        ctxt->entityDepth--;
+        if (!ok || ctxt->lastErrorCode == XML_ERR_ENTITY_LOOP) {
+            // A failed expansion can never be retried by a later reference.
+            xmlFree(ent->content);
+            ent->content = nullptr;
+            ent->length = 0;
+            return false;
+        }
+        return true;
+    }
+};
+
+bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, xmlChar e3,
+                  int depth) {
+    if (ctxt->entityDepth > maxEntityDepth(ctxt) || depth > maxEntityDepth(ctxt)) {
+        rejectLoop(ctxt);
+        return false;
+    }
+    while (p < end && *p && *p != e1 && *p != e2 && *p != e3) {
+        if (isEof(ctxt)) return true;
+        if (p[0] == '&' && p[1] == '#') {
+            // A character reference in the string.
+            const xmlChar *q = p + 2;
+            bool hex = *q == 'x';
+            if (hex) q++;
+            unsigned val = 0;
+            bool ok = q < end && *q != ';';
+            while (ok && q < end && *q != ';') {
+                unsigned c = *q, d;
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = c - 'A' + 10;
+                else {
+                    ok = false;
+                    break;
+                }
+                val = val * (hex ? 16 : 10) + d;
+                if (val > 0x110000) val = 0x110000;
+                q++;
+            }
+            if (!ok || q >= end || *q != ';') {
+                xmlFatalErrCode(ctxt, hex ? XML_ERR_INVALID_HEX_CHARREF : XML_ERR_INVALID_DEC_CHARREF,
+                                nullptr);
+                return false;
+            }
+            if (val >= 0x110000) {
+                xmlFatalErrText(ctxt, XML_ERR_INVALID_CHAR,
+                                "xmlParseStringCharRef: character reference out of bounds\n");
+                return false;
+            }
+            if (!isCharCp(val)) {
+                xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR,
+                                     "xmlParseStringCharRef: invalid xmlChar value %d\n",
+                                     static_cast<int>(val));
+                return false;
+            }
+            xmlChar out[5];
+            int n = xmlCopyCharMultiByte(out, static_cast<int>(val));
+            if (!add(out, static_cast<size_t>(n))) return false;
+            p = q + 1;
+        } else if (*p == '&' && (what & XML_SUBSTITUTE_REF)) {
+            p++;
+            const xmlChar *nm = name(p, end, false);
+            if (!nm) return false;
+            debugEntities("String decoding Entity Reference: %.30s\n", cs(nm));
+            xmlEntityPtr ent = nullptr;
+            if (!(ctxt->options & XML_PARSE_OLDSAX)) ent = xmlGetPredefinedEntity(nm);
+            if (!ent) {
+                if (countRefs(ctxt, 1)) return false;
+                ent = lookupEntity(ctxt, nm);
+                checkEntityRef(ctxt, nm, ent, false);
+            }
+            if (isEof(ctxt)) return false;
+            if (ent && ent->entityType == XML_ENT_PREDEFINED) {
+                if (!ent->content) {
+                    xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "predefined entity has no content\n");
+                    return false;
+                }
+                if (!add(ent->content, static_cast<size_t>(ent->length))) return false;
+                continue;
+            }
+            if (ent) {
+                if (entityCheck(ctxt, 0, ent, 0)) return false;
+                if (countRefs(ctxt, static_cast<unsigned long>(ent->expansionCount / 2)))
+                    return false;
+            }
+            if (ent && ent->content) {
+                if (!expand(ent, depth)) return false;
+            } else if (ent) {
+                const xmlChar amp = '&', semi = ';';
+                if (!add(&amp, 1) || !add(nm, std::strlen(cs(nm))) || !add(&semi, 1)) return false;
+            }
+        } else if (*p == '%' && (what & XML_SUBSTITUTE_PEREF)) {
+            p++;
+            const xmlChar *nm = name(p, end, true);
+            if (!nm) return false;
+            debugEntities("String decoding PE Reference: %.30s\n", cs(nm));
+            if (countRefs(ctxt, 1)) return false;
+            xmlSAXHandler *sax = ctxt->saxHandler;
+            xmlEntityPtr ent = nullptr;
+            if (sax && sax->getParameterEntity) ent = sax->getParameterEntity(ctxt->userData, nm);
+            ent = checkPERef(ctxt, nm, ent);
+            if (isEof(ctxt)) return false;
+            if (!ent) continue;
+            if (entityCheck(ctxt, 0, ent, 0)) return false;
+            if (!ent->content && ent->entityType == XML_ENT_EXTERNAL_PARAMETER) {
+                if (readsExternalPE(ctxt)) {
+                    if (loadEntityContent(ctxt, ent) < 0) return false;
+                } else {
+                    xmlWarnFormat(ctxt, XML_ERR_ENTITY_PROCESSING,
+                                  "not validating will not read content for PE entity %s\n", nm,
+                                  nullptr);
+                }
+            }
+            // A parameter entity's bytes count each time they are copied.
+            ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length);
+            if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
+            if (!expand(ent, depth)) return false;
+        } else {
+            int l = 1;
+            if (*p >= 0x80) {
+                xmlStringCurrentChar(ctxt, p, &l);
+                if (l <= 0) l = 1;
+            }
+            if (!add(p, static_cast<size_t>(l))) return false;
+            p += l;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- the accounting check -----------------------------------------------------------
+
+int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement) {
+    if (!ctxt || isHuge(ctxt)) return 0;
+    if (ctxt->lastError.code == XML_ERR_ENTITY_LOOP) return 1;
+    if (ent && ent->entityType != XML_ENT_PREDEFINED && ent->content && ent->expansionCount == 0 &&
+        ctxt->lastErrorCode != XML_ERR_ENTITY_LOOP) {
+        ent->expansionCount = 1;
+        unsigned long before = ctxt->entityCount;
+        ctxt->entityDepth++;
+        xmlChar *rep = xmlStringLenDecodeEntities(ctxt, ent->content, ent->length,
+                                                  XML_SUBSTITUTE_REF, 0, 0, 0);
+        ctxt->entityDepth--;
+        if (!rep || ctxt->lastErrorCode == XML_ERR_ENTITY_LOOP) {
+            xmlFree(ent->content);
+            ent->content = nullptr;
+            ent->length = 0;
+        }
+        ent->expansionCount = expansionWord(ctxt->entityCount - before, containsLt(rep));
+        xmlFree(rep);
+    }
+    unsigned long t = kFactor * (documentBytes(ctxt) + ctxt->entityBytes);
+    bool reject;
+    if (replacement) {
+        if (replacement < kMaxReplacement) return 0;
+        reject = replacement >= t;
+    } else if (size) {
+        if (size < kMinCheckedSize) return 0;
+        reject = size >= t || 3 * ctxt->entityCount >= t;
+    } else if (ent) {
+        reject = 3 * static_cast<unsigned long>(ent->expansionCount / 2) >= t;
+    } else {
+        reject = (ctxt->lastErrorCode == XML_ERR_UNDECLARED_ENTITY ||
+                  ctxt->lastErrorCode == XML_WAR_UNDECLARED_ENTITY) &&
+                 ctxt->entityCount > kMaxRefsInDtd;
+    }
+    if (reject) {
+        rejectLoop(ctxt);
+        return 1;
+    }
+    return 0;
+}
+
+xmlEntityPtr lookupEntity(xmlParserCtxtPtr ctxt, const xmlChar *name) {
+    xmlEntityPtr ent = nullptr;
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (sax && sax->getEntity) ent = sax->getEntity(ctxt->userData, name);
+    if (ctxt->wellFormed && !ent && (ctxt->options & XML_PARSE_OLDSAX))
+        ent = xmlGetPredefinedEntity(name);
+    if (ctxt->wellFormed && !ent && ctxt->userData == ctxt) ent = xmlSAX2GetEntity(ctxt, name);
+    return ent;
+}
+
+void checkEntityRef(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlEntityPtr ent, bool inInput) {
+    if (!ent) {
+        if (ctxt->standalone == 1 || (!ctxt->hasExternalSubset && !ctxt->hasParameterEntityRefs)) {
+            xmlFatalErrFormatStr(ctxt, XML_ERR_UNDECLARED_ENTITY, "Entity '%s' not defined\n", name);
+        } else {
+            xmlErrFormatStr(ctxt, XML_WAR_UNDECLARED_ENTITY, "Entity '%s' not defined\n", name);
+            xmlSAXHandler *sax = ctxt->saxHandler;
+            if (inInput && ctxt->inSubset == 0 && saxOn(ctxt) && sax->reference)
+                sax->reference(ctxt->userData, name);
+        }
+        entityCheck(ctxt, 0, nullptr, 0);
+        ctxt->valid = 0;
+        return;
+    }
+    if (ent->entityType == XML_ENT_EXTERNAL_UNPARSED) {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_UNPARSED_ENTITY, "Entity reference to unparsed entity %s\n",
+                             name);
+    } else if (ctxt->state == XML_PARSER_ATTRIBUTE_VALUE &&
+               ent->entityType == XML_ENT_EXTERNAL_PARSED) {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_ENTITY_IS_EXTERNAL,
+                             "Attribute references external entity '%s'\n", name);
+    } else if (ctxt->state == XML_PARSER_ATTRIBUTE_VALUE && ent->entityType != XML_ENT_PREDEFINED &&
+               !(ent->expansionCount != 0 && (ent->expansionCount & 1) == 0) &&
+               containsLt(ent->content)) {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_LT_IN_ATTRIBUTE,
+                             "'<' in entity '%s' is not allowed in attributes values\n", name);
+    } else if (ent->entityType == XML_ENT_INTERNAL_PARAMETER ||
+               ent->entityType == XML_ENT_EXTERNAL_PARAMETER) {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_ENTITY_IS_PARAMETER,
+                             "Attempt to reference the parameter entity '%s'\n", name);
+    }
+}
+
+// --- content of entities as nodes -------------------------------------------------------
+
+namespace {
+
+// Parses text (an internal entity's replacement, or an opened external
+// entity input) as content in a context of its own that shares the
+// caller's dictionary, handlers, document and tables.
+int parseInChildContext(xmlParserCtxtPtr ctxt, xmlParserInputPtr input, bool external,
+                        xmlNodePtr *list) {
+    if (list) *list = nullptr;
+    xmlParserCtxtPtr c = xmlNewParserCtxt();
+    if (!c) {
+        xmlFreeInputStream(input);
+        return XML_WAR_UNDECLARED_ENTITY;
+    }
+    xmlSAXHandler *ownSax = c->saxHandler;
+    xmlDocPtr doc = ctxt->document;
+    bool ownDoc = false;
+    xmlNodePtr root = nullptr;
+    unsigned long base = documentBytes(ctxt) + ctxt->entityBytes;
+    int ret = 0;
+
+    if (c->dict) xmlDictFree(c->dict);
+    c->dict = ctxt->dict;
+    xmlDictReference(c->dict);
+    c->nameXml = xmlDictLookup(c->dict, ux("xml"), 3);
+    c->nameXmlns = xmlDictLookup(c->dict, ux("xmlns"), 5);
+    c->namespaceXml = xmlDictLookup(c->dict, ux("http://www.w3.org/XML/1998/namespace"), 36);
+    c->saxHandler = ctxt->saxHandler;
+    c->userData = ctxt->userData == ctxt ? c : ctxt->userData;
+    c->sax2 = ctxt->sax2;
+    c->substituteEntities = ctxt->substituteEntities;
+    c->options = ctxt->options;
+    c->appPrivate = ctxt->appPrivate;
+    c->recovery = ctxt->recovery;
+    c->keepBlanks = ctxt->keepBlanks;
+    c->inputCharset = ctxt->inputCharset;
+    c->loadSubsetFlags = ctxt->loadSubsetFlags | ((ctxt->validate || ctxt->substituteEntities) ? 8 : 0);
+    c->attributeDefaults = ctxt->attributeDefaults;
+    c->attributeTypes = ctxt->attributeTypes;
+    c->dictNames = ctxt->dictNames;
+    c->nextInputId = ctxt->nextInputId + 1;
+    c->entityDepth = ctxt->entityDepth + 1;
+    c->standalone = ctxt->standalone;
+    c->hasExternalSubset = ctxt->hasExternalSubset;
+    c->hasParameterEntityRefs = ctxt->hasParameterEntityRefs;
+    c->recordLineNumbers = ctxt->recordLineNumbers;
+    c->parsingExternal = ctxt->parsingExternal;
+    // The child measures against the caller's document, not its own text.
+    c->entityBytes = base;
+    c->entityCopyBytes = ctxt->entityCopyBytes;
+    c->entityCount = 0;
+    c->validate = 0;
+    c->state = XML_PARSER_CONTENT;
+
+    input->id = c->nextInputId++;
+    if (inputPush(c, input) < 0) {
+        xmlFreeInputStream(input);
+        ret = XML_WAR_UNDECLARED_ENTITY;
+        goto done;
+    }
+    for (int i = 0; i + 1 < ctxt->nsCount; i += 2)
+        if (nsPush(c, ctxt->nsStack[i], ctxt->nsStack[i + 1]) < 0) {
+            ret = XML_ERR_NO_MEMORY;
+            goto done;
+        }
+    if (!doc) {
+        doc = xmlNewDoc(ux("1.0"));
+        if (!doc) {
+            xmlErrMemory(ctxt, nullptr);
+            ret = XML_ERR_NO_MEMORY;
+            goto done;
+        }
+        doc->docProperties |= 64;
+        doc->dict = c->dict;
+        xmlDictReference(c->dict);
+        ownDoc = true;
+    }
+    c->document = doc;
+    root = xmlNewDocNode(doc, nullptr, ux("pseudoroot"), nullptr);
+    if (!root || nodePush(c, root) < 0) {
+        xmlErrMemory(ctxt, nullptr);
+        ret = XML_ERR_NO_MEMORY;
+        goto done;
+    }
+    {
+        CallScope scope(c);
+        if (external) {
+            grow(c);
+            xmlParserInputPtr in = c->input;
+            if (in->end - in->cur >= 4) {
+                xmlCharEncoding enc = xmlDetectCharEncoding(in->cur, 4);
+                if (enc != XML_CHAR_ENCODING_NONE) xmlSwitchEncoding(c, enc);
+            }
+            maybeTextDecl(c);
+            if (doc->version && xmlStrEqual(doc->version, ux("1.0")) && c->input->version &&
+                !xmlStrEqual(c->input->version, ux("1.0")))
+                xmlFatalErrText(c, XML_ERR_VERSION_MISMATCH,
+                                "Version mismatch between document and entity\n");
+        }
+        parseContentInternal(c);
+        if (!isEof(c) && c->input && CUR(c) != 0) {
+            if (CUR(c) == '<' && NXT(c, 1) == '/')
+                xmlFatalErrCode(c, XML_ERR_NOT_WELL_BALANCED, nullptr);
+            else
+                xmlFatalErrCode(c, XML_ERR_EXTRA_CONTENT, nullptr);
+        }
+        if (c->currentNode != root && c->wellFormed)
+            xmlFatalErrCode(c, XML_ERR_NOT_WELL_BALANCED, nullptr);
+    }
+    if (c->wellFormed) {
+        if (list && root->children) {
+            *list = root->children;
+            for (xmlNodePtr n = root->children; n; n = n->next) n->parent = nullptr;
+            root->children = root->last = nullptr;
+        }
+        ret = 0;
+    } else {
+        ret = c->lastErrorCode ? c->lastErrorCode : 1;
+    }
+
+done:
+    // What the child counted and read is the caller's.
+    ctxt->entityCount += c->entityCount;
+    if (c->entityBytes > base) ctxt->entityBytes += c->entityBytes - base;
+    ctxt->entityCopyBytes = c->entityCopyBytes;
+    if (c->lastError.code != 0 && !c->wellFormed) {
+        xmlCopyError(&c->lastError, &ctxt->lastError);
+        if (ctxt->lastErrorCode == 0 || ret == XML_ERR_ENTITY_LOOP) ctxt->lastErrorCode = ret;
+    }
+    if (ret == XML_ERR_NO_MEMORY) {
+        ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+        haltParser(ctxt);
+    }
+    if (root) {
+        xmlUnlinkNode(root);
+        xmlFreeNode(root);
+    }
+    c->saxHandler = ownSax;
+    c->attributeDefaults = nullptr;
+    c->attributeTypes = nullptr;
+    c->document = nullptr;
+    xmlFreeParserCtxt(c);
+    if (ownDoc) xmlFreeDoc(doc);
+    return ret;
+}
+
+}  // namespace
+
+int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list) {
+    if (list) *list = nullptr;
+    if (ent->entityType == XML_ENT_INTERNAL_GENERAL) {
+        if (ctxt->entityDepth > maxEntityDepth(ctxt)) return XML_ERR_ENTITY_LOOP;
+        if (!ent->content) return 0;
+        xmlParserInputPtr in = xmlNewStringInputStream(ctxt, ent->content);
+        if (!in) return XML_WAR_UNDECLARED_ENTITY;
+        return parseInChildContext(ctxt, in, false, list);
+    }
+    // External parsed entity.
+    if (ctxt->entityDepth > maxEntityDepth(ctxt)) return XML_ERR_ENTITY_LOOP;
+    if (!ctxt->document || (!ent->URI && !ent->systemId && !ent->publicId)) return 1;
+    const char *url = cs(ent->URI ? ent->URI : ent->systemId);
+    xmlParserInputPtr in = xmlLoadExternalEntity(url, cs(ent->publicId), ctxt);
+    if (!in) return XML_WAR_UNDECLARED_ENTITY;
+    return parseInChildContext(ctxt, in, true, list);
+}
+
+}  // namespace ostrel
+
+using namespace ostrel;
+
+extern "C" {
+
+xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int len, int what,
+                                    xmlChar end, xmlChar end2, xmlChar end3) {
+    if (!ctxt || !str || len < 0) return nullptr;
+    if (ctxt->entityDepth > maxEntityDepth(ctxt)) {
+        xmlFatalErrCode(ctxt, XML_ERR_ENTITY_LOOP, nullptr);
+        return nullptr;
+    }
+    Decoder d{ctxt, what, ByteBuf(300), static_cast<size_t>(maxEntityValue(ctxt))};
+    if (!d.run(str, str + len, end, end2, end3, 0)) return nullptr;
+    if (!d.buf.data() && !d.buf.reserve(0)) {
+        xmlErrMemory(ctxt, nullptr);
+        return nullptr;
+    }
+    return d.buf.detach();
+}
+
+xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what, xmlChar end,
+                                 xmlChar end2, xmlChar end3) {
+    if (!ctxt || !str) return nullptr;
+    return xmlStringLenDecodeEntities(ctxt, str, xmlStrlen(str), what, end, end2, end3);
+}
+
+xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input) return nullptr;
+    grow(ctxt);
+    if (isEof(ctxt) || CUR(ctxt) != '&') return nullptr;
+    skipBytes(ctxt, 1);
+    const xmlChar *name = xmlParseName(ctxt);
+    if (!name) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "xmlParseEntityRef: no name\n");
+        return nullptr;
+    }
+    if (CUR(ctxt) != ';') {
+        xmlFatalErrCode(ctxt, XML_ERR_ENTITYREF_SEMICOL_MISSING, nullptr);
+        return nullptr;
+    }
+    skipBytes(ctxt, 1);
+    if (!(ctxt->options & XML_PARSE_OLDSAX)) {
+        if (xmlEntityPtr ent = xmlGetPredefinedEntity(name)) return ent;
+    }
+    if (countRefs(ctxt, 1)) return nullptr;
+    xmlEntityPtr ent = lookupEntity(ctxt, name);
+    if (isEof(ctxt)) return nullptr;
+    checkEntityRef(ctxt, name, ent, true);
+    if (ent && ctxt->state == XML_PARSER_ATTRIBUTE_VALUE && ctxt->substituteEntities &&
+        ent->entityType == XML_ENT_INTERNAL_GENERAL) {
+        // The attribute value copies the entity's text again on each use.
+        ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length);
+        if (entityCheck(ctxt, 0, ent, 0) || entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
+            haltParser(ctxt);
+            return nullptr;
+        }
+    }
+    return ent;
+}
+
+void xmlParseReference(xmlParserCtxtPtr ctxt) {
+    if (!ctxt || !ctxt->input || CUR(ctxt) != '&') return;
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (NXT(ctxt, 1) == '#') {
+        bool hex = NXT(ctxt, 2) == 'x';
+        int value = xmlParseCharRef(ctxt);
+        if (value == 0) return;
+        if (ctxt->inputCharset == 10 && value > 255) {
+            char name[16];
+            std::snprintf(name, sizeof name, hex ? "#x%X" : "#%d", value);
+            if (saxOn(ctxt) && sax->reference) sax->reference(ctxt->userData, ux(name));
+            return;
+        }
+        xmlChar out[5];
+        int n;
+        if (ctxt->inputCharset == 10) {
+            out[0] = static_cast<xmlChar>(value);
+            n = 1;
+        } else {
+            n = xmlCopyCharMultiByte(out, value);
+        }
+        out[n] = 0;
+        if (saxOn(ctxt) && sax->characters) sax->characters(ctxt->userData, out, n);
+        return;
+    }
+    xmlEntityPtr ent = xmlParseEntityRef(ctxt);
+    if (!ent || !ctxt->wellFormed) return;
+    if (ent->entityType == XML_ENT_PREDEFINED || !ent->name) {
+        if (saxOn(ctxt) && sax->characters && ent->content)
+            sax->characters(ctxt->userData, ent->content, ent->length);
+        return;
+    }
+    int w = ent->expansionCount;
+    bool subst = ctxt->substituteEntities != 0;
+    bool external = ent->entityType == XML_ENT_EXTERNAL_PARSED;
+    bool loads = !external || (ctxt->options & (XML_PARSE_NOENT | XML_PARSE_DTDVALID));
+    if ((w == 0 || (subst && !ent->children)) && loads) {
+        if (w != 0) {
+            // Substituted again: the bytes are copied once more.
+            if (countRefs(ctxt, static_cast<unsigned long>(w / 2))) return;
+            ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length) + 5;
+            if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
+                haltParser(ctxt);
+                return;
+            }
+        }
+        unsigned long before = ctxt->entityCount;
+        xmlNodePtr list = nullptr;
+        int r;
+        if (ent->entityType == XML_ENT_INTERNAL_GENERAL || external) {
+            r = parseEntityContent(ctxt, ent, &list);
+        } else {
+            xmlErrFormatStr(ctxt, XML_ERR_INTERNAL_ERROR, "invalid entity type found\n", nullptr);
+            r = XML_ERR_INTERNAL_ERROR;
+        }
+        if (w == 0)
+            ent->expansionCount = expansionWord(ctxt->entityCount - before, containsLt(ent->content));
+        if (r == XML_ERR_ENTITY_LOOP) {
+            xmlFatalErrCode(ctxt, XML_ERR_ENTITY_LOOP, nullptr);
+            haltParser(ctxt);
+            xmlFreeNodeList(list);
+            return;
+        }
+        if (entityCheck(ctxt, 0, ent, 0)) {
+            haltParser(ctxt);
+            xmlFreeNodeList(list);
+            return;
+        }
+        if (r == 0 && list) {
+            xmlNodePtr parent = ctxt->currentNode;
+            if (subst && parent && ctxt->parseMode != 5) {
+                ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length) + 5;
+                if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
+                    haltParser(ctxt);
+                    xmlFreeNodeList(list);
+                    return;
+                }
+                if (!xmlAddChildList(parent, list)) {
+                    // Refused links leave the list whole and ours.
+                    xmlFreeNodeList(list);
+                    xmlErrMemory(ctxt, nullptr);
+                    return;
+                }
+                ctxt->textLength = 0;
+                ctxt->textCapacity = 0;
+            } else if (!ent->children && !subst) {
+                // The first expansion stays with the entity for later readers.
+                ent->children = list;
+                ent->owner = 1;
+                xmlNodePtr last = list;
+                for (xmlNodePtr n = list; n; n = n->next) {
+                    n->parent = reinterpret_cast<xmlNodePtr>(ent);
+                    last = n;
+                }
+                ent->last = last;
+            } else {
+                xmlFreeNodeList(list);
+            }
+        } else if (r != 0 && r != XML_WAR_UNDECLARED_ENTITY) {
+            xmlFreeNodeList(list);
+            xmlFatalErrFormatStr(ctxt, XML_ERR_UNDECLARED_ENTITY, "Entity '%s' failed to parse\n",
+                                 ent->name);
+            xmlFree(ent->content);
+            ent->content = nullptr;
+            ent->length = 0;
+            entityCheck(ctxt, 0, ent, 0);
+        } else {
+            xmlFreeNodeList(list);
+        }
+        if (ent->expansionCount == 0) ent->expansionCount = 2;
+    } else if (w != 0) {
+        if (countRefs(ctxt, static_cast<unsigned long>(w / 2))) return;
+        if (!ent->children && loads && ent->content && !(saxOn(ctxt) && sax->reference)) {
+            // Events only, for a consumer that builds no tree: the replayed
+            // bytes count like copied ones.
+            ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length);
+            if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
+                haltParser(ctxt);
+                return;
+            }
+            int r = parseEntityContent(ctxt, ent, nullptr);
+            if (r == XML_ERR_ENTITY_LOOP) {
+                xmlFatalErrCode(ctxt, XML_ERR_ENTITY_LOOP, nullptr);
+                haltParser(ctxt);
+                return;
+            }
+        }
+    }
+    if (isEof(ctxt)) return;
+    if (!subst && saxOn(ctxt) && sax->reference) sax->reference(ctxt->userData, ent->name);
+}
+
+}  // extern "C"
