@@ -136,20 +136,8 @@ const Case kCases[] = {
 std::string caseName(const testing::TestParamInfo<Case> &info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Cases, ToolCase, testing::ValuesIn(kCases), caseName);
 
-// True once the library reads DTD declarations; the validity cases skip
-// before that, and light up by themselves when it does.
-bool readsDeclarations() {
-    static const bool yes =
-        runTool({"check", "--valid", "-"}, "<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>").status == 0;
-    return yes;
-}
-
-class ValidityCase : public ToolCase {
-protected:
-    void SetUp() override {
-        if (!readsDeclarations()) GTEST_SKIP() << "this library does not read DTD declarations yet";
-    }
-};
+// Validity, given DTDs and malformed DTDs.
+class ValidityCase : public testing::TestWithParam<Case> {};
 
 TEST_P(ValidityCase, StatusOutputAndFirstErrorLine) { expectCase(GetParam()); }
 
@@ -281,7 +269,6 @@ TEST(Tool, SmallInputOnATerminalHasNoProgress) {
 }
 
 TEST(Validity, EntitiesSubstituted) {
-    if (!readsDeclarations()) GTEST_SKIP() << "this library does not read DTD declarations yet";
     ToolRun run = runTool({"format", "--compact", "--load-dtd", "--noent", "note.xml"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("<body>The engine runs. -- sent from a shell</body>"), std::string::npos) << run.out;
@@ -290,11 +277,6 @@ TEST(Validity, EntitiesSubstituted) {
 }
 
 TEST(Validity, AttributeDefaultsAdded) {
-    // The start-tag parser applies declared defaults only once the DTD
-    // grammar hands them over; skip until an internal-subset default shows.
-    ToolRun probe = runTool({"format", "--compact", "--dtdattr", "-"}, "<!DOCTYPE a [<!ATTLIST a x CDATA 'd'>]><a/>");
-    if (probe.out.find("<a x=\"d\"/>") == std::string::npos)
-        GTEST_SKIP() << "this library does not add attribute defaults yet";
     ToolRun run = runTool({"format", "--compact", "--dtdattr", "note.xml"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("<note priority=\"normal\">"), std::string::npos) << run.out;

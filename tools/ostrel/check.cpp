@@ -25,31 +25,19 @@ const Usage kUsage = {
     {&kCheckOptions, &parseOptionTable()},
 };
 
-// An external DTD read on its own: the library reads external subsets
-// while parsing a document, so a one-element document that names FILE as
-// its external subset gives us the DTD.  The holder document owns it.
+// A DTD read on its own for --dtd; owned until the last file is checked.
 struct LoadedDtd {
-    xmlDocPtr holder = nullptr;
     xmlDtdPtr dtd = nullptr;
-    ~LoadedDtd() { xmlFreeDoc(holder); }
+    ~LoadedDtd() { xmlFreeDtd(dtd); }
 };
 
 int loadDtd(const char *file, bool net, LoadedDtd &out) {
+    // Read it once ourselves first: a missing file or a refused URL is an
+    // unreadable input (status 3), not a faulty DTD (status 1).
     std::string probe;
     if (int status = loadInput(file, net, probe); status != kOk) return status;
-    // The system identifier resolves against the holder's URL; a holder
-    // URL without a directory leaves FILE as given.
-    std::string text = "<!DOCTYPE ostrel-dtd SYSTEM \"";
-    for (const char *p = file; *p; ++p) {
-        if (*p == '"') text += "%22";
-        else text += *p;
-    }
-    text += "\"><ostrel-dtd/>";
-    bool wellFormed = false;
-    int options = XML_PARSE_DTDLOAD | (net ? 0 : XML_PARSE_NONET);
-    out.holder = parseInput(text, "ostrel-dtd", options, wellFormed);
-    out.dtd = out.holder ? out.holder->extSubset : nullptr;
-    if (!wellFormed || !out.dtd) {
+    out.dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar *>(file));
+    if (!out.dtd) {
         std::fprintf(stderr, "ostrel: %s: could not load the DTD\n", file);
         return kFailed;
     }
