@@ -17,11 +17,11 @@ run() {
 }
 
 run --version
-run check catalog.xml note.xml
+run check --load-dtd catalog.xml note.xml
 run check broken.xml
 run check --valid note.xml invalid.xml
 run format --indent 4 catalog.xml
-run format --compact --encoding ISO-8859-1 note.xml
+run format --compact --load-dtd --noent --dtdattr --encoding ISO-8859-1 note.xml
 run query '//book[@lang="en"]/price' catalog.xml
 run query --value 'count(//book)' catalog.xml
 run query --ns dc=http://purl.org/dc/elements/1.1/ --value '//dc:title' catalog.xml
