@@ -5,6 +5,7 @@
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,27 @@ TEST(ReadMemory, NotWellFormedGivesNullUnlessRecovering) {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char *>(xmlDocGetRootElement(d)->name), "a");
+    xmlFreeDoc(d);
+}
+
+}  // namespace
+
+namespace {
+
+// Attribute values on the fast path still refuse what is not an XML
+// character: U+FFFF, a surrogate written as UTF-8, a stray continuation byte.
+TEST(AttributeValues, NonCharactersAreRejected) {
+    const char *bad[] = {"<d a=\"\xEF\xBF\xBF\"/>", "<d a=\"\xED\xA0\x80\"/>", "<d a=\"x\x80y\"/>",
+                         "<d a=\"\xC0\xAF\"/>"};
+    for (const char *doc : bad) {
+        xmlDocPtr d = xmlReadMemory(doc, static_cast<int>(std::strlen(doc)), "a.xml", nullptr, 0);
+        EXPECT_EQ(d, nullptr) << doc;
+        if (d) xmlFreeDoc(d);
+    }
+    xmlResetLastError();
+    const char good[] = "<d a=\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"/>";
+    xmlDocPtr d = xmlReadMemory(good, sizeof good - 1, "a.xml", nullptr, 0);
+    ASSERT_NE(d, nullptr);
     xmlFreeDoc(d);
 }
 
