@@ -15,84 +15,9 @@
 
 #define OSTREL_WEAK __attribute__((weak))
 
-// Minimal stand-ins for the parser-context and catalog modules (see
+// Minimal stand-ins for the catalog module (see
 // io/io.hpp); their modules replace them.
 namespace ostrel::seam {
-
-OSTREL_WEAK void freeInputStream(xmlParserInputPtr input) {
-    if (!input) return;
-    if (input->filename) xmlFree(const_cast<char *>(input->filename));
-    if (input->directory) xmlFree(const_cast<char *>(input->directory));
-    if (input->encoding) xmlFree(const_cast<xmlChar *>(input->encoding));
-    if (input->buffer) xmlFreeParserInputBuffer(input->buffer);
-    xmlFree(input);
-}
-
-OSTREL_WEAK xmlParserInputPtr newInputFromFile(xmlParserCtxtPtr ctxt, const char *filename) {
-    if (!ctxt) return nullptr;
-    if (!filename) {
-        __xmlLoaderErr(ctxt, "failed to load external entity: NULL filename \n", nullptr);
-        return nullptr;
-    }
-    xmlParserInputBuffer *buf = xmlParserInputBufferCreateFilename(filename, XML_CHAR_ENCODING_NONE);
-    if (!buf) {
-        __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", filename);
-        return nullptr;
-    }
-    auto *input = allocZeroed<xmlParserInput>();
-    if (!input) {
-        errMemory(XML_DOMAIN_IO, "creating input");
-        xmlFreeParserInputBuffer(buf);
-        return nullptr;
-    }
-    input->buffer = buf;
-    input->line = 1;
-    input->column = 1;
-    input->standalone = -1;
-    input->filename = dupCStr(filename);
-    if (!input->filename) {
-        errMemory(XML_DOMAIN_IO, "creating input");
-        freeInputStream(input);
-        return nullptr;
-    }
-    input = xmlCheckHTTPInput(ctxt, input);
-    if (!input) return nullptr;
-    char *directory = xmlParserGetDirectory(input->filename);
-    xmlChar *canonic = xmlCanonicPath(reinterpret_cast<const xmlChar *>(input->filename));
-    if (!directory || !canonic) {
-        if (directory) xmlFree(directory);
-        if (canonic) xmlFree(canonic);
-        freeInputStream(input);
-        return nullptr;
-    }
-    input->directory = directory;
-    xmlFree(const_cast<char *>(input->filename));
-    input->filename = reinterpret_cast<char *>(canonic);
-    xmlBufResetInput(buf->buffer, input);
-    return input;
-}
-
-OSTREL_WEAK int switchInputEncoding(xmlParserCtxtPtr, xmlParserInputPtr input,
-                                    xmlCharEncodingHandlerPtr handler) {
-    if (!input || !input->buffer || !handler) return -1;
-    xmlParserInputBuffer *in = input->buffer;
-    if (in->encoder) {
-        xmlCharEncCloseFunc(handler);
-        return 0;
-    }
-    // What is buffered has not been decoded yet: it becomes raw input.
-    if (!in->raw) in->raw = xmlBufCreateSize(xmlBufUse(in->buffer) + 1);
-    if (!in->raw || xmlBufAdd(in->raw, xmlBufContent(in->buffer),
-                              static_cast<int>(xmlBufUse(in->buffer))) != 0) {
-        xmlCharEncCloseFunc(handler);
-        return -1;
-    }
-    xmlBufEmpty(in->buffer);
-    in->encoder = handler;
-    int n = xmlCharEncInput(in, 1);
-    xmlBufResetInput(in->buffer, input);
-    return n < 0 ? -1 : 0;
-}
 
 OSTREL_WEAK int catalogPreference() { return 0; }
 OSTREL_WEAK xmlChar *catalogLocalResolve(void *, const xmlChar *, const xmlChar *) {

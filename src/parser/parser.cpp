@@ -10,8 +10,6 @@
 #include "parser/parser_dtd.hpp"
 #include "parser/parser_internal.hpp"
 
-#define OSTREL_WEAK __attribute__((weak))
-
 namespace ostrel {
 namespace {
 
@@ -47,13 +45,6 @@ xmlChar *quoted(xmlParserCtxtPtr ctxt, F body) {
     return v;
 }
 
-void skipQuoted(xmlParserCtxtPtr ctxt) {
-    unsigned q = CUR(ctxt);
-    skipBytes(ctxt, 1);
-    while (CUR(ctxt) && CUR(ctxt) != q) xmlNextChar(ctxt);
-    if (CUR(ctxt) == q) skipBytes(ctxt, 1);
-}
-
 void setEncodingName(xmlParserCtxtPtr ctxt, xmlChar *name) {
     if (ctxt->declaredEncoding) xmlFree(const_cast<xmlChar *>(ctxt->declaredEncoding));
     ctxt->declaredEncoding = name;
@@ -74,84 +65,6 @@ void parseMiscLoop(xmlParserCtxtPtr ctxt) {
 }
 
 }  // namespace
-
-// Skips a bracketed internal subset: balanced brackets, quoted literals
-// and comments honoured.  The DTD grammar replaces this.
-OSTREL_WEAK void parseInternalSubset(xmlParserCtxtPtr ctxt) {
-    if (CUR(ctxt) != '[') return;
-    skipBytes(ctxt, 1);
-    int depth = 1;
-    while (!isEof(ctxt) && CUR(ctxt) != 0) {
-        grow(ctxt);
-        unsigned c = CUR(ctxt);
-        if (c == '"' || c == '\'') {
-            skipQuoted(ctxt);
-        } else if (CMPN(ctxt, "<!--", 4)) {
-            skipBytes(ctxt, 4);
-            while (CUR(ctxt) && !CMPN(ctxt, "-->", 3)) xmlNextChar(ctxt);
-            if (CUR(ctxt)) skipBytes(ctxt, 3);
-        } else if (c == '[') {
-            depth++;
-            skipBytes(ctxt, 1);
-        } else if (c == ']') {
-            skipBytes(ctxt, 1);
-            if (--depth == 0) break;
-        } else {
-            xmlNextChar(ctxt);
-        }
-    }
-    xmlSkipBlankChars(ctxt);
-    if (CUR(ctxt) == '>')
-        skipBytes(ctxt, 1);
-    else
-        xmlFatalErrCode(ctxt, XML_ERR_DOCTYPE_NOT_FINISHED, nullptr);
-}
-
-// "<!DOCTYPE" S Name (S ExternalID)? S?, then the internalSubset event;
-// the cursor is left on '[' or past '>'.  The DTD grammar replaces this.
-OSTREL_WEAK void parseDocTypeDecl(xmlParserCtxtPtr ctxt) {
-    skipBytes(ctxt, 9);
-    xmlSkipBlankChars(ctxt);
-    const xmlChar *name = xmlParseName(ctxt);
-    if (!name)
-        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "xmlParseDocTypeDecl : no DOCTYPE name !\n");
-    ctxt->internalSubsetName = name;
-    xmlSkipBlankChars(ctxt);
-    xmlChar *pub = nullptr, *sys = nullptr;
-    auto literal = [&]() -> xmlChar * {
-        return quoted(ctxt, [&]() -> xmlChar * {
-            unsigned q = ctxt->input->cur[-1];
-            const xmlChar *s = CUR_PTR(ctxt);
-            while (CUR(ctxt) && CUR(ctxt) != q) xmlNextChar(ctxt);
-            return dupBytes(s, static_cast<size_t>(CUR_PTR(ctxt) - s));
-        });
-    };
-    if (CMPN(ctxt, "SYSTEM", 6)) {
-        skipBytes(ctxt, 6);
-        xmlSkipBlankChars(ctxt);
-        sys = literal();
-    } else if (CMPN(ctxt, "PUBLIC", 6)) {
-        skipBytes(ctxt, 6);
-        xmlSkipBlankChars(ctxt);
-        pub = literal();
-        xmlSkipBlankChars(ctxt);
-        if (CUR(ctxt) == '"' || CUR(ctxt) == '\'') sys = literal();
-    }
-    ctxt->externalSubsetPublicId = pub;
-    ctxt->externalSubsetSystemId = sys;
-    if (sys || pub) ctxt->hasExternalSubset = 1;
-    xmlSkipBlankChars(ctxt);
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (saxOn(ctxt) && sax->internalSubset) sax->internalSubset(ctxt->userData, name, pub, sys);
-    if (isEof(ctxt)) return;
-    if (CUR(ctxt) == '[') return;
-    if (CUR(ctxt) != '>') {
-        xmlFatalErrCode(ctxt, XML_ERR_DOCTYPE_NOT_FINISHED, nullptr);
-        return;
-    }
-    skipBytes(ctxt, 1);
-}
-
 }  // namespace ostrel
 
 using namespace ostrel;

@@ -21,7 +21,6 @@
 
 namespace ostrel::seam {
 
-OSTREL_WEAK void initSax2Handler(xmlSAXHandler *) {}
 ignorableWhitespaceSAXFunc sax2IgnorableWhitespace() { return xmlSAX2IgnorableWhitespace; }
 startElementSAXFunc sax2StartElement() { return xmlSAX2StartElement; }
 endElementSAXFunc sax2EndElement() { return xmlSAX2EndElement; }

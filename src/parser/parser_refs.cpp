@@ -7,8 +7,6 @@
 #include "parser/parser_internal.hpp"
 #include "text/chars.hpp"
 
-#define OSTREL_WEAK __attribute__((weak))
-
 using namespace ostrel;
 
 extern "C" int xmlParseCharRef(xmlParserCtxtPtr ctxt) {
@@ -71,62 +69,3 @@ extern "C" int xmlParseCharRef(xmlParserCtxtPtr ctxt) {
     return static_cast<int>(val);
 }
 
-namespace ostrel {
-
-OSTREL_WEAK xmlEntityPtr parseEntityRef(xmlParserCtxtPtr ctxt) {
-    if (CUR(ctxt) != '&') return nullptr;
-    skipBytes(ctxt, 1);
-    const xmlChar *name = xmlParseName(ctxt);
-    if (!name) {
-        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "xmlParseEntityRef: no name\n");
-        return nullptr;
-    }
-    if (CUR(ctxt) != ';') {
-        xmlFatalErrCode(ctxt, XML_ERR_ENTITYREF_SEMICOL_MISSING, nullptr);
-        return nullptr;
-    }
-    skipBytes(ctxt, 1);
-    if (!(ctxt->options & XML_PARSE_OLDSAX)) {
-        if (xmlEntityPtr ent = xmlGetPredefinedEntity(name)) return ent;
-    }
-    ctxt->entityCount++;
-    xmlEntityPtr ent = nullptr;
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (sax && sax->getEntity) ent = sax->getEntity(ctxt->userData, name);
-    if (!ent && ctxt->document) ent = xmlGetDocEntity(ctxt->document, name);
-    if (!ent && (ctxt->options & XML_PARSE_OLDSAX)) ent = xmlGetPredefinedEntity(name);
-    if (!ent) {
-        if (ctxt->standalone == 1 || (!ctxt->hasExternalSubset && !ctxt->hasParameterEntityRefs))
-            xmlFatalErrFormatStr(ctxt, XML_ERR_UNDECLARED_ENTITY, "Entity '%s' not defined\n", name);
-        else
-            xmlErrFormatStr(ctxt, XML_WAR_UNDECLARED_ENTITY, "Entity '%s' not defined\n", name);
-        if (sax && sax->reference && saxOn(ctxt)) sax->reference(ctxt->userData, name);
-        ctxt->valid = 0;
-    }
-    return ent;
-}
-
-OSTREL_WEAK void parseReference(xmlParserCtxtPtr ctxt) {
-    if (CUR(ctxt) != '&') return;
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (NXT(ctxt, 1) == '#') {
-        int value = xmlParseCharRef(ctxt);
-        if (value == 0) return;
-        xmlChar out[5];
-        int n = xmlCopyCharMultiByte(out, value);
-        out[n] = 0;
-        if (sax && sax->characters && saxOn(ctxt)) sax->characters(ctxt->userData, out, n);
-        return;
-    }
-    xmlEntityPtr ent = parseEntityRef(ctxt);
-    if (!ent || !sax || !saxOn(ctxt)) return;
-    if (ent->entityType == XML_ENT_PREDEFINED) {
-        if (sax->characters) sax->characters(ctxt->userData, ent->content, ent->length);
-        return;
-    }
-    // The expansion of declared entities is the DTD grammar's; here the
-    // reference is handed over as it stands.
-    if (sax->reference) sax->reference(ctxt->userData, ent->name);
-}
-
-}  // namespace ostrel

@@ -12,14 +12,6 @@
 
 extern "C" {
 
-OSTREL_WEAK xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr, const xmlChar *str, int, xmlChar,
-                                             xmlChar, xmlChar) {
-    return str ? xmlStrdup(str) : nullptr;
-}
-OSTREL_WEAK void xmlParseExternalSubset(xmlParserCtxtPtr, const xmlChar *, const xmlChar *) {}
-OSTREL_WEAK int xmlPushInput(xmlParserCtxtPtr, xmlParserInputPtr) { return -1; }
-OSTREL_WEAK xmlChar xmlPopInput(xmlParserCtxtPtr) { return 0; }
-
 OSTREL_WEAK xmlDocPtr htmlNewDocNoDtD(const xmlChar *, const xmlChar *) { return nullptr; }
 
 }  // extern "C"

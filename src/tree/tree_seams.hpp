@@ -3,12 +3,10 @@
 // Creating and freeing nodes touches records that other modules own: the
 // entity declarations and their tables, the DTD declaration tables, and
 // each document's ID and reference tables.  The tree reaches them only
-// through the internal functions below.  tree_seams.cpp gives each a weak
-// definition with the minimal behaviour (enough for documents built
-// through this module's own constructors); the owning module adds an
-// ordinary definition of the same function, forwarding to its public
-// function (xmlGetDocEntity, xmlRemoveID, xmlFreeElementTable, ...), and
-// the linker takes it in place of the weak one.
+// through the internal functions below, each defined by the owning
+// module next to the public function it forwards to (xmlGetDocEntity,
+// xmlRemoveID, xmlFreeElementTable, ...), so the tree names none of those
+// modules' headers.
 //
 // The strong definition must sit in the same source file as the public
 // function it forwards to: a static link only pulls an archive member for

@@ -1,8 +1,6 @@
-// Calls of the DTD validator into modules built alongside it.  Each has a
-// weak minimal definition in valid_deps.cpp; the owning module replaces it
-// with an ordinary definition, in the same source file as the public
-// function it forwards to (a static link only pulls an archive member for
-// a symbol still undefined).
+// Calls of the DTD validator into modules built alongside it, each defined
+// by the owning module in the same source file as the public function it
+// forwards to.
 #pragma once
 
 #include <ostrel/tree.h>

@@ -1066,26 +1066,6 @@ void removeRefsTo(xmlDoc *doc, xmlAttr *attr) { removeRefsForAttr(doc, attr); }
 
 namespace ostrel::seam {
 
-__attribute__((weak)) void freeRegexp(xmlRegexp *) {}
-
-__attribute__((weak)) xmlChar *nodeListText(xmlDoc *, const xmlNode *list) {
-    size_t len = 0;
-    for (const xmlNode *n = list; n; n = n->next)
-        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
-            len += std::strlen(C(n->content));
-    auto *out = static_cast<xmlChar *>(xmlMallocAtomic(len + 1));
-    if (!out) return nullptr;
-    size_t at = 0;
-    for (const xmlNode *n = list; n; n = n->next)
-        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content) {
-            size_t k = std::strlen(C(n->content));
-            std::memcpy(out + at, n->content, k);
-            at += k;
-        }
-    out[at] = 0;
-    return out;
-}
-
 }  // namespace ostrel::seam
 
 using namespace ostrel;

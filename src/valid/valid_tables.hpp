@@ -100,9 +100,8 @@ inline xmlElementContent *adoptedContentMarker() {
 
 }  // namespace ostrel
 
-// Calls into modules built alongside this one.  Each has a weak minimal
-// definition in valid_tables.cpp; the owning module replaces it with an
-// ordinary definition that forwards to its public function.
+// Calls into modules built alongside this one, each defined by the owning
+// module next to the public function it forwards to.
 namespace ostrel::seam {
 
 // xmlRegFreeRegexp: frees an element declaration's compiled content
