@@ -166,10 +166,7 @@ xmlNodePtr nextElement(xmlNodePtr n) {
 
 namespace ostrel::xpath {
 
-xmlNodePtr rootElement(const xmlDoc *doc) {
-    if (!doc) return nullptr;
-    return nextElement(doc->children);
-}
+xmlNodePtr rootElement(const xmlDoc *doc) { return xmlDocGetRootElement(doc); }
 
 xmlNsPtr *inScopeNamespaces(const xmlNode *node, bool *failed) {
     *failed = false;
