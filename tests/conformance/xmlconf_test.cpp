@@ -164,7 +164,8 @@ TEST(XmlConf, Suite) {
         if (trace && t.id.find(trace) != std::string::npos)
             std::cout << "trace " << t.id << " " << t.file << ": parsed " << o.parsed << " wf-error "
                       << o.wfError << " valid-error " << o.validError << " no-dtd " << o.noDtd
-                      << " | " << o.firstError << "\n";
+                      << " | " << o.firstError << "\n"
+                      << (o.outputChecked && !o.outputMatches ? "canonical:\n" + o.canonical + "\n" : "");
         if (t.type == "error" && (!o.parsed || o.wfError || o.validError)) errorsReported++;
         if (passes(t, o)) {
             a.passed++, b.passed++, all.passed++, ball.passed++;
