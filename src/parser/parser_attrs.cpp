@@ -471,6 +471,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                     xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                                "xml namespace prefix mapped to wrong URI\n", nullptr, nullptr,
                                nullptr);
+                else
+                    checkXmlBindingDeclared(ctxt, prefix, localname);
             } else if (URL == ctxt->namespaceXml) {
                 xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                            "xml namespace URI mapped to wrong prefix\n", nullptr, nullptr, nullptr);

@@ -248,6 +248,31 @@ void dropCdataAttrTypes(xmlParserCtxtPtr ctxt) {
     }
 }
 
+void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
+                             const xmlChar *localname) {
+    xmlDocPtr doc = ctxt->document;
+    if (!ctxt->validate || !ctxt->wellFormed || !doc || (!doc->intSubset && !doc->extSubset))
+        return;
+    xmlDtdPtr subsets[2] = {doc->intSubset, doc->extSubset};
+    const xmlAttribute *decl = nullptr;
+    if (prefix) {
+        xmlChar buf[64];
+        xmlChar *full = xmlBuildQName(localname, prefix, buf, sizeof buf);
+        if (!full) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        for (xmlDtdPtr dtd : subsets)
+            if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, full, ux("xml"), ux("xmlns"));
+        if (full != buf) xmlFree(full);
+    }
+    for (xmlDtdPtr dtd : subsets)
+        if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, localname, ux("xml"), ux("xmlns"));
+    if (!decl)
+        xmlValidityErr(ctxt, 533, "No declaration for attribute xmlns:%s of element %s\n",
+                       ux("xml"), localname, XML_DOMAIN_VALID);
+}
+
 xmlChar *normalizeExternalValue(xmlParserCtxtPtr ctxt, xmlChar *value, int *len, int *alloc,
                                 const xmlChar *attname, const xmlChar *elemname) {
     const xmlChar *end = value + *len;

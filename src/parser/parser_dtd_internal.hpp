@@ -100,6 +100,12 @@ inline bool declaredExternally(const xmlParserCtxt *ctxt) {
     return ctxt->inSubset == 2 || ctxt->parsingExternal || ctxt->inputCount > 1;
 }
 
+// The binding of the prefix xml to its own namespace is no namespace
+// declaration to the tree, but validation sees it as the attribute
+// xmlns:xml, which must be declared for the element.
+void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
+                             const xmlChar *localname);
+
 // For a standalone document: a value (len bytes, *alloc when owned) whose
 // non-CDATA normalization comes from an external declaration must not need
 // it; when it does, raises validity error 530 and returns the normalized

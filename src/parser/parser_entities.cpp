@@ -15,6 +15,7 @@
 #include <ostrel/io.h>
 #include <ostrel/sax2.h>
 #include <ostrel/tree.h>
+#include <ostrel/valid.h>
 
 #include <cstdio>
 
@@ -528,6 +529,58 @@ int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list
     return parseInChildContext(ctxt, in, true, list);
 }
 
+namespace {
+
+// The declaration of the element being built while validating, for the
+// checks of references that the finished tree cannot show (a reference
+// that expanded to nothing, a character reference that became blank text).
+const xmlElement *openElementDecl(xmlParserCtxtPtr ctxt) {
+    if (!ctxt->validate || !ctxt->wellFormed || !ctxt->document) return nullptr;
+    xmlNodePtr n = ctxt->currentNode;
+    if (!n || n->type != XML_ELEMENT_NODE) return nullptr;
+    xmlDtdPtr subsets[2] = {ctxt->document->intSubset, ctxt->document->extSubset};
+    if (n->ns && n->ns->prefix)
+        for (xmlDtdPtr dtd : subsets)
+            if (const xmlElement *d = dtd ? xmlGetDtdQElementDesc(dtd, n->name, n->ns->prefix) : nullptr)
+                return d;
+    for (xmlDtdPtr dtd : subsets)
+        if (const xmlElement *d = dtd ? xmlGetDtdElementDesc(dtd, n->name) : nullptr) return d;
+    return nullptr;
+}
+
+bool isBlankChar(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
+
+// Whether replacement text holds a character reference to a blank.
+bool holdsBlankCharRef(const xmlChar *s) {
+    for (const xmlChar *p = s; p && (p = ux(std::strstr(cs(p), "&#"))); p += 2) {
+        const xmlChar *q = p + 2;
+        bool hex = *q == 'x';
+        if (hex) q++;
+        int v = 0;
+        for (; *q && *q != ';' && v <= 0x20; q++) {
+            int lower = *q | 0x20;
+            int d = *q >= '0' && *q <= '9'              ? *q - '0'
+                    : hex && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
+                                                          : -1;
+            if (d < 0) break;
+            v = v * (hex ? 16 : 10) + d;
+        }
+        if (*q == ';' && isBlankChar(v)) return true;
+    }
+    return false;
+}
+
+// Element content admits blanks only as literal white space: one written
+// as a character reference is text.
+void checkBlankRefInElementContent(xmlParserCtxtPtr ctxt) {
+    const xmlElement *decl = openElementDecl(ctxt);
+    if (decl && decl->contentType == XML_DECL_CHILDREN)
+        xmlValidityErr(ctxt, 504, "Element %s content does not follow the DTD, Text not allowed\n",
+                       ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
+}
+
+}  // namespace
+
 }  // namespace ostrel
 
 using namespace ostrel;
@@ -597,6 +650,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
         bool hex = NXT(ctxt, 2) == 'x';
         int value = xmlParseCharRef(ctxt);
         if (value == 0) return;
+        if (isBlankChar(value) && ctxt->validate) checkBlankRefInElementContent(ctxt);
         if (ctxt->inputCharset == 10 && value > 255) {
             char name[16];
             std::snprintf(name, sizeof name, hex ? "#x%X" : "#%d", value);
@@ -622,6 +676,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
             sax->characters(ctxt->userData, ent->content, ent->length);
         return;
     }
+    if (ctxt->validate && holdsBlankCharRef(ent->content)) checkBlankRefInElementContent(ctxt);
     int w = ent->expansionCount;
     bool subst = ctxt->substituteEntities != 0;
     bool external = ent->entityType == XML_ENT_EXTERNAL_PARSED;
@@ -720,6 +775,13 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
     }
     if (isEof(ctxt)) return;
     if (!subst && saxOn(ctxt) && sax->reference) sax->reference(ctxt->userData, ent->name);
+    // A reference is content of its own, even when it expanded to nothing.
+    if (ctxt->validate && ctxt->currentNode && !ctxt->currentNode->children) {
+        const xmlElement *decl = openElementDecl(ctxt);
+        if (decl && decl->contentType == XML_DECL_EMPTY)
+            xmlValidityErr(ctxt, 528, "Element %s was declared EMPTY this one has content\n",
+                           ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
+    }
 }
 
 }  // extern "C"
