@@ -511,12 +511,69 @@ done:
 
 }  // namespace
 
+namespace {
+
+// Replacement text is already past line-end handling: a carriage return in
+// it came from a character reference and is data.  The content parse reads
+// its input as it reads a document, so each carriage return of character
+// data goes back to being the reference it was (markup, comments, PIs and
+// CDATA sections are left as they are).  NULL when there is none, or on
+// allocation failure (*failed).
+xmlChar *protectCarriageReturns(const xmlChar *text, int len, bool *failed) {
+    *failed = false;
+    if (!std::memchr(text, '\r', static_cast<size_t>(len))) return nullptr;
+    ByteBuf out(static_cast<size_t>(len) + 16);
+    auto skipTo = [&](const xmlChar *p, const char *end) {
+        const xmlChar *q = ux(std::strstr(cs(p), end));
+        return q ? q + std::strlen(end) : text + len;
+    };
+    const xmlChar *p = text, *stop = text + len;
+    while (p < stop) {
+        const xmlChar *from = p;
+        if (*p == '\r') {
+            if (!out.add(ux("&#13;"), 5)) break;
+            p++;
+            continue;
+        }
+        if (*p != '<') {
+            while (p < stop && *p != '\r' && *p != '<') p++;
+        } else if (std::strncmp(cs(p), "<!--", 4) == 0) {
+            p = skipTo(p + 4, "-->");
+        } else if (std::strncmp(cs(p), "<![CDATA[", 9) == 0) {
+            p = skipTo(p + 9, "]]>");
+        } else if (p[1] == '?') {
+            p = skipTo(p + 2, "?>");
+        } else {
+            // A tag, whose quoted values may hold '>'.
+            xmlChar quote = 0;
+            for (p++; p < stop && (quote || *p != '>'); p++)
+                if (quote ? *p == quote : (*p == '"' || *p == '\''))
+                    quote = quote ? 0 : *p;
+            if (p < stop) p++;
+        }
+        if (!out.add(from, static_cast<size_t>(p - from))) break;
+    }
+    if (p < stop) {
+        *failed = true;
+        return nullptr;
+    }
+    return out.detach();
+}
+
+}  // namespace
+
 int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list) {
     if (list) *list = nullptr;
     if (ent->entityType == XML_ENT_INTERNAL_GENERAL) {
         if (ctxt->entityDepth > maxEntityDepth(ctxt)) return XML_ERR_ENTITY_LOOP;
         if (!ent->content) return 0;
-        xmlParserInputPtr in = xmlNewStringInputStream(ctxt, ent->content);
+        bool failed = false;
+        Owned<xmlChar> text(protectCarriageReturns(ent->content, ent->length, &failed));
+        if (failed) {
+            xmlErrMemory(ctxt, nullptr);
+            return XML_ERR_NO_MEMORY;
+        }
+        xmlParserInputPtr in = xmlNewStringInputStream(ctxt, text ? text.get() : ent->content);
         if (!in) return XML_WAR_UNDECLARED_ENTITY;
         return parseInChildContext(ctxt, in, false, list);
     }

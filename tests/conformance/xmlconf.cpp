@@ -346,7 +346,7 @@ std::string qname(const xmlChar *prefix, const xmlChar *name) {
 
 std::string str(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
-void writeNodes(std::string &out, const xmlNode *n);
+void writeNodes(std::string &out, const xmlNode *n, bool siblings = true);
 
 void writeElement(std::string &out, const xmlNode *e) {
     std::string name = qname(e->ns ? e->ns->prefix : nullptr, e->name);
@@ -372,8 +372,8 @@ void writeElement(std::string &out, const xmlNode *e) {
     out += "</" + name + ">";
 }
 
-void writeNodes(std::string &out, const xmlNode *n) {
-    for (; n; n = n->next) {
+void writeNodes(std::string &out, const xmlNode *n, bool siblings) {
+    for (; n; n = siblings ? n->next : nullptr) {
         switch (n->type) {
         case XML_ELEMENT_NODE: writeElement(out, n); break;
         case XML_TEXT_NODE:
@@ -387,6 +387,23 @@ void writeNodes(std::string &out, const xmlNode *n) {
     }
 }
 
+// A public identifier as it is matched: runs of blanks as one space, none
+// at either end.  The tree keeps the literal as written.
+std::string normalizedPublicId(const xmlChar *id) {
+    std::string out;
+    bool blank = false;
+    for (const xmlChar *p = id; *p; p++) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += static_cast<char>(*p);
+    }
+    return out;
+}
+
 void collectNotation(void *payload, void *data, const xmlChar *) {
     auto *all = static_cast<std::map<std::string, const xmlNotation *> *>(data);
     auto *nota = static_cast<const xmlNotation *>(payload);
@@ -397,6 +414,11 @@ void collectNotation(void *payload, void *data, const xmlChar *) {
 
 std::string canonical(const xmlDoc *doc) {
     std::string out;
+    // The suite's outputs carry the processing instructions of the internal
+    // subset first, ahead of the notations.
+    if (doc->intSubset)
+        for (const xmlNode *n = doc->intSubset->children; n; n = n->next)
+            if (n->type == XML_PI_NODE) writeNodes(out, n, false);
     std::map<std::string, const xmlNotation *> notations;
     for (const xmlDtd *d : {doc->intSubset, doc->extSubset})
         if (d && d->notations)
@@ -407,7 +429,7 @@ std::string canonical(const xmlDoc *doc) {
         for (auto &[name, nota] : notations) {
             out += "<!NOTATION " + name;
             if (nota->publicId) {
-                out += " PUBLIC '" + str(nota->publicId) + "'";
+                out += " PUBLIC '" + normalizedPublicId(nota->publicId) + "'";
                 if (nota->systemId) out += " '" + str(nota->systemId) + "'";
             } else {
                 out += " SYSTEM '" + str(nota->systemId) + "'";
