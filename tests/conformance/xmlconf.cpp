@@ -261,6 +261,17 @@ void onError(void *data, xmlErrorPtr e) {
         if (noDtd) c->o->noDtd = true;
         else c->o->validError = true;
     }
+    // An undeclared entity where the DTD may declare it unseen (after a
+    // parameter-entity reference, or with an external subset) is the
+    // Entity Declared constraint: the parser raises it as error 27 and
+    // clears its valid flag, so it counts as the validity error it is.
+    else if (e->domain == XML_DOMAIN_PARSER && e->code == XML_WAR_UNDECLARED_ENTITY &&
+             e->level == XML_ERR_ERROR)
+        c->o->validError = true;
+    // Any other parser error of level error is what XML calls an error, one
+    // the processor reports and recovers from (a system identifier that is
+    // not a URI, 91): the document stays well-formed.
+    else if (e->domain == XML_DOMAIN_PARSER && e->level == XML_ERR_ERROR) c->o->xmlError = true;
     else c->o->wfError = true;
     if (c->o->firstError.empty()) {
         std::ostringstream s;
@@ -315,7 +326,8 @@ bool passes(const TestCase &t, const Outcome &o) {
     bool wf = o.parsed && !o.wfError;
     if (t.type == "not-wf") return !wf;
     if (t.type == "invalid") return wf && o.validError;
-    if (t.type == "valid") return wf && !o.validError && !o.noDtd && (!o.outputChecked || o.outputMatches);
+    if (t.type == "valid")
+        return wf && !o.xmlError && !o.validError && !o.noDtd && (!o.outputChecked || o.outputMatches);
     return true; // "error": recorded, never judged
 }
 
