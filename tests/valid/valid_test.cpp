@@ -364,6 +364,16 @@ TEST(ValidDecl, ElementAndAttributeDeclarations) {
     EXPECT_TRUE(r.has(502, "Default value \"z\" for attribute kind of p is not among the enumerated set\n"))
         << r.dump();
 
+    // A NOTATION type enumerates its values too.
+    r.clear();
+    xmlAttribute *n = d.attribute("p", "fmt", XML_ATYPE_NOTATION, XML_ADEF_NONE, "png", {"gif"});
+    EXPECT_EQ(xmlValidateAttributeDecl(&ctxt, d.doc, n), 0);
+    EXPECT_TRUE(r.has(502, "Default value \"png\" for attribute fmt of p is not among the enumerated set\n"))
+        << r.dump();
+    r.clear();
+    xmlAttribute *ok = d.attribute("p", "alt", XML_ATYPE_NOTATION, XML_ADEF_NONE, "gif", {"gif"});
+    EXPECT_EQ(xmlValidateAttributeDecl(&ctxt, d.doc, ok), 1) << r.dump();
+
     EXPECT_EQ(xmlValidateNotationUse(&ctxt, d.doc, X("gif")), 0);
     EXPECT_TRUE(r.has(537, "NOTATION gif is not declared\n"));
     xmlAddNotationDecl(nullptr, d.dtd, X("gif"), nullptr, X("image/gif"));
