@@ -308,7 +308,13 @@ Outcome runOne(const TestCase &t) {
                                   nullptr, optionsFor(t));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     o.parsed = doc != nullptr;
-    if (doc != nullptr && o.noDtd && !doc->intSubset && !doc->extSubset) {
+    // "No DTD found" is the violation itself unless the DOCTYPE names an
+    // external subset we could not read: without a DOCTYPE, or with an
+    // internal subset alone that declares no element, the root element
+    // cannot be declared.
+    bool namesExternal =
+        doc != nullptr && doc->intSubset && (doc->intSubset->systemId || doc->intSubset->externalId);
+    if (doc != nullptr && o.noDtd && !doc->extSubset && !namesExternal) {
         o.noDtd = false;
         o.validError = true;
     }
