@@ -293,14 +293,8 @@ xmlChar *normalizeExternalValue(xmlParserCtxtPtr ctxt, xmlChar *value, int *len,
         }
         *alloc = 1;
     }
-    // Trim and collapse the spaces in place.
-    xmlChar *w = out;
-    const xmlChar *r = out, *e = out + *len;
-    while (r < e && *r == 0x20) r++;
-    for (; r < e; r++)
-        if (!(*r == 0x20 && (r + 1 == e || r[1] == 0x20))) *w++ = *r;
-    *w = 0;
-    *len = static_cast<int>(w - out);
+    normalizeSpaces(out);
+    *len = xmlStrlen(out);
     return out;
 }
 

@@ -106,6 +106,9 @@ inline bool declaredExternally(const xmlParserCtxt *ctxt) {
 void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
                              const xmlChar *localname);
 
+// Trims and collapses the spaces of a non-CDATA value in place.
+void normalizeSpaces(xmlChar *s);
+
 // For a standalone document: a value (len bytes, *alloc when owned) whose
 // non-CDATA normalization comes from an external declaration must not need
 // it; when it does, raises validity error 530 and returns the normalized
