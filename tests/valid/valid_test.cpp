@@ -622,6 +622,23 @@ TEST(ValidModel, EntityReferencesAreEntered) {
     EXPECT_EQ(ctxt.nodeStack, nullptr);  // released after the walk
 }
 
+TEST(ValidModel, EmptyEntityReferenceInTextOnlyContent) {
+    Doc d("r");
+    d.element("r", "(#PCDATA)");
+    ASSERT_NE(xmlAddDocEntity(d.doc, X("nil"), XML_ENT_INTERNAL_GENERAL, nullptr, nullptr, X("")),
+              nullptr);
+    d.setRoot("r");
+    xmlAddChild(d.root, xmlNewDocText(d.doc, X("t")));
+    xmlAddChild(d.root, xmlNewReference(d.doc, X("nil")));
+    Reports r;
+    xmlValidCtxt ctxt{};
+    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 1) << r.dump();
+    // An element still is not text.
+    xmlAddChild(d.root, xmlNewDocNode(d.doc, nullptr, X("x"), nullptr));
+    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 0);
+    EXPECT_TRUE(r.has(529, "Element r was declared #PCDATA but contains non text nodes\n")) << r.dump();
+}
+
 // --- push validation ----------------------------------------------------------------
 
 TEST(ValidPush, ElementsTextAndEndTags) {
