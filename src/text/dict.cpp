@@ -148,12 +148,16 @@ xmlChar *reserve(xmlDict *d, size_t n) {
     return dst;
 }
 
-// Makes room in the index for one more string.  At most 3/8 full: at that
-// load most hits are found in their first slot, which keeps the probe loop
-// nearly free of mispredicted branches.
+// Makes room in the index for one more string.  At most 3/8 full while
+// the index is small enough to sit in the caches (up to 8192 slots, 256 KB,
+// the names of nearly any document): at that load most hits are found in
+// their home slot, the one the inlined hit path reads.  Larger indexes are
+// filled to 1/2, since there each probe is a cache miss anyway and the
+// index's size counts for more than its probe lengths.
 inline bool roomForOne(xmlDict *d) {
     uint64_t slots = uint64_t(d->mask) + 1;
-    if ((uint64_t(d->count) + 1) * 8 <= slots * 3) return true;
+    uint64_t wanted = (uint64_t(d->count) + 1) * (slots <= 8192 ? 8 : 6);
+    if (wanted <= slots * 3) return true;
     return grow(d);
 }
 
@@ -224,6 +228,38 @@ inline const xmlChar *lookup(xmlDict *d, const xmlChar *name, int len, bool inse
             return s;
     }
     return findOrStore(d, name, n, insert);
+}
+
+// The general qualified lookup: prefix ':' name is hashed and compared
+// in pieces, and built only when it is stored.
+[[gnu::noinline]] const xmlChar *qFindOrStore(xmlDict *dict, const xmlChar *prefix,
+                                              const xmlChar *name) {
+    size_t pl = std::strlen(reinterpret_cast<const char *>(prefix));
+    size_t nl = std::strlen(reinterpret_cast<const char *>(name));
+    // The joined text obeys the same length rules as any other string.
+    if (pl > kMaxLength || nl > kMaxLength) return nullptr;
+    size_t n = pl + 1 + nl;
+    if (n > dict->maxLength) return nullptr;
+    Head ph = detail::headOf(prefix, pl), nh = detail::headOf(name, nl);
+    Head h = detail::joinHeads(ph, pl, nh);
+    auto hash = static_cast<uint32_t>(hashQNameHeads(prefix, pl, ph, name, nl, nh, dict->hseed));
+    // Only texts longer than their head reach eq.
+    auto eq = [=](const xmlChar *s) {
+        return s[pl] == ':' && bytesEqual(s, prefix, pl) && bytesEqual(s + pl + 1, name, nl);
+    };
+    uint32_t size = uint32_t(n + 1), at = 0;
+    if (const xmlChar *s = probe(dict, h, size, hash, eq, &at)) return s;
+    if (xmlDict *sub = dict->subDict) {
+        uint32_t hs = sub->hseed == dict->hseed
+                          ? hash
+                          : uint32_t(hashQNameHeads(prefix, pl, ph, name, nl, nh, sub->hseed));
+        if (const xmlChar *s = probe(sub, h, size, hs, eq, nullptr)) return s;
+    }
+    return store(dict, h, hash, n, at, [=](xmlChar *dst) {
+        std::memcpy(dst, prefix, pl);
+        dst[pl] = ':';
+        std::memcpy(dst + pl + 1, name, nl);
+    });
 }
 
 void freeDict(xmlDict *d) {
@@ -336,31 +372,15 @@ const xmlChar *xmlDictQLookup(xmlDictPtr dict, const xmlChar *prefix, const xmlC
     if (!dict || !name) return nullptr;
     if (!prefix) return lookup(dict, name, -1, true);
     size_t pl, nl;
-    Head ph = detail::headOfZ(prefix, &pl), nh = detail::headOfZ(name, &nl);
-    // The joined text obeys the same length rules as any other string.
-    if (pl > kMaxLength || nl > kMaxLength) return nullptr;
-    size_t n = pl + 1 + nl;
-    if (n > dict->maxLength) return nullptr;
-    Head h = detail::joinHeads(ph, pl, nh);
-    auto hash = static_cast<uint32_t>(hashQNameHeads(prefix, pl, ph, name, nl, nh, dict->hseed));
-    // Only texts longer than the head reach eq, so the bytes it checks are
-    // the ones past the first 16 of prefix ':' name.
-    auto eq = [=](const xmlChar *s) {
-        return s[pl] == ':' && bytesEqual(s, prefix, pl) && bytesEqual(s + pl + 1, name, nl);
-    };
-    uint32_t size = uint32_t(n + 1), at = 0;
-    if (const xmlChar *s = probe(dict, h, size, hash, eq, &at)) return s;
-    if (xmlDict *sub = dict->subDict) {
-        uint32_t hs = sub->hseed == dict->hseed
-                          ? hash
-                          : uint32_t(hashQNameHeads(prefix, pl, ph, name, nl, nh, sub->hseed));
-        if (const xmlChar *s = probe(sub, h, size, hs, eq, nullptr)) return s;
+    Head ph, nh;
+    // A short joined text is answered from the heads of its parts.
+    if (detail::shortHeadZ(prefix, &pl, &ph) && detail::shortHeadZ(name, &nl, &nh) &&
+        pl + 1 + nl <= 16 && pl + 1 + nl <= dict->maxLength) [[likely]] {
+        if (const xmlChar *s = shortHit(dict, detail::joinShortHeads(ph, pl, nh), pl + 1 + nl))
+            [[likely]]
+            return s;
     }
-    return store(dict, h, hash, n, at, [=](xmlChar *dst) {
-        std::memcpy(dst, prefix, pl);
-        dst[pl] = ':';
-        std::memcpy(dst + pl + 1, name, nl);
-    });
+    return qFindOrStore(dict, prefix, name);
 }
 
 int xmlDictOwns(xmlDictPtr dict, const xmlChar *str) {

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ostrel {
 
 // The string hash.  Strings of up to 16 bytes (most XML names) take one
@@ -84,8 +88,9 @@ inline Head masked(Head h, size_t k) {
 }
 
 // Whether the 16 bytes from p lie in one 4 KB page.  Loading them then
-// cannot fault even where the text is shorter; the bytes past its end are
-// masked off and never reach a result.  Reading a name this way takes two
+// cannot fault even where the text is shorter, provided p itself may be
+// read (the text has at least one byte, or a terminator); the bytes past
+// its end are masked off and never reach a result.  Reading a name this way takes two
 // loads and a mask instead of a branch on its length, and finds the
 // terminator of a zero-terminated name without a call to strlen.
 inline bool headLoadable(const void *p) {
@@ -113,8 +118,10 @@ using UnalignedWord [[gnu::aligned(1), gnu::may_alias]] = uint64_t;
     return {load64(buf), load64(buf + 8)};
 }
 
+// The head of the n bytes at p.  An empty text may point just past the
+// readable memory, so only a text of at least one byte is loaded.
 inline Head headOf(const uint8_t *p, size_t n) {
-    if (!headLoadable(p)) [[unlikely]]
+    if (n == 0 || !headLoadable(p)) [[unlikely]]
         return headCopied(p, n);
     return masked(load16(p), n < 16 ? n : 16);
 }
@@ -144,27 +151,46 @@ inline Head headOfZ(const uint8_t *p, size_t *len) {
     return headCopied(p, n);
 }
 
-// The head of a text of n <= 16 bytes in one load, for the hit paths;
-// false (the text is longer, or too near the end of a page) sends the
-// caller to the general path.
+// The head of a text of 1 to 16 bytes in one load, for the hit paths;
+// false (the text is empty or longer, or too near the end of a page) sends
+// the caller to the general path.
 inline bool shortHead(const uint8_t *p, size_t n, Head *h) {
-    if (n > 16 || !headLoadable(p)) return false;
+    if (n - 1 >= 16 || !headLoadable(p)) return false;
     *h = masked(load16(p), n);
     return true;
+}
+
+// Bit i set when byte i of the 16 at p is zero (see headLoadable).
+[[gnu::no_sanitize_address]] inline unsigned zeroMask16(const uint8_t *p) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i) m |= unsigned(p[i] == 0) << i;
+    return m;
+#endif
 }
 
 // The same for a zero-terminated text, which is short when its
 // terminator is among the first 16 bytes.
 inline bool shortHeadZ(const uint8_t *p, size_t *len, Head *h) {
     if (!headLoadable(p)) return false;
-    Head w = load16(p);
-    uint64_t z0 = zeroBytes(w.lo), z1 = zeroBytes(w.hi);
-    if (!(z0 | z1)) return false;
-    size_t k = size_t(std::countr_zero(z0)) >> 3;  // 8 when z0 is 0
-    if (k == 8) k += size_t(std::countr_zero(z1)) >> 3;
+    unsigned z = zeroMask16(p);
+    if (!z) return false;
+    size_t k = size_t(__builtin_ctz(z));
     *len = k;
-    *h = masked(w, k);
+    *h = masked(load16(p), k);
     return true;
+}
+
+// The head of prefix ':' name when the joined text has at most 16 bytes.
+inline Head joinShortHeads(Head p, size_t pl, Head n) {
+    using u128 = unsigned __int128;
+    u128 j = u128(p.lo) | (u128(p.hi) << 64);
+    u128 tail = u128(':') | ((u128(n.lo) | (u128(n.hi) << 64)) << 8);
+    j |= tail << (8 * pl);  // pl <= 15 here, so the shift stays below 128
+    return {uint64_t(j), uint64_t(j >> 64)};
 }
 
 // The head of prefix ':' name from the heads of the parts.
@@ -352,9 +378,12 @@ inline const xmlChar *shortHit(const xmlDict *d, detail::Head h, size_t n) {
     return diff ? nullptr : s.name;
 }
 
-// xmlDictLookup for a caller that holds a non-NULL dictionary and the
-// length: the same result, with the hit on a short name inlined.
+// xmlDictLookup for a caller that holds the length of a non-NULL name:
+// the same result (NULL for a NULL dictionary), with the hit on a short
+// name inlined.
 inline const xmlChar *dictLookup(xmlDict *d, const xmlChar *name, size_t n) {
+    if (!d) [[unlikely]]
+        return nullptr;
     detail::Head h;
     if (detail::shortHead(name, n, &h) && n <= d->maxLength) [[likely]] {
         if (const xmlChar *s = shortHit(d, h, n)) [[likely]]
