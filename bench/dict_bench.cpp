@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "text/dict.hpp"
+
 namespace {
 
 const xmlChar *X(const std::string &s) { return reinterpret_cast<const xmlChar *>(s.c_str()); }
@@ -78,6 +80,37 @@ void BM_DictInternHit(benchmark::State &s) { internHits(s, true); }
 void BM_DictInternHitZeroTerminated(benchmark::State &s) { internHits(s, false); }
 BENCHMARK(BM_DictInternHit);
 BENCHMARK(BM_DictInternHitZeroTerminated);
+
+// The parser's entry point: the hit path inlined into the caller's loop.
+void BM_DictInternHitInlined(benchmark::State &state) {
+    const Mix &m = mix();
+    xmlDictPtr d = xmlDictCreate();
+    for (auto &n : m.names) xmlDictLookup(d, X(n), -1);
+    for (auto _ : state) {
+        for (int i : m.seq) {
+            const std::string &n = m.names[i];
+            benchmark::DoNotOptimize(ostrel::dictLookup(d, X(n), n.size()));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.seq.size()));
+    xmlDictFree(d);
+}
+BENCHMARK(BM_DictInternHitInlined);
+
+// The loop of the hit benchmarks without the lookup (reading each name's
+// first byte stands in for it): what the figures above include besides
+// the dictionary.
+void BM_DictInternHitLoopAlone(benchmark::State &state) {
+    const Mix &m = mix();
+    for (auto _ : state) {
+        for (int i : m.seq) {
+            const std::string &n = m.names[i];
+            benchmark::DoNotOptimize(n.data()[0] + n.size());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.seq.size()));
+}
+BENCHMARK(BM_DictInternHitLoopAlone);
 
 // A fresh dictionary per pass: the first sight of each name is a miss
 // (store), the rest are hits, as when parsing one document.

@@ -160,14 +160,16 @@ struct QKey {
 
     static uint64_t component(const xmlHashTable *t, const xmlChar *p, const xmlChar *n,
                               size_t *joined) {
-        size_t nl = len(n);
+        Part name;
+        name.read(n);
         if (!p) {
-            *joined = nl;
-            return hashBytes(n, nl, t->hseed);
+            *joined = name.len;
+            return name.hash(t->hseed);
         }
-        size_t pl = len(p);
-        *joined = pl + 1 + nl;
-        return hashQName(p, pl, n, nl, t->hseed);
+        Part prefix;
+        prefix.read(p);
+        *joined = prefix.len + 1 + name.len;
+        return hashQNameHeads(p, prefix.len, prefix.head, n, name.len, name.head, t->hseed);
     }
 
     QKey(const xmlHashTable *t, const xmlChar *p1, const xmlChar *n1, const xmlChar *p2,
