@@ -86,8 +86,7 @@ inline const xmlChar *probe(const xmlDict *d, Head h, uint32_t size, uint32_t ha
     uint32_t mask = d->mask;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
         const DictSlot &e = slots[i];
-        if (((e.head.lo ^ h.lo) | (e.head.hi ^ h.hi) | (e.size ^ size)) == 0 &&
-            (size <= 17 || (e.hash == hash && eq(e.name))))
+        if (detail::slotHolds(e, h, size) && (size <= 17 || (e.hash == hash && eq(e.name))))
             return e.name;
         if (!e.size) {
             if (at) *at = i;

@@ -21,11 +21,10 @@ namespace ostrel {
 // The string hash.  Strings of up to 16 bytes (most XML names) take one
 // 128-bit multiply-fold of their head (the first 16 bytes, zero-padded,
 // read without a branch on the length); longer ones are folded eight bytes
-// per step.  The value
-// depends on the bytes alone, however they are supplied: hashQName gives
-// for prefix, ':' and name exactly what hashBytes gives for the joined
-// text, which is what lets the qualified lookups find the entries of the
-// joined text.
+// per step.  The value depends on the bytes alone, however they are
+// supplied: hashQName gives for prefix, ':' and name exactly what
+// hashBytes gives for the joined text, which is what lets the qualified
+// lookups find the entries of the joined text.
 namespace detail {
 
 constexpr uint64_t kMulA = 0xa0761d6478bd642full;
@@ -87,10 +86,11 @@ inline Head masked(Head h, size_t k) {
     return {h.lo & m.lo, h.hi & m.hi};
 }
 
-// Whether the 16 bytes from p lie in one 4 KB page.  Loading them then
-// cannot fault even where the text is shorter, provided p itself may be
-// read (the text has at least one byte, or a terminator); the bytes past
-// its end are masked off and never reach a result.  Reading a name this way takes two
+// Whether the 16 bytes from p lie in one 4 KB block (every page boundary
+// is a multiple of 4 KB, whatever the page size).  Loading them then cannot
+// fault even where the text is shorter, provided p itself may be read (the
+// text has at least one byte, or a terminator); the bytes past its end are
+// masked off and never reach a result.  Reading a name this way takes two
 // loads and a mask instead of a branch on its length, and finds the
 // terminator of a zero-terminated name without a call to strlen.
 inline bool headLoadable(const void *p) {
@@ -99,7 +99,7 @@ inline bool headLoadable(const void *p) {
 
 // The 16 bytes at p, which may run past the end of the caller's block
 // (see headLoadable): AddressSanitizer would report what is a safe read.
-// Plain loads (not memcpy, which the sanitizer intercepts).
+// Plain loads, not memcpy, which the sanitizer intercepts.
 using UnalignedWord [[gnu::aligned(1), gnu::may_alias]] = uint64_t;
 [[gnu::no_sanitize_address]] inline Head load16(const uint8_t *p) {
     uint64_t lo = *reinterpret_cast<const UnalignedWord *>(p);
@@ -126,36 +126,11 @@ inline Head headOf(const uint8_t *p, size_t n) {
     return masked(load16(p), n < 16 ? n : 16);
 }
 
-// Marks the zero bytes of v: the lowest set bit is exactly the first zero
-// byte's top bit (higher ones may be false, which is never looked at).
-inline uint64_t zeroBytes(uint64_t v) {
-    return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
-}
-
-// The head and the length of a zero-terminated text.
-inline Head headOfZ(const uint8_t *p, size_t *len) {
-    if (headLoadable(p)) [[likely]] {
-        Head h = load16(p);
-        uint64_t z0 = zeroBytes(h.lo), z1 = zeroBytes(h.hi);
-        if (z0 | z1) [[likely]] {
-            size_t k = size_t(std::countr_zero(z0)) >> 3;  // 8 when z0 is 0
-            if (k == 8) k += size_t(std::countr_zero(z1)) >> 3;
-            *len = k;
-            return masked(h, k);
-        }
-        *len = 16 + std::strlen(reinterpret_cast<const char *>(p + 16));
-        return h;
-    }
-    size_t n = std::strlen(reinterpret_cast<const char *>(p));
-    *len = n;
-    return headCopied(p, n);
-}
-
 // The head of a text of 1 to 16 bytes in one load, for the hit paths;
 // false (the text is empty or longer, or too near the end of a page) sends
 // the caller to the general path.
 inline bool shortHead(const uint8_t *p, size_t n, Head *h) {
-    if (n - 1 >= 16 || !headLoadable(p)) return false;
+    if (n - 1 >= 16 || !headLoadable(p)) return false;  // n - 1 wraps for 0
     *h = masked(load16(p), n);
     return true;
 }
@@ -343,6 +318,12 @@ static_assert(sizeof(DictSlot) == 32);
 
 struct DictPool;
 
+// Whether slot s holds a text of this head and size (length + 1): the
+// whole answer up to 16 bytes, a first filter beyond.
+inline bool slotHolds(const DictSlot &s, Head h, uint32_t size) {
+    return ((s.head.lo ^ h.lo) | (s.head.hi ^ h.hi) | (s.size ^ size)) == 0;
+}
+
 }  // namespace detail
 }  // namespace ostrel
 
@@ -374,8 +355,7 @@ const xmlChar *dictLookupMissed(xmlDict *d, const xmlChar *name, size_t n);
 inline const xmlChar *shortHit(const xmlDict *d, detail::Head h, size_t n) {
     auto hash = static_cast<uint32_t>(detail::hashHead(h, n, d->hseed));
     const detail::DictSlot &s = d->slots[hash & d->mask];
-    uint64_t diff = (s.head.lo ^ h.lo) | (s.head.hi ^ h.hi) | (s.size ^ uint32_t(n + 1));
-    return diff ? nullptr : s.name;
+    return detail::slotHolds(s, h, uint32_t(n + 1)) ? s.name : nullptr;
 }
 
 // xmlDictLookup for a caller that holds the length of a non-NULL name:

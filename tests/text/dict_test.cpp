@@ -266,8 +266,7 @@ TEST(Dict, NamesEndingAtTheEndOfReadableMemory) {
     ASSERT_TRUE(edge.ok());
     Dict d;
     for (size_t n = 0; n <= 20; ++n) {
-        std::string t(n, 'e');
-        for (size_t i = 0; i < n; ++i) t[i] = char('a' + (i * 7) % 26);
+        std::string t = ostrel::test::PageEdge::letters(n, 7);
         const xmlChar *first = xmlDictLookup(d, X(t), -1);
         EXPECT_EQ(xmlDictLookup(d, edge.bytesAtEnd(t), int(n)), first) << n;
         EXPECT_EQ(ostrel::dictLookup(d, edge.bytesAtEnd(t), n), first) << n;

@@ -87,8 +87,7 @@ TEST(Hash, KeysEndingAtTheEndOfReadableMemory) {
     ASSERT_TRUE(edge.ok());
     Table t;
     for (size_t n = 0; n <= 20; ++n) {
-        std::string s(n, 'q');
-        for (size_t i = 0; i < n; ++i) s[i] = char('a' + (i * 5) % 26);
+        std::string s = ostrel::test::PageEdge::letters(n, 5);
         ASSERT_EQ(xmlHashAddEntry3(t, edge.stringAtEnd(s), X("e"), X(s), &payload()[n]), 0);
         EXPECT_EQ(xmlHashLookup3(t, X(s), X("e"), edge.stringAtEnd(s)), &payload()[n]) << n;
         EXPECT_EQ(xmlHashLookup3(t, edge.stringAtEnd(s), X("e"), X(s)), &payload()[n]) << n;

@@ -37,6 +37,13 @@ public:
         return bytesAtEnd(std::string(s).append(1, '\0'));
     }
 
+    // A text of n letters that differ from their neighbours.
+    static std::string letters(size_t n, size_t step) {
+        std::string t(n, 'a');
+        for (size_t i = 0; i < n; ++i) t[i] = char('a' + (i * step) % 26);
+        return t;
+    }
+
 private:
     size_t page_;
     unsigned char *base_ = nullptr;
