@@ -99,11 +99,13 @@ struct Part {
     uint64_t hash(uint64_t seed) const { return hashWithHead(s, len, head, seed); }
     // Whether the stored zero-terminated text t equals this one: by pointer,
     // else for short texts by their first len + 1 bytes (the terminator
-    // included) in one masked load, without a call.
+    // included) in one masked load, without a call.  t's length is not
+    // known, so a longer text is compared by strcmp, which stops at t's end.
     bool equals(const xmlChar *t) const {
         if (t == s) return true;
-        if (len < 16 && detail::headLoadable(t)) return detail::masked(detail::load16(t), len + 1) == head;
-        return bytesEqual(t, s, len + 1);
+        if (len < 16 && detail::headLoadable(t))
+            return detail::masked(detail::load16(t), len + 1) == head;
+        return strEq(t, s);
     }
 };
 
@@ -146,7 +148,8 @@ struct Key {
     }
     // The first component, whose length is known to match.
     bool firstEq(const xmlChar *t) const {
-        if (len1 <= 16 && detail::headLoadable(t)) return detail::masked(detail::load16(t), len1) == p1.head;
+        if (len1 <= 16 && len1 && detail::headLoadable(t))
+            return detail::masked(detail::load16(t), len1) == p1.head;
         return bytesEqual(t, name, len1);
     }
 };
