@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "measure.hpp"
 
@@ -276,16 +277,24 @@ TEST(HostileEntities, AttributeValuesExpandNestedEntities) {
 // --- malformed UTF-8 ---------------------------------------------------------
 
 const char kShort[] =
-    "<?xml version=\"1.0\"?>\n<r a=\"v\" b='w'>text<b/><!--c--><?p d?><![CDATA[x]]>&#65;"
-    "<q:e xmlns:q=\"urn:q\">z</q:e></r>\n";
+    "<?xml version=\"1.0\"?>\n<r a=\"vvv\" b='www'>ttt<b/><!--ccc--><?p ddd?><![CDATA[xxx]]>"
+    "&#65;<q:e xmlns:q=\"urn:q\">zzz</q:e></r>\n";
 
 // Every byte replaced in turn by each of three bytes that cannot stand
-// there in UTF-8: the parse fails, raising the encoding error unless the
-// bad byte is among the last three (where the decoder may be looking at
-// an incomplete sequence and reports the end of input instead).
+// there in UTF-8: the parse fails cleanly.  Inside character data, values,
+// comments, PI data and CDATA, where the grammar decodes characters, the
+// failure is the encoding error; where it expects a particular ASCII byte
+// (a quote, a bracket, a name start) it reports that syntax error first.
 TEST(HostileUtf8, EveryBadByteAtEveryPositionFails) {
     xmlInitParser();
     const std::string good = kShort;
+    std::vector<bool> decoded(good.size(), false);
+    for (const char *payload : {"vvv", "www", "ttt", "ccc", "ddd", "xxx", "zzz"}) {
+        size_t at = good.find(payload);
+        ASSERT_NE(at, std::string::npos);
+        for (size_t k = at; k < at + 3; ++k) decoded[k] = true;
+    }
+    int encodingErrors = 0;
     for (Feed feed : {Feed::Memory, Feed::Push}) {
         for (unsigned char bad : {0xFF, 0xC0, 0x80}) {
             for (size_t i = 0; i < good.size(); ++i) {
@@ -298,13 +307,17 @@ TEST(HostileUtf8, EveryBadByteAtEveryPositionFails) {
                              (feed == Feed::Push ? " push" : " memory"));
                 EXPECT_FALSE(out.parsed);
                 EXPECT_GT(log.total, 0);
-                if (i + 3 < good.size() - 1) {
-                    EXPECT_TRUE(log.hasCode(XML_ERR_INVALID_CHAR)) << log.summary();
+                bool encoding = log.has(XML_DOMAIN_PARSER, XML_ERR_INVALID_CHAR);
+                encodingErrors += encoding;
+                if (decoded[i]) {
+                    EXPECT_TRUE(encoding) << log.summary();
                 }
                 EXPECT_EQ(out.leftBytes, 0);
             }
         }
     }
+    std::printf("[ measure  ] %d of %zu corrupted documents raised the encoding error\n",
+                encodingErrors, 6 * good.size());
 }
 
 // --- truncation --------------------------------------------------------------
