@@ -131,6 +131,14 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
                         0, "Memory allocation failed\n");
 }
 
+void noteMemoryFailure(xmlParserCtxtPtr ctxt) {
+    if (!ctxt) return;
+    ctxt->wellFormed = 0;
+    if (ctxt->lastErrorCode == 0) ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+    ctxt->saxDisabled = 1;
+    ctxt->state = XML_PARSER_EOF;
+}
+
 void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra) {
     if (parserStopped(ctxt)) return;
     const char *text = parserErrorText(code);

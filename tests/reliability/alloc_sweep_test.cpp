@@ -75,6 +75,16 @@ struct SweepReport {
     std::string faults;  // one line per broken promise
 };
 
+// The first line of got that differs from want, for a short report.
+std::string firstDifference(const std::string &got, const std::string &want) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) i++;
+    size_t start = want.rfind('\n', i == 0 ? 0 : i - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    return "got '" + got.substr(start, got.find('\n', i) - start) + "' for '" +
+           want.substr(start, want.find('\n', i) - start) + "'";
+}
+
 // Runs op with the n-th allocation failing for n = 1, 2, ... until a run
 // completes without reaching the failure.
 SweepReport sweep(const Op &op, const std::string &reference) {
@@ -92,7 +102,9 @@ SweepReport sweep(const Op &op, const std::string &reference) {
                 settled = true;
                 hit = hooks.hitFailure();
                 hooks.failAt(0);
-                noMemoryRaised = log.hasCode(XML_ERR_NO_MEMORY);
+                // XPath reports its own memory code (1200 + 15).
+                noMemoryRaised = log.hasCode(XML_ERR_NO_MEMORY) ||
+                                 log.has(XML_DOMAIN_XPATH, 1215);
                 raised = log.summary();
             };
             hooks.failAt(n);
@@ -101,7 +113,7 @@ SweepReport sweep(const Op &op, const std::string &reference) {
         }
         xmlResetLastError();
         auto fault = [&](const std::string &what) {
-            if (r.faults.size() < 2000) r.faults += "allocation " + std::to_string(n) + ": " + what + "\n";
+            if (r.faults.size() < 4000) r.faults += "allocation " + std::to_string(n) + ": " + what + "\n";
         };
         if (hooks.live() != before) ++r.leaks;
         if (hooks.live() != before) fault("left " + std::to_string(hooks.live() - before) + " blocks");
@@ -113,7 +125,7 @@ SweepReport sweep(const Op &op, const std::string &reference) {
         if (out) {
             ++r.absorbed;
             if (*out != reference) ++r.wrongResults;
-            if (*out != reference) fault("reported success with a different result:\n" + *out);
+            if (*out != reference) fault("reported success with a different result: " + firstDifference(*out, reference));
         } else if (!noMemoryRaised) {
             ++r.unreported;
             fault("failed without raising XML_ERR_NO_MEMORY; raised " + raised);
@@ -122,11 +134,8 @@ SweepReport sweep(const Op &op, const std::string &reference) {
     return r;
 }
 
-// Runs op once without failures for the reference, then sweeps it.  A
-// leak always fails.  knownFault names a fault not mended yet, whose wrong
-// results or unreported failures are printed rather than failing the test;
-// once the sweep comes out clean the note must go, like a known deviation.
-void expectSweepClean(const Op &op, const char *knownFault = nullptr) {
+// Runs op once without failures for the reference, then sweeps it.
+void expectSweepClean(const Op &op) {
     std::optional<std::string> reference;
     {
         ErrorLog log;
@@ -136,27 +145,10 @@ void expectSweepClean(const Op &op, const char *knownFault = nullptr) {
     }
     SweepReport r = sweep(op, *reference);
     EXPECT_GT(r.failingRuns, 0u);
-    EXPECT_EQ(r.leaks, 0u) << r.faults;
-    if (!knownFault) {
-        EXPECT_EQ(r.faults, "");
-    } else {
-        EXPECT_NE(r.wrongResults + r.unreported, 0u) << "known fault mended: " << knownFault;
-        std::printf("[ known    ] %s\n", knownFault);
-    }
+    EXPECT_EQ(r.faults, "");
     std::printf("[ measure  ] %zu failing runs, %zu absorbed; %zu leaks, %zu wrong results, "
                 "%zu unreported\n", r.failingRuns, r.absorbed, r.leaks, r.wrongResults, r.unreported);
 }
-
-// Faults these sweeps found that are not mended yet (see docs/reliability.md).
-const char kParseFaults[] =
-    "a failed allocation while building a content model drops the element declaration "
-    "without a report, and one while reading the version number reports a bad version";
-const char kDumpFaults[] =
-    "a failed allocation while writing an element declaration drops it from the output, "
-    "and the save still succeeds";
-const char kXPathFaults[] =
-    "some failed allocations in XPath evaluation end it without raising XML_ERR_NO_MEMORY";
-const char kCopyFaults[] = "one failed allocation in xmlCopyDoc returns NULL without a report";
 
 class AllocSweep : public ::testing::TestWithParam<int> {
 protected:
@@ -172,7 +164,7 @@ TEST_P(AllocSweep, ReadMemory) {
         std::string s = dump(d);
         xmlFreeDoc(d);
         return s;
-    }, kParseFaults);
+    });
 }
 
 TEST_P(AllocSweep, PushParser) {
@@ -193,7 +185,7 @@ TEST_P(AllocSweep, PushParser) {
         ctxt->document = nullptr;
         xmlFreeParserCtxt(ctxt);
         return out;
-    }, kParseFaults);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, AllocSweep,
@@ -235,7 +227,7 @@ TEST_F(TreeSweep, DocDumpMemory) {
         std::string s(reinterpret_cast<const char *>(mem), size);
         xmlFree(mem);
         return s;
-    }, kDumpFaults);
+    });
 }
 
 TEST_F(TreeSweep, SaveToBuffer) {
@@ -254,7 +246,7 @@ TEST_F(TreeSweep, SaveToBuffer) {
         }
         xmlBufferFree(buf);
         return out;
-    }, kDumpFaults);
+    });
 }
 
 TEST_F(TreeSweep, NodeDump) {
@@ -280,7 +272,7 @@ TEST_F(TreeSweep, CopyDocRecursive) {
         std::string s = dump(copy);
         xmlFreeDoc(copy);
         return s;
-    }, kCopyFaults);
+    });
 }
 
 TEST_F(TreeSweep, DocCopyNodeIntoAnotherDocument) {
@@ -308,6 +300,12 @@ TEST_F(TreeSweep, XPathCompileAndEvaluate) {
         expectSweepClean([this, e](const Settle &settle) -> std::optional<std::string> {
             xmlXPathContextPtr ctxt = xmlXPathNewContext(doc);
             if (!ctxt) return std::nullopt;
+            // A context keeps its memory reports to itself; pass them on to
+            // the thread's handler, where the sweep looks for them.
+            ctxt->error = [](void *, xmlErrorPtr e) {
+                if (xmlStructuredErrorFunc f = *__xmlStructuredError())
+                    f(*__xmlStructuredErrorContext(), e);
+            };
             std::optional<std::string> out;
             if (xmlXPathRegisterNs(ctxt, X("p"), X("urn:p")) == 0) {
                 xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(ctxt, X(e));
@@ -327,7 +325,7 @@ TEST_F(TreeSweep, XPathCompileAndEvaluate) {
             xmlResetError(&ctxt->lastError);
             xmlXPathFreeContext(ctxt);
             return out;
-        }, kXPathFaults);
+        });
     }
 }
 
