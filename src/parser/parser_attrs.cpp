@@ -62,9 +62,15 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
                     ctxt->entityDepth--;
                     if (!rep) return nullptr;
                     ScopeGuard freeRep([&] { xmlFree(rep); });
-                    for (const xmlChar *p = rep; *p; p++) {
-                        xmlChar b = (*p == 0x9 || *p == 0xA || *p == 0xD) ? ' ' : *p;
-                        if (!buf.add(&b, 1)) return oom();
+                    for (const xmlChar *p = rep; *p;) {
+                        size_t run = std::strcspn(cs(p), "\t\n\r");
+                        if (run && !buf.add(p, run)) return oom();
+                        p += run;
+                        if (*p) {
+                            const xmlChar sp = ' ';
+                            if (!buf.add(&sp, 1)) return oom();
+                            p++;
+                        }
                     }
                 } else if (ent) {
                     // The reference stays, but its expansion is measured

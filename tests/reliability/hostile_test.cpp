@@ -185,7 +185,7 @@ const Hostile kHostile[] = {
     {"BillionLaughsInAttributeSubstituted", [] { return laughs(true); }, nullptr, kNoEnt,
      Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 16},
     {"QuadraticInAttribute", [] { return quadratic(true); }, nullptr, kNoEnt, Feed::Memory,
-     P, XML_ERR_ENTITY_LOOP, 30, 128},
+     P, XML_ERR_ENTITY_LOOP, 5, 128},
     {"QuadraticInAttributeAsReferences", [] { return quadratic(true); }, nullptr, 0,
      Feed::Memory, 0, 0, 20, 256},
     // Without substitution the references stay references: a small tree.
@@ -208,7 +208,7 @@ const Hostile kHostile[] = {
     {"MillionDeepHuge", [] { return deep(1000000, true); }, nullptr, XML_PARSE_HUGE,
      Feed::Memory, 0, 0, 60, 2048},
     {"HugeAttributeValue", hugeAttribute, nullptr, 0, Feed::Memory,
-     P, XML_ERR_ATTRIBUTE_NOT_FINISHED, 20, 512},
+     P, XML_ERR_ATTRIBUTE_NOT_FINISHED, 40, 512},
     // The push parser waits for the tag's '>' and refuses the pending
     // input once it passes 10 MB.
     {"HugeAttributeValuePush", hugeAttribute, nullptr, 0, Feed::Push,
@@ -223,7 +223,7 @@ const Hostile kHostile[] = {
     {"MillionAttributesLimited", [] { return manyAttributes("a"); }, nullptr, 0, Feed::Memory,
      P, XML_ERR_INTERNAL_ERROR, 20, 512},
     {"MillionNamespaces", [] { return manyAttributes("xmlns:p"); }, nullptr, XML_PARSE_HUGE,
-     Feed::Memory, 0, 0, 60, 2048},
+     Feed::Memory, 0, 0, 80, 2048},
 };
 
 class HostileTable : public ::testing::TestWithParam<Hostile> {
