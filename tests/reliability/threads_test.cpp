@@ -1,4 +1,5 @@
-// Eight threads at once parse, serialize and query documents of their own,
+// Eight threads at once parse, serialize (through an encoder on every
+// other round) and query documents of their own,
 // query one shared read-only document through contexts of their own, and
 // collect their errors through handlers of their own.  Run under
 // ThreadSanitizer (the tsan preset) this proves the library's shared state
@@ -26,7 +27,7 @@ constexpr int kRounds = 30;
 
 // A document particular to thread t and round r.
 std::string ownDocument(int t, int r) {
-    std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY who 'thread " +
+    std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY who 'th\xC3\xA9read " +
                     std::to_string(t) + "'><!ATTLIST i k CDATA 'def'>]>\n"
                     "<d xmlns:p=\"urn:t" + std::to_string(t) + "\">";
     for (int i = 0; i <= t + r % 5; ++i)
@@ -92,10 +93,10 @@ TEST(Threads, EightThreadsParseSaveAndQueryAtOnce) {
                 fail(t, "parse failed");
                 continue;
             }
-            // Serialized and parsed again.
+            // Serialized through an encoder (odd rounds) and parsed again.
             xmlChar *mem = nullptr;
             int size = 0;
-            xmlDocDumpMemory(d, &mem, &size);
+            xmlDocDumpMemoryEnc(d, &mem, &size, r % 2 ? "ISO-8859-1" : "UTF-8");
             xmlDocPtr again = mem ? xmlReadMemory(reinterpret_cast<const char *>(mem), size,
                                                   "again.xml", nullptr, 0)
                                   : nullptr;
@@ -107,7 +108,7 @@ TEST(Threads, EightThreadsParseSaveAndQueryAtOnce) {
             double items = evalNumber(c, "count(/d/i[@k='def'])");
             std::string who = evalString(c, "string(/d/i[1]/q:v)");
             if (items != t + r % 5 + 1) fail(t, "count " + std::to_string(items));
-            if (who != "thread " + std::to_string(t) + " " + std::to_string(r))
+            if (who != "th\xC3\xA9read " + std::to_string(t) + " " + std::to_string(r))
                 fail(t, "text '" + who + "'");
             xmlXPathFreeContext(c);
             xmlFreeDoc(again);
