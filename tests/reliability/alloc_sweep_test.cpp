@@ -54,10 +54,14 @@ std::string dump(xmlDocPtr d) {
     return s;
 }
 
+std::string contentOf(xmlBufferPtr b) {
+    return std::string(reinterpret_cast<const char *>(xmlBufferContent(b)), xmlBufferLength(b));
+}
+
 std::string nodeText(xmlDocPtr doc, xmlNodePtr n) {
     xmlBufferPtr b = xmlBufferCreate();
     xmlNodeDump(b, doc, n, 0, 0);
-    std::string s(reinterpret_cast<const char *>(xmlBufferContent(b)), xmlBufferLength(b));
+    std::string s = contentOf(b);
     xmlBufferFree(b);
     return s;
 }
@@ -240,9 +244,7 @@ TEST_F(TreeSweep, SaveToBuffer) {
             long written = xmlSaveDoc(save, doc);
             int closed = xmlSaveClose(save);
             settle();
-            if (written >= 0 && closed >= 0)
-                out = std::string(reinterpret_cast<const char *>(xmlBufferContent(buf)),
-                                  xmlBufferLength(buf));
+            if (written >= 0 && closed >= 0) out = contentOf(buf);
         }
         xmlBufferFree(buf);
         return out;
@@ -256,9 +258,7 @@ TEST_F(TreeSweep, NodeDump) {
         int n = xmlNodeDump(buf, doc, xmlDocGetRootElement(doc), 0, 1);
         settle();
         std::optional<std::string> out;
-        if (n >= 0)
-            out = std::string(reinterpret_cast<const char *>(xmlBufferContent(buf)),
-                              xmlBufferLength(buf));
+        if (n >= 0) out = contentOf(buf);
         xmlBufferFree(buf);
         return out;
     });
