@@ -115,6 +115,9 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+        // What was built so far is incomplete: never hand it back as a
+        // well-formed document.
+        ctxt->wellFormed = 0;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
     }
@@ -126,6 +129,14 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
                         XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
                         0, "Memory allocation failed\n");
+}
+
+void noteMemoryFailure(xmlParserCtxtPtr ctxt) {
+    if (!ctxt) return;
+    ctxt->wellFormed = 0;
+    if (ctxt->lastErrorCode == 0) ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+    ctxt->saxDisabled = 1;
+    ctxt->state = XML_PARSER_EOF;
 }
 
 void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra) {

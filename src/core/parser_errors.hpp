@@ -25,6 +25,11 @@ inline bool parserStopped(const xmlParserCtxt *ctxt) {
 // Halts the context's events before raising.
 void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra);
 
+// An allocation failure another module already reported during the
+// parse: the context stops, is not well-formed, and records code 2 unless
+// an earlier error is recorded.  Raises nothing more.
+void noteMemoryFailure(xmlParserCtxtPtr ctxt);
+
 // Fatal reports.
 void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra);
 void xmlFatalErrText(xmlParserCtxtPtr ctxt, int code, const char *text);

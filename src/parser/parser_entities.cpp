@@ -261,12 +261,19 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
             ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length);
             if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
             if (!expand(ent, depth)) return false;
+        } else if (*p < 0x80) {
+            // A run of plain ASCII goes in at once, up to the next byte
+            // that may start a reference or stop the decoding.
+            const xmlChar *q = p + 1;
+            while (q < end && *q && *q < 0x80 && *q != '&' && *q != '%' && *q != e1 &&
+                   *q != e2 && *q != e3)
+                q++;
+            if (!add(p, static_cast<size_t>(q - p))) return false;
+            p = q;
         } else {
             int l = 1;
-            if (*p >= 0x80) {
-                xmlStringCurrentChar(ctxt, p, &l);
-                if (l <= 0) l = 1;
-            }
+            xmlStringCurrentChar(ctxt, p, &l);
+            if (l <= 0) l = 1;
             if (!add(p, static_cast<size_t>(l))) return false;
             p += l;
         }

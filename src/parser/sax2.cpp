@@ -92,6 +92,9 @@ void errMemory(xmlParserCtxtPtr ctxt, const char *what) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+        // What was built so far is incomplete: never hand it back as a
+        // well-formed document.
+        ctxt->wellFormed = 0;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
     }
