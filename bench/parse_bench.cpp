@@ -1,5 +1,6 @@
 // Parsing the generated corpora: our tree build (xmlReadMemory, default
-// options), our SAX2 push of events into empty handlers, and the same
+// options), the same tree built by the push parser fed 64 KiB chunks, our
+// SAX2 push of events into empty handlers, and the same
 // inputs through expat (empty handlers, namespace processing on, as our
 // SAX2 resolves namespaces) and pugixml (DOM, default flags) when the
 // build found them.  Two ceilings of the machine on the same buffers: a
@@ -7,7 +8,7 @@
 // ratios are drawn by bench/ratios.py from the JSON output.
 //
 // Benchmarks are named BM_<Engine>/<corpus index>, the label names the
-// corpus (records, prose, attributes, namespaces).
+// corpus (records, prose, attributes, namespaces, utf16, dtd).
 #include <benchmark/benchmark.h>
 #include <ostrel/parser.h>
 #include <ostrel/sax2.h>
@@ -58,6 +59,39 @@ void BM_OstrelTree(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
+    }
+    finish(state, *text);
+}
+
+// The tree through xmlCreatePushParserCtxt + xmlParseChunk, 64 KiB at a
+// time, default options: what a caller reading a socket or a pipe gets.
+constexpr size_t kPushChunk = 64 * 1024;
+
+void BM_OstrelPush(benchmark::State &state) {
+    const std::string *text = input(state);
+    if (!text) return;
+    for (auto _ : state) {
+        const char *p = text->data();
+        size_t left = text->size();
+        size_t first = left < 4 ? left : 4;  // enough for the encoding guess
+        xmlParserCtxtPtr ctxt =
+            xmlCreatePushParserCtxt(nullptr, nullptr, p, static_cast<int>(first), "bench.xml");
+        p += first, left -= first;
+        int err = 0;
+        while (left > 0 && err == 0) {
+            size_t n = left < kPushChunk ? left : kPushChunk;
+            err = xmlParseChunk(ctxt, p, static_cast<int>(n), 0);
+            p += n, left -= n;
+        }
+        if (err == 0) err = xmlParseChunk(ctxt, nullptr, 0, 1);
+        bool ok = err == 0 && ctxt->wellFormed && ctxt->document;
+        if (ctxt->document) xmlFreeDoc(ctxt->document);
+        ctxt->document = nullptr;
+        xmlFreeParserCtxt(ctxt);
+        if (!ok) {
+            state.SkipWithError("push parse failed");
+            return;
+        }
     }
     finish(state, *text);
 }
@@ -164,6 +198,7 @@ void BM_CeilingMemcpy(benchmark::State &state) {
 
 #define CORPORA DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OstrelTree)->CORPORA;
+BENCHMARK(BM_OstrelPush)->CORPORA;
 BENCHMARK(BM_OstrelSax2)->CORPORA;
 #ifdef OSTREL_HAVE_EXPAT
 BENCHMARK(BM_Expat)->CORPORA;
