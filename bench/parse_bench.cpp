@@ -1,6 +1,6 @@
 // Parsing the generated corpora: our tree build (xmlReadMemory, default
 // options), the same tree built by the push parser fed 64 KiB chunks, our
-// SAX2 push of events into empty handlers, and the same
+// SAX2 events into empty element and text handlers, and the same
 // inputs through expat (empty handlers, namespace processing on, as our
 // SAX2 resolves namespaces) and pugixml (DOM, default flags) when the
 // build found them.  Two ceilings of the machine on the same buffers: a
@@ -101,18 +101,28 @@ void noStart(void *, const xmlChar *, const xmlChar *, const xmlChar *, int, con
 void noEnd(void *, const xmlChar *, const xmlChar *, const xmlChar *) {}
 void noChars(void *, const xmlChar *, int) {}
 
+// The SAX2 path: the default handler table with the element, character,
+// reference and CDATA events emptied, so the grammar runs and reports but
+// no element tree is built.  The DTD handlers stay the defaults, which keep
+// the declarations (on a document node with no elements) so that entities
+// and attribute defaults take effect as with the tree build.
+void noComment(void *, const xmlChar *) {}
+void noReference(void *, const xmlChar *) {}
+
 void BM_OstrelSax2(benchmark::State &state) {
     const std::string *text = input(state);
     if (!text) return;
     for (auto _ : state) {
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         xmlSAXHandler *h = ctxt->saxHandler;
-        *h = xmlSAXHandler{};
-        h->initialized = XML_SAX2_MAGIC;
+        xmlSAXVersion(h, 2);
         h->startElementNs = noStart;
         h->endElementNs = noEnd;
         h->characters = noChars;
         h->ignorableWhitespace = noChars;
+        h->cdataBlock = noChars;
+        h->comment = noComment;
+        h->reference = noReference;
         xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text->data(), static_cast<int>(text->size()),
                                           "bench.xml", nullptr, 0);
         bool ok = ctxt->wellFormed != 0;
