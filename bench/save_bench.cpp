@@ -91,7 +91,6 @@ void BM_OstrelSave(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_OstrelSave)->DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond);
 
 #ifdef OSTREL_HAVE_PUGIXML
 struct StringWriter : pugi::xml_writer {
@@ -127,8 +126,23 @@ void BM_PugixmlSave(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_PugixmlSave)->DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond);
 #endif
+
+// Corpus by corpus, ours then pugixml's, so that both see the same load
+// on a shared machine and one parsed tree of each is alive at a time.
+[[maybe_unused]] const bool kRegistered = [] {
+    for (int i = 0; i < bench::kCorpusCount; ++i) {
+        benchmark::RegisterBenchmark("BM_OstrelSave", BM_OstrelSave)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+#ifdef OSTREL_HAVE_PUGIXML
+        benchmark::RegisterBenchmark("BM_PugixmlSave", BM_PugixmlSave)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    return true;
+}();
 
 constexpr int kRecords = 300000;
 constexpr int kFanout = 100;
