@@ -347,6 +347,9 @@ TEST(Save, EscapingRoundTripsOnEveryOutputPath) {
 
         EXPECT_EQ(dump(doc), expect) << "memory dump, encoding " << (enc ? enc : "none");
         EXPECT_EQ(saveWith(doc, 0), expect) << "xmlSaveToBuffer";
+        if (enc) {
+            EXPECT_EQ(saveWith(doc, 0, enc), expect) << "xmlSaveToBuffer with the encoding";
+        }
         std::string viaIO;
         xmlSaveCtxt *c = xmlSaveToIO(appendTo, nullptr, &viaIO, nullptr, 0);
         ASSERT_NE(c, nullptr);
