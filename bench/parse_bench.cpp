@@ -1,5 +1,6 @@
 // Parsing the generated corpora: our tree build (xmlReadMemory, default
-// options), our SAX2 push of events into empty handlers, and the same
+// options), the same tree built by the push parser fed 64 KiB chunks, our
+// SAX2 events into empty element and text handlers, and the same
 // inputs through expat (empty handlers, namespace processing on, as our
 // SAX2 resolves namespaces) and pugixml (DOM, default flags) when the
 // build found them.  Two ceilings of the machine on the same buffers: a
@@ -7,7 +8,7 @@
 // ratios are drawn by bench/ratios.py from the JSON output.
 //
 // Benchmarks are named BM_<Engine>/<corpus index>, the label names the
-// corpus (records, prose, attributes, namespaces).
+// corpus (records, prose, attributes, namespaces, utf16, dtd).
 #include <benchmark/benchmark.h>
 #include <ostrel/parser.h>
 #include <ostrel/sax2.h>
@@ -62,10 +63,51 @@ void BM_OstrelTree(benchmark::State &state) {
     finish(state, *text);
 }
 
+// The tree through xmlCreatePushParserCtxt + xmlParseChunk, 64 KiB at a
+// time, default options: what a caller reading a socket or a pipe gets.
+constexpr size_t kPushChunk = 64 * 1024;
+
+void BM_OstrelPush(benchmark::State &state) {
+    const std::string *text = input(state);
+    if (!text) return;
+    for (auto _ : state) {
+        const char *p = text->data();
+        size_t left = text->size();
+        size_t first = left < 4 ? left : 4;  // enough for the encoding guess
+        xmlParserCtxtPtr ctxt =
+            xmlCreatePushParserCtxt(nullptr, nullptr, p, static_cast<int>(first), "bench.xml");
+        p += first, left -= first;
+        int err = 0;
+        while (left > 0 && err == 0) {
+            size_t n = left < kPushChunk ? left : kPushChunk;
+            err = xmlParseChunk(ctxt, p, static_cast<int>(n), 0);
+            p += n, left -= n;
+        }
+        if (err == 0) err = xmlParseChunk(ctxt, nullptr, 0, 1);
+        bool ok = err == 0 && ctxt->wellFormed && ctxt->document;
+        if (ctxt->document) xmlFreeDoc(ctxt->document);
+        ctxt->document = nullptr;
+        xmlFreeParserCtxt(ctxt);
+        if (!ok) {
+            state.SkipWithError("push parse failed");
+            return;
+        }
+    }
+    finish(state, *text);
+}
+
 void noStart(void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **,
              int, int, const xmlChar **) {}
 void noEnd(void *, const xmlChar *, const xmlChar *, const xmlChar *) {}
 void noChars(void *, const xmlChar *, int) {}
+
+// The SAX2 path: the default handler table with the element, character,
+// reference and CDATA events emptied, so the grammar runs and reports but
+// no element tree is built.  The DTD handlers stay the defaults, which keep
+// the declarations (on a document node with no elements) so that entities
+// and attribute defaults take effect as with the tree build.
+void noComment(void *, const xmlChar *) {}
+void noReference(void *, const xmlChar *) {}
 
 void BM_OstrelSax2(benchmark::State &state) {
     const std::string *text = input(state);
@@ -73,12 +115,14 @@ void BM_OstrelSax2(benchmark::State &state) {
     for (auto _ : state) {
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         xmlSAXHandler *h = ctxt->saxHandler;
-        *h = xmlSAXHandler{};
-        h->initialized = XML_SAX2_MAGIC;
+        xmlSAXVersion(h, 2);
         h->startElementNs = noStart;
         h->endElementNs = noEnd;
         h->characters = noChars;
         h->ignorableWhitespace = noChars;
+        h->cdataBlock = noChars;
+        h->comment = noComment;
+        h->reference = noReference;
         xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text->data(), static_cast<int>(text->size()),
                                           "bench.xml", nullptr, 0);
         bool ok = ctxt->wellFormed != 0;
@@ -164,6 +208,7 @@ void BM_CeilingMemcpy(benchmark::State &state) {
 
 #define CORPORA DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OstrelTree)->CORPORA;
+BENCHMARK(BM_OstrelPush)->CORPORA;
 BENCHMARK(BM_OstrelSax2)->CORPORA;
 #ifdef OSTREL_HAVE_EXPAT
 BENCHMARK(BM_Expat)->CORPORA;

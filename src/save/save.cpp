@@ -6,10 +6,12 @@
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 
+#include <climits>
 #include <cstring>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "io/encoding.hpp"
 #include "save/html_seams.hpp"
 #include "save/save.hpp"
 #include "text/buf.hpp"
@@ -25,6 +27,17 @@ void unknownEncoding(const char *enc) {
     __xmlSimpleError(XML_DOMAIN_OUTPUT, kErrUnknownEncoding, nullptr, "unknown encoding %s\n", enc);
 }
 
+// The handler a stream for this output needs: none for UTF-8, whose
+// built-in converter only copies.  Without it the stream takes the
+// serializer's bytes as they are, and a memory dump is written in place.
+xmlCharEncodingHandler *streamHandler(xmlCharEncodingHandler *h) {
+    if (h && h->output == enc::utf8Copy) {
+        xmlCharEncCloseFunc(h);
+        return nullptr;
+    }
+    return h;
+}
+
 xmlSaveCtxt *newContext(const char *encoding, int options) {
     xmlSaveCtxt *ctxt = allocZeroed<xmlSaveCtxt>();
     if (!ctxt) {
@@ -38,9 +51,10 @@ xmlSaveCtxt *newContext(const char *encoding, int options) {
             xmlFree(ctxt);
             return nullptr;
         }
+        ctxt->handler = streamHandler(ctxt->handler);
         ctxt->encoding = dupCStr(encoding);
         if (!ctxt->encoding) {
-            xmlCharEncCloseFunc(ctxt->handler);
+            if (ctxt->handler) xmlCharEncCloseFunc(ctxt->handler);
             xmlFree(ctxt);
             errMemory(XML_DOMAIN_OUTPUT, "creating saving context");
             return nullptr;
@@ -180,6 +194,7 @@ void xmlDocDumpFormatMemoryEnc(xmlDocPtr doc, xmlChar **mem, int *size, const ch
             unknownEncoding(encoding);
             return;
         }
+        h = streamHandler(h);
     }
     xmlOutputBuffer *out = xmlAllocOutputBuffer(h);
     if (!out) {
@@ -190,12 +205,26 @@ void xmlDocDumpFormatMemoryEnc(xmlDocPtr doc, xmlChar **mem, int *size, const ch
     StackContext sc(out, encoding, format);
     writeDoc(&sc.ctxt, doc);
     xmlOutputBufferFlush(out);
-    if (!out->error) {
-        xmlBuf *res = out->conv ? out->conv : out->buffer;
+    xmlBuf *res = out->conv ? out->conv : out->buffer;
+    // A buffer that failed to grow holds a cut-off document: that is a
+    // failure, not a shorter result.
+    if (!out->error && !out->buffer->error && !res->error) {
         size_t n = xmlBufUse(res);
-        *mem = dupBytes(xmlBufContent(res), n);
-        if (*mem) *size = static_cast<int>(n);
-        else errMemory(XML_DOMAIN_OUTPUT, "creating buffer");
+        if (n > INT_MAX) {
+            errMemory(XML_DOMAIN_OUTPUT, "creating buffer");
+        } else {
+            // The result is the buffer's own block, taken over and trimmed
+            // to its content, rather than a copy of it.
+            xmlChar *block = xmlBufDetach(res);
+            if (!block) block = dupBytes(xmlBufContent(res), n);
+            if (block) {
+                if (auto *trimmed = static_cast<xmlChar *>(xmlRealloc(block, n + 1))) block = trimmed;
+                *mem = block;
+                *size = static_cast<int>(n);
+            } else {
+                errMemory(XML_DOMAIN_OUTPUT, "creating buffer");
+            }
+        }
     }
     xmlOutputBufferClose(out);
 }
@@ -223,6 +252,7 @@ int xmlDocFormatDump(FILE *f, xmlDocPtr cur, int format) {
             cur->encoding = nullptr;
             enc = nullptr;
         }
+        h = streamHandler(h);
     }
     xmlOutputBuffer *out = xmlOutputBufferCreateFile(f, h);
     if (!out) {
@@ -243,6 +273,7 @@ int xmlSaveFormatFileEnc(const char *filename, xmlDocPtr cur, const char *encodi
     if (encoding) {
         h = xmlFindCharEncodingHandler(encoding);
         if (!h) return -1;
+        h = streamHandler(h);
     }
     if (cur->compression < 0) cur->compression = xmlGetCompressMode();
     xmlOutputBuffer *out = xmlOutputBufferCreateFilename(filename, h, cur->compression);

@@ -7,6 +7,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/valid.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -28,26 +29,55 @@ void put(xmlOutputBuffer *out, const char *s, size_t n) {
     if (n) xmlOutputBufferWrite(out, static_cast<int>(n), s);
 }
 void put(xmlOutputBuffer *out, const char *s) { put(out, s, std::strlen(s)); }
-void put(xmlOutputBuffer *out, const xmlChar *s) { if (s) put(out, C(s)); }
 
 // Writes "&#xHEX;" for value into o (at most 12 bytes); returns the length.
 int hexRef(unsigned char *o, unsigned value) {
-    return std::snprintf(reinterpret_cast<char *>(o), 12, "&#x%X;", value);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    unsigned char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<unsigned char>(kHex[value & 0xF]);
+        value >>= 4;
+    } while (value);
+    unsigned char *p = o;
+    *p++ = '&', *p++ = '#', *p++ = 'x';
+    while (n) *p++ = digits[--n];
+    *p++ = ';';
+    return static_cast<int>(p - o);
 }
 
-// Bytes the ASCII escaper copies as they are: 0x20-0x7F except < > &, tab
-// and line feed.
-struct PlainTable {
-    bool text[256];
-    bool attr[256];
-    constexpr PlainTable() : text(), attr() {
-        for (int c = 0x20; c < 0x80; ++c) text[c] = attr[c] = true;
-        text['<'] = text['>'] = text['&'] = false;
-        attr['<'] = attr['>'] = attr['&'] = attr['"'] = false;
-        text['\t'] = text['\n'] = true;
+// Stop tables for the run scans: a byte whose entry is set ends a run of
+// bytes copied as they are.  The terminator stops every scan, so the
+// scans need no length.
+struct StopTables {
+    bool text[256];       // content, stream default: < > & and carriage return
+    bool ascii[256];      // content, ASCII escaper: also controls and non-ASCII
+    bool attrRefs[256];   // attribute rule, non-ASCII as references
+    bool attrCopy[256];   // attribute rule, non-ASCII copied
+    constexpr StopTables() : text(), ascii(), attrRefs(), attrCopy() {
+        for (int c = 0; c < 256; ++c) {
+            bool control = c < 0x20;
+            ascii[c] = (control && c != '\t' && c != '\n') || c >= 0x80;
+            attrCopy[c] = control;
+            attrRefs[c] = control || c >= 0x80;
+        }
+        for (bool *t : {text, ascii, attrRefs, attrCopy}) t[0] = t['<'] = t['>'] = t['&'] = true;
+        text['\r'] = true;
+        attrRefs['"'] = attrCopy['"'] = true;
     }
 };
-constexpr PlainTable kPlain;
+constexpr StopTables kStop;
+
+// Advances p over bytes whose entry in stop is clear; four at a time.
+inline const xmlChar *scan(const xmlChar *p, const bool *stop) {
+    for (;;) {
+        if (stop[p[0]]) return p;
+        if (stop[p[1]]) return p + 1;
+        if (stop[p[2]]) return p + 2;
+        if (stop[p[3]]) return p + 3;
+        p += 4;
+    }
+}
 
 // Decodes the UTF-8 sequence at p (n bytes available): the value and its
 // length, 0 for a stray continuation byte, -1 for an invalid or truncated
@@ -70,7 +100,43 @@ void raiseOut(int code, const char *msg, void *node = nullptr) {
     __xmlSimpleError(XML_DOMAIN_OUTPUT, code, node, msg, nullptr);
 }
 
-constexpr int kLt = 4, kAmp = 5, kMaxRef = 12;
+constexpr int kMaxRef = 12;
+
+// The ASCII escaper's answer for the byte at p that stops its run: the
+// replacement written into o (room for kMaxRef bytes), and how many input
+// bytes it stands for.  avail is how many bytes p holds.
+int escapeAsciiOne(const xmlChar *p, size_t avail, unsigned char *o, int *written) {
+    xmlChar c = *p;
+    int len = 1;
+    if (c == '<') {
+        std::memcpy(o, "&lt;", 4), *written = 4;
+    } else if (c == '>') {
+        std::memcpy(o, "&gt;", 4), *written = 4;
+    } else if (c == '&') {
+        std::memcpy(o, "&amp;", 5), *written = 5;
+    } else if (c == '\r') {
+        *written = hexRef(o, c);
+    } else if (c < 0x20) {
+        // Not an XML character: reported, written as a reference, and the
+        // rest of the text still follows.
+        genericPrintf("xmlEscapeEntities : char out of range\n");
+        *written = hexRef(o, c);
+    } else {
+        unsigned v = 0;
+        int n = decodeSeq(p, avail, &v);
+        if (n == 0) {
+            raiseOut(kErrNotUtf8, "string is not in UTF-8\n");
+            v = c;
+        } else if (n < 0 || !xmlIsChar(v)) {
+            raiseOut(kErrCharInvalid, "invalid character value\n");
+            v = c;
+        } else {
+            len = n;
+        }
+        *written = hexRef(o, v);
+    }
+    return len;
+}
 
 }  // namespace
 
@@ -79,7 +145,7 @@ int escapeAscii(unsigned char *out, int *outlen, const xmlChar *in, int *inlen) 
     const xmlChar *p = in, *pend = in + *inlen;
     while (p < pend) {
         const xmlChar *run = p;
-        while (p < pend && kPlain.text[*p]) ++p;
+        while (p < pend && !kStop.ascii[*p]) ++p;
         size_t n = static_cast<size_t>(p - run);
         if (n > static_cast<size_t>(oend - o)) {
             n = static_cast<size_t>(oend - o);
@@ -88,52 +154,215 @@ int escapeAscii(unsigned char *out, int *outlen, const xmlChar *in, int *inlen) 
         std::memcpy(o, run, n);
         o += n;
         if (p >= pend || oend - o < kMaxRef) break;
-        xmlChar c = *p;
-        if (c == '<') {
-            std::memcpy(o, "&lt;", kLt), o += kLt, ++p;
-        } else if (c == '>') {
-            std::memcpy(o, "&gt;", kLt), o += kLt, ++p;
-        } else if (c == '&') {
-            std::memcpy(o, "&amp;", kAmp), o += kAmp, ++p;
-        } else if (c == '\r') {
-            o += hexRef(o, c), ++p;
-        } else if (c < 0x20) {
-            // Not an XML character: reported, written as a reference, and
-            // the rest of the text still follows.
-            genericPrintf("xmlEscapeEntities : char out of range\n");
-            o += hexRef(o, c), ++p;
-        } else {
-            unsigned v = 0;
-            int len = decodeSeq(p, static_cast<size_t>(pend - p), &v);
-            if (len == 0) {
-                raiseOut(kErrNotUtf8, "string is not in UTF-8\n");
-                o += hexRef(o, c), ++p;
-            } else if (len < 0 || !xmlIsChar(v)) {
-                raiseOut(kErrCharInvalid, "invalid character value\n");
-                o += hexRef(o, c), ++p;
-            } else {
-                o += hexRef(o, v), p += len;
-            }
-        }
+        int w = 0;
+        p += escapeAsciiOne(p, static_cast<size_t>(pend - p), o, &w);
+        o += w;
     }
     *outlen = static_cast<int>(o - out);
     *inlen = static_cast<int>(p - in);
     return *outlen;
 }
 
+namespace {
+
+// Where the walk's bytes go.  A window [cur, end) that puts fill with
+// plain copies; when it is full, flush hands the bytes on.  For a stream
+// with neither encoder nor write function (a memory dump) the window is
+// the free tail of the stream's own buffer, so the output is written in
+// place; otherwise it is a staging block passed to xmlOutputBufferWrite
+// in large pieces, which then converts and writes as it always does.
+// Either way the stream sees the same bytes as with one write per piece.
+class Sink {
+public:
+    explicit Sink(xmlOutputBuffer *out)
+        : out_(out),
+          direct_(!out->encoder && !out->writeCallback && out->buffer &&
+                  xmlBufGetAllocationScheme(out->buffer) != XML_BUFFER_SCHEME_IMMUTABLE) {
+        if (!direct_) cur = stage_, end = stage_ + sizeof stage_;
+    }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+    ~Sink() { flush(); }
+
+    unsigned char *cur = nullptr, *end = nullptr;
+
+    [[gnu::always_inline]] void put(const char *s, size_t n) {
+        if (n <= static_cast<size_t>(end - cur)) {
+            copy(cur, s, n);
+            cur += n;
+        } else {
+            putLong(s, n);
+        }
+    }
+    void put(const char *s) { put(s, std::strlen(s)); }
+    [[gnu::always_inline]] void put(char c) {
+        if (cur == end && !reserve(1)) return;
+        *cur++ = static_cast<unsigned char>(c);
+    }
+    // A short zero-terminated string (a name): copied while the window
+    // lasts, without measuring it first.
+    void putName(const xmlChar *s) {
+        if (!s) return;
+        unsigned char *o = cur;
+        while (*s && o < end) *o++ = *s++;
+        cur = o;
+        if (*s) put(C(s));
+    }
+    void put(const xmlChar *s) { if (s) put(C(s)); }
+
+    // Makes room for at least n bytes in the window; false when the stream
+    // can take nothing more (its buffer failed to grow or it has failed).
+    bool reserve(size_t n) {
+        if (static_cast<size_t>(end - cur) >= n) return true;
+        flush();
+        if (!direct_) return n <= sizeof stage_ && !out_->error;
+        if (out_->error) return false;
+        size_t avail = xmlBufAvail(out_->buffer);
+        if (avail < n) {
+            size_t want = n < kGrowBy ? kGrowBy : n;
+            if (want > INT_MAX || xmlBufGrow(out_->buffer, static_cast<int>(want)) < 0)
+                return false;
+            avail = xmlBufAvail(out_->buffer);
+        }
+        cur = xmlBufEnd(out_->buffer);
+        if (!cur) return false;
+        end = cur + avail;
+        return true;
+    }
+
+    // Hands what the window holds to the stream.  In place, the window is
+    // given up too, so that other writers may use the stream's buffer; the
+    // next put takes a new one.
+    void flush() {
+        if (direct_) {
+            if (cur) xmlBufAddLen(out_->buffer, static_cast<size_t>(cur - xmlBufEnd(out_->buffer)));
+            cur = end = nullptr;
+        } else {
+            if (cur > stage_)
+                xmlOutputBufferWrite(out_, static_cast<int>(cur - stage_), C(stage_));
+            cur = stage_;
+        }
+    }
+
+private:
+    static constexpr size_t kGrowBy = 64 * 1024;
+
+    // Most pieces are a few bytes (names, markup, short texts): copied
+    // inline in at most two overlapping moves, never reading past s + n.
+    [[gnu::always_inline]] static void copy(unsigned char *d, const char *s, size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n < 4) {
+            for (size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(s[i]);
+        } else {
+            copyLong(d, s, n);
+        }
+    }
+    [[gnu::noinline]] static void copyLong(unsigned char *d, const char *s, size_t n) {
+        std::memcpy(d, s, n);
+    }
+
+    [[gnu::noinline]] void putLong(const char *s, size_t n) {
+        if (!direct_) {
+            flush();
+            if (n > sizeof stage_) {
+                // Large pieces go to the stream as they are.
+                while (n > 0) {
+                    size_t k = n < INT_MAX ? n : INT_MAX;
+                    xmlOutputBufferWrite(out_, static_cast<int>(k), s);
+                    s += k, n -= k;
+                }
+                return;
+            }
+        } else if (!reserve(n)) {
+            return;
+        }
+        std::memcpy(cur, s, n);
+        cur += n;
+    }
+
+    xmlOutputBuffer *out_;
+    bool direct_;
+public:
+    // Marks the stream failed (first error kept) after what was already
+    // written is handed over.
+    void fail(int code) {
+        flush();
+        if (out_->error == 0) out_->error = code;
+    }
+private:
+    unsigned char stage_[16 * 1024];
+};
+
+// Content text by the stream's default rule: < > & and carriage return as
+// references, everything else copied.
+void textDefault(Sink &k, const xmlChar *p) {
+    for (;;) {
+        const xmlChar *run = p;
+        p = scan(p, kStop.text);
+        k.put(C(run), static_cast<size_t>(p - run));
+        switch (*p++) {
+            case '<': k.put("&lt;", 4); break;
+            case '>': k.put("&gt;", 4); break;
+            case '&': k.put("&amp;", 5); break;
+            case '\r': k.put("&#13;", 5); break;
+            default: return;  // the terminator
+        }
+    }
+}
+
+// Content text by the ASCII escaper.
+void textAscii(Sink &k, const xmlChar *p) {
+    for (;;) {
+        const xmlChar *run = p;
+        p = scan(p, kStop.ascii);
+        k.put(C(run), static_cast<size_t>(p - run));
+        if (!*p || !k.reserve(kMaxRef)) return;
+        int w = 0;
+        p += escapeAsciiOne(p, strnlen(C(p), 4), k.cur, &w);
+        k.cur += w;
+    }
+}
+
+// Content text through a caller's escape function, under the contract of
+// xmlOutputBufferWriteEscape: at least 40 bytes of room per call, and the
+// first call that produces or consumes nothing ends the text.
+void textWith(Sink &k, const xmlChar *p, xmlCharEncodingOutputFunc escape) {
+    constexpr size_t kRoom = 40;
+    size_t len = std::strlen(C(p));
+    if (len > INT_MAX) return;
+    while (len > 0) {
+        if (!k.reserve(kRoom)) return;
+        size_t room = static_cast<size_t>(k.end - k.cur);
+        int chunk = room > INT_MAX ? INT_MAX : static_cast<int>(room);
+        int cons = static_cast<int>(len);
+        int ret = escape(k.cur, &chunk, p, &cons);
+        if (ret < 0 || chunk <= 0 || cons <= 0) return;
+        k.cur += chunk;
+        p += cons;
+        len -= static_cast<size_t>(cons);
+    }
+}
+
+}  // namespace
+
 // The attribute rule, writing through emit(const char *, size_t).
 template <typename Emit>
 void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emit emit) {
-    bool refs = !doc || !doc->encoding;
+    const bool *stop = !doc || !doc->encoding ? kStop.attrRefs : kStop.attrCopy;
     const xmlChar *p = text;
     char ref[kMaxRef];
-    while (*p) {
+    for (;;) {
         const xmlChar *run = p;
-        while (*p && (kPlain.attr[*p] || (*p >= 0x80 && !refs))) ++p;
+        p = scan(p, stop);
         if (p > run) emit(C(run), static_cast<size_t>(p - run));
-        if (!*p) break;
         xmlChar c = *p;
         switch (c) {
+            case 0: return;
             case '\t': emit("&#9;", 4), ++p; continue;
             case '\n': emit("&#10;", 5), ++p; continue;
             case '\r': emit("&#13;", 5), ++p; continue;
@@ -148,8 +377,7 @@ void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emi
             continue;
         }
         unsigned v = 0;
-        size_t avail = strnlen(C(p), 4);
-        int len = decodeSeq(p, avail, &v);
+        int len = decodeSeq(p, strnlen(C(p), 4), &v);
         if (len == 0) {
             raiseOut(kErrNotUtf8, "string is not in UTF-8\n", const_cast<xmlAttr *>(attr));
             v = c, len = 1;
@@ -157,35 +385,41 @@ void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emi
             raiseOut(kErrCharInvalid, "invalid character value\n", const_cast<xmlAttr *>(attr));
             v = c, len = 1;
         }
-        int n = std::snprintf(ref, sizeof ref, "&#x%X;", v);
+        int n = hexRef(reinterpret_cast<unsigned char *>(ref), v);
         emit(ref, static_cast<size_t>(n));
         p += len;
     }
 }
 
-void writeAttrText(xmlOutputBuffer *out, const xmlDoc *doc, const xmlAttr *attr,
-                   const xmlChar *text) {
-    attrEscape(doc, attr, text, [out](const char *s, size_t n) { put(out, s, n); });
-}
+namespace {
 
-void writeQuoted(xmlOutputBuffer *out, const xmlChar *s) {
+// s as a quoted literal through put(const char *, size_t).
+template <typename Put>
+void quoted(const xmlChar *s, Put put) {
     if (!s) s = X("");
-    if (!xmlStrchr(s, '"')) {
-        put(out, "\""), put(out, s), put(out, "\"");
-    } else if (!xmlStrchr(s, '\'')) {
-        put(out, "'"), put(out, s), put(out, "'");
+    size_t len = std::strlen(C(s));
+    if (!std::memchr(s, '"', len)) {
+        put("\"", 1), put(C(s), len), put("\"", 1);
+    } else if (!std::memchr(s, '\'', len)) {
+        put("'", 1), put(C(s), len), put("'", 1);
     } else {
-        put(out, "\"");
+        put("\"", 1);
         for (const xmlChar *p = s; *p;) {
             const xmlChar *q = p;
             while (*q && *q != '"') ++q;
-            put(out, C(p), static_cast<size_t>(q - p));
+            put(C(p), static_cast<size_t>(q - p));
             if (!*q) break;
-            put(out, "&quot;");
+            put("&quot;", 6);
             p = q + 1;
         }
-        put(out, "\"");
+        put("\"", 1);
     }
+}
+
+}  // namespace
+
+void writeQuoted(xmlOutputBuffer *out, const xmlChar *s) {
+    quoted(s, [out](const char *p, size_t n) { put(out, p, n); });
 }
 
 void initContext(xmlSaveCtxt *ctxt) {
@@ -207,14 +441,20 @@ namespace {
 
 struct Writer {
     xmlSaveCtxt *ctxt;
-    xmlOutputBuffer *out;
+    Sink k;
     bool xhtml;
     int format;
+
+    Writer(xmlSaveCtxt *c, bool x) : ctxt(c), k(c->output), xhtml(x), format(c->format) {}
+
+    void put(const char *s, size_t n) { k.put(s, n); }
+    void put(const char *s) { k.put(s); }
+    void put(const xmlChar *s) { k.put(s); }
 
     void indent(int level) {
         if (level <= 0 || ctxt->indentCount == 0) return;
         int n = level < ctxt->indentCount ? level : ctxt->indentCount;
-        put(out, ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
+        put(ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
     }
     // The indentation written before a node when format is 1.
     void lead(int level) {
@@ -222,75 +462,85 @@ struct Writer {
     }
     // Format 2: a line break and (level) units in pieces of indentCount.
     void lineBreak(int level) {
-        put(out, "\n");
+        k.put('\n');
         if (ctxt->indentCount == 0) return;
         while (level > 0) {
             int n = level < ctxt->indentCount ? level : ctxt->indentCount;
-            put(out, ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
+            put(ctxt->indent, static_cast<size_t>(n * ctxt->indentSize));
             level -= n;
         }
     }
     void sep(int level) {
         if (format == 2) lineBreak(level);
-        else put(out, " ");
+        else k.put(' ');
     }
     void qname(const xmlNs *ns, const xmlChar *name) {
-        if (ns && ns->prefix) put(out, ns->prefix), put(out, ":");
-        put(out, name);
+        if (ns && ns->prefix) k.putName(ns->prefix), k.put(':');
+        k.putName(name);
+    }
+    void quotedLiteral(const xmlChar *s) {
+        quoted(s, [this](const char *p, size_t n) { k.put(p, n); });
     }
     void nsDecl(const xmlNs *ns, int level) {
         if (!ns->href) return;
         if (ns->prefix && xmlStrEqual(ns->prefix, X("xml"))) return;
         sep(level);
-        if (ns->prefix) put(out, "xmlns:"), put(out, ns->prefix);
-        else put(out, "xmlns");
-        put(out, "=");
-        writeQuoted(out, ns->href);
+        if (ns->prefix) put("xmlns:", 6), k.putName(ns->prefix);
+        else put("xmlns", 5);
+        k.put('=');
+        quotedLiteral(ns->href);
     }
     void attrValue(const xmlAttr *a) {
         for (const xmlNode *c = a->children; c; c = c->next) {
             if (c->type == XML_TEXT_NODE) {
-                if (c->content) writeAttrText(out, a->doc, a, c->content);
+                if (c->content)
+                    attrEscape(a->doc, a, c->content,
+                               [this](const char *s, size_t n) { k.put(s, n); });
             } else if (c->type == XML_ENTITY_REF_NODE) {
-                put(out, "&"), put(out, c->name), put(out, ";");
+                entityRef(c);
             }
         }
     }
     void attr(const xmlAttr *a, int level) {
         sep(level + 2);
         qname(a->ns, a->name);
-        put(out, "=\"");
+        put("=\"", 2);
         attrValue(a);
-        put(out, "\"");
+        k.put('"');
+    }
+    void entityRef(const xmlNode *n) {
+        k.put('&'), k.putName(n->name), k.put(';');
     }
     void text(const xmlNode *n) {
         if (!n->content) return;
-        if (n->name == xmlStringTextNoenc) put(out, n->content);
-        else xmlOutputBufferWriteEscape(out, n->content, ctxt->escape);
+        if (n->name == xmlStringTextNoenc) put(n->content);
+        else if (!ctxt->escape) textDefault(k, n->content);
+        else if (ctxt->escape == escapeAscii) textAscii(k, n->content);
+        else textWith(k, n->content, ctxt->escape);
     }
     void cdata(const xmlNode *n) {
         const xmlChar *p = n->content;
         if (!p || !*p) {
-            put(out, "<![CDATA[]]>");
+            put("<![CDATA[]]>", 12);
             return;
         }
         while (*p) {
             const xmlChar *end = reinterpret_cast<const xmlChar *>(std::strstr(C(p), "]]>"));
             size_t n2 = end ? static_cast<size_t>(end - p) + 2 : std::strlen(C(p));
-            put(out, "<![CDATA["), put(out, C(p), n2), put(out, "]]>");
+            put("<![CDATA[", 9), put(C(p), n2), put("]]>", 3);
             p += n2;
         }
     }
     void pi(const xmlNode *n, int level) {
-        put(out, "<?"), put(out, n->name);
+        put("<?", 2), k.putName(n->name);
         if (n->content) {
             if (format == 2 && !xhtml) lineBreak(level);
-            else put(out, " ");
-            put(out, n->content);
+            else k.put(' ');
+            put(n->content);
         } else if (format == 2 && !xhtml) {
             lineBreak(level);
         }
-        put(out, "?>");
+        put("?>", 2);
     }
     void dtd(const xmlDtd *d);
     void decl(const xmlNode *n);
@@ -309,7 +559,7 @@ bool hasMixedChild(const xmlNode *e, bool xhtml) {
 }
 
 template <typename Fn>
-void dumpThroughBuffer(xmlOutputBuffer *out, Fn fn) {
+void dumpThroughBuffer(Sink &k, Fn fn) {
     // The declaration writers report a failed allocation but return
     // nothing: a declaration cut short fails the stream, as a failed write
     // does, rather than leaving the output silently incomplete.
@@ -318,16 +568,16 @@ void dumpThroughBuffer(xmlOutputBuffer *out, Fn fn) {
     if (b) fn(b);
     if (!b || noMemoryReports() != noMemoryBefore) {
         if (!b) errMemory(XML_DOMAIN_OUTPUT, "creating buffer");
-        if (out->error == 0) out->error = XML_ERR_NO_MEMORY;
+        k.fail(XML_ERR_NO_MEMORY);
         xmlBufferFree(b);
         return;
     }
-    put(out, C(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
+    k.put(C(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
     xmlBufferFree(b);
 }
 
 void Writer::decl(const xmlNode *n) {
-    dumpThroughBuffer(out, [n](xmlBuffer *b) {
+    dumpThroughBuffer(k, [n](xmlBuffer *b) {
         switch (n->type) {
             case XML_ELEMENT_DECL:
                 xmlDumpElementDecl(b, reinterpret_cast<xmlElement *>(const_cast<xmlNode *>(n)));
@@ -345,30 +595,31 @@ void Writer::decl(const xmlNode *n) {
 }
 
 void Writer::dtd(const xmlDtd *d) {
-    put(out, "<!DOCTYPE "), put(out, d->name);
+    put("<!DOCTYPE "), put(d->name);
     if (d->externalId) {
-        put(out, " PUBLIC "), writeQuoted(out, d->externalId);
-        put(out, " "), writeQuoted(out, d->systemId);
+        put(" PUBLIC "), quotedLiteral(d->externalId);
+        put(" "), quotedLiteral(d->systemId);
     } else if (d->systemId) {
-        put(out, " SYSTEM "), writeQuoted(out, d->systemId);
+        put(" SYSTEM "), quotedLiteral(d->systemId);
     }
     if (!d->entities && !d->elements && !d->attributes && !d->notations && !d->paramEntities) {
-        put(out, ">");
+        put(">");
         return;
     }
-    put(out, " [\n");
+    put(" [\n");
     if (d->notations && (!d->doc || d->doc->intSubset == d)) {
-        dumpThroughBuffer(out, [d](xmlBuffer *b) {
+        dumpThroughBuffer(k, [d](xmlBuffer *b) {
             xmlDumpNotationTable(b, static_cast<xmlNotationTable *>(d->notations));
         });
     }
     int savedLevel = ctxt->level, savedFormat = ctxt->format;
     ctxt->level = -1;
     ctxt->format = 0;
+    k.flush();  // the nested walks write to the stream themselves
     for (xmlNode *c = d->children; c; c = c->next) writeTree(ctxt, c, xhtml);
     ctxt->level = savedLevel;
     ctxt->format = savedFormat;
-    put(out, "]>");
+    put("]>");
 }
 
 const char *const kXhtmlEmpty[] = {"area",    "br",   "base", "basefont", "col",
@@ -403,9 +654,9 @@ bool Writer::xhtmlExtras(xmlNode *e) {
         }
     }
     auto extra = [&](const char *label, const xmlAttr *from) {
-        put(out, label);
+        put(label);
         attrValue(from);
-        put(out, "\"");
+        put("\"");
     };
     if (name && !id && !e->ns && inList(e->name, kXhtmlIdFrom)) extra(" id=\"", name);
     if (lang && !xmlLang) extra(" xml:lang=\"", lang);
@@ -433,12 +684,12 @@ bool Writer::xhtmlHeadNeedsMeta(const xmlNode *e) {
 
 void Writer::xhtmlMeta(int level) {
     if (format == 1) {
-        put(out, "\n");
+        put("\n");
         lead(level);
     }
-    put(out, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=");
-    put(out, ctxt->encoding ? ctxt->encoding : "UTF-8");
-    put(out, "\" />");
+    put("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=");
+    put(ctxt->encoding ? ctxt->encoding : "UTF-8");
+    put("\" />");
 }
 
 void Writer::run(xmlNode *start) {
@@ -450,6 +701,7 @@ void Writer::run(xmlNode *start) {
         switch (cur->type) {
             case XML_DOCUMENT_NODE:
             case XML_HTML_DOCUMENT_NODE:
+                k.flush();
                 writeDoc(ctxt, reinterpret_cast<xmlDoc *>(cur));
                 break;
             case XML_DOCUMENT_FRAG_NODE:
@@ -474,11 +726,11 @@ void Writer::run(xmlNode *start) {
                 break;
             case XML_ELEMENT_NODE: {
                 if (cur != start) lead(level);
-                put(out, "<");
+                k.put('<');
                 qname(cur->ns, cur->name);
                 for (xmlNs *ns = cur->nsDefs; ns; ns = ns->next) nsDecl(ns, level + 2);
                 if (xhtml && !cur->ns && !cur->nsDefs && xmlStrEqual(cur->name, X("html"))) {
-                    put(out, " xmlns=\""), put(out, kXhtmlNamespace), put(out, "\"");
+                    put(" xmlns=\""), put(kXhtmlNamespace), put("\"");
                 }
                 for (xmlAttr *a = cur->properties; a; a = a->next) {
                     if (xhtml && !a->ns && seam::htmlIsBooleanAttr(a->name) &&
@@ -495,9 +747,9 @@ void Writer::run(xmlNode *start) {
                         format = 0;
                         unformatted = cur;
                     }
-                    put(out, ">");
+                    k.put('>');
                     if (meta) xhtmlMeta(level + 1);
-                    if (format == 1) put(out, "\n");
+                    if (format == 1) put("\n");
                     ++level;
                     cur = cur->children;
                     entered = true;
@@ -506,21 +758,21 @@ void Writer::run(xmlNode *start) {
                                     (!cur->ns || xmlStrEqual(cur->ns->href, X(kXhtmlNamespace))) &&
                                     inList(cur->name, kXhtmlEmpty);
                     if (emptyTag) {
-                        put(out, " />");
+                        put(" />");
                     } else {
-                        put(out, ">");
+                        k.put('>');
                         if (meta) xhtmlMeta(level + 1);
-                        if (meta && format == 1) put(out, "\n"), lead(level);
-                        put(out, "</"), qname(cur->ns, cur->name), put(out, ">");
+                        if (meta && format == 1) put("\n"), lead(level);
+                        put("</"), qname(cur->ns, cur->name), put(">");
                     }
                 } else if (ctxt->options & XML_SAVE_NO_EMPTY_TAGS) {
                     if (format == 2) lineBreak(level + 1);
-                    put(out, "></"), qname(cur->ns, cur->name);
+                    put("></"), qname(cur->ns, cur->name);
                     if (format == 2) lineBreak(level);
-                    put(out, ">");
+                    k.put('>');
                 } else {
                     if (format == 2) lineBreak(level);
-                    put(out, "/>");
+                    put("/>");
                 }
                 break;
             }
@@ -531,7 +783,7 @@ void Writer::run(xmlNode *start) {
                 cdata(cur);
                 break;
             case XML_ENTITY_REF_NODE:
-                put(out, "&"), put(out, cur->name), put(out, ";");
+                entityRef(cur);
                 break;
             case XML_PI_NODE:
                 if (cur != start && !xhtml) lead(level);
@@ -539,7 +791,7 @@ void Writer::run(xmlNode *start) {
                 break;
             case XML_COMMENT_NODE:
                 if (cur != start && !xhtml) lead(level);
-                if (cur->content) put(out, "<!--"), put(out, cur->content), put(out, "-->");
+                if (cur->content) put("<!--"), put(cur->content), put("-->");
                 break;
             default:
                 break;
@@ -551,7 +803,7 @@ void Writer::run(xmlNode *start) {
             if (cur == start) return;
             if (format == 1 &&
                 (xhtml || (cur->type != XML_XINCLUDE_START && cur->type != XML_XINCLUDE_END)))
-                put(out, "\n");
+                k.put('\n');
             if (cur->next) {
                 cur = cur->next;
                 break;
@@ -561,9 +813,9 @@ void Writer::run(xmlNode *start) {
             if (cur->type == XML_DOCUMENT_FRAG_NODE) continue;
             if (level > 0) --level;
             lead(level);
-            put(out, "</"), qname(cur->ns, cur->name);
+            put("</"), qname(cur->ns, cur->name);
             if (format == 2 && !xhtml) lineBreak(level);
-            put(out, ">");
+            put(">");
             if (cur == unformatted) {
                 format = ctxt->format;
                 unformatted = nullptr;
@@ -603,7 +855,7 @@ void dropEncoding(xmlOutputBuffer *out) {
 }  // namespace
 
 void writeTree(xmlSaveCtxt *ctxt, xmlNode *node, bool xhtml) {
-    Writer w{ctxt, ctxt->output, xhtml, ctxt->format};
+    Writer w(ctxt, xhtml);
     w.run(node);
 }
 

@@ -7,9 +7,13 @@
 #include <ostrel/save.h>
 #include <ostrel/tree.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <ostrel/entities.h>
+#include <ostrel/parser.h>
 
 #include "alloc_fail.hpp"
 
@@ -248,20 +252,159 @@ TEST(Save, NodeDumpAndAttributeText) {
     xmlFreeDoc(doc);
 }
 
+// The escaping rules written out one character at a time, as the
+// reference for the serializer's run-at-a-time loops.
+std::string hexRef(unsigned v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "&#x%X;", v);
+    return b;
+}
+
+// Decodes one UTF-8 character of s at i (the test only builds valid ones).
+unsigned decode(const std::string &s, size_t &i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    unsigned v = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<size_t>(n);
+    return v;
+}
+
+std::string expectText(const std::string &s, bool ascii) {
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        char c = s[i];
+        if (c == '<') r += "&lt;", ++i;
+        else if (c == '>') r += "&gt;", ++i;
+        else if (c == '&') r += "&amp;", ++i;
+        else if (c == '\r') r += ascii ? "&#xD;" : "&#13;", ++i;
+        else if (ascii && static_cast<unsigned char>(c) >= 0x80) r += hexRef(decode(s, i));
+        else r += c, ++i;
+    }
+    return r;
+}
+
+std::string expectAttr(const std::string &s, bool refs) {
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        char c = s[i];
+        const char *rep = c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : c == '\r' ? "&#13;"
+                        : c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;"
+                        : c == '>' ? "&gt;" : nullptr;
+        if (rep) r += rep, ++i;
+        else if (refs && static_cast<unsigned char>(c) >= 0x80) r += hexRef(decode(s, i));
+        else r += c, ++i;
+    }
+    return r;
+}
+
+int appendTo(void *ctx, const char *b, int len) {
+    static_cast<std::string *>(ctx)->append(b, static_cast<size_t>(len));
+    return len;
+}
+
+// Texts and attribute values of every length up to 40 (specials falling at
+// every offset of a run), then long ones that cross the writer's staging
+// block and the in-place window's growth, in a document with an internal
+// subset (written by a nested walk) and the other node kinds.  Every output
+// path must write the bytes the reference rules give, and the output must
+// parse back to the same values.
+TEST(Save, EscapingRoundTripsOnEveryOutputPath) {
+    static const char *const kPieces[] = {"a", "b", "<", ">", "&", "\r", "\t", "\n", "\"", "'",
+                                          "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "xyz"};
+    std::vector<std::string> values;
+    unsigned seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (size_t len = 0; len <= 40; ++len) {
+        std::string v;
+        while (v.size() < len) v += kPieces[next() % 14];
+        values.push_back(v);
+    }
+    for (size_t len : {20000u, 70000u, 150000u}) {
+        std::string v;
+        while (v.size() < len) v += next() % 50 ? "plain text " : kPieces[next() % 14];
+        values.push_back(v);
+    }
+    for (const char *enc : {static_cast<const char *>(nullptr), "UTF-8"}) {
+        xmlDoc *doc = docWith([&](xmlDoc *d, xmlNode *r) {
+            if (enc) d->encoding = xmlStrdup(S(enc));
+            xmlCreateIntSubset(d, S("a"), nullptr, nullptr);
+            xmlAddDocEntity(d, S("e"), XML_ENT_INTERNAL_GENERAL, nullptr, nullptr, S("v"));
+            xmlAddChild(r, xmlNewDocComment(d, S(" c ")));
+            for (const std::string &v : values) {
+                xmlNode *t = xmlNewChild(r, nullptr, S("t"), nullptr);
+                xmlNewProp(t, S("v"), S(v.c_str()));
+                xmlAddChild(t, xmlNewDocText(d, S(v.c_str())));
+            }
+            xmlAddChild(r, xmlNewReference(d, S("e")));
+        });
+        std::string expect = std::string("<?xml version=\"1.0\"") +
+                             (enc ? " encoding=\"UTF-8\"" : "") +
+                             "?>\n<!DOCTYPE a [\n<!ENTITY e \"v\">\n]>\n<a><!-- c -->";
+        for (const std::string &v : values)
+            expect += "<t v=\"" + expectAttr(v, !enc) + "\">" + expectText(v, !enc) + "</t>";
+        expect += "&e;</a>\n";
+
+        EXPECT_EQ(dump(doc), expect) << "memory dump, encoding " << (enc ? enc : "none");
+        EXPECT_EQ(saveWith(doc, 0), expect) << "xmlSaveToBuffer";
+        if (enc) {
+            EXPECT_EQ(saveWith(doc, 0, enc), expect) << "xmlSaveToBuffer with the encoding";
+        }
+        std::string viaIO;
+        xmlSaveCtxt *c = xmlSaveToIO(appendTo, nullptr, &viaIO, nullptr, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(xmlSaveDoc(c, doc), 0);
+        xmlSaveClose(c);
+        EXPECT_EQ(viaIO, expect) << "write callback";
+
+        xmlDoc *back = xmlReadMemory(expect.data(), static_cast<int>(expect.size()), "rt.xml",
+                                     nullptr, 0);
+        ASSERT_NE(back, nullptr);
+        size_t i = 0;
+        for (xmlNode *t = xmlDocGetRootElement(back)->children; t; t = t->next) {
+            if (t->type != XML_ELEMENT_NODE) continue;
+            ASSERT_LT(i, values.size());
+            xmlChar *text = xmlNodeGetContent(t);
+            xmlChar *attr = xmlGetProp(t, S("v"));
+            EXPECT_EQ(str(text), values[i]) << "text " << i;
+            EXPECT_EQ(str(attr), values[i]) << "attribute " << i;
+            xmlFree(text);
+            xmlFree(attr);
+            ++i;
+        }
+        EXPECT_EQ(i, values.size());
+        xmlFreeDoc(back);
+        xmlFreeDoc(doc);
+    }
+}
+
 TEST(Save, DumpsSurviveAllocationFailure) {
     xmlDoc *doc = docWith([](xmlDoc *d, xmlNode *r) {
         xmlNewNs(r, S("urn:x"), S("x"));
         xmlNewTextChild(r, nullptr, S("b"), S("text & more"));
         xmlAddChild(r, xmlNewCDataBlock(d, S("c"), 1));
         xmlNewProp(r, S("k"), S("v\xC3\xA9"));
+        // Long enough that the output buffer has to grow on the way.
+        xmlNewTextChild(r, nullptr, S("long"), S(std::string(9000, 'x').c_str()));
     });
+    // A dump either fails or is whole: never a cut-off document.
+    const std::string full1 = dump(doc, 1), fullLatin = dump(doc, 0, "ISO-8859-1"),
+                      fullUtf8 = dump(doc, 0, "UTF-8");
+    auto check = [](xmlChar *mem, int size, const std::string &full) {
+        if (mem) {
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(mem), size), full);
+        }
+        xmlFree(mem);
+    };
     auto res = allocFailSweep([&](size_t) {
         xmlChar *mem = nullptr;
         int size = 0;
         xmlDocDumpFormatMemoryEnc(doc, &mem, &size, nullptr, 1);
-        xmlFree(mem);
+        check(mem, size, full1);
         xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "ISO-8859-1", 0);
-        xmlFree(mem);
+        check(mem, size, fullLatin);
+        xmlDocDumpFormatMemoryEnc(doc, &mem, &size, "UTF-8", 0);
+        check(mem, size, fullUtf8);
         xmlBuffer *b = xmlBufferCreate();
         if (b) {
             xmlSaveCtxt *c = xmlSaveToBuffer(b, nullptr, XML_SAVE_INDENT);

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the benchmark corpora: four generated XML documents.
+"""Writes the benchmark corpora: six generated XML documents.
 
     records.xml      data-oriented records (the XPath benchmarks read it too)
     prose.xml        paragraphs of text with inline markup and entity refs
     attributes.xml   empty elements carrying many attributes each
     namespaces.xml   elements and attributes under many prefixes, with
                      declarations at several depths
+    utf16.xml        the prose document in UTF-16LE with a byte order mark
+    dtd.xml          an internal DTD whose general entities are referenced
+                     in most texts and attribute values and whose attribute
+                     defaults apply to most elements
 
 The output is deterministic: a fixed-seed generator of our own (not the
 random module, whose sequences may change between Python versions), so
@@ -62,19 +66,20 @@ def words(rng, n):
     return " ".join(rng.pick(WORDS) for _ in range(n))
 
 
-def write_until(path, target, head, tail, chunk):
-    """Writes head, then chunk(i) for i = 0, 1, ... until target bytes, then tail.
-    Returns the number of chunks."""
+def write_until(path, target, head, tail, chunk, encoding="utf-8"):
+    """Writes head, then chunk(i) for i = 0, 1, ... until target bytes of
+    output, then tail.  Returns the number of chunks."""
+    width = 2 if encoding.startswith("utf-16") else 1
     parts = [head]
-    size = len(head.encode())
+    size = len(head.encode()) * width
     i = 0
     while size < target:
         c = chunk(i)
         parts.append(c)
-        size += len(c.encode())
+        size += len(c.encode()) if width == 1 else len(c.encode("utf-16-le"))
         i += 1
     parts.append(tail)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
+    with open(path, "w", encoding=encoding, newline="\n") as f:
         f.write("".join(parts))
     return i
 
@@ -100,7 +105,7 @@ def records(path, target):
                        "</records>\n", rec)
 
 
-def prose(path, target):
+def prose(path, target, encoding="utf-8"):
     rng = Rng(0x5EED0002)
     inline = ["em", "b", "code", "a", "span"]
     ents = ["&amp;", "&lt;", "&gt;", "&quot;", "&#233;", "&#x2014;"]
@@ -125,9 +130,16 @@ def prose(path, target):
                 i // 20, words(rng, 4), "".join(out))
         return "".join(out)
 
+    # Python's "utf-16" codec writes the byte order mark, little-endian here.
+    declared = "UTF-16" if encoding == "utf-16" else "UTF-8"
     return write_until(path, target,
-                       '<?xml version="1.0" encoding="UTF-8"?>\n<article lang="en">\n',
-                       "</article>\n", para)
+                       '<?xml version="1.0" encoding="%s"?>\n<article lang="en">\n' % declared,
+                       "</article>\n", para, encoding)
+
+
+def utf16(path, target):
+    """The prose document, encoded UTF-16LE with a BOM."""
+    return prose(path, target, "utf-16")
 
 
 def attributes(path, target):
@@ -191,6 +203,40 @@ def namespaces(path, target):
                        "</inv:catalog>\n", entry)
 
 
+def dtd(path, target):
+    """Products whose texts and attribute values lean on the internal
+    subset: general entities (one nested in another) and defaulted
+    attributes (CDATA defaults, a #FIXED one, an enumeration)."""
+    rng = Rng(0x5EED0005)
+    ents = [("co", "Example Trading Company"), ("addr", "12 Harbour Street, Porto"),
+            ("st", "in stock"), ("ship", "shipped within two days by &co;"),
+            ("eur", "&#8364;"), ("warn", "handle with care")]
+    subset = "".join('<!ENTITY %s "%s">\n' % e for e in ents)
+    subset += ("<!ATTLIST product status (active|retired) 'active'\n"
+               "                  currency CDATA 'EUR'\n"
+               "                  schema CDATA #FIXED 'v2'>\n"
+               "<!ATTLIST desc lang CDATA 'en' kind CDATA 'plain'>\n"
+               "<!ATTLIST price unit CDATA 'piece'>\n"
+               "<!ATTLIST vendor ref CDATA '&co;'>\n")
+    head = ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE catalog [\n%s]>\n'
+            '<catalog>\n' % subset)
+    names = [e[0] for e in ents if e[0] != "eur"]
+
+    def product(i):
+        status = ' status="retired"' if i % 10 == 0 else ""
+        vendor = '<vendor/>' if i % 3 else '<vendor ref="%s &amp; &co;"/>' % rng.pick(CITIES)
+        return ('  <product id="p%d"%s>\n'
+                '    <name>%s %d from &co;</name>\n'
+                '    <price>%d.%02d &eur;</price>\n'
+                '    <desc>%s, &%s; &%s;</desc>\n'
+                '    %s\n'
+                '  </product>\n') % (i, status, rng.pick(WORDS), i, rng.below(1000),
+                                      rng.below(100), words(rng, 2 + rng.below(5)),
+                                      rng.pick(names), rng.pick(names), vendor)
+
+    return write_until(path, target, head, "</catalog>\n", product)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("outdir")
@@ -200,7 +246,8 @@ def main():
     target = int((1.0 if a.small else a.size_mb) * 1024 * 1024)
     os.makedirs(a.outdir, exist_ok=True)
     for name, fn in (("records", records), ("prose", prose),
-                     ("attributes", attributes), ("namespaces", namespaces)):
+                     ("attributes", attributes), ("namespaces", namespaces),
+                     ("utf16", utf16), ("dtd", dtd)):
         path = os.path.join(a.outdir, name + ".xml")
         n = fn(path, target)
         if name == "records":
