@@ -9,7 +9,14 @@
 
 #include <ostrel/parser.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -101,5 +108,99 @@ inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA |
 // The UTF-8 error of the cursor: dump of the four bytes at the cursor (or
 // the short message when fewer remain), then Latin-1 for the rest.
 void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump);
+
+// --- window scanners -------------------------------------------------------
+
+// Length of the well-formed UTF-8 XML character at p (lead byte 0x80 or
+// more), or 0 when it is malformed, overlong, cut short or not an XML
+// character: exactly the sequences the decoding cursor accepts without a
+// diagnostic.  Stops at the first byte that is not a continuation byte, so
+// it never reads past the window's 0 byte.
+inline int utf8CharLen(const xmlChar *p) {
+    unsigned c = p[0];
+    uint32_t cp;
+    int n;
+    if (c >= 0xC2 && c < 0xE0) {
+        if ((p[1] & 0xC0) != 0x80) return 0;
+        return 2;  // C2..DF never encode below 0x80 nor a non-character
+    } else if (c >= 0xE0 && c < 0xF0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c < 0xF5) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (n == 3) {
+        if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp > 0xFFFD) return 0;
+    } else if (cp < 0x10000 || cp > 0x10FFFF) {
+        return 0;
+    }
+    return n;
+}
+
+namespace detail {
+// Bytes that character data carries through unchanged: tab, line feed and
+// 0x20..0x7F other than '<', '&' and ']'.
+inline constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; c++) t[c] = c != '<' && c != '&' && c != ']';
+    t[0x9] = t[0xA] = true;
+    return t;
+}();
+}  // namespace detail
+
+inline bool isPlainTextByte(unsigned c) { return detail::kPlainText[c & 0xFF]; }
+
+// A run of plain text bytes (see kPlainText) from p, never beyond end.
+// Returns the first byte that is not plain (or end); adds the line feeds
+// of the run to *lines and leaves the last one in *lastLf (untouched when
+// the run has none).  Sixteen bytes at a time where the window allows.
+inline const xmlChar *scanTextRun(const xmlChar *p, const xmlChar *end, int *lines,
+                                  const xmlChar **lastLf) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8(0x20), tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA);
+    const __m128i lt1 = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), rb = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i isLf = _mm_cmpeq_epi8(v, lf);
+        // Signed compare: bytes of 0x80 and more count as controls too.
+        __m128i ctl = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), isLf),
+                                       _mm_cmplt_epi8(v, lt));
+        __m128i stop = _mm_or_si128(
+            ctl, _mm_or_si128(_mm_cmpeq_epi8(v, lt1),
+                              _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, rb))));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        unsigned l = static_cast<unsigned>(_mm_movemask_epi8(isLf));
+        if (m) {
+            unsigned first = static_cast<unsigned>(std::countr_zero(m));
+            l &= (1u << first) - 1;
+            if (l) {
+                *lines += std::popcount(l);
+                *lastLf = p + (31 - std::countl_zero(l));
+            }
+            return p + first;
+        }
+        if (l) {
+            *lines += std::popcount(l);
+            *lastLf = p + (31 - std::countl_zero(l));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && isPlainTextByte(*p)) {
+        if (*p == 0xA) {
+            ++*lines;
+            *lastLf = p;
+        }
+        p++;
+    }
+    return p;
+}
 
 }  // namespace ostrel

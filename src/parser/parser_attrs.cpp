@@ -224,33 +224,6 @@ const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
     return nullptr;
 }
 
-// Length of the well-formed UTF-8 XML character at p (lead byte >= 0x80),
-// or 0 when it is malformed, overlong or not an XML character.
-static int xmlCharLengthAt(const xmlChar *p) {
-    unsigned c = p[0];
-    uint32_t cp;
-    int n;
-    if (c >= 0xC2 && c < 0xE0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF5) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; i++) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || !isCharCp(cp)) return 0;
-    return n;
-}
-
 xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool normalize) {
     grow(ctxt);
     unsigned quote = CUR(ctxt);
@@ -274,7 +247,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
                 p++;
                 continue;
             }
-            int n = xmlCharLengthAt(p);
+            int n = utf8CharLen(p);
             if (!n) break;
             p += n;
         }
@@ -295,7 +268,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
                 p++;
                 continue;
             }
-            int n = xmlCharLengthAt(p);
+            int n = utf8CharLen(p);
             if (!n) break;
             p += n;
         }

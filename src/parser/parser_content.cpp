@@ -51,6 +51,62 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
     int nbchar = 0, l = 0, count = 0;
     int c = currentChar(ctxt, &l);
     while (c != '<' && c != '&' && l != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0) {
+        // Runs of characters that need no decoding (plain ASCII and
+        // well-formed UTF-8 in UTF-8 mode) are copied byte for byte; the
+        // deliveries, cursor positions and window upkeep are those of the
+        // character loop below, one character at a time.
+        if (ctxt->inputCharset == 1) {
+            xmlParserInputPtr in = ctxt->input;
+            const xmlChar *q = in->cur;
+            int line = in->line, col = in->column;
+            bool moved = false;
+            for (;;) {
+                unsigned b = *q;
+                int n;
+                if (b < 0x80)
+                    n = isPlainTextByte(b) ? 1 : 0;
+                else
+                    n = utf8CharLen(q);
+                if (n == 0) break;
+                std::memcpy(buf + nbchar, q, static_cast<size_t>(n));
+                nbchar += n;
+                if (nbchar >= 300) {
+                    in->cur = q;
+                    in->line = line;
+                    in->column = col;
+                    if (!ctxt->saxDisabled) deliverText(ctxt, buf, nbchar, true);
+                    nbchar = 0;
+                    if (ctxt->state != XML_PARSER_CONTENT) return;
+                    in = ctxt->input;
+                    q = in->cur;
+                }
+                if (b == 0xA) line++, col = 1;
+                else col++;
+                q += n;
+                moved = true;
+                if (++count > 50) {
+                    in->cur = q;
+                    in->line = line;
+                    in->column = col;
+                    shrink(ctxt);
+                    grow(ctxt);
+                    count = 0;
+                    if (isEof(ctxt)) return;
+                    in = ctxt->input;
+                    q = in->cur;
+                }
+            }
+            if (moved) {
+                // c and l still describe the cursor when nothing was copied.
+                in->cur = q;
+                in->line = line;
+                in->column = col;
+                c = currentChar(ctxt, &l);
+                if (c == '<' || c == '&' || l == 0 || !isCharCp(static_cast<uint32_t>(c)) ||
+                    c == 0)
+                    break;
+            }
+        }
         if (c == ']' && NXT(ctxt, 1) == ']' && NXT(ctxt, 2) == '>') {
             if (cdata) break;
             xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
@@ -79,6 +135,19 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
         xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR, "PCDATA invalid Char value %d\n", 0);
         skipBytes(ctxt, 1);
     }
+}
+
+// Moves the cursor to the end p of a scanned ASCII run that began at
+// start, with the line feeds the scan counted.
+inline void setRunEnd(xmlParserInputPtr in, const xmlChar *start, const xmlChar *p, int lines,
+                      const xmlChar *lastLf) {
+    if (lines) {
+        in->line += lines;
+        in->column = 1 + static_cast<int>(p - lastLf - 1);
+    } else {
+        in->column += static_cast<int>(p - start);
+    }
+    in->cur = p;
 }
 
 }  // namespace
@@ -332,43 +401,21 @@ void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
     if (!cdata) {
         for (;;) {
             const xmlChar *p = in->cur, *start = p;
-            int line = in->line, col = in->column;
-            while (*p == 0xA || *p == 0x20) {
-                if (*p == 0xA) line++, col = 1;
-                else col++;
+            int lines = 0;
+            const xmlChar *lastLf = nullptr;
+            for (;;) {
+                p = scanTextRun(p, in->end, &lines, &lastLf);
+                if (*p != ']') break;
+                if (p[1] == ']' && p[2] == '>') {
+                    setRunEnd(in, start, p, lines, lastLf);
+                    if (p > start) deliverText(ctxt, start, static_cast<int>(p - start), true);
+                    xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
+                    if (!isEof(ctxt)) skipBytes(ctxt, 1);
+                    return;
+                }
                 p++;
             }
-            if (*p == '<') {
-                in->cur = p;
-                in->line = line;
-                in->column = col;
-                deliverText(ctxt, start, static_cast<int>(p - start), true);
-                return;
-            }
-            for (;;) {
-                unsigned c = *p;
-                if (c == 0xA) {
-                    line++, col = 1, p++;
-                } else if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == 0x9) {
-                    col++, p++;
-                } else if (c == ']') {
-                    if (p[1] == ']' && p[2] == '>') {
-                        in->cur = p;
-                        in->line = line;
-                        in->column = col;
-                        if (p > start) deliverText(ctxt, start, static_cast<int>(p - start), true);
-                        xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
-                        if (!isEof(ctxt)) skipBytes(ctxt, 1);
-                        return;
-                    }
-                    col++, p++;
-                } else {
-                    break;
-                }
-            }
-            in->cur = p;
-            in->line = line;
-            in->column = col;
+            setRunEnd(in, start, p, lines, lastLf);
             if (p > start) {
                 deliverText(ctxt, start, static_cast<int>(p - start), true);
                 if (ctxt->state != XML_PARSER_CONTENT && ctxt->state != XML_PARSER_START) return;
