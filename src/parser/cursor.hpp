@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -109,6 +110,25 @@ inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA |
 // the short message when fewer remain), then Latin-1 for the rest.
 void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump);
 
+// Skips blanks: xmlSkipBlankChars with its two commonest outcomes, no
+// blank and a single space before a non-blank, decided inline.
+inline int skipBlanks(xmlParserCtxtPtr ctxt) {
+    xmlParserInputPtr in = ctxt->input;
+    unsigned c = in->cur[0];
+    if (c > 0x20) return 0;
+    if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
+        in->cur++;
+        in->column++;
+        return 1;
+    }
+    return xmlSkipBlankChars(ctxt);
+}
+
+// Whether the n bytes at p (inside the window) equal those of s.
+inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar *s, size_t n) {
+    return static_cast<size_t>(in->end - p) >= n && std::memcmp(p, s, n) == 0;
+}
+
 // --- window scanners -------------------------------------------------------
 
 // Length of the well-formed UTF-8 XML character at p (lead byte 0x80 or
@@ -157,6 +177,19 @@ inline constexpr std::array<bool, 256> kPlainText = [] {
 
 inline bool isPlainTextByte(unsigned c) { return detail::kPlainText[c & 0xFF]; }
 
+namespace detail {
+// Adds the line feeds of a block's mask (bit i for p[i]) and notes the
+// last.  Blocks hold few line feeds, and the baseline x86-64 target has no
+// population-count instruction, so clearing bits beats a library call.
+inline void countLines(const xmlChar *p, unsigned mask, int *lines, const xmlChar **lastLf) {
+    *lastLf = p + (31 - std::countl_zero(mask));
+    do {
+        ++*lines;
+        mask &= mask - 1;
+    } while (mask);
+}
+}  // namespace detail
+
 // A run of plain text bytes (see kPlainText) from p, never beyond end.
 // Returns the first byte that is not plain (or end); adds the line feeds
 // of the run to *lines and leaves the last one in *lastLf (untouched when
@@ -180,16 +213,10 @@ inline const xmlChar *scanTextRun(const xmlChar *p, const xmlChar *end, int *lin
         if (m) {
             unsigned first = static_cast<unsigned>(std::countr_zero(m));
             l &= (1u << first) - 1;
-            if (l) {
-                *lines += std::popcount(l);
-                *lastLf = p + (31 - std::countl_zero(l));
-            }
+            if (l) detail::countLines(p, l, lines, lastLf);
             return p + first;
         }
-        if (l) {
-            *lines += std::popcount(l);
-            *lastLf = p + (31 - std::countl_zero(l));
-        }
+        if (l) detail::countLines(p, l, lines, lastLf);
         p += 16;
     }
 #endif

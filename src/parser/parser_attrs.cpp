@@ -317,7 +317,7 @@ int spacePop(xmlParserCtxtPtr ctxt) {
 }
 
 const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,
-                              int *nsNrOut) {
+                              int *nsNrOut, QNameLen *lens) {
     xmlParserInputPtr in = ctxt->input;
     int nbatts = 0, nbNs = 0, nbdef = 0;
     *nsNrOut = 0;
@@ -327,12 +327,12 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     int inputId = in->id;
     const xmlChar *base = in->base;
     const xmlChar *prefix = nullptr;
-    const xmlChar *localname = parseQName(ctxt, &prefix);
+    const xmlChar *localname = parseQName(ctxt, &prefix, lens);
     if (!localname) {
         xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
         return nullptr;
     }
-    xmlSkipBlankChars(ctxt);
+    skipBlanks(ctxt);
     grow(ctxt);
     bool sawDefault = false;
     while (!isEof(ctxt)) {
@@ -349,14 +349,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         }
         bool normalize = ctxt->attributeTypes &&
                          xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname);
-        xmlSkipBlankChars(ctxt);
+        skipBlanks(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
                                  "Specification mandates value for attribute %s\n", attname);
             break;
         }
         skipBytes(ctxt, 1);
-        xmlSkipBlankChars(ctxt);
+        skipBlanks(ctxt);
         int len = 0, alloc = 0;
         xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize);
         if (!attvalue) break;
@@ -485,7 +485,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
-        if (xmlSkipBlankChars(ctxt) == 0) {
+        if (skipBlanks(ctxt) == 0) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }

@@ -180,10 +180,13 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
     int line = in->line;
     const xmlChar *prefix = nullptr, *URI = nullptr, *name;
     int nsNr = 0;
-    if (ctxt->sax2)
-        name = parseStartTag2(ctxt, &prefix, &URI, &nsNr);
-    else
+    QNameLen lens{0, 0};
+    if (ctxt->sax2) {
+        name = parseStartTag2(ctxt, &prefix, &URI, &nsNr, &lens);
+    } else {
         name = xmlParseStartTag(ctxt);
+        if (name) lens.local = static_cast<int>(std::strlen(cs(name)));
+    }
     if (isEof(ctxt) && !name) {
         spacePop(ctxt);
         return -1;
@@ -211,7 +214,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
         }
         ctxt->nameCapacity = cap;
     }
-    ctxt->pushInfoStack[ctxt->nameCount] = {prefix, URI, line, nsNr};
+    ctxt->pushInfoStack[ctxt->nameCount] = {prefix, URI, line, nsNr, lens.local, lens.prefix};
     ctxt->nameStack[ctxt->nameCount++] = name;
     ctxt->currentName = name;
 
@@ -265,7 +268,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
 void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
     xmlStartTag tag = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1]
-                                          : xmlStartTag{nullptr, nullptr, 0, 0};
+                                          : xmlStartTag{nullptr, nullptr, 0, 0, 0, 0};
     const xmlChar *name = ctxt->nameStack[ctxt->nameCount - 1];
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (!ctxt->sax2) {
@@ -279,41 +282,36 @@ void parseElementEnd(xmlParserCtxtPtr ctxt) {
     skipBytes(ctxt, 2);
     const xmlChar *found = nullptr;
     bool match = false;
-    auto fastMatch = [&](const xmlChar *s) {
-        size_t n = std::strlen(cs(s));
-        const xmlChar *p = CUR_PTR(ctxt);
-        // strncmp stops at the window's 0 byte; memcmp may read past it.
-        if (std::strncmp(cs(p), cs(s), n) != 0) return false;
-        unsigned e = p[n];
-        if (e != '>' && !isBlankByte(e)) return false;
-        skipBytes(ctxt, static_cast<int>(n));
-        return true;
-    };
-    if (tag.prefix) {
-        const xmlChar *p = CUR_PTR(ctxt);
-        size_t pn = std::strlen(cs(tag.prefix)), ln = std::strlen(cs(name));
-        if (std::strncmp(cs(p), cs(tag.prefix), pn) == 0 && p[pn] == ':' &&
-            std::strncmp(cs(p + pn + 1), cs(name), ln) == 0 &&
-            (p[pn + 1 + ln] == '>' || isBlankByte(p[pn + 1 + ln]))) {
-            skipBytes(ctxt, static_cast<int>(pn + 1 + ln));
-            match = true;
-        } else {
-            const xmlChar *pf = nullptr;
-            found = parseQName(ctxt, &pf);
-            match = found == name && pf == tag.prefix;
-        }
-    } else if (fastMatch(name)) {
+    // Most end tags close the element just opened: compare the window with
+    // the open name's bytes and skip the name parse and its lookup.
+    xmlParserInputPtr in = ctxt->input;
+    const xmlChar *p = in->cur;
+    size_t pn = tag.prefix ? static_cast<size_t>(tag.prefixLen) + 1 : 0;
+    size_t ln = static_cast<size_t>(tag.nameLen);
+    if ((!tag.prefix || (windowHas(in, p, tag.prefix, pn - 1) && p[pn - 1] == ':')) &&
+        windowHas(in, p + pn, name, ln) && (p[pn + ln] == '>' || isBlankByte(p[pn + ln]))) {
         match = true;
+        if (p[pn + ln] == '>') {
+            // The commonest end tag, "</name>", in one step.
+            skipBytes(ctxt, static_cast<int>(pn + ln + 1));
+            goto matched;
+        }
+        skipBytes(ctxt, static_cast<int>(pn + ln));
+    } else if (tag.prefix) {
+        const xmlChar *pf = nullptr;
+        found = parseQName(ctxt, &pf);
+        match = found == name && pf == tag.prefix;
     } else {
         found = xmlParseName(ctxt);
         match = found == name;
     }
     grow(ctxt);
-    xmlSkipBlankChars(ctxt);
+    skipBlanks(ctxt);
     if (CUR(ctxt) != '>')
         xmlFatalErrCode(ctxt, XML_ERR_GT_REQUIRED, nullptr);
     else
         skipBytes(ctxt, 1);
+matched:
     if (!match) {
         xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NAME_MISMATCH,
                                    "Opening and ending tag mismatch: %s line %d and %s\n", name,

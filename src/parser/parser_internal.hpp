@@ -16,6 +16,8 @@ struct _xmlStartTag {
     const xmlChar *URI;
     int line;
     int nsNr;
+    int nameLen;    // bytes of the local name and of the prefix, for the
+    int prefixLen;  // end tag's comparison against the window
 };
 
 namespace ostrel {
@@ -48,9 +50,14 @@ bool isNameStartChar(const xmlParserCtxt *ctxt, int c);
 bool isNameChar(const xmlParserCtxt *ctxt, int c);
 
 // NCName and QName parsers.  parseQName returns the local name and sets
-// *prefix (NULL without one).
-const xmlChar *parseNCName(xmlParserCtxtPtr ctxt);
-const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix);
+// *prefix (NULL without one) and, when asked, the byte lengths of both.
+struct QNameLen {
+    int local;
+    int prefix;
+};
+const xmlChar *parseNCName(xmlParserCtxtPtr ctxt, int *len);
+const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
+                          QNameLen *lens = nullptr);
 
 // Interns "prefix:local".
 const xmlChar *internQName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *local);
@@ -71,7 +78,7 @@ int spacePop(xmlParserCtxtPtr ctxt);
 // The namespaced start tag: returns the local name or NULL; the prefix,
 // URI and number of bindings pushed come back through the pointers.
 const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
-                              const xmlChar **URI, int *nsNr);
+                              const xmlChar **URI, int *nsNr, QNameLen *lens);
 
 // Content.
 void parseContentInternal(xmlParserCtxtPtr ctxt);
