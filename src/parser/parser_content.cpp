@@ -10,6 +10,8 @@
 #include "parser/parser_internal.hpp"
 #include "text/chars.hpp"
 
+#include <algorithm>
+
 namespace ostrel {
 namespace {
 
@@ -63,6 +65,29 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
             for (;;) {
                 unsigned b = *q;
                 int n;
+                // An ASCII run that ends before the next delivery (300
+                // bytes) and the next window upkeep (51 characters) goes in
+                // one copy; the character that reaches either comes below.
+                int room = std::min(300 - nbchar, 51 - count) - 1;
+                if (room > 0 && isPlainTextByte(b)) {
+                    int lines = 0;
+                    const xmlChar *lastLf = nullptr;
+                    const xmlChar *lim = in->end - q > room ? q + room : in->end;
+                    const xmlChar *e = scanTextRun(q, lim, &lines, &lastLf);
+                    int k = static_cast<int>(e - q);
+                    std::memcpy(buf + nbchar, q, static_cast<size_t>(k));
+                    nbchar += k;
+                    count += k;
+                    if (lines) {
+                        line += lines;
+                        col = static_cast<int>(e - lastLf);
+                    } else {
+                        col += k;
+                    }
+                    q = e;
+                    moved = true;
+                    b = *q;
+                }
                 if (b < 0x80)
                     n = isPlainTextByte(b) ? 1 : 0;
                 else
