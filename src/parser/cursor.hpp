@@ -124,9 +124,26 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
     return xmlSkipBlankChars(ctxt);
 }
 
-// Whether the n bytes at p (inside the window) equal those of s.
+// Whether the n bytes at p (inside the window) equal those of s.  Names
+// are short: up to 16 bytes compare as two overlapping word pairs.
 inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar *s, size_t n) {
-    return static_cast<size_t>(in->end - p) >= n && std::memcmp(p, s, n) == 0;
+    if (static_cast<size_t>(in->end - p) < n) return false;
+    auto load = [](const xmlChar *q, auto v) {
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    };
+    if (n >= 8 && n <= 16)
+        return ((load(p, uint64_t{}) ^ load(s, uint64_t{})) |
+                (load(p + n - 8, uint64_t{}) ^ load(s + n - 8, uint64_t{}))) == 0;
+    if (n >= 4 && n < 8)
+        return ((load(p, uint32_t{}) ^ load(s, uint32_t{})) |
+                (load(p + n - 4, uint32_t{}) ^ load(s + n - 4, uint32_t{}))) == 0;
+    if (n < 4) {
+        for (size_t i = 0; i < n; i++)
+            if (p[i] != s[i]) return false;
+        return true;
+    }
+    return std::memcmp(p, s, n) == 0;
 }
 
 // --- window scanners -------------------------------------------------------

@@ -133,7 +133,9 @@ bool ensureAttrs(xmlParserCtxtPtr ctxt, int nbatts) {
 class DupFinder {
 public:
     explicit DupFinder(int n) : n_(n) {}
-    ~DupFinder() { xmlFree(slots_); }
+    ~DupFinder() {
+        if (slots_) xmlFree(slots_);
+    }
     DupFinder(const DupFinder &) = delete;
     DupFinder &operator=(const DupFinder &) = delete;
     // Whether (name, key) was seen; records it otherwise.
@@ -292,28 +294,16 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
     return ret;
 }
 
-int spacePush(xmlParserCtxtPtr ctxt, int val) {
-    if (ctxt->spaceCount >= ctxt->spaceCapacity) {
-        int cap = ctxt->spaceCapacity ? ctxt->spaceCapacity * 2 : 10;
-        auto *p = static_cast<int *>(xmlRealloc(ctxt->spaceStack, cap * sizeof(int)));
-        if (!p) {
-            xmlErrMemory(ctxt, nullptr);
-            return -1;
-        }
-        ctxt->spaceStack = p;
-        ctxt->spaceCapacity = cap;
+bool spaceGrow(xmlParserCtxtPtr ctxt) {
+    int cap = ctxt->spaceCapacity ? ctxt->spaceCapacity * 2 : 10;
+    auto *p = static_cast<int *>(xmlRealloc(ctxt->spaceStack, cap * sizeof(int)));
+    if (!p) {
+        xmlErrMemory(ctxt, nullptr);
+        return false;
     }
-    ctxt->spaceStack[ctxt->spaceCount] = val;
-    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
-    return ctxt->spaceCount++;
-}
-
-int spacePop(xmlParserCtxtPtr ctxt) {
-    if (ctxt->spaceCount <= 1) return -1;
-    ctxt->spaceCount--;
-    int ret = ctxt->spaceStack[ctxt->spaceCount];
-    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount - 1];
-    return ret;
+    ctxt->spaceStack = p;
+    ctxt->spaceCapacity = cap;
+    return true;
 }
 
 const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,

@@ -21,7 +21,8 @@ bool allBlank(const xmlChar *s, int len) {
     return true;
 }
 
-// Whether a blank run is ignorable whitespace.
+}  // namespace
+
 bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax->ignorableWhitespace == sax->characters) return false;
@@ -47,6 +48,8 @@ bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     }
     return true;
 }
+
+namespace {
 
 void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
     xmlChar buf[300 + 5];
@@ -176,18 +179,6 @@ inline void setRunEnd(xmlParserInputPtr in, const xmlChar *start, const xmlChar 
 }
 
 }  // namespace
-
-void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (!sax || len <= 0) return;
-    if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
-        areBlanks(ctxt, s, len)) {
-        if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);
-        return;
-    }
-    if (sax->characters) sax->characters(ctxt->userData, s, len);
-    if (*ctxt->currentSpace == -1) *ctxt->currentSpace = -2;
-}
 
 int parseElementStart(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount > xmlParserMaxDepth && !isHuge(ctxt)) {

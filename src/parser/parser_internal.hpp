@@ -72,8 +72,20 @@ void nsPop(xmlParserCtxtPtr ctxt, int n);
 const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
 
 // Space stack.
-int spacePush(xmlParserCtxtPtr ctxt, int val);
-int spacePop(xmlParserCtxtPtr ctxt);
+bool spaceGrow(xmlParserCtxtPtr ctxt);
+inline int spacePush(xmlParserCtxtPtr ctxt, int val) {
+    if (ctxt->spaceCount >= ctxt->spaceCapacity && !spaceGrow(ctxt)) return -1;
+    ctxt->spaceStack[ctxt->spaceCount] = val;
+    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
+    return ctxt->spaceCount++;
+}
+inline int spacePop(xmlParserCtxtPtr ctxt) {
+    if (ctxt->spaceCount <= 1) return -1;
+    ctxt->spaceCount--;
+    int ret = ctxt->spaceStack[ctxt->spaceCount];
+    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount - 1];
+    return ret;
+}
 
 // The namespaced start tag: returns the local name or NULL; the prefix,
 // URI and number of bindings pushed come back through the pointers.
@@ -86,8 +98,22 @@ void parseContentInternal(xmlParserCtxtPtr ctxt);
 int parseElementStart(xmlParserCtxtPtr ctxt);
 void parseElementEnd(xmlParserCtxtPtr ctxt);
 
+// Whether a blank run is ignorable whitespace (the handler table's two
+// text slots differ and the run starts with a blank).
+bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len);
+
 // Delivers a run of text through characters or ignorableWhitespace.
-void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank);
+inline void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (!sax || len <= 0) return;
+    if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
+        areBlanks(ctxt, s, len)) {
+        if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);
+        return;
+    }
+    if (sax->characters) sax->characters(ctxt->userData, s, len);
+    if (*ctxt->currentSpace == -1) *ctxt->currentSpace = -2;
+}
 
 // A growable byte buffer on the allocation hooks for the slow paths.
 class ByteBuf {
