@@ -211,13 +211,20 @@ inline void countLines(const xmlChar *p, unsigned mask, int *lines, const xmlCha
 // Returns the first byte that is not plain (or end); adds the line feeds
 // of the run to *lines and leaves the last one in *lastLf (untouched when
 // the run has none).  Sixteen bytes at a time where the window allows.
+// With Copy, the run is also copied to dst, which must have room for the
+// run rounded up to whole 16-byte blocks.
+template <bool Copy = false>
 inline const xmlChar *scanTextRun(const xmlChar *p, const xmlChar *end, int *lines,
-                                  const xmlChar **lastLf) {
+                                  const xmlChar **lastLf, xmlChar *dst = nullptr) {
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi8(0x20), tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA);
     const __m128i lt1 = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), rb = _mm_set1_epi8(']');
     while (end - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if constexpr (Copy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+            dst += 16;
+        }
         __m128i isLf = _mm_cmpeq_epi8(v, lf);
         // Signed compare: bytes of 0x80 and more count as controls too.
         __m128i ctl = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), isLf),
@@ -242,6 +249,7 @@ inline const xmlChar *scanTextRun(const xmlChar *p, const xmlChar *end, int *lin
             ++*lines;
             *lastLf = p;
         }
+        if constexpr (Copy) *dst++ = *p;
         p++;
     }
     return p;

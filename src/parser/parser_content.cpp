@@ -52,7 +52,8 @@ bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
 namespace {
 
 void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
-    xmlChar buf[300 + 5];
+    // 300 bytes of text, a character's overshoot and a block's slack.
+    xmlChar buf[300 + 5 + 16];
     int nbchar = 0, l = 0, count = 0;
     int c = currentChar(ctxt, &l);
     while (c != '<' && c != '&' && l != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0) {
@@ -76,9 +77,8 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                     int lines = 0;
                     const xmlChar *lastLf = nullptr;
                     const xmlChar *lim = in->end - q > room ? q + room : in->end;
-                    const xmlChar *e = scanTextRun(q, lim, &lines, &lastLf);
+                    const xmlChar *e = scanTextRun<true>(q, lim, &lines, &lastLf, buf + nbchar);
                     int k = static_cast<int>(e - q);
-                    std::memcpy(buf + nbchar, q, static_cast<size_t>(k));
                     nbchar += k;
                     count += k;
                     if (lines) {
@@ -96,7 +96,8 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                 else
                     n = utf8CharLen(q);
                 if (n == 0) break;
-                std::memcpy(buf + nbchar, q, static_cast<size_t>(n));
+                buf[nbchar] = q[0];
+                for (int i = 1; i < n; i++) buf[nbchar + i] = q[i];
                 nbchar += n;
                 if (nbchar >= 300) {
                     in->cur = q;
