@@ -3,8 +3,11 @@
 #pragma once
 
 #include <ostrel/parser.h>
+#include <ostrel/dict.h>
 #include <ostrel/runtime.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "core/parser_errors.hpp"
@@ -56,8 +59,59 @@ struct QNameLen {
     int prefix;
 };
 const xmlChar *parseNCName(xmlParserCtxtPtr ctxt, int *len);
-const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
-                          QNameLen *lens = nullptr);
+const xmlChar *parseQNameSlow(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNameLen *lens);
+// The rest of a qualified name once its prefix p (pl bytes) is parsed and
+// the cursor is on the colon.
+const xmlChar *parseQNameAfterPrefix(xmlParserCtxtPtr ctxt, const xmlChar *p, int pl,
+                                     const xmlChar **prefix, QNameLen *lens);
+
+namespace detail {
+// ASCII name classes: bit 1 name start, 2 name character, 4 NCName start,
+// 8 NCName character (the same without ':').
+inline constexpr uint8_t kStart = 1, kChar = 2, kNcStart = 4, kNcChar = 8;
+inline constexpr std::array<uint8_t, 256> kNameClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 128; c++) {
+        bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool chr = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        t[c] = static_cast<uint8_t>((start ? kStart | kNcStart : 0) | (chr ? kChar | kNcChar : 0));
+    }
+    t[':'] = kStart | kChar;
+    return t;
+}();
+}  // namespace detail
+
+// A qualified name.  The first part, an ASCII NCName already in the
+// window, is read and interned here; anything else (non-ASCII, a name cut
+// by the window's end, a window that needs to grow) takes the full path,
+// which starts over with nothing consumed.
+inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
+                                 QNameLen *lens = nullptr) {
+    xmlParserInputPtr in = ctxt->input;
+    const xmlChar *p = in->cur;
+    if ((pulls(ctxt) && in->end - p < kInputChunk) || !(detail::kNameClass[*p] & detail::kNcStart))
+        return parseQNameSlow(ctxt, prefix, lens);
+    const xmlChar *q = p + 1;
+    while (detail::kNameClass[*q] & detail::kNcChar) q++;
+    unsigned c = *q;
+    ptrdiff_t n = q - p;
+    if (c == 0 || c >= 0x80 || n > maxNameLength(ctxt)) return parseQNameSlow(ctxt, prefix, lens);
+    const xmlChar *l = xmlDictLookup(ctxt->dict, p, static_cast<int>(n));
+    *prefix = nullptr;
+    if (lens) lens->prefix = 0;
+    if (!l) {
+        xmlErrMemory(ctxt, nullptr);
+        return nullptr;
+    }
+    in->cur = q;
+    in->column += static_cast<int>(n);
+    if (c != ':') {
+        if (lens) lens->local = static_cast<int>(n);
+        return l;
+    }
+    QNameLen ignored;
+    return parseQNameAfterPrefix(ctxt, l, static_cast<int>(n), prefix, lens ? lens : &ignored);
+}
 
 // Interns "prefix:local".
 const xmlChar *internQName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *local);

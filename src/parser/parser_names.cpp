@@ -30,19 +30,11 @@ bool ByteBuf::addChar(int c) {
 
 namespace {
 
-// ASCII name classes: bit 1 name start, 2 name character, 4 NCName start,
-// 8 NCName character (the same without ':').
-constexpr uint8_t kStart = 1, kChar = 2, kNcStart = 4, kNcChar = 8;
-constexpr std::array<uint8_t, 256> kNameClass = [] {
-    std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 128; c++) {
-        bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        bool chr = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        t[c] = static_cast<uint8_t>((start ? kStart | kNcStart : 0) | (chr ? kChar | kNcChar : 0));
-    }
-    t[':'] = kStart | kChar;
-    return t;
-}();
+using detail::kChar;
+using detail::kNameClass;
+using detail::kNcChar;
+using detail::kNcStart;
+using detail::kStart;
 
 bool newStart(int c) {
     return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
@@ -164,7 +156,7 @@ const xmlChar *parseNCName(xmlParserCtxtPtr ctxt, int *len) {
     return parseNameSlow(ctxt, true, len);
 }
 
-const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNameLen *lens) {
+const xmlChar *parseQNameSlow(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNameLen *lens) {
     QNameLen ignored;
     if (!lens) lens = &ignored;
     *prefix = nullptr;
@@ -184,10 +176,13 @@ const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNameLe
         return nullptr;
     }
     if (CUR(ctxt) != ':') return l;
+    return parseQNameAfterPrefix(ctxt, l, lens->local, prefix, lens);
+}
+
+const xmlChar *parseQNameAfterPrefix(xmlParserCtxtPtr ctxt, const xmlChar *p, int pl,
+                                     const xmlChar **prefix, QNameLen *lens) {
     xmlNextChar(ctxt);
-    const xmlChar *p = l;
-    int pl = lens->local;
-    l = parseNCName(ctxt, &lens->local);
+    const xmlChar *l = parseNCName(ctxt, &lens->local);
     if (!l) {
         if (isEof(ctxt)) return nullptr;
         xmlNsError(ctxt, XML_NS_ERR_QNAME, "Failed to parse QName '%s:'\n", p, nullptr, nullptr);
