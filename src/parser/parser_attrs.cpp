@@ -559,7 +559,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
 
     // Resolve the attributes' namespaces and find duplicates.
     int n = nbatts / 5;
-    {
+    if (n > 0) {
         DupFinder byPrefix(n), byUri(n);
         int out = 0;
         for (int i = 0; i < n; i++) {
