@@ -124,10 +124,9 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
     return xmlSkipBlankChars(ctxt);
 }
 
-// Whether the n bytes at p (inside the window) equal those of s.  Names
-// are short: up to 16 bytes compare as two overlapping word pairs.
-inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar *s, size_t n) {
-    if (static_cast<size_t>(in->end - p) < n) return false;
+// Whether the n bytes at p equal those of s (both readable for n bytes).
+// Names are short: up to 16 bytes compare as two overlapping word pairs.
+inline bool sameBytes(const xmlChar *p, const xmlChar *s, size_t n) {
     auto load = [](const xmlChar *q, auto v) {
         std::memcpy(&v, q, sizeof v);
         return v;
@@ -144,6 +143,10 @@ inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar 
         return true;
     }
     return std::memcmp(p, s, n) == 0;
+}
+// The same for n bytes at p inside the window.
+inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar *s, size_t n) {
+    return static_cast<size_t>(in->end - p) >= n && sameBytes(p, s, n);
 }
 
 // --- window scanners -------------------------------------------------------

@@ -51,6 +51,30 @@ bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
 
 namespace {
 
+// Grows the name stack and the push-info block together, to at least
+// twice the name stack's capacity.
+bool growTagStacks(xmlParserCtxtPtr ctxt) {
+    int cap = ctxt->nameCapacity * 2;
+    if (cap < 10) cap = 10;
+    while (cap <= ctxt->nameCount) cap *= 2;
+    auto *names = static_cast<const xmlChar **>(
+        xmlRealloc(const_cast<xmlChar **>(ctxt->nameStack), cap * sizeof(xmlChar *)));
+    if (!names) return false;
+    ctxt->nameStack = names;
+    ctxt->nameCapacity = cap;
+    bool fresh = !ctxt->pushInfoStack;
+    void *block = xmlRealloc(ctxt->pushInfoStack,
+                             detail::kTagStackHeader + static_cast<size_t>(cap) * sizeof(xmlStartTag));
+    if (!block) return false;
+    ctxt->pushInfoStack = static_cast<xmlStartTag *>(block);
+    if (fresh) {
+        std::memset(block, 0, detail::kTagStackHeader);
+        tagStack(ctxt)->dict = ctxt->dict;
+    }
+    tagStack(ctxt)->capacity = cap;
+    return true;
+}
+
 void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
     // 300 bytes of text, a character's overshoot and a block's slack.
     xmlChar buf[300 + 5 + 16];
@@ -189,6 +213,11 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
         haltParser(ctxt);
         return -1;
     }
+    if (detail::TagStack *ts = tagStack(ctxt); ts && (ctxt->nameCount == 0 || ts->dict != ctxt->dict)) {
+        // A new document, or another dictionary: forget the cached names.
+        std::memset(ts->names, 0, sizeof ts->names);
+        ts->dict = ctxt->dict;
+    }
     xmlParserInputPtr in = ctxt->input;
     unsigned long beginPos = in->consumed + static_cast<unsigned long>(in->cur - in->base);
     unsigned long beginLine = static_cast<unsigned long>(in->line);
@@ -214,24 +243,16 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
     }
     xmlNodePtr cur = ctxt->currentNode;
     // Name and push-info travel together.
-    if (ctxt->nameCount >= ctxt->nameCapacity || !ctxt->pushInfoStack) {
-        int cap = ctxt->nameCapacity * 2;
-        if (cap < 10) cap = 10;
-        auto *names = static_cast<const xmlChar **>(
-            xmlRealloc(const_cast<xmlChar **>(ctxt->nameStack), cap * sizeof(xmlChar *)));
-        if (names) ctxt->nameStack = names;
-        auto *infos = static_cast<xmlStartTag *>(
-            xmlRealloc(ctxt->pushInfoStack, cap * sizeof(xmlStartTag)));
-        if (infos) ctxt->pushInfoStack = infos;
-        if (!names || !infos) {
+    if (ctxt->nameCount >= ctxt->nameCapacity || !ctxt->pushInfoStack ||
+        ctxt->nameCount >= tagStack(ctxt)->capacity) {
+        if (!growTagStacks(ctxt)) {
             xmlErrMemory(ctxt, nullptr);
             nsPop(ctxt, nsNr);
             spacePop(ctxt);
             return -1;
         }
-        ctxt->nameCapacity = cap;
     }
-    ctxt->pushInfoStack[ctxt->nameCount] = {prefix, URI, line, nsNr, lens.local, lens.prefix};
+    *tagAt(ctxt, ctxt->nameCount) = {prefix, URI, line, nsNr, lens.local, lens.prefix};
     ctxt->nameStack[ctxt->nameCount++] = name;
     ctxt->currentName = name;
 
@@ -284,7 +305,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
 
 void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
-    xmlStartTag tag = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1]
+    xmlStartTag tag = ctxt->pushInfoStack ? *tagAt(ctxt, ctxt->nameCount - 1)
                                           : xmlStartTag{nullptr, nullptr, 0, 0, 0, 0};
     const xmlChar *name = ctxt->nameStack[ctxt->nameCount - 1];
     xmlSAXHandler *sax = ctxt->saxHandler;
@@ -397,7 +418,7 @@ namespace {
 
 // Fatal 77 for the innermost open element.
 void prematureEnd(xmlParserCtxtPtr ctxt) {
-    int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
+    int line = ctxt->pushInfoStack ? tagAt(ctxt, ctxt->nameCount - 1)->line : 0;
     xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
                                "Premature end of data in tag %s line %d\n",
                                ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);

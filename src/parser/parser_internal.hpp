@@ -25,6 +25,60 @@ struct _xmlStartTag {
 
 namespace ostrel {
 
+// The block behind pushInfoStack: this header, then one record per open
+// element.  The header keeps the records' capacity and a small cache of
+// the names the document's tags use, so that a name seen before is
+// recognised by comparing bytes instead of a dictionary lookup.  The cache
+// holds strings of one dictionary, is emptied when a document's root
+// element starts or the context's dictionary changes, and lives as long as
+// the block (freed with the context).
+namespace detail {
+struct CachedName {
+    const xmlChar *name;
+    size_t len;
+};
+struct TagStack {
+    int capacity;
+    xmlDictPtr dict;
+    CachedName names[64];
+};
+inline constexpr size_t kTagStackHeader = (sizeof(TagStack) + 15) & ~size_t(15);
+}  // namespace detail
+
+inline detail::TagStack *tagStack(xmlParserCtxtPtr ctxt) {
+    return reinterpret_cast<detail::TagStack *>(ctxt->pushInfoStack);
+}
+// The record of the i-th open element (the stack must exist).
+inline xmlStartTag *tagAt(xmlParserCtxtPtr ctxt, int i) {
+    return reinterpret_cast<xmlStartTag *>(reinterpret_cast<char *>(ctxt->pushInfoStack) +
+                                           detail::kTagStackHeader) +
+           i;
+}
+
+// Interns the n bytes of a name at p (in the window), through the cache
+// when there is one.  A hit costs what a dictionary hit would have, minus
+// the hash and the probe; a miss looks up and remembers the result.
+inline const xmlChar *internName(xmlParserCtxtPtr ctxt, const xmlChar *p, size_t n) {
+    detail::TagStack *ts = tagStack(ctxt);
+    if (!ts || ts->dict != ctxt->dict) return xmlDictLookup(ctxt->dict, p, static_cast<int>(n));
+    // The slot: a multiplicative hash of the first and last bytes (up to
+    // four of each) and the length.
+    uint32_t w;
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w = a ^ (b << 1 | b >> 31);
+    } else {
+        w = p[0] | static_cast<uint32_t>(p[n >> 1]) << 8 | static_cast<uint32_t>(p[n - 1]) << 16;
+    }
+    detail::CachedName &e = ts->names[((w ^ static_cast<uint32_t>(n)) * 0x9E3779B1u) >> 26];
+    if (e.len == n && sameBytes(p, e.name, n)) return e.name;
+    const xmlChar *r = xmlDictLookup(ctxt->dict, p, static_cast<int>(n));
+    if (r) e = {r, n};
+    return r;
+}
+
 // Limits of the grammar, normal and with the huge option.
 inline constexpr int kMaxNameLength = 50000;
 inline constexpr int kMaxHugeLength = 1000000000;
@@ -96,7 +150,7 @@ inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
     unsigned c = *q;
     ptrdiff_t n = q - p;
     if (c == 0 || c >= 0x80 || n > maxNameLength(ctxt)) return parseQNameSlow(ctxt, prefix, lens);
-    const xmlChar *l = xmlDictLookup(ctxt->dict, p, static_cast<int>(n));
+    const xmlChar *l = internName(ctxt, p, static_cast<size_t>(n));
     *prefix = nullptr;
     if (lens) lens->prefix = 0;
     if (!l) {

@@ -108,7 +108,8 @@ const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool *slow, int *len) {
         xmlFatalErrCode(ctxt, XML_ERR_NAME_TOO_LONG, NcName ? "NCName" : "Name");
         return nullptr;
     }
-    const xmlChar *ret = xmlDictLookup(ctxt->dict, in->cur, static_cast<int>(n));
+    const xmlChar *ret = NcName ? internName(ctxt, in->cur, static_cast<size_t>(n))
+                                : xmlDictLookup(ctxt->dict, in->cur, static_cast<int>(n));
     if (!ret) {
         xmlErrMemory(ctxt, nullptr);
         return nullptr;
