@@ -62,15 +62,16 @@ inline bool pulls(const xmlParserCtxt *ctxt) {
     return !ctxt->progressive || ctxt->inputCount > 1;
 }
 
-// GROW: before a construct, make sure kInputChunk bytes are visible.
+// GROW: before a construct, make sure kInputChunk bytes are visible.  The
+// window test comes first: it is what usually fails.
 inline void grow(xmlParserCtxtPtr ctxt) {
-    if (pulls(ctxt) && ctxt->input->end - ctxt->input->cur < kInputChunk) parserGrow(ctxt);
+    if (ctxt->input->end - ctxt->input->cur < kInputChunk && pulls(ctxt)) parserGrow(ctxt);
 }
 // SHRINK: keep the window bounded on long inputs.
 inline void shrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
-    if (pulls(ctxt) && in->cur - in->base > 2 * kInputChunk &&
-        in->end - in->cur < 2 * kInputChunk)
+    if (in->end - in->cur < 2 * kInputChunk && in->cur - in->base > 2 * kInputChunk &&
+        pulls(ctxt))
         parserShrink(ctxt);
 }
 
