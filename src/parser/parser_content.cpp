@@ -265,7 +265,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
                 sax->endElement(ctxt->userData, name);
             }
         }
-        namePop(ctxt);
+        popName(ctxt);
         spacePop(ctxt);
         if (nsNr) nsPop(ctxt, nsNr);
     };
@@ -358,7 +358,7 @@ matched:
     if (saxOn(ctxt) && sax->endElementNs) sax->endElementNs(ctxt->userData, name, tag.prefix, tag.URI);
     spacePop(ctxt);
     if (tag.nsNr) nsPop(ctxt, tag.nsNr);
-    namePop(ctxt);
+    popName(ctxt);
     if (ctxt->recordNodeInfo && ctxt->nodeInfoCount > 0) {
         xmlParserNodeInfo info = ctxt->nodeInfoStack[--ctxt->nodeInfoCount];
         info.endPos =

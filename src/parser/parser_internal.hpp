@@ -149,7 +149,8 @@ inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
     while (detail::kNameClass[*q] & detail::kNcChar) q++;
     unsigned c = *q;
     ptrdiff_t n = q - p;
-    if (c == 0 || c >= 0x80 || n > maxNameLength(ctxt)) return parseQNameSlow(ctxt, prefix, lens);
+    if (c == 0 || c >= 0x80 || (n > kMaxNameLength && n > maxNameLength(ctxt)))
+        return parseQNameSlow(ctxt, prefix, lens);
     const xmlChar *l = internName(ctxt, p, static_cast<size_t>(n));
     *prefix = nullptr;
     if (lens) lens->prefix = 0;
@@ -178,6 +179,13 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
 int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL);
 void nsPop(xmlParserCtxtPtr ctxt, int n);
 const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
+
+// namePop without the argument checks, for the grammar's own pops.
+inline void popName(xmlParserCtxtPtr ctxt) {
+    if (ctxt->nameCount <= 0) return;
+    ctxt->nameStack[--ctxt->nameCount] = nullptr;
+    ctxt->currentName = ctxt->nameCount > 0 ? ctxt->nameStack[ctxt->nameCount - 1] : nullptr;
+}
 
 // Space stack.
 bool spaceGrow(xmlParserCtxtPtr ctxt);
