@@ -51,6 +51,11 @@ bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
 
 namespace {
 
+// Bytes before the window's end beyond which SHRINK and GROW have nothing
+// to do for the rest of a 300-byte delivery: both act only within 500
+// bytes of the end.
+constexpr ptrdiff_t kFarFromEnd = 1024;
+
 // Grows the name stack and the push-info block together, to at least
 // twice the name stack's capacity.
 bool growTagStacks(xmlParserCtxtPtr ctxt) {
@@ -94,9 +99,13 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                 unsigned b = *q;
                 int n;
                 // An ASCII run that ends before the next delivery (300
-                // bytes) and the next window upkeep (51 characters) goes in
-                // one copy; the character that reaches either comes below.
-                int room = std::min(300 - nbchar, 51 - count) - 1;
+                // bytes) goes in one copy; the character that reaches it
+                // comes below.  Near the window's end the run also stops
+                // before the next window upkeep (51 characters); far from
+                // it the upkeep would find nothing to do, so only its count
+                // moves on.
+                bool far = in->end - q >= kFarFromEnd;
+                int room = (far ? 300 - nbchar : std::min(300 - nbchar, 51 - count)) - 1;
                 if (room > 0 && isPlainTextByte(b)) {
                     int lines = 0;
                     const xmlChar *lastLf = nullptr;
@@ -104,7 +113,7 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                     const xmlChar *e = scanTextRun<true>(q, lim, &lines, &lastLf, buf + nbchar);
                     int k = static_cast<int>(e - q);
                     nbchar += k;
-                    count += k;
+                    count = (count + k) % 51;
                     if (lines) {
                         line += lines;
                         col = static_cast<int>(e - lastLf);

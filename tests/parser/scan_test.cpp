@@ -10,6 +10,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,52 @@ TEST(TextScan, DecodedDeliveriesEndOnCharacterBoundaries) {
     Log many = parse("<a>x" + lines + "q</a>");
     EXPECT_EQ(many.endLine, 151);
     EXPECT_EQ(many.endColumn, 6);  // "q</a>" then the cursor
+}
+
+// A reader handing out a few bytes per call, so that the window's end
+// (where the decoding loop keeps the window up to date) keeps moving.
+struct Dribble {
+    const std::string *doc;
+    size_t at;
+};
+int dribbleRead(void *ctx, char *buf, int len) {
+    auto *d = static_cast<Dribble *>(ctx);
+    size_t n = std::min<size_t>({static_cast<size_t>(len), 7, d->doc->size() - d->at});
+    d->doc->copy(buf, n, d->at);
+    d->at += n;
+    return static_cast<int>(n);
+}
+
+// Long decoded text delivers the same 300-byte pieces whether the whole
+// document is in the window or arrives a few bytes at a time.
+TEST(TextScan, DecodedDeliveriesDoNotDependOnTheWindow) {
+    std::string text;
+    for (int i = 0; i < 60; i++) text += "\xC3\xA9" + std::string(40 + i % 17, 'a' + i % 26) + (i % 9 ? "" : "\n");
+    const std::string doc = "<a>x" + text + "</a>";
+    Log whole = parse(doc);
+
+    Log streamed;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    install(ctxt, streamed);
+    Dribble d{&doc, 0};
+    xmlFreeDoc(xmlCtxtReadIO(ctxt, dribbleRead, nullptr, &d, "scan.xml", nullptr, 0));
+    xmlFreeParserCtxt(ctxt);
+    gLog = nullptr;
+
+    ASSERT_GE(whole.chunks.size(), 3u);
+    EXPECT_EQ(whole.chunks[0], "x");
+    std::string joined;
+    for (size_t i = 1; i < whole.chunks.size(); i++) {
+        if (i + 1 < whole.chunks.size()) {
+            EXPECT_GE(whole.chunks[i].size(), 300u) << i;
+            EXPECT_LT(whole.chunks[i].size(), 304u) << i;
+        }
+        joined += whole.chunks[i];
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(streamed.chunks, whole.chunks);
+    EXPECT_EQ(streamed.endLine, whole.endLine);
+    EXPECT_EQ(streamed.endColumn, whole.endColumn);
 }
 
 // Names that share a slot of the tag-name cache (same length, first and
