@@ -83,8 +83,11 @@ bool growTagStacks(xmlParserCtxtPtr ctxt) {
 void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
     // 300 bytes of text, a character's overshoot and a block's slack.
     xmlChar buf[300 + 5 + 16];
-    int nbchar = 0, l = 0, count = 0;
-    int c = currentChar(ctxt, &l);
+    int nbchar = 0, l = 0, count = 0, c;
+    if (ctxt->inputCharset == 1 && CUR(ctxt) >= 0x80 && (l = utf8CharLen(CUR_PTR(ctxt))) != 0)
+        c = 0xA0;  // a well-formed character, which the copy loop reads from the window
+    else
+        c = currentChar(ctxt, &l);
     while (c != '<' && c != '&' && l != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0) {
         // Runs of characters that need no decoding (plain ASCII and
         // well-formed UTF-8 in UTF-8 mode) are copied byte for byte; the
