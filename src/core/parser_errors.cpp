@@ -231,17 +231,17 @@ void xmlNsWarning(xmlParserCtxtPtr ctxt, const char *fmt, const xmlChar *s1, con
 }
 
 void xmlValidityErr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
-                    const xmlChar *s2) {
+                    const xmlChar *s2, int domain) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = code;
         __xmlRaiseError(saxStructured(ctxt), ctxt->validationContext.errorCallback,
-                        ctxt->validationContext.callbackData, ctxt, nullptr, XML_DOMAIN_DTD, code,
+                        ctxt->validationContext.callbackData, ctxt, nullptr, domain, code,
                         XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
         ctxt->valid = 0;
     } else {
-        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_DTD, code,
+        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, domain, code,
                         XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
     }

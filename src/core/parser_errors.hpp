@@ -41,7 +41,10 @@ void xmlWarnFormat(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlCh
 void xmlNsError(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
                 const xmlChar *s2, const xmlChar *s3);
 void xmlNsWarning(xmlParserCtxtPtr ctxt, const char *fmt, const xmlChar *s1, const xmlChar *s2);
+// A validity error found by the parser itself: through the validation
+// context's reporter, in the DTD domain unless another is given; clears
+// `valid`.
 void xmlValidityErr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
-                    const xmlChar *s2);
+                    const xmlChar *s2, int domain = XML_DOMAIN_DTD);
 
 }  // namespace ostrel

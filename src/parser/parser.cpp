@@ -310,6 +310,7 @@ int xmlParseDocument(xmlParserCtxtPtr ctxt) {
                                 ctxt->externalSubsetPublicId, ctxt->externalSubsetSystemId);
         if (isEof(ctxt)) goto done;
         ctxt->inSubset = 0;
+        dropCdataAttrTypes(ctxt);
         ctxt->state = XML_PARSER_PROLOG;
         parseMiscLoop(ctxt);
     }

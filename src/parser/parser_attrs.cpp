@@ -53,11 +53,18 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
                         return oom();
                     }
                 } else if (ent && ctxt->substituteEntities && ent->content) {
-                    // Internal entities: their text with blanks as spaces.
-                    for (const xmlChar *p = ent->content; *p; p++) {
-                        xmlChar b = (*p == 0x9 || *p == 0xA || *p == 0xD) ? ' ' : *p;
-                        if (!buf.add(&b, 1)) return oom();
-                    }
+                    // Internal entities: their text, with the references it
+                    // holds expanded in turn, and blanks as spaces.
+                    ctxt->entityDepth++;
+                    xmlChar *rep = xmlStringDecodeEntities(ctxt, ent->content, XML_SUBSTITUTE_REF,
+                                                           0, 0, 0);
+                    ctxt->entityDepth--;
+                    if (!rep) return nullptr;
+                    for (xmlChar *p = rep; *p; p++)
+                        if (*p == 0x9 || *p == 0xA || *p == 0xD) *p = ' ';
+                    bool added = buf.add(rep, std::strlen(cs(rep)));
+                    xmlFree(rep);
+                    if (!added) return oom();
                 } else if (ent) {
                     const xmlChar amp = '&', semi = ';';
                     if (!buf.add(&amp, 1) || !buf.add(ent->name, std::strlen(cs(ent->name))) ||
@@ -337,8 +344,15 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
             break;
         }
-        bool normalize = ctxt->attributeTypes &&
-                         xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname);
+        auto atype = reinterpret_cast<intptr_t>(
+            ctxt->attributeTypes
+                ? xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname)
+                : nullptr);
+        bool normalize = atype != 0;
+        // A standalone document must not need normalization by external
+        // declarations: such values are read as written and checked.
+        bool standaloneCheck =
+            normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
         skipBlanks(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
@@ -348,7 +362,12 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         skipBytes(ctxt, 1);
         skipBlanks(ctxt);
         int len = 0, alloc = 0;
-        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize);
+        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
+        if (attvalue && standaloneCheck) {
+            xmlChar *norm = normalizeExternalValue(ctxt, attvalue, &len, &alloc, attname, localname);
+            if (!norm && alloc) xmlFree(attvalue);
+            attvalue = norm;
+        }
         if (!attvalue) break;
         if (alloc && normalize) {
             // A copied normalized value: collapse what the copy left.
@@ -415,6 +434,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                     xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                                "xml namespace prefix mapped to wrong URI\n", nullptr, nullptr,
                                nullptr);
+                else
+                    checkXmlBindingDeclared(ctxt, prefix, localname);
             } else if (URL == ctxt->namespaceXml) {
                 xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                            "xml namespace URI mapped to wrong prefix\n", nullptr, nullptr, nullptr);

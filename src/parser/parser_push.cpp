@@ -284,6 +284,7 @@ void subsetDone(xmlParserCtxtPtr ctxt) {
                             ctxt->externalSubsetSystemId);
     ctxt->inSubset = 0;
     ctxt->pushCheckIndex = 0;
+    dropCdataAttrTypes(ctxt);
     if (!isEof(ctxt)) ctxt->state = XML_PARSER_PROLOG;
 }
 
