@@ -9,7 +9,15 @@
 
 #include <ostrel/parser.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -54,15 +62,16 @@ inline bool pulls(const xmlParserCtxt *ctxt) {
     return !ctxt->progressive || ctxt->inputCount > 1;
 }
 
-// GROW: before a construct, make sure kInputChunk bytes are visible.
+// GROW: before a construct, make sure kInputChunk bytes are visible.  The
+// window test comes first: it is what usually fails.
 inline void grow(xmlParserCtxtPtr ctxt) {
-    if (pulls(ctxt) && ctxt->input->end - ctxt->input->cur < kInputChunk) parserGrow(ctxt);
+    if (ctxt->input->end - ctxt->input->cur < kInputChunk && pulls(ctxt)) parserGrow(ctxt);
 }
 // SHRINK: keep the window bounded on long inputs.
 inline void shrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
-    if (pulls(ctxt) && in->cur - in->base > 2 * kInputChunk &&
-        in->end - in->cur < 2 * kInputChunk)
+    if (in->end - in->cur < 2 * kInputChunk && in->cur - in->base > 2 * kInputChunk &&
+        pulls(ctxt))
         parserShrink(ctxt);
 }
 
@@ -101,5 +110,153 @@ inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA |
 // The UTF-8 error of the cursor: dump of the four bytes at the cursor (or
 // the short message when fewer remain), then Latin-1 for the rest.
 void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump);
+
+// Skips blanks: xmlSkipBlankChars with its two commonest outcomes, no
+// blank and a single space before a non-blank, decided inline.
+inline int skipBlanks(xmlParserCtxtPtr ctxt) {
+    xmlParserInputPtr in = ctxt->input;
+    unsigned c = in->cur[0];
+    if (c > 0x20) return 0;
+    if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
+        in->cur++;
+        in->column++;
+        return 1;
+    }
+    return xmlSkipBlankChars(ctxt);
+}
+
+// Whether the n bytes at p equal those of s (both readable for n bytes).
+// Names are short: up to 16 bytes compare as two overlapping word pairs.
+inline bool sameBytes(const xmlChar *p, const xmlChar *s, size_t n) {
+    auto load = [](const xmlChar *q, auto v) {
+        std::memcpy(&v, q, sizeof v);
+        return v;
+    };
+    if (n >= 8 && n <= 16)
+        return ((load(p, uint64_t{}) ^ load(s, uint64_t{})) |
+                (load(p + n - 8, uint64_t{}) ^ load(s + n - 8, uint64_t{}))) == 0;
+    if (n >= 4 && n < 8)
+        return ((load(p, uint32_t{}) ^ load(s, uint32_t{})) |
+                (load(p + n - 4, uint32_t{}) ^ load(s + n - 4, uint32_t{}))) == 0;
+    if (n < 4) {
+        for (size_t i = 0; i < n; i++)
+            if (p[i] != s[i]) return false;
+        return true;
+    }
+    return std::memcmp(p, s, n) == 0;
+}
+// The same for n bytes at p inside the window.
+inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar *s, size_t n) {
+    return static_cast<size_t>(in->end - p) >= n && sameBytes(p, s, n);
+}
+
+// --- window scanners -------------------------------------------------------
+
+// Length of the well-formed UTF-8 XML character at p (lead byte 0x80 or
+// more), or 0 when it is malformed, overlong, cut short or not an XML
+// character: exactly the sequences the decoding cursor accepts without a
+// diagnostic.  Stops at the first byte that is not a continuation byte, so
+// it never reads past the window's 0 byte.
+inline int utf8CharLen(const xmlChar *p) {
+    unsigned c = p[0];
+    uint32_t cp;
+    int n;
+    if (c >= 0xC2 && c < 0xE0) {
+        if ((p[1] & 0xC0) != 0x80) return 0;
+        return 2;  // C2..DF never encode below 0x80 nor a non-character
+    } else if (c >= 0xE0 && c < 0xF0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c < 0xF5) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (n == 3) {
+        if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp > 0xFFFD) return 0;
+    } else if (cp < 0x10000 || cp > 0x10FFFF) {
+        return 0;
+    }
+    return n;
+}
+
+namespace detail {
+// Bytes that character data carries through unchanged: tab, line feed and
+// 0x20..0x7F other than '<', '&' and ']'.
+inline constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; c++) t[c] = c != '<' && c != '&' && c != ']';
+    t[0x9] = t[0xA] = true;
+    return t;
+}();
+}  // namespace detail
+
+inline bool isPlainTextByte(unsigned c) { return detail::kPlainText[c & 0xFF]; }
+
+namespace detail {
+// Adds the line feeds of a block's mask (bit i for p[i]) and notes the
+// last.  Blocks hold few line feeds, and the baseline x86-64 target has no
+// population-count instruction, so clearing bits beats a library call.
+inline void countLines(const xmlChar *p, unsigned mask, int *lines, const xmlChar **lastLf) {
+    *lastLf = p + (31 - std::countl_zero(mask));
+    do {
+        ++*lines;
+        mask &= mask - 1;
+    } while (mask);
+}
+}  // namespace detail
+
+// A run of plain text bytes (see kPlainText) from p, never beyond end.
+// Returns the first byte that is not plain (or end); adds the line feeds
+// of the run to *lines and leaves the last one in *lastLf (untouched when
+// the run has none).  Sixteen bytes at a time where the window allows.
+// With Copy, the run is also copied to dst, which must have room for the
+// run rounded up to whole 16-byte blocks.
+template <bool Copy = false>
+inline const xmlChar *scanTextRun(const xmlChar *p, const xmlChar *end, int *lines,
+                                  const xmlChar **lastLf, xmlChar *dst = nullptr) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8(0x20), tab = _mm_set1_epi8(0x9), lf = _mm_set1_epi8(0xA);
+    const __m128i lt1 = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), rb = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if constexpr (Copy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+            dst += 16;
+        }
+        __m128i isLf = _mm_cmpeq_epi8(v, lf);
+        // Signed compare: bytes of 0x80 and more count as controls too.
+        __m128i ctl = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), isLf),
+                                       _mm_cmplt_epi8(v, lt));
+        __m128i stop = _mm_or_si128(
+            ctl, _mm_or_si128(_mm_cmpeq_epi8(v, lt1),
+                              _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, rb))));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        unsigned l = static_cast<unsigned>(_mm_movemask_epi8(isLf));
+        if (m) {
+            unsigned first = static_cast<unsigned>(std::countr_zero(m));
+            l &= (1u << first) - 1;
+            if (l) detail::countLines(p, l, lines, lastLf);
+            return p + first;
+        }
+        if (l) detail::countLines(p, l, lines, lastLf);
+        p += 16;
+    }
+#endif
+    while (p < end && isPlainTextByte(*p)) {
+        if (*p == 0xA) {
+            ++*lines;
+            *lastLf = p;
+        }
+        if constexpr (Copy) *dst++ = *p;
+        p++;
+    }
+    return p;
+}
 
 }  // namespace ostrel

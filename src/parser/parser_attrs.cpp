@@ -151,7 +151,9 @@ bool ensureAttrs(xmlParserCtxtPtr ctxt, int nbatts) {
 class DupFinder {
 public:
     explicit DupFinder(int n) : n_(n) {}
-    ~DupFinder() { xmlFree(slots_); }
+    ~DupFinder() {
+        if (slots_) xmlFree(slots_);
+    }
     DupFinder(const DupFinder &) = delete;
     DupFinder &operator=(const DupFinder &) = delete;
     // Whether (name, key) was seen; records it otherwise.
@@ -299,33 +301,6 @@ const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
     return nullptr;
 }
 
-// Length of the well-formed UTF-8 XML character at p (lead byte >= 0x80),
-// or 0 when it is malformed, overlong or not an XML character.
-static int xmlCharLengthAt(const xmlChar *p) {
-    unsigned c = p[0];
-    uint32_t cp;
-    int n;
-    if (c >= 0xC2 && c < 0xE0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF5) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; i++) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || !isCharCp(cp)) return 0;
-    return n;
-}
-
 xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool normalize) {
     grow(ctxt);
     unsigned quote = CUR(ctxt);
@@ -349,7 +324,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
                 p++;
                 continue;
             }
-            int n = xmlCharLengthAt(p);
+            int n = utf8CharLen(p);
             if (!n) break;
             p += n;
         }
@@ -370,7 +345,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
                 p++;
                 continue;
             }
-            int n = xmlCharLengthAt(p);
+            int n = utf8CharLen(p);
             if (!n) break;
             p += n;
         }
@@ -394,32 +369,20 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
     return ret;
 }
 
-int spacePush(xmlParserCtxtPtr ctxt, int val) {
-    if (ctxt->spaceCount >= ctxt->spaceCapacity) {
-        int cap = ctxt->spaceCapacity ? ctxt->spaceCapacity * 2 : 10;
-        auto *p = static_cast<int *>(xmlRealloc(ctxt->spaceStack, cap * sizeof(int)));
-        if (!p) {
-            xmlErrMemory(ctxt, nullptr);
-            return -1;
-        }
-        ctxt->spaceStack = p;
-        ctxt->spaceCapacity = cap;
+bool spaceGrow(xmlParserCtxtPtr ctxt) {
+    int cap = ctxt->spaceCapacity ? ctxt->spaceCapacity * 2 : 10;
+    auto *p = static_cast<int *>(xmlRealloc(ctxt->spaceStack, cap * sizeof(int)));
+    if (!p) {
+        xmlErrMemory(ctxt, nullptr);
+        return false;
     }
-    ctxt->spaceStack[ctxt->spaceCount] = val;
-    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
-    return ctxt->spaceCount++;
-}
-
-int spacePop(xmlParserCtxtPtr ctxt) {
-    if (ctxt->spaceCount <= 1) return -1;
-    ctxt->spaceCount--;
-    int ret = ctxt->spaceStack[ctxt->spaceCount];
-    ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount - 1];
-    return ret;
+    ctxt->spaceStack = p;
+    ctxt->spaceCapacity = cap;
+    return true;
 }
 
 const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,
-                              int *nsNrOut) {
+                              int *nsNrOut, QNameLen *lens) {
     xmlParserInputPtr in = ctxt->input;
     int nbatts = 0, nbNs = 0, nbdef = 0;
     DeclaredPrefixes declared;
@@ -430,12 +393,12 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     int inputId = in->id;
     const xmlChar *base = in->base;
     const xmlChar *prefix = nullptr;
-    const xmlChar *localname = parseQName(ctxt, &prefix);
+    const xmlChar *localname = parseQName(ctxt, &prefix, lens);
     if (!localname) {
         xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
         return nullptr;
     }
-    xmlSkipBlankChars(ctxt);
+    skipBlanks(ctxt);
     grow(ctxt);
     bool sawDefault = false;
     while (!isEof(ctxt)) {
@@ -459,14 +422,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         // declarations: such values are read as written and checked.
         bool standaloneCheck =
             normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
-        xmlSkipBlankChars(ctxt);
+        skipBlanks(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
                                  "Specification mandates value for attribute %s\n", attname);
             break;
         }
         skipBytes(ctxt, 1);
-        xmlSkipBlankChars(ctxt);
+        skipBlanks(ctxt);
         int len = 0, alloc = 0;
         xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
         if (attvalue && standaloneCheck) {
@@ -599,7 +562,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
-        if (xmlSkipBlankChars(ctxt) == 0) {
+        if (skipBlanks(ctxt) == 0) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
@@ -683,7 +646,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
 
     // Resolve the attributes' namespaces and find duplicates.
     int n = nbatts / 5;
-    {
+    if (n > 0) {
         DupFinder byPrefix(n), byUri(n);
         int out = 0;
         for (int i = 0; i < n; i++) {

@@ -10,6 +10,8 @@
 #include "parser/parser_internal.hpp"
 #include "text/chars.hpp"
 
+#include <algorithm>
+
 namespace ostrel {
 namespace {
 
@@ -19,7 +21,8 @@ bool allBlank(const xmlChar *s, int len) {
     return true;
 }
 
-// Whether a blank run is ignorable whitespace.
+}  // namespace
+
 bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax->ignorableWhitespace == sax->characters) return false;
@@ -46,11 +49,129 @@ bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     return true;
 }
 
+namespace {
+
+// Bytes before the window's end beyond which SHRINK and GROW have nothing
+// to do for the rest of a 300-byte delivery: both act only within 500
+// bytes of the end.
+constexpr ptrdiff_t kFarFromEnd = 1024;
+
+// Grows the name stack and the push-info block together, to at least
+// twice the name stack's capacity.
+bool growTagStacks(xmlParserCtxtPtr ctxt) {
+    int cap = ctxt->nameCapacity * 2;
+    if (cap < 10) cap = 10;
+    while (cap <= ctxt->nameCount) cap *= 2;
+    auto *names = static_cast<const xmlChar **>(
+        xmlRealloc(const_cast<xmlChar **>(ctxt->nameStack), cap * sizeof(xmlChar *)));
+    if (!names) return false;
+    ctxt->nameStack = names;
+    ctxt->nameCapacity = cap;
+    bool fresh = !ctxt->pushInfoStack;
+    void *block = xmlRealloc(ctxt->pushInfoStack,
+                             detail::kTagStackHeader + static_cast<size_t>(cap) * sizeof(xmlStartTag));
+    if (!block) return false;
+    ctxt->pushInfoStack = static_cast<xmlStartTag *>(block);
+    if (fresh) {
+        std::memset(block, 0, detail::kTagStackHeader);
+        tagStack(ctxt)->dict = ctxt->dict;
+    }
+    tagStack(ctxt)->capacity = cap;
+    return true;
+}
+
 void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
-    xmlChar buf[300 + 5];
-    int nbchar = 0, l = 0, count = 0;
-    int c = currentChar(ctxt, &l);
+    // 300 bytes of text, a character's overshoot and a block's slack.
+    xmlChar buf[300 + 5 + 16];
+    int nbchar = 0, l = 0, count = 0, c;
+    if (ctxt->inputCharset == 1 && CUR(ctxt) >= 0x80 && (l = utf8CharLen(CUR_PTR(ctxt))) != 0)
+        c = 0xA0;  // a well-formed character, which the copy loop reads from the window
+    else
+        c = currentChar(ctxt, &l);
     while (c != '<' && c != '&' && l != 0 && isCharCp(static_cast<uint32_t>(c)) && c != 0) {
+        // Runs of characters that need no decoding (plain ASCII and
+        // well-formed UTF-8 in UTF-8 mode) are copied byte for byte; the
+        // deliveries, cursor positions and window upkeep are those of the
+        // character loop below, one character at a time.
+        if (ctxt->inputCharset == 1) {
+            xmlParserInputPtr in = ctxt->input;
+            const xmlChar *q = in->cur;
+            int line = in->line, col = in->column;
+            bool moved = false;
+            for (;;) {
+                unsigned b = *q;
+                int n;
+                // An ASCII run that ends before the next delivery (300
+                // bytes) goes in one copy; the character that reaches it
+                // comes below.  Near the window's end the run also stops
+                // before the next window upkeep (51 characters); far from
+                // it the upkeep would find nothing to do, so only its count
+                // moves on.
+                bool far = in->end - q >= kFarFromEnd;
+                int room = (far ? 300 - nbchar : std::min(300 - nbchar, 51 - count)) - 1;
+                if (room > 0 && isPlainTextByte(b)) {
+                    int lines = 0;
+                    const xmlChar *lastLf = nullptr;
+                    const xmlChar *lim = in->end - q > room ? q + room : in->end;
+                    const xmlChar *e = scanTextRun<true>(q, lim, &lines, &lastLf, buf + nbchar);
+                    int k = static_cast<int>(e - q);
+                    nbchar += k;
+                    count = (count + k) % 51;
+                    if (lines) {
+                        line += lines;
+                        col = static_cast<int>(e - lastLf);
+                    } else {
+                        col += k;
+                    }
+                    q = e;
+                    moved = true;
+                    b = *q;
+                }
+                if (b < 0x80)
+                    n = isPlainTextByte(b) ? 1 : 0;
+                else
+                    n = utf8CharLen(q);
+                if (n == 0) break;
+                buf[nbchar] = q[0];
+                for (int i = 1; i < n; i++) buf[nbchar + i] = q[i];
+                nbchar += n;
+                if (nbchar >= 300) {
+                    in->cur = q;
+                    in->line = line;
+                    in->column = col;
+                    if (!ctxt->saxDisabled) deliverText(ctxt, buf, nbchar, true);
+                    nbchar = 0;
+                    if (ctxt->state != XML_PARSER_CONTENT) return;
+                    in = ctxt->input;
+                    q = in->cur;
+                }
+                if (b == 0xA) line++, col = 1;
+                else col++;
+                q += n;
+                moved = true;
+                if (++count > 50) {
+                    in->cur = q;
+                    in->line = line;
+                    in->column = col;
+                    shrink(ctxt);
+                    grow(ctxt);
+                    count = 0;
+                    if (isEof(ctxt)) return;
+                    in = ctxt->input;
+                    q = in->cur;
+                }
+            }
+            if (moved) {
+                // c and l still describe the cursor when nothing was copied.
+                in->cur = q;
+                in->line = line;
+                in->column = col;
+                c = currentChar(ctxt, &l);
+                if (c == '<' || c == '&' || l == 0 || !isCharCp(static_cast<uint32_t>(c)) ||
+                    c == 0)
+                    break;
+            }
+        }
         if (c == ']' && NXT(ctxt, 1) == ']' && NXT(ctxt, 2) == '>') {
             if (cdata) break;
             xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
@@ -81,19 +202,20 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
     }
 }
 
-}  // namespace
-
-void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (!sax || len <= 0) return;
-    if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
-        areBlanks(ctxt, s, len)) {
-        if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);
-        return;
+// Moves the cursor to the end p of a scanned ASCII run that began at
+// start, with the line feeds the scan counted.
+inline void setRunEnd(xmlParserInputPtr in, const xmlChar *start, const xmlChar *p, int lines,
+                      const xmlChar *lastLf) {
+    if (lines) {
+        in->line += lines;
+        in->column = 1 + static_cast<int>(p - lastLf - 1);
+    } else {
+        in->column += static_cast<int>(p - start);
     }
-    if (sax->characters) sax->characters(ctxt->userData, s, len);
-    if (*ctxt->currentSpace == -1) *ctxt->currentSpace = -2;
+    in->cur = p;
 }
+
+}  // namespace
 
 int parseElementStart(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount > xmlParserMaxDepth && !isHuge(ctxt)) {
@@ -103,6 +225,11 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
         haltParser(ctxt);
         return -1;
     }
+    if (detail::TagStack *ts = tagStack(ctxt); ts && (ctxt->nameCount == 0 || ts->dict != ctxt->dict)) {
+        // A new document, or another dictionary: forget the cached names.
+        std::memset(ts->names, 0, sizeof ts->names);
+        ts->dict = ctxt->dict;
+    }
     xmlParserInputPtr in = ctxt->input;
     unsigned long beginPos = in->consumed + static_cast<unsigned long>(in->cur - in->base);
     unsigned long beginLine = static_cast<unsigned long>(in->line);
@@ -111,10 +238,13 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
     int line = in->line;
     const xmlChar *prefix = nullptr, *URI = nullptr, *name;
     int nsNr = 0;
-    if (ctxt->sax2)
-        name = parseStartTag2(ctxt, &prefix, &URI, &nsNr);
-    else
+    QNameLen lens{0, 0};
+    if (ctxt->sax2) {
+        name = parseStartTag2(ctxt, &prefix, &URI, &nsNr, &lens);
+    } else {
         name = xmlParseStartTag(ctxt);
+        if (name) lens.local = static_cast<int>(std::strlen(cs(name)));
+    }
     if (isEof(ctxt) && !name) {
         spacePop(ctxt);
         return -1;
@@ -125,24 +255,16 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
     }
     xmlNodePtr cur = ctxt->currentNode;
     // Name and push-info travel together.
-    if (ctxt->nameCount >= ctxt->nameCapacity || !ctxt->pushInfoStack) {
-        int cap = ctxt->nameCapacity * 2;
-        if (cap < 10) cap = 10;
-        auto *names = static_cast<const xmlChar **>(
-            xmlRealloc(const_cast<xmlChar **>(ctxt->nameStack), cap * sizeof(xmlChar *)));
-        if (names) ctxt->nameStack = names;
-        auto *infos = static_cast<xmlStartTag *>(
-            xmlRealloc(ctxt->pushInfoStack, cap * sizeof(xmlStartTag)));
-        if (infos) ctxt->pushInfoStack = infos;
-        if (!names || !infos) {
+    if (ctxt->nameCount >= ctxt->nameCapacity || !ctxt->pushInfoStack ||
+        ctxt->nameCount >= tagStack(ctxt)->capacity) {
+        if (!growTagStacks(ctxt)) {
             xmlErrMemory(ctxt, nullptr);
             nsPop(ctxt, nsNr);
             spacePop(ctxt);
             return -1;
         }
-        ctxt->nameCapacity = cap;
     }
-    ctxt->pushInfoStack[ctxt->nameCount] = {prefix, URI, line, nsNr};
+    *tagAt(ctxt, ctxt->nameCount) = {prefix, URI, line, nsNr, lens.local, lens.prefix};
     ctxt->nameStack[ctxt->nameCount++] = name;
     ctxt->currentName = name;
 
@@ -155,7 +277,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
                 sax->endElement(ctxt->userData, name);
             }
         }
-        namePop(ctxt);
+        popName(ctxt);
         spacePop(ctxt);
         if (nsNr) nsPop(ctxt, nsNr);
     };
@@ -195,8 +317,8 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
 
 void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
-    xmlStartTag tag = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1]
-                                          : xmlStartTag{nullptr, nullptr, 0, 0};
+    xmlStartTag tag = ctxt->pushInfoStack ? *tagAt(ctxt, ctxt->nameCount - 1)
+                                          : xmlStartTag{nullptr, nullptr, 0, 0, 0, 0};
     const xmlChar *name = ctxt->nameStack[ctxt->nameCount - 1];
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (!ctxt->sax2) {
@@ -210,41 +332,36 @@ void parseElementEnd(xmlParserCtxtPtr ctxt) {
     skipBytes(ctxt, 2);
     const xmlChar *found = nullptr;
     bool match = false;
-    auto fastMatch = [&](const xmlChar *s) {
-        size_t n = std::strlen(cs(s));
-        const xmlChar *p = CUR_PTR(ctxt);
-        // strncmp stops at the window's 0 byte; memcmp may read past it.
-        if (std::strncmp(cs(p), cs(s), n) != 0) return false;
-        unsigned e = p[n];
-        if (e != '>' && !isBlankByte(e)) return false;
-        skipBytes(ctxt, static_cast<int>(n));
-        return true;
-    };
-    if (tag.prefix) {
-        const xmlChar *p = CUR_PTR(ctxt);
-        size_t pn = std::strlen(cs(tag.prefix)), ln = std::strlen(cs(name));
-        if (std::strncmp(cs(p), cs(tag.prefix), pn) == 0 && p[pn] == ':' &&
-            std::strncmp(cs(p + pn + 1), cs(name), ln) == 0 &&
-            (p[pn + 1 + ln] == '>' || isBlankByte(p[pn + 1 + ln]))) {
-            skipBytes(ctxt, static_cast<int>(pn + 1 + ln));
-            match = true;
-        } else {
-            const xmlChar *pf = nullptr;
-            found = parseQName(ctxt, &pf);
-            match = found == name && pf == tag.prefix;
-        }
-    } else if (fastMatch(name)) {
+    // Most end tags close the element just opened: compare the window with
+    // the open name's bytes and skip the name parse and its lookup.
+    xmlParserInputPtr in = ctxt->input;
+    const xmlChar *p = in->cur;
+    size_t pn = tag.prefix ? static_cast<size_t>(tag.prefixLen) + 1 : 0;
+    size_t ln = static_cast<size_t>(tag.nameLen);
+    if ((!tag.prefix || (windowHas(in, p, tag.prefix, pn - 1) && p[pn - 1] == ':')) &&
+        windowHas(in, p + pn, name, ln) && (p[pn + ln] == '>' || isBlankByte(p[pn + ln]))) {
         match = true;
+        if (p[pn + ln] == '>') {
+            // The commonest end tag, "</name>", in one step.
+            skipBytes(ctxt, static_cast<int>(pn + ln + 1));
+            goto matched;
+        }
+        skipBytes(ctxt, static_cast<int>(pn + ln));
+    } else if (tag.prefix) {
+        const xmlChar *pf = nullptr;
+        found = parseQName(ctxt, &pf);
+        match = found == name && pf == tag.prefix;
     } else {
         found = xmlParseName(ctxt);
         match = found == name;
     }
     grow(ctxt);
-    xmlSkipBlankChars(ctxt);
+    skipBlanks(ctxt);
     if (CUR(ctxt) != '>')
         xmlFatalErrCode(ctxt, XML_ERR_GT_REQUIRED, nullptr);
     else
         skipBytes(ctxt, 1);
+matched:
     if (!match) {
         xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NAME_MISMATCH,
                                    "Opening and ending tag mismatch: %s line %d and %s\n", name,
@@ -253,7 +370,7 @@ void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (saxOn(ctxt) && sax->endElementNs) sax->endElementNs(ctxt->userData, name, tag.prefix, tag.URI);
     spacePop(ctxt);
     if (tag.nsNr) nsPop(ctxt, tag.nsNr);
-    namePop(ctxt);
+    popName(ctxt);
     if (ctxt->recordNodeInfo && ctxt->nodeInfoCount > 0) {
         xmlParserNodeInfo info = ctxt->nodeInfoStack[--ctxt->nodeInfoCount];
         info.endPos =
@@ -313,7 +430,7 @@ namespace {
 
 // Fatal 77 for the innermost open element.
 void prematureEnd(xmlParserCtxtPtr ctxt) {
-    int line = ctxt->pushInfoStack ? ctxt->pushInfoStack[ctxt->nameCount - 1].line : 0;
+    int line = ctxt->pushInfoStack ? tagAt(ctxt, ctxt->nameCount - 1)->line : 0;
     xmlFatalErrFormatStrIntStr(ctxt, XML_ERR_TAG_NOT_FINISHED,
                                "Premature end of data in tag %s line %d\n",
                                ctxt->nameStack[ctxt->nameCount - 1], line, nullptr);
@@ -332,43 +449,21 @@ void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
     if (!cdata) {
         for (;;) {
             const xmlChar *p = in->cur, *start = p;
-            int line = in->line, col = in->column;
-            while (*p == 0xA || *p == 0x20) {
-                if (*p == 0xA) line++, col = 1;
-                else col++;
+            int lines = 0;
+            const xmlChar *lastLf = nullptr;
+            for (;;) {
+                p = scanTextRun(p, in->end, &lines, &lastLf);
+                if (*p != ']') break;
+                if (p[1] == ']' && p[2] == '>') {
+                    setRunEnd(in, start, p, lines, lastLf);
+                    if (p > start) deliverText(ctxt, start, static_cast<int>(p - start), true);
+                    xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
+                    if (!isEof(ctxt)) skipBytes(ctxt, 1);
+                    return;
+                }
                 p++;
             }
-            if (*p == '<') {
-                in->cur = p;
-                in->line = line;
-                in->column = col;
-                deliverText(ctxt, start, static_cast<int>(p - start), true);
-                return;
-            }
-            for (;;) {
-                unsigned c = *p;
-                if (c == 0xA) {
-                    line++, col = 1, p++;
-                } else if ((c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == 0x9) {
-                    col++, p++;
-                } else if (c == ']') {
-                    if (p[1] == ']' && p[2] == '>') {
-                        in->cur = p;
-                        in->line = line;
-                        in->column = col;
-                        if (p > start) deliverText(ctxt, start, static_cast<int>(p - start), true);
-                        xmlFatalErrCode(ctxt, XML_ERR_MISPLACED_CDATA_END, nullptr);
-                        if (!isEof(ctxt)) skipBytes(ctxt, 1);
-                        return;
-                    }
-                    col++, p++;
-                } else {
-                    break;
-                }
-            }
-            in->cur = p;
-            in->line = line;
-            in->column = col;
+            setRunEnd(in, start, p, lines, lastLf);
             if (p > start) {
                 deliverText(ctxt, start, static_cast<int>(p - start), true);
                 if (ctxt->state != XML_PARSER_CONTENT && ctxt->state != XML_PARSER_START) return;

@@ -2,6 +2,8 @@
 #include <ostrel/dict.h>
 #include <ostrel/runtime.h>
 
+#include <array>
+
 #include "parser/parser_internal.hpp"
 #include "core/util.hpp"
 #include "text/chars.hpp"
@@ -29,12 +31,11 @@ bool ByteBuf::addChar(int c) {
 
 namespace {
 
-bool asciiNameStart(unsigned c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-bool asciiNameChar(unsigned c) {
-    return asciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+using detail::kChar;
+using detail::kNameClass;
+using detail::kNcChar;
+using detail::kNcStart;
+using detail::kStart;
 
 bool newStart(int c) {
     return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
@@ -48,7 +49,7 @@ bool newStart(int c) {
 
 // The slow name scanner shared by Name and NCName: decodes characters
 // from the cursor and interns the run.
-const xmlChar *parseNameSlow(xmlParserCtxtPtr ctxt, bool ncname) {
+const xmlChar *parseNameSlow(xmlParserCtxtPtr ctxt, bool ncname, int *outLen) {
     const char *what = ncname ? "NCName" : "Name";
     size_t startOff = static_cast<size_t>(ctxt->input->cur - ctxt->input->base);
     int startId = ctxt->input->id;
@@ -81,37 +82,42 @@ const xmlChar *parseNameSlow(xmlParserCtxtPtr ctxt, bool ncname) {
     const xmlChar *start = in->cur - len;
     const xmlChar *ret = xmlDictLookup(ctxt->dict, start, len);
     if (!ret) xmlErrMemory(ctxt, nullptr);
+    *outLen = len;
     return ret;
 }
 
-// The ASCII fast path over the window: the interned name, or NULL to take
-// the slow path.
-const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool ncname, bool *slow) {
+// The ASCII fast path over the window: the interned name (its length in
+// *len), or NULL; *slow tells whether the slow path must decide.
+template <bool NcName>
+const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool *slow, int *len) {
+    constexpr uint8_t start = NcName ? kNcStart : kStart, chr = NcName ? kNcChar : kChar;
     xmlParserInputPtr in = ctxt->input;
     const xmlChar *p = in->cur;
     *slow = false;
-    if (!asciiNameStart(*p) || (ncname && *p == ':')) {
+    if (!(kNameClass[*p] & start)) {
         *slow = *p >= 0x80;
         return nullptr;
     }
     p++;
-    while (asciiNameChar(*p) && !(ncname && *p == ':')) p++;
+    while (kNameClass[*p] & chr) p++;
     if (*p == 0 || *p >= 0x80) {
         *slow = true;
         return nullptr;
     }
     ptrdiff_t n = p - in->cur;
     if (n > maxNameLength(ctxt)) {
-        xmlFatalErrCode(ctxt, XML_ERR_NAME_TOO_LONG, ncname ? "NCName" : "Name");
+        xmlFatalErrCode(ctxt, XML_ERR_NAME_TOO_LONG, NcName ? "NCName" : "Name");
         return nullptr;
     }
-    const xmlChar *ret = dictLookup(ctxt->dict, in->cur, static_cast<size_t>(n));
+    const xmlChar *ret = NcName ? internName(ctxt, in->cur, static_cast<size_t>(n))
+                                : dictLookup(ctxt->dict, in->cur, static_cast<size_t>(n));
     if (!ret) {
         xmlErrMemory(ctxt, nullptr);
         return nullptr;
     }
     in->column += static_cast<int>(n);
     in->cur = p;
+    *len = static_cast<int>(n);
     return ret;
 }
 
@@ -145,38 +151,47 @@ bool isNameChar(const xmlParserCtxt *ctxt, int c) {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-const xmlChar *parseNCName(xmlParserCtxtPtr ctxt) {
+const xmlChar *parseNCName(xmlParserCtxtPtr ctxt, int *len) {
     bool slow;
-    const xmlChar *r = parseNameFast(ctxt, true, &slow);
+    const xmlChar *r = parseNameFast<true>(ctxt, &slow, len);
     if (r || !slow) return r;
-    return parseNameSlow(ctxt, true);
+    return parseNameSlow(ctxt, true, len);
 }
 
-const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix) {
+const xmlChar *parseQNameSlow(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNameLen *lens) {
+    QNameLen ignored;
+    if (!lens) lens = &ignored;
     *prefix = nullptr;
+    lens->prefix = 0;
     grow(ctxt);
-    const xmlChar *l = parseNCName(ctxt);
+    const xmlChar *l = parseNCName(ctxt, &lens->local);
     if (!l) {
         if (CUR(ctxt) == ':') {
             l = xmlParseName(ctxt);
             if (l) {
                 xmlNsError(ctxt, XML_NS_ERR_QNAME, "Failed to parse QName '%s'\n", l, nullptr,
                            nullptr);
+                lens->local = static_cast<int>(std::strlen(cs(l)));
                 return l;
             }
         }
         return nullptr;
     }
     if (CUR(ctxt) != ':') return l;
+    return parseQNameAfterPrefix(ctxt, l, lens->local, prefix, lens);
+}
+
+const xmlChar *parseQNameAfterPrefix(xmlParserCtxtPtr ctxt, const xmlChar *p, int pl,
+                                     const xmlChar **prefix, QNameLen *lens) {
     xmlNextChar(ctxt);
-    const xmlChar *p = l;
-    l = parseNCName(ctxt);
+    const xmlChar *l = parseNCName(ctxt, &lens->local);
     if (!l) {
         if (isEof(ctxt)) return nullptr;
         xmlNsError(ctxt, XML_NS_ERR_QNAME, "Failed to parse QName '%s:'\n", p, nullptr, nullptr);
         xmlChar *tmp = xmlParseNmtoken(ctxt);
         const xmlChar *r = internQName(ctxt, p, tmp ? tmp : ux(""));
         xmlFree(tmp);
+        if (r) lens->local = static_cast<int>(std::strlen(cs(r)));
         return r;
     }
     if (CUR(ctxt) == ':') {
@@ -184,9 +199,13 @@ const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix) {
         xmlNextChar(ctxt);
         const xmlChar *tmp = xmlParseName(ctxt);
         *prefix = p;
-        return internQName(ctxt, l, tmp ? tmp : ux(""));
+        lens->prefix = pl;
+        const xmlChar *r = internQName(ctxt, l, tmp ? tmp : ux(""));
+        if (r) lens->local = static_cast<int>(std::strlen(cs(r)));
+        return r;
     }
     *prefix = p;
+    lens->prefix = pl;
     return l;
 }
 
@@ -200,9 +219,10 @@ const xmlChar *xmlParseName(xmlParserCtxtPtr ctxt) {
     if (!ctxt || !ctxt->input) return nullptr;
     grow(ctxt);
     bool slow;
-    const xmlChar *r = parseNameFast(ctxt, false, &slow);
+    int len;
+    const xmlChar *r = parseNameFast<false>(ctxt, &slow, &len);
     if (r || !slow) return r;
-    return parseNameSlow(ctxt, false);
+    return parseNameSlow(ctxt, false, &len);
 }
 
 xmlChar *xmlParseNmtoken(xmlParserCtxtPtr ctxt) {
