@@ -63,6 +63,7 @@ void freeNsNode(xmlNodePtr n) {
 
 // Keeps only the node at index keep of set.
 void keepOnly(xmlNodeSetPtr set, int keep) {
+    forgetPresenceIndex(set);
     for (int i = 0; i < set->nodeCount; ++i) {
         if (i == keep) continue;
         freeNsNode(set->nodes[i]);
@@ -259,6 +260,7 @@ void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
     int oldSize = c->contextSize, oldPos = c->proximityPosition;
     xmlDocPtr oldDoc = c->doc;
     xmlNodePtr oldNode = c->node;
+    forgetPresenceIndex(set);
     c->contextSize = set->nodeCount;
     int n = set->nodeCount, kept = 0, truths = 0, i = 0;
     for (; i < n; ++i) {

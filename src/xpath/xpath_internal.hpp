@@ -106,6 +106,11 @@ bool growSet(xmlNodeSetPtr set, bool merging);
 // for namespace copies.
 int addUnique(xmlNodeSetPtr set, xmlNodePtr node, bool merging);
 
+// To be called before nodes are removed from a set or its slots rewritten
+// in place: drops the presence index that the adding functions may keep
+// for it.
+void forgetPresenceIndex(const xmlNodeSet *set);
+
 // Frees the namespace copies of a set and empties it, keeping its array.
 void clearSet(xmlNodeSetPtr set);
 
