@@ -415,21 +415,29 @@ xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2) {
         created = true;
     }
     int initCount = val1->nodeCount;
+    // A large first set uses (and keeps) its presence index, so that
+    // merging many small sets into one stays linear; it is brought up to
+    // date only after the merge, which tests against the entry nodes.
+    PresenceIndex *kept = initCount >= kIndexMin ? indexFor(val1) : nullptr;
     NodeHashSet index;
-    bool hashed = static_cast<long>(initCount) * val2->nodeCount > kHashThreshold &&
+    bool hashed = !kept && static_cast<long>(initCount) * val2->nodeCount > kHashThreshold &&
                   index.build(val1, initCount);
     for (int j = 0; j < val2->nodeCount; ++j) {
         xmlNodePtr n = val2->nodes[j];
         if (!n) continue;
         if (initCount) {
-            bool dup = hashed ? index.contains(n) : scanContains(val1, initCount, n);
+            bool dup = kept     ? kept->holdsSame(n)
+                       : hashed ? index.contains(n)
+                                : scanContains(val1, initCount, n);
             if (dup) continue;
         }
         if (addUnique(val1, n, true) < 0) {
+            if (kept) kept->drop();
             if (created) xmlXPathFreeNodeSet(val1);
             return nullptr;
         }
     }
+    if (kept && !kept->catchUp(val1)) kept->drop();
     return val1;
 }
 

@@ -427,3 +427,25 @@ TEST(NodeSet, AddNsToLargeSetsTestsElementAndPrefix) {
     EXPECT_EQ(S(held->prefix), "q");
     xmlXPathFreeNodeSet(s);
 }
+
+// Merging many small sets into one large set: each merge drops the nodes
+// the large set held on entry, keeps duplicates within the small set.
+TEST(NodeSet, MergeIntoLargeSetRepeatedly) {
+    constexpr int kNodes = 100000;
+    std::vector<xmlNode> pool(kNodes);
+    for (xmlNode &n : pool) n.type = XML_ELEMENT_NODE;
+    xmlNodeSetPtr big = xmlXPathNodeSetCreate(nullptr);
+    xmlNodeSetPtr small = xmlXPathNodeSetCreate(nullptr);
+    for (int i = 0; i < kNodes; ++i) {
+        small->nodeCount = 0;
+        xmlXPathNodeSetAddUnique(small, &pool[i]);
+        xmlXPathNodeSetAddUnique(small, &pool[i / 2]);  // present unless i is 0
+        ASSERT_EQ(xmlXPathNodeSetMerge(big, small), big);
+    }
+    ASSERT_EQ(big->nodeCount, kNodes + 1);  // pool[0] twice from the first merge
+    EXPECT_EQ(big->nodes[0], &pool[0]);
+    EXPECT_EQ(big->nodes[1], &pool[0]);
+    for (int i = 1; i < kNodes; ++i) ASSERT_EQ(big->nodes[i + 1], &pool[i]);
+    xmlXPathFreeNodeSet(small);
+    xmlXPathFreeNodeSet(big);
+}
