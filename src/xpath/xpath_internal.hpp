@@ -92,6 +92,12 @@ xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);
 // namespace records copy href.  *failed (optional) reports a memory error.
 xmlChar *stringValue(const xmlNode *node, bool *failed = nullptr);
 
+// The string value of node without a copy, when it is the content of a
+// single record (a text node's content, the one text child of an element or
+// attribute, "" for one without children); NULL when stringValue has to
+// assemble it.
+const xmlChar *borrowedValue(const xmlNode *node);
+
 // Frees the nodes of a value tree's set (namespace copies included), then
 // the set.
 void freeValueTree(xmlNodeSetPtr set);
@@ -131,6 +137,13 @@ xmlXPathObjectPtr cacheNewFloat(xmlXPathContextPtr ctxt, double x);
 xmlXPathObjectPtr cacheObjectCopy(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
 void releaseObject(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
 void freeCache(xmlXPathObjectCachePtr cache);
+
+// A context without a cache gets one for the length of a loop that makes
+// and drops objects per node (NULL when it has one already or none can be
+// made, silently: the loop then runs without); takeBackCache frees it
+// unless the caller's code switched it off or replaced it meanwhile.
+xmlXPathObjectCachePtr lendCache(xmlXPathContextPtr ctxt);
+void takeBackCache(xmlXPathContextPtr ctxt, xmlXPathObjectCachePtr lent);
 
 // ---- functions ------------------------------------------------------------------
 
