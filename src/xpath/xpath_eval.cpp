@@ -246,6 +246,7 @@ int evalFirst(P p, int op, xmlNodePtr *first);
 int evalLast(P p, int op, xmlNodePtr *last);
 int evalBoolean(P p, int op, bool predicate);
 void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos);
+int quickPredicate(P p, int op, const xmlNode *node);
 
 // ---- predicates ------------------------------------------------------------------------
 
@@ -270,7 +271,8 @@ void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
         c->node = node;
         c->proximityPosition = i + 1;
         if (node->type != XML_NAMESPACE_DECL && node->doc) c->doc = node->doc;
-        int res = evalBoolean(p, filterOp, true);
+        int res = c->opLimit ? -1 : quickPredicate(p, filterOp, node);
+        if (res < 0) res = evalBoolean(p, filterOp, true);
         if (res < 0 || p->error) break;
         bool keep = false;
         if (res) {
@@ -349,24 +351,29 @@ inline bool elementNamed(const xmlNode *n, const xmlChar *name, const xmlChar *u
 }
 
 // The descendant or descendant-or-self walk below top with an element name
-// test, appending the matches to seq; with one set, stops at the first.
-// Adds the nodes visited to *visited.  False after a memory error.
+// test, appending to seq the matches that keep() accepts (1; 0 drops the
+// node, -1 ends the walk with an error); with `one`, stops at the first.
+// Adds the nodes visited to *visited.  False after an error.
+template <typename Keep>
 bool walkNamed(xmlNodeSetPtr seq, xmlNodePtr top, bool self, const xmlChar *name, const xmlChar *uri,
-               bool prefixed, bool one, int *visited) {
+               bool prefixed, bool one, int *visited, Keep keep) {
     int seen = 0;
+    // 1 taken, 0 dropped, -1 failed.
     auto take = [&](xmlNodePtr n) {
-        if (seq->nodeCount >= seq->nodeCapacity && !growSet(seq, false)) return false;
+        int k = keep(n);
+        if (k <= 0) return k;
+        if (seq->nodeCount >= seq->nodeCapacity && !growSet(seq, false)) return -1;
         seq->nodes[seq->nodeCount++] = n;  // an element: never a namespace copy
-        return true;
+        return 1;
     };
     bool ok = true;
     if (self) {
         ++seen;
         if (elementNamed(top, name, uri, prefixed)) {
-            ok = take(top);
-            if (one || !ok) {
+            int r = take(top);
+            if (r < 0 || (r && one)) {
                 *visited += seen;
-                return ok;
+                return r >= 0;
             }
         }
     }
@@ -374,15 +381,89 @@ bool walkNamed(xmlNodeSetPtr seq, xmlNodePtr top, bool self, const xmlChar *name
         for (xmlNodePtr cur = descendantAfter(top, top); cur; cur = descendantAfter(top, cur)) {
             ++seen;
             if (!elementNamed(cur, name, uri, prefixed)) continue;
-            if (!take(cur)) {
+            int r = take(cur);
+            if (r < 0) {
                 ok = false;
                 break;
             }
-            if (one) break;
+            if (r && one) break;
         }
     }
     *visited += seen;
     return ok;
+}
+
+// The name of an attribute step over the context node without prefix or
+// predicates ("@a" inside a predicate), or NULL.
+const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
+    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_ATTRIBUTE ||
+        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
+        return nullptr;
+    const xmlXPathStep *in = stepAt(p, s->ch1);
+    if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
+    return static_cast<const xmlChar *>(s->value5);
+}
+
+// The attributes of node the step "@name" selects.
+template <typename Visit>
+bool anyNamedAttribute(const xmlNode *node, const xmlChar *name, Visit visit) {
+    if (node->type != XML_ELEMENT_NODE) return false;
+    for (const xmlAttr *a = node->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE || (a->name != name && !xmlStrEqual(name, a->name))) continue;
+        if (a->ns && a->ns->prefix) continue;
+        if (visit(reinterpret_cast<const xmlNode *>(a))) return true;
+    }
+    return false;
+}
+
+// The predicate forms [@a], [@a = 'text'] and [@a != 'text'] (the literal on
+// either side), decided over the tree without building values: 1 or 0, or
+// -1 for any other form or a value that would have to be assembled.
+int quickPredicate(P p, int op, const xmlNode *node) {
+    const xmlXPathStep *s = stepAt(p, op);
+    if (const xmlChar *attr = contextAttributeStep(p, s))
+        return anyNamedAttribute(node, attr, [](const xmlNode *) { return true; }) ? 1 : 0;
+    if (s->op != XML_XPATH_OP_EQUAL || s->ch1 < 0 || s->ch2 < 0) return -1;
+    const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
+    if (l->op == XML_XPATH_OP_VALUE) std::swap(l, r);
+    auto *lit = r->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(r->value4) : nullptr;
+    if (!lit || lit->type != XML_XPATH_STRING) return -1;
+    const xmlChar *attr = contextAttributeStep(p, l);
+    if (!attr) return -1;
+    const xmlChar *text = lit->stringValue ? lit->stringValue : reinterpret_cast<const xmlChar *>("");
+    const bool neq = s->value == 0;
+    bool assembled = false;
+    bool hit = anyNamedAttribute(node, attr, [&](const xmlNode *a) {
+        const xmlChar *v = borrowedValue(a);
+        if (!v) {
+            assembled = true;
+            return true;
+        }
+        return xmlStrEqual(v, text) != neq;
+    });
+    if (assembled) return -1;
+    return hit ? 1 : 0;
+}
+
+// Whether node passes a predicate chain that cannot see the position or
+// the size (so they are left at 1); -1 after an error.  The caller saves
+// and restores the context's node, document, size and position.
+int passesPredicates(P p, xmlXPathStepPtr pred, xmlNodePtr node) {
+    xmlXPathContextPtr c = p->context;
+    if (pred->ch1 != -1) {
+        DepthGuard depth(p);
+        if (!depth.ok()) return -1;
+        int r = passesPredicates(p, stepAt(p, pred->ch1), node);
+        if (r <= 0) return r;
+    }
+    if (pred->ch2 == -1) return 1;
+    c->node = node;
+    c->contextSize = 1;
+    c->proximityPosition = 1;
+    if (node->type != XML_NAMESPACE_DECL && node->doc) c->doc = node->doc;
+    int r = c->opLimit ? -1 : quickPredicate(p, pred->ch2, node);
+    if (r < 0) r = evalBoolean(p, pred->ch2, true);
+    return p->error ? -1 : r;
 }
 
 void reverseSet(xmlNodeSetPtr set) {
@@ -525,7 +606,16 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
     const bool fastWalk = kind == XML_XPATH_TEST_NAME && name && name[0] && !axisRange && !stopFirst &&
                           !stopLast && !c->opLimit &&
                           (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
+    // Predicates that cannot see the position are decided as the walk meets
+    // each node, while it is still in the cache, instead of in a second pass.
+    xmlXPathStepPtr walkPred =
+        fastWalk && pred && !wanted && predicatesIgnorePosition(p, op->ch2) ? pred : nullptr;
+    xmlXPathObjectCachePtr lent = walkPred ? lendCache(c) : nullptr;
+    const int oldSize = c->contextSize, oldPos = c->proximityPosition;
+    xmlDocPtr oldDoc = c->doc;
 
+    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
+                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
     xmlNodePtr oldNode = c->node;
     // The result object comes first (from the cache when there is one): its
     // set gathers the first input node's matches and becomes the result.
@@ -536,6 +626,16 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
     bool failed = false, done = false;
     for (int i = 0; i < in->nodeCount && !done; ++i) {
         c->node = in->nodes[i];
+        // Input nodes are far apart: fetch a few ahead, and the link the axis
+        // reads first of those fetched earlier.
+        if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
+        if (i + 8 < in->nodeCount) {
+            const xmlNode *ahead = in->nodes[i + 8];
+            if (ahead->type != XML_NAMESPACE_DECL)
+                __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
+                                   : upward                         ? static_cast<const void *>(ahead->parent)
+                                                                    : static_cast<const void *>(ahead->children));
+        }
         if (!seq) {
             if (!res) {
                 res = cacheNewNodeSet(c, nullptr);
@@ -551,8 +651,21 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
         }
         int pos = 0;
         if (fastWalk) {
-            if (!walkNamed(seq, c->node, axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF, name, uri, prefixed,
-                           boolStop, &total)) {
+            bool ok;
+            const bool self = axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
+            if (walkPred) {
+                xmlNodePtr from = c->node;
+                ok = walkNamed(seq, from, self, name, uri, prefixed, toBool, &total,
+                               [&](xmlNodePtr n) { return passesPredicates(p, walkPred, n); });
+                c->node = from;
+                c->doc = oldDoc;
+                c->contextSize = oldSize;
+                c->proximityPosition = oldPos;
+            } else {
+                ok = walkNamed(seq, c->node, self, name, uri, prefixed, boolStop, &total,
+                               [](xmlNodePtr) { return 1; });
+            }
+            if (!ok || p->error) {
                 failed = true;
                 break;
             }
@@ -589,7 +702,7 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
         if (p->error) failed = true;
         if (failed) break;
         if (seq->nodeCount == 0) continue;
-        if (pred) {
+        if (pred && !walkPred) {
             if (axisRange || wanted)
                 applyPredicate(p, pred, seq, wanted, wanted);
             else
@@ -611,6 +724,7 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
         if (toBool) done = true;
     }
     c->node = oldNode;
+    takeBackCache(c, lent);
     if (c->tmpNamespaceList) {
         xmlFree(c->tmpNamespaceList);
         c->tmpNamespaceList = nullptr;

@@ -135,7 +135,9 @@ bool predicatesIgnorePosition(xmlXPathParserContextPtr p, int pred) {
     for (int depth = 0; pred >= 0; ++depth) {
         if (depth > 200 || pred >= p->comp->stepCount) return false;
         const xmlXPathStep *s = &p->comp->steps[pred];
-        if (s->op != XML_XPATH_OP_PREDICATE && s->op != XML_XPATH_OP_FILTER) return false;
+        // The evaluator takes the outermost as either, the earlier ones only
+        // as predicates.
+        if (s->op != XML_XPATH_OP_PREDICATE && (depth > 0 || s->op != XML_XPATH_OP_FILTER)) return false;
         // A number is compared with the position; anything unknown might be one.
         Kind k = plan.kindOf(s->ch2);
         if (k == Kind::Number || k == Kind::Unknown) return false;

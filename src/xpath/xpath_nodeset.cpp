@@ -325,7 +325,11 @@ int addUnique(xmlNodeSetPtr set, xmlNodePtr node, bool merging) {
 
 void clearSet(xmlNodeSetPtr set) {
     forgetPresenceIndex(set);
-    for (int i = 0; i < set->nodeCount; ++i) {
+    const int count = set->nodeCount;
+    for (int i = 0; i < count; ++i) {
+        // Each node's type is read to find the namespace copies, and the
+        // nodes of a large set are far apart: fetch ahead.
+        if (i + 16 < count) __builtin_prefetch(set->nodes[i + 16]);
         xmlNodePtr n = set->nodes[i];
         if (n && n->type == XML_NAMESPACE_DECL) xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
         set->nodes[i] = nullptr;
