@@ -209,6 +209,13 @@ struct PresenceIndex {
 thread_local PresenceIndex tIndexes[kIndexEntries];
 thread_local unsigned tIndexClock = 0;
 
+// Whether this thread keeps a usable index of set.
+bool hasIndex(const xmlNodeSet *set) {
+    for (const PresenceIndex &e : tIndexes)
+        if (e.set == set) return e.fits(set);
+    return false;
+}
+
 // The up-to-date index of set, or NULL when the set is small or no index
 // can be had (the caller scans).
 PresenceIndex *indexFor(const xmlNodeSet *set) {
@@ -419,10 +426,13 @@ xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2) {
         created = true;
     }
     int initCount = val1->nodeCount;
-    // A large first set uses (and keeps) its presence index, so that
-    // merging many small sets into one stays linear; it is brought up to
-    // date only after the merge, which tests against the entry nodes.
-    PresenceIndex *kept = initCount >= kIndexMin ? indexFor(val1) : nullptr;
+    // Merging a small set into a large one uses (and keeps) the large set's
+    // presence index, so that many such merges stay linear; it is brought
+    // up to date only after the merge, which tests against the entry nodes.
+    // A one-off merge of comparable sets hashes the first set for itself.
+    PresenceIndex *kept = nullptr;
+    if (initCount >= kIndexMin && (static_cast<long>(val2->nodeCount) * 8 < initCount || hasIndex(val1)))
+        kept = indexFor(val1);
     NodeHashSet index;
     bool hashed = !kept && static_cast<long>(initCount) * val2->nodeCount > kHashThreshold &&
                   index.build(val1, initCount);
