@@ -77,9 +77,20 @@ inline xmlNodePtr nsOwner(const xmlNode *node) {
     return reinterpret_cast<xmlNodePtr>(reinterpret_cast<const xmlNs *>(node)->next);
 }
 
+// The second namespace-node identity rule: two namespace records with the
+// same next and equal prefixes.
+bool sameNsNode(const xmlNode *a, const xmlNode *b);
+
 // The two namespace-node identity rules together: the same record, or two
-// namespace records with the same next and equal prefixes.
-bool sameNode(const xmlNode *a, const xmlNode *b);
+// namespace records with the same next and equal prefixes.  Callers pass
+// the node they hold first and the node they look for second: only a
+// namespace node sought makes the held one be read, so probing a table of
+// far-apart nodes touches none of them.
+inline bool sameNode(const xmlNode *held, const xmlNode *sought) {
+    if (held == sought) return true;
+    if (!held || !sought || sought->type != XML_NAMESPACE_DECL) return false;
+    return sameNsNode(held, sought);
+}
 
 // A fresh namespace copy of ns for element; NULL after a memory error.
 xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);

@@ -268,9 +268,8 @@ namespace {
 
 }  // namespace
 
-bool sameNode(const xmlNode *a, const xmlNode *b) {
-    if (a == b) return true;
-    if (!a || !b || a->type != XML_NAMESPACE_DECL || b->type != XML_NAMESPACE_DECL) return false;
+bool sameNsNode(const xmlNode *a, const xmlNode *b) {
+    if (a->type != XML_NAMESPACE_DECL || b->type != XML_NAMESPACE_DECL) return false;
     auto *na = reinterpret_cast<const xmlNs *>(a);
     auto *nb = reinterpret_cast<const xmlNs *>(b);
     return na->next == nb->next && xmlStrEqual(na->prefix, nb->prefix);
