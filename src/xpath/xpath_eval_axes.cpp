@@ -300,15 +300,7 @@ xmlNodePtr nextChildElement(xmlXPathParserContextPtr ctxt, xmlNodePtr cur) {
         return nullptr;
     }
     if (!mayStepOn(cur)) return nullptr;
-    xmlNodePtr n = cur->next;
-    // Between two elements there is mostly one text node, and the parser
-    // allocated the second element right after it: fetch it together with
-    // the text node rather than after it.
-    if (n) {
-        __builtin_prefetch(reinterpret_cast<const char *>(n) + sizeof(xmlNode));
-        __builtin_prefetch(reinterpret_cast<const char *>(n) + sizeof(xmlNode) + 64);
-    }
-    return nextElement(n);
+    return nextElement(cur->next);
 }
 
 xmlNodePtr nextPrecedingTracked(xmlXPathParserContextPtr ctxt, xmlNodePtr cur) {
