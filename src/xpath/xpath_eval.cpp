@@ -1184,7 +1184,8 @@ int evalStepOrdered(P p, int op, bool *ordered) {
             bool sorted = false;
             if (s->ch1 != -1) total = evalStepOrdered(p, s->ch1, &sorted);
             if (!p->error && !sorted) sortTop(p);
-            if (ordered) *ordered = true;
+            // Not claimed ordered: a sorted set may hold nodes of several
+            // trees, which the sort leaves as they came.
             return total;
         }
         default:

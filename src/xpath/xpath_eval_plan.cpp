@@ -53,7 +53,9 @@ const CoreFunction kPure[] = {
 // The pure core function a call step resolves to in this context, or NULL
 // (unknown name, a prefix, or a registration that replaced the core one).
 const CoreFunction *pureCall(xmlXPathParserContextPtr p, const xmlXPathStep *s) {
-    if (s->value5) return nullptr;
+    // A lookup hook is the caller's code: not called here, and may return
+    // anything for a core name.
+    if (s->value5 || p->context->functionLookup) return nullptr;
     auto *name = static_cast<const char *>(s->value4);
     if (!name) return nullptr;
     for (const CoreFunction &f : kPure) {

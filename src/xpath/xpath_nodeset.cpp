@@ -106,8 +106,8 @@ bool scanContains(const xmlNodeSet *set, int count, const xmlNode *node) {
 // loop of adds quadratic.  The set record has no room for an index, so each
 // thread keeps a few, each tied to one set and following it as it grows:
 // an entry stands while the set has the same array, at least the nodes it
-// indexed, the same first and last indexed node, and no library function
-// has removed nodes from a large set since it was built.  Nodes appended by
+// indexed, the same first and last indexed node, and no node has been
+// deleted from a large set since it was built.  Nodes appended by
 // any means are indexed on the next call; anything else rebuilds the entry,
 // so a stale index can cost time but never change a result.
 
@@ -115,8 +115,11 @@ bool scanContains(const xmlNodeSet *set, int count, const xmlNode *node) {
 constexpr int kIndexMin = 64;
 constexpr int kIndexEntries = 4;
 
-// Bumped whenever a library function removes nodes from a set that may
-// carry an index (one at least kIndexMin long), on any thread.
+// Bumped when xmlXPathNodeSetDel or xmlXPathNodeSetRemove takes a node out
+// of a set that may carry an index (one at least kIndexMin long): a set
+// handed to another thread may be indexed there.  The evaluator's own
+// clearing and filtering, and freeing, only drop this thread's entry, so
+// that evaluations between adds do not cost a rebuild.
 std::atomic<uint32_t> gShrinkEpoch{0};
 
 struct PresenceIndex {
@@ -256,10 +259,8 @@ PresenceIndex *indexFor(const xmlNodeSet *set) {
 
 }  // namespace
 
-// Forgets set's index on this thread; a large set that loses nodes also
-// invalidates the indexes other threads may hold for it.
+// Forgets set's index on this thread.
 void forgetPresenceIndex(const xmlNodeSet *set) {
-    if (set->nodeCount >= kIndexMin) gShrinkEpoch.fetch_add(1, std::memory_order_relaxed);
     for (PresenceIndex &e : tIndexes)
         if (e.set == set) e.drop();
 }
@@ -455,6 +456,7 @@ xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2) {
 }
 
 static void removeAt(xmlNodeSetPtr cur, int i) {
+    if (cur->nodeCount >= kIndexMin) gShrinkEpoch.fetch_add(1, std::memory_order_relaxed);
     forgetPresenceIndex(cur);
     xmlNodePtr n = cur->nodes[i];
     if (n && n->type == XML_NAMESPACE_DECL) xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
