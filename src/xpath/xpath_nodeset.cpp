@@ -107,9 +107,12 @@ bool scanContains(const xmlNodeSet *set, int count, const xmlNode *node) {
 // thread keeps a few, each tied to one set and following it as it grows:
 // an entry stands while the set has the same array, at least the nodes it
 // indexed, the same first and last indexed node, and no node has been
-// deleted from a large set since it was built.  Nodes appended by
-// any means are indexed on the next call; anything else rebuilds the entry,
-// so a stale index can cost time but never change a result.
+// deleted from a large set since it was built.  Nodes appended by any
+// means are indexed on the next call; any other change the checks see
+// (truncation, a new array, another first or last node, a deletion)
+// rebuilds the entry.  What they cannot see is a caller overwriting a
+// slot in the middle of the array by hand: then the answers follow the
+// nodes the set held when they were indexed.
 
 // Sets below this size are scanned.
 constexpr int kIndexMin = 64;
