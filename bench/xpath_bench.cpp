@@ -5,8 +5,13 @@
 // union.  The same queries run through pugixml's XPath over the same text
 // when the build found pugixml; before timing, both sides' results are
 // compared (node counts, numbers) so the two engines do the same work.
+// BM_OstrelNoBlanks runs our queries over the same text parsed with
+// XML_PARSE_NOBLANKS: without the whitespace-only text nodes, like
+// pugixml's default tree, which shows how much of the gap is the size of
+// the tree rather than the engine.
 //
-// BM_Ostrel/<query> and BM_Pugixml/<query>; items are records.
+// BM_Ostrel/<query>, BM_OstrelNoBlanks/<query> and BM_Pugixml/<query>;
+// items are records.
 #include <benchmark/benchmark.h>
 #include <ostrel/parser.h>
 #include <ostrel/tree.h>
@@ -27,6 +32,7 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 struct Records {
     xmlDocPtr doc = nullptr;
+    xmlDocPtr lean = nullptr;  // the same text without whitespace-only text nodes
     int count = 0;            // number of record elements
     std::string queries[6];   // the positional one depends on the count
 };
@@ -40,6 +46,8 @@ const Records *records() {
         out.doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "records.xml",
                                 nullptr, 0);
         if (!out.doc) return out;
+        out.lean = xmlReadMemory(text.data(), static_cast<int>(text.size()), "records.xml", nullptr,
+                                 XML_PARSE_NOBLANKS);
         for (xmlNodePtr n = xmlDocGetRootElement(out.doc)->children; n; n = n->next)
             if (n->type == XML_ELEMENT_NODE) ++out.count;
         out.queries[0] = "count(//record)";
@@ -73,8 +81,8 @@ double summary(const xmlXPathObject *res) {
     return NAN;
 }
 
-double ostrelSummary(const Records &r, int q) {
-    xmlXPathContextPtr ctxt = xmlXPathNewContext(r.doc);
+double ostrelSummary(const Records &r, int q, xmlDocPtr doc = nullptr) {
+    xmlXPathContextPtr ctxt = xmlXPathNewContext(doc ? doc : r.doc);
     xmlXPathObjectPtr res = xmlXPathEvalExpression(X(r.queries[q].c_str()), ctxt);
     double s = summary(res);
     xmlXPathFreeObject(res);
@@ -82,11 +90,9 @@ double ostrelSummary(const Records &r, int q) {
     return s;
 }
 
-void BM_Ostrel(benchmark::State &state) {
-    const Records *r = setup(state);
-    if (!r) return;
-    xmlXPathContextPtr ctxt = xmlXPathNewContext(r->doc);
-    ctxt->node = reinterpret_cast<xmlNodePtr>(r->doc);
+void run(benchmark::State &state, const Records *r, xmlDocPtr doc) {
+    xmlXPathContextPtr ctxt = xmlXPathNewContext(doc);
+    ctxt->node = reinterpret_cast<xmlNodePtr>(doc);
     xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(ctxt, X(r->queries[state.range(0)].c_str()));
     for (auto _ : state) {
         xmlXPathObjectPtr res = xmlXPathCompiledEval(comp, ctxt);
@@ -97,7 +103,24 @@ void BM_Ostrel(benchmark::State &state) {
     xmlXPathFreeCompExpr(comp);
     xmlXPathFreeContext(ctxt);
 }
+
+void BM_Ostrel(benchmark::State &state) {
+    if (const Records *r = setup(state)) run(state, r, r->doc);
+}
 BENCHMARK(BM_Ostrel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_OstrelNoBlanks(benchmark::State &state) {
+    const Records *r = setup(state);
+    if (!r) return;
+    const int q = static_cast<int>(state.range(0));
+    double full = ostrelSummary(*r, q), lean = r->lean ? ostrelSummary(*r, q, r->lean) : NAN;
+    if (!(std::fabs(full - lean) <= 1e-6 * std::fabs(full))) {
+        state.SkipWithError("the tree without blanks gives another result");
+        return;
+    }
+    run(state, r, r->lean);
+}
+BENCHMARK(BM_OstrelNoBlanks)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 #ifdef OSTREL_HAVE_PUGIXML
 const pugi::xml_document *pugiRecords() {

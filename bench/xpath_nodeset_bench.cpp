@@ -1,8 +1,10 @@
 // Node-set work that every XPath evaluation does: sorting a set into
 // document order (elements and text nodes, mostly ordered runs with
 // reversed and shuffled stretches, as axis traversals produce), with and
-// without the document-order index, and merging two large overlapping
-// sets with duplicate removal.
+// without the document-order index, merging two large overlapping sets
+// with duplicate removal, and building a set node by node through the
+// adding functions that test presence (each node added twice), or by
+// merging one-node sets into it.
 #include <benchmark/benchmark.h>
 #include <ostrel/tree.h>
 #include <ostrel/xpath.h>
@@ -91,5 +93,35 @@ void BM_Merge(benchmark::State &state) {
     xmlXPathFreeNodeSet(b);
 }
 BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
+
+void BM_AddWithPresenceTest(benchmark::State &state) {
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        xmlNodeSet *s = xmlXPathNodeSetCreate(nullptr);
+        for (int round = 0; round < 2; ++round)
+            for (xmlNode *n : f.order) xmlXPathNodeSetAdd(s, n);
+        benchmark::DoNotOptimize(s->nodeCount);
+        xmlXPathFreeNodeSet(s);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * static_cast<int64_t>(f.order.size()));
+}
+BENCHMARK(BM_AddWithPresenceTest)->Unit(benchmark::kMillisecond);
+
+void BM_MergeOneByOne(benchmark::State &state) {
+    Fixture &f = fixture();
+    xmlNodeSet *one = xmlXPathNodeSetCreate(f.order[0]);
+    for (auto _ : state) {
+        xmlNodeSet *s = xmlXPathNodeSetCreate(nullptr);
+        for (xmlNode *n : f.order) {
+            one->nodes[0] = n;
+            xmlXPathNodeSetMerge(s, one);
+        }
+        benchmark::DoNotOptimize(s->nodeCount);
+        xmlXPathFreeNodeSet(s);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.order.size()));
+    xmlXPathFreeNodeSet(one);
+}
+BENCHMARK(BM_MergeOneByOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace

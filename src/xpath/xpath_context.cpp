@@ -103,6 +103,22 @@ void freeCache(xmlXPathObjectCachePtr cache) {
     xmlFree(cache);
 }
 
+xmlXPathObjectCachePtr lendCache(xmlXPathContextPtr ctxt) {
+    if (ctxt->cache) return nullptr;
+    auto *cache = allocZeroed<xmlXPathObjectCache>();
+    if (!cache) return nullptr;  // the evaluation goes on without
+    cache->maxNodeset = cache->maxString = cache->maxBoolean = cache->maxNumber = cache->maxMisc =
+        kCacheDefaultMax;
+    ctxt->cache = cache;
+    return cache;
+}
+
+void takeBackCache(xmlXPathContextPtr ctxt, xmlXPathObjectCachePtr lent) {
+    if (!lent || ctxt->cache != lent) return;  // switched off or replaced meanwhile
+    freeCache(lent);
+    ctxt->cache = nullptr;
+}
+
 void releaseObject(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj) {
     if (!obj) return;
     xmlXPathObjectCachePtr cache = cacheOf(ctxt);

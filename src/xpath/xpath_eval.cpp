@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
@@ -63,6 +64,7 @@ void freeNsNode(xmlNodePtr n) {
 
 // Keeps only the node at index keep of set.
 void keepOnly(xmlNodeSetPtr set, int keep) {
+    forgetPresenceIndex(set);
     for (int i = 0; i < set->nodeCount; ++i) {
         if (i == keep) continue;
         freeNsNode(set->nodes[i]);
@@ -244,6 +246,7 @@ int evalFirst(P p, int op, xmlNodePtr *first);
 int evalLast(P p, int op, xmlNodePtr *last);
 int evalBoolean(P p, int op, bool predicate);
 void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos);
+int quickPredicate(P p, int op, const xmlNode *node);
 
 // ---- predicates ------------------------------------------------------------------------
 
@@ -259,6 +262,8 @@ void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
     int oldSize = c->contextSize, oldPos = c->proximityPosition;
     xmlDocPtr oldDoc = c->doc;
     xmlNodePtr oldNode = c->node;
+    forgetPresenceIndex(set);
+    xmlXPathObjectCachePtr lent = set->nodeCount >= 8 ? lendCache(c) : nullptr;
     c->contextSize = set->nodeCount;
     int n = set->nodeCount, kept = 0, truths = 0, i = 0;
     for (; i < n; ++i) {
@@ -266,7 +271,8 @@ void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
         c->node = node;
         c->proximityPosition = i + 1;
         if (node->type != XML_NAMESPACE_DECL && node->doc) c->doc = node->doc;
-        int res = evalBoolean(p, filterOp, true);
+        int res = c->opLimit ? -1 : quickPredicate(p, filterOp, node);
+        if (res < 0) res = evalBoolean(p, filterOp, true);
         if (res < 0 || p->error) break;
         bool keep = false;
         if (res) {
@@ -304,6 +310,7 @@ void filterSet(P p, xmlNodeSetPtr set, int filterOp, int minPos, int maxPos) {
             set->nodeCapacity = cap;
         }
     }
+    takeBackCache(c, lent);
     c->contextSize = oldSize;
     c->proximityPosition = oldPos;
     c->doc = oldDoc;
@@ -330,11 +337,150 @@ void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, in
 
 using NextFn = xmlNodePtr (*)(xmlXPathParserContextPtr, xmlNodePtr);
 
-// Axis, node test and predicates of an op 10 step over the node-set on top
-// of the stack.  Returns the number of candidates visited.
-int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool toBool) {
+// An element name test, inlined for the descendant walk: the name compared
+// by pointer first (both interned in one dictionary), then by its first
+// byte before the whole string.
+inline bool elementNamed(const xmlNode *n, const xmlChar *name, const xmlChar *uri, bool prefixed) {
+    if (n->type != XML_ELEMENT_NODE) return false;
+    const xmlChar *nn = n->name;
+    if (nn != name && (!nn || nn[0] != name[0] || std::strcmp(reinterpret_cast<const char *>(nn),
+                                                               reinterpret_cast<const char *>(name)) != 0))
+        return false;
+    if (prefixed) return n->ns && xmlStrEqual(uri, n->ns->href);
+    return !n->ns;
+}
+
+// The descendant or descendant-or-self walk below top with an element name
+// test, appending to seq the matches that keep() accepts (1; 0 drops the
+// node, -1 ends the walk with an error); with `one`, stops at the first.
+// Adds the nodes visited to *visited.  False after an error.
+template <typename Keep>
+bool walkNamed(xmlNodeSetPtr seq, xmlNodePtr top, bool self, const xmlChar *name, const xmlChar *uri,
+               bool prefixed, bool one, int *visited, Keep keep) {
+    int seen = 0;
+    // 1 taken, 0 dropped, -1 failed.
+    auto take = [&](xmlNodePtr n) {
+        int k = keep(n);
+        if (k <= 0) return k;
+        if (seq->nodeCount >= seq->nodeCapacity && !growSet(seq, false)) return -1;
+        seq->nodes[seq->nodeCount++] = n;  // an element: never a namespace copy
+        return 1;
+    };
+    bool ok = true;
+    if (self) {
+        ++seen;
+        if (elementNamed(top, name, uri, prefixed)) {
+            int r = take(top);
+            if (r < 0 || (r && one)) {
+                *visited += seen;
+                return r >= 0;
+            }
+        }
+    }
+    if (top->type != XML_ATTRIBUTE_NODE && top->type != XML_NAMESPACE_DECL) {
+        for (xmlNodePtr cur = descendantAfter(top, top); cur; cur = descendantAfter(top, cur)) {
+            ++seen;
+            if (!elementNamed(cur, name, uri, prefixed)) continue;
+            int r = take(cur);
+            if (r < 0) {
+                ok = false;
+                break;
+            }
+            if (r && one) break;
+        }
+    }
+    *visited += seen;
+    return ok;
+}
+
+// The name of an attribute step over the context node without prefix or
+// predicates ("@a" inside a predicate), or NULL.
+const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
+    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_ATTRIBUTE ||
+        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
+        return nullptr;
+    const xmlXPathStep *in = stepAt(p, s->ch1);
+    if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
+    return static_cast<const xmlChar *>(s->value5);
+}
+
+// The attributes of node the step "@name" selects.
+template <typename Visit>
+bool anyNamedAttribute(const xmlNode *node, const xmlChar *name, Visit visit) {
+    if (node->type != XML_ELEMENT_NODE) return false;
+    for (const xmlAttr *a = node->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE || (a->name != name && !xmlStrEqual(name, a->name))) continue;
+        if (a->ns && a->ns->prefix) continue;
+        if (visit(reinterpret_cast<const xmlNode *>(a))) return true;
+    }
+    return false;
+}
+
+// The predicate forms [@a], [@a = 'text'] and [@a != 'text'] (the literal on
+// either side), decided over the tree without building values: 1 or 0, or
+// -1 for any other form or a value that would have to be assembled.
+int quickPredicate(P p, int op, const xmlNode *node) {
+    const xmlXPathStep *s = stepAt(p, op);
+    if (const xmlChar *attr = contextAttributeStep(p, s))
+        return anyNamedAttribute(node, attr, [](const xmlNode *) { return true; }) ? 1 : 0;
+    if (s->op != XML_XPATH_OP_EQUAL || s->ch1 < 0 || s->ch2 < 0) return -1;
+    const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
+    if (l->op == XML_XPATH_OP_VALUE) std::swap(l, r);
+    auto *lit = r->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(r->value4) : nullptr;
+    if (!lit || lit->type != XML_XPATH_STRING) return -1;
+    const xmlChar *attr = contextAttributeStep(p, l);
+    if (!attr) return -1;
+    const xmlChar *text = lit->stringValue ? lit->stringValue : reinterpret_cast<const xmlChar *>("");
+    const bool neq = s->value == 0;
+    bool assembled = false;
+    bool hit = anyNamedAttribute(node, attr, [&](const xmlNode *a) {
+        const xmlChar *v = borrowedValue(a);
+        if (!v) {
+            assembled = true;
+            return true;
+        }
+        return xmlStrEqual(v, text) != neq;
+    });
+    if (assembled) return -1;
+    return hit ? 1 : 0;
+}
+
+// Whether node passes a predicate chain that cannot see the position or
+// the size (so they are left at 1); -1 after an error.  The caller saves
+// and restores the context's node, document, size and position.
+int passesPredicates(P p, xmlXPathStepPtr pred, xmlNodePtr node) {
     xmlXPathContextPtr c = p->context;
-    const int axis = op->value, kind = op->value2, type = op->value3;
+    if (pred->ch1 != -1) {
+        DepthGuard depth(p);
+        if (!depth.ok()) return -1;
+        int r = passesPredicates(p, stepAt(p, pred->ch1), node);
+        if (r <= 0) return r;
+    }
+    if (pred->ch2 == -1) return 1;
+    c->node = node;
+    c->contextSize = 1;
+    c->proximityPosition = 1;
+    if (node->type != XML_NAMESPACE_DECL && node->doc) c->doc = node->doc;
+    int r = c->opLimit ? -1 : quickPredicate(p, pred->ch2, node);
+    if (r < 0) r = evalBoolean(p, pred->ch2, true);
+    return p->error ? -1 : r;
+}
+
+void reverseSet(xmlNodeSetPtr set) {
+    for (int i = 0, j = set->nodeCount - 1; i < j; ++i, --j) std::swap(set->nodes[i], set->nodes[j]);
+}
+
+// Axis, node test and predicates of an op 10 step over the node-set on top
+// of the stack, walking `axis` (the step's own, or descendant in place of
+// child after "//" when the predicates allow).  With `ordered`, reports
+// whether the result is in document order, given whether the input was;
+// the reverse axes then give their nodes in document order.  Returns the
+// number of candidates visited.
+int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *first, xmlNodePtr *last,
+            bool toBool, bool *ordered) {
+    xmlXPathContextPtr c = p->context;
+    const int kind = op->value2, type = op->value3;
+    if (ordered) *ordered = false;
     auto *prefix = static_cast<const xmlChar *>(op->value4);
     auto *name = static_cast<const xmlChar *>(op->value5);
     if (!isNodeSetObj(p->value)) {
@@ -395,7 +541,30 @@ int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool t
     if (!in || in->nodeCount == 0) {
         releaseObject(c, obj);
         push(p, cacheNewNodeSet(c, nullptr));
+        if (ordered) *ordered = true;
         return 0;
+    }
+    // Where the result comes out in document order: a forward axis from one
+    // node, or a reverse axis towards the root from nodes in document order
+    // (each node's ancestors not met before all follow those met before;
+    // its own are put root first).
+    bool inOrder = false, rootFirst = false;
+    if (ordered) {
+        switch (axis) {
+            case XML_XPATH_AXIS_ANCESTOR:
+            case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
+                inOrder = rootFirst = inputOrdered || in->nodeCount == 1;
+                break;
+            case XML_XPATH_AXIS_PARENT:
+            case XML_XPATH_AXIS_CHILD:
+            case XML_XPATH_AXIS_DESCENDANT:
+            case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+            case XML_XPATH_AXIS_ATTRIBUTE:
+            case XML_XPATH_AXIS_SELF:
+            case XML_XPATH_AXIS_FOLLOWING:
+            case XML_XPATH_AXIS_FOLLOWING_SIBLING: inOrder = in->nodeCount == 1; break;
+            default: break;
+        }
     }
 
     // A literal integer as the outermost predicate picks one position.
@@ -430,20 +599,79 @@ int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool t
         // Names interned in the tree's dictionary compare by pointer first.
         if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
     }
+    if (kind == XML_XPATH_TEST_NAME && name && c->doc && c->doc->dict && c->doc->dict != c->dict) {
+        // The document's own dictionary, without adding to it.
+        if (const xmlChar *d = xmlDictExists(c->doc->dict, name, -1)) name = d;
+    }
+    const bool fastWalk = kind == XML_XPATH_TEST_NAME && name && name[0] && !axisRange && !stopFirst &&
+                          !stopLast && !c->opLimit &&
+                          (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
+    // Predicates that cannot see the position are decided as the walk meets
+    // each node, while it is still in the cache, instead of in a second pass.
+    xmlXPathStepPtr walkPred =
+        fastWalk && pred && !wanted && predicatesIgnorePosition(p, op->ch2) ? pred : nullptr;
+    xmlXPathObjectCachePtr lent = walkPred ? lendCache(c) : nullptr;
+    const int oldSize = c->contextSize, oldPos = c->proximityPosition;
+    xmlDocPtr oldDoc = c->doc;
 
+    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
+                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
     xmlNodePtr oldNode = c->node;
+    // The result object comes first (from the cache when there is one): its
+    // set gathers the first input node's matches and becomes the result.
+    xmlXPathObjectPtr res = nullptr;
     xmlNodeSetPtr out = nullptr, seq = nullptr;
     SeenSet seen;
     int total = 0;
     bool failed = false, done = false;
     for (int i = 0; i < in->nodeCount && !done; ++i) {
         c->node = in->nodes[i];
-        if (!seq && !(seq = xmlXPathNodeSetCreate(nullptr))) {
-            failed = true;
-            break;
+        // Input nodes are far apart: fetch a few ahead, and the link the axis
+        // reads first of those fetched earlier.
+        if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
+        if (i + 8 < in->nodeCount) {
+            const xmlNode *ahead = in->nodes[i + 8];
+            if (ahead->type != XML_NAMESPACE_DECL)
+                __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
+                                   : upward                         ? static_cast<const void *>(ahead->parent)
+                                                                    : static_cast<const void *>(ahead->children));
+        }
+        if (!seq) {
+            if (!res) {
+                res = cacheNewNodeSet(c, nullptr);
+                if (res && !res->nodeSet) res->nodeSet = xmlXPathNodeSetCreate(nullptr);
+                seq = res ? res->nodeSet : nullptr;
+            } else {
+                seq = xmlXPathNodeSetCreate(nullptr);
+            }
+            if (!seq) {
+                failed = true;
+                break;
+            }
         }
         int pos = 0;
-        for (xmlNodePtr cur = next(p, nullptr); cur; cur = next(p, cur)) {
+        if (fastWalk) {
+            bool ok;
+            const bool self = axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
+            if (walkPred) {
+                xmlNodePtr from = c->node;
+                ok = walkNamed(seq, from, self, name, uri, prefixed, toBool, &total,
+                               [&](xmlNodePtr n) { return passesPredicates(p, walkPred, n); });
+                c->node = from;
+                c->doc = oldDoc;
+                c->contextSize = oldSize;
+                c->proximityPosition = oldPos;
+            } else {
+                ok = walkNamed(seq, c->node, self, name, uri, prefixed, boolStop, &total,
+                               [](xmlNodePtr) { return 1; });
+            }
+            if (!ok || p->error) {
+                failed = true;
+                break;
+            }
+            if (boolStop && seq->nodeCount) done = true;
+        }
+        for (xmlNodePtr cur = fastWalk ? nullptr : next(p, nullptr); cur; cur = next(p, cur)) {
             if (c->opLimit && !chargeOps(p, 1)) {
                 failed = true;
                 break;
@@ -474,7 +702,7 @@ int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool t
         if (p->error) failed = true;
         if (failed) break;
         if (seq->nodeCount == 0) continue;
-        if (pred) {
+        if (pred && !walkPred) {
             if (axisRange || wanted)
                 applyPredicate(p, pred, seq, wanted, wanted);
             else
@@ -485,6 +713,7 @@ int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool t
             }
         }
         if (seq->nodeCount == 0) continue;
+        if (rootFirst) reverseSet(seq);
         if (!out) {
             out = seq;
             seq = nullptr;
@@ -495,24 +724,67 @@ int collect(P p, xmlXPathStepPtr op, xmlNodePtr *first, xmlNodePtr *last, bool t
         if (toBool) done = true;
     }
     c->node = oldNode;
+    takeBackCache(c, lent);
     if (c->tmpNamespaceList) {
         xmlFree(c->tmpNamespaceList);
         c->tmpNamespaceList = nullptr;
         c->tmpNamespaceCount = 0;
     }
     releaseObject(c, obj);
-    if (seq) xmlXPathFreeNodeSet(seq);
+    if (seq && (!res || seq != res->nodeSet)) xmlXPathFreeNodeSet(seq);
     if (failed) {
-        if (out) xmlXPathFreeNodeSet(out);
+        releaseObject(c, res);  // with out, its set
         if (!p->error) p->error = XML_XPATH_ERR_MEMORY;
         return total;
     }
-    if (!out) {
-        push(p, cacheNewNodeSet(c, nullptr));
-    } else {
-        push(p, cacheWrapNodeSet(c, out));  // the wrapper owns out even when failing
+    if (!out && !c->cache && res->nodeSet->nodes) {
+        // Nothing came through the predicates: an empty set as a new one is.
+        xmlFree(res->nodeSet->nodes);
+        res->nodeSet->nodes = nullptr;
+        res->nodeSet->nodeCapacity = 0;
     }
+    push(p, res);
+    if (ordered) *ordered = inOrder;
     return total;
+}
+
+// The "//" rewrite the compiler leaves to evaluation: a child (or
+// descendant) step with predicates over descendant-or-self::node() walks
+// the descendants of that step's input once, when no predicate can tell
+// the two walks apart; self and descendant-or-self likewise become
+// descendant-or-self.  Sets *input to the step whose result feeds the walk
+// and returns the axis to walk.
+int plannedAxis(P p, xmlXPathStepPtr s, int *input) {
+    *input = s->ch1;
+    if (s->ch2 == -1 || s->ch1 == -1 || p->context->opLimit) return s->value;
+    const xmlXPathStep *prev = stepAt(p, s->ch1);
+    if (prev->op != XML_XPATH_OP_COLLECT || prev->value != XML_XPATH_AXIS_DESCENDANT_OR_SELF ||
+        prev->ch2 != -1 || prev->ch1 == -1 || prev->value2 != XML_XPATH_TEST_TYPE ||
+        prev->value3 != XML_XPATH_TYPE_NODE)
+        return s->value;
+    int axis;
+    switch (s->value) {
+        case XML_XPATH_AXIS_CHILD:
+        case XML_XPATH_AXIS_DESCENDANT: axis = XML_XPATH_AXIS_DESCENDANT; break;
+        case XML_XPATH_AXIS_SELF:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: axis = XML_XPATH_AXIS_DESCENDANT_OR_SELF; break;
+        default: return s->value;
+    }
+    if (!predicatesIgnorePosition(p, s->ch2)) return s->value;
+    *input = prev->ch1;
+    return axis;
+}
+
+int evalStepOrdered(P p, int op, bool *ordered);
+
+// An op 10 step: its input, then the walk.
+int evalCollect(P p, xmlXPathStepPtr s, xmlNodePtr *first, xmlNodePtr *last, bool toBool, bool *ordered) {
+    int input;
+    int axis = plannedAxis(p, s, &input);
+    bool inputOrdered = false;
+    int total = evalStepOrdered(p, input, ordered ? &inputOrdered : nullptr);
+    if (p->error) return total;
+    return total + collect(p, s, axis, inputOrdered, first, last, toBool, ordered);
 }
 
 // ---- unions ------------------------------------------------------------------------------
@@ -611,12 +883,9 @@ int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
     switch (s->op) {
         case XML_XPATH_OP_END: return 0;
         case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, edge, lastMode);
-        case XML_XPATH_OP_COLLECT: {
+        case XML_XPATH_OP_COLLECT:
             if (s->ch1 == -1) return 0;
-            int total = evalStep(p, s->ch1);
-            if (p->error) return total;
-            return total + collect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false);
-        }
+            return evalCollect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false, nullptr);
         case XML_XPATH_OP_SORT: {
             if (s->ch1 == -1) return 0;
             int total = evalEdge(p, s->ch1, edge, lastMode);
@@ -788,7 +1057,13 @@ int evalFilter(P p, xmlXPathStepPtr s) {
     return total;
 }
 
-int evalStep(P p, int op) {
+int evalStep(P p, int op) { return evalStepOrdered(p, op, nullptr); }
+
+// One step; with `ordered`, reports whether a node-set result is known to
+// be in document order already (only then may collection reorder what the
+// reverse axes give, for the sort that follows).
+int evalStepOrdered(P p, int op, bool *ordered) {
+    if (ordered) *ordered = false;
     if (p->error) return 0;
     xmlXPathContextPtr c = p->context;
     if (c->opLimit && !chargeOps(p, 1)) return 0;
@@ -855,19 +1130,21 @@ int evalStep(P p, int op) {
             finishUnion(p);
             return total;
         }
-        case XML_XPATH_OP_ROOT: push(p, cacheNewNodeSet(c, reinterpret_cast<xmlNodePtr>(c->doc))); return 0;
+        case XML_XPATH_OP_ROOT:
+            push(p, cacheNewNodeSet(c, reinterpret_cast<xmlNodePtr>(c->doc)));
+            if (ordered) *ordered = true;
+            return 0;
         case XML_XPATH_OP_NODE:
             if (s->ch1 != -1) total += evalStep(p, s->ch1);
             if (p->error) return total;
             if (s->ch2 != -1) total += evalStep(p, s->ch2);
             if (p->error) return total;
             push(p, cacheNewNodeSet(c, c->node));
+            if (ordered) *ordered = true;
             return total;
         case XML_XPATH_OP_COLLECT:
             if (s->ch1 == -1) return 0;
-            total = evalStep(p, s->ch1);
-            if (p->error) return total;
-            return total + collect(p, s, nullptr, nullptr, false);
+            return evalCollect(p, s, nullptr, nullptr, false, ordered);
         case XML_XPATH_OP_VALUE:
             push(p, cacheObjectCopy(c, static_cast<xmlXPathObjectPtr>(s->value4)));
             return 0;
@@ -903,10 +1180,14 @@ int evalStep(P p, int op) {
             return total;
         case XML_XPATH_OP_PREDICATE:
         case XML_XPATH_OP_FILTER: return evalFilter(p, s);
-        case XML_XPATH_OP_SORT:
-            if (s->ch1 != -1) total = evalStep(p, s->ch1);
-            if (!p->error) sortTop(p);
+        case XML_XPATH_OP_SORT: {
+            bool sorted = false;
+            if (s->ch1 != -1) total = evalStepOrdered(p, s->ch1, &sorted);
+            if (!p->error && !sorted) sortTop(p);
+            // Not claimed ordered: a sorted set may hold nodes of several
+            // trees, which the sort leaves as they came.
             return total;
+        }
         default:
             genericPrintf("XPath: unknown precompiled operation %d\n", static_cast<int>(s->op));
             p->error = XML_XPATH_ERR_INVALID_OPERAND;
@@ -934,9 +1215,7 @@ int evalBoolean(P p, int op, bool predicate) {
                 continue;
             case XML_XPATH_OP_COLLECT:
                 if (s->ch1 == -1) return 0;
-                evalStep(p, s->ch1);
-                if (p->error) return -1;
-                collect(p, s, nullptr, nullptr, true);
+                evalCollect(p, s, nullptr, nullptr, true, nullptr);
                 break;
             default: evalStep(p, op); break;
         }

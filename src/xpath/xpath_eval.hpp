@@ -44,6 +44,47 @@ unsigned stringValueHash(const xmlChar *s);
 xmlNodePtr nextChildElement(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
 xmlNodePtr nextPrecedingTracked(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
 
+// ---- tree walks ----------------------------------------------------------------
+
+// Entity references keep their declaration as their only child, and DTD
+// and entity declaration nodes are never visited: the walk of the
+// descendant axes steps over them.
+inline bool skippedByWalk(const xmlNode *n) {
+    return n->type == XML_DTD_NODE || n->type == XML_ENTITY_DECL;
+}
+
+// Pre-order successor of cur below top for the descendant axes, never
+// climbing past top; NULL at the end.
+inline xmlNodePtr descendantAfter(const xmlNode *top, xmlNodePtr cur) {
+    xmlNodePtr c = nullptr;
+    if (cur->type != XML_ATTRIBUTE_NODE && cur->type != XML_NAMESPACE_DECL && !skippedByWalk(cur)) {
+        c = cur->children;
+        if (c && c->type == XML_ENTITY_DECL) c = nullptr;
+    }
+    if (c) {
+        if (!skippedByWalk(c)) return c;
+        cur = c;
+    } else if (cur == top) {
+        return nullptr;
+    }
+    for (;;) {
+        while (cur->next) {
+            cur = cur->next;
+            if (!skippedByWalk(cur)) return cur;
+        }
+        cur = cur->parent;
+        if (!cur || cur == top) return nullptr;
+    }
+}
+
+// ---- planning --------------------------------------------------------------------
+
+// Whether the predicate chain starting at step pred (op 15 or 16, the
+// earlier predicates in ch1) can neither see the context position or size
+// nor yield a number: then filtering all descendants at once selects what
+// filtering the children of each node would.
+bool predicatesIgnorePosition(xmlXPathParserContextPtr pctxt, int pred);
+
 // ---- evaluation --------------------------------------------------------------
 
 // Charges n operations against the context's budget; false (with the

@@ -32,27 +32,9 @@ inline xmlNodePtr enterable(const xmlNode *n) {
     return c;
 }
 
-inline bool skippedSibling(const xmlNode *n) {
-    return n->type == XML_DTD_NODE || n->type == XML_ENTITY_DECL;
-}
 
 // Pre-order successor of cur below top, never climbing past top.
-xmlNodePtr walkNext(const xmlNode *top, xmlNodePtr cur) {
-    if (xmlNodePtr c = enterable(cur)) {
-        if (!skippedSibling(c)) return c;
-        cur = c;
-    } else if (cur == top) {
-        return nullptr;
-    }
-    for (;;) {
-        while (cur->next) {
-            cur = cur->next;
-            if (!skippedSibling(cur)) return cur;
-        }
-        cur = cur->parent;
-        if (!cur || cur == top) return nullptr;
-    }
-}
+xmlNodePtr walkNext(const xmlNode *top, xmlNodePtr cur) { return descendantAfter(top, cur); }
 
 xmlNodePtr ctxNode(xmlXPathParserContextPtr p) {
     return p && p->context ? p->context->node : nullptr;

@@ -65,6 +65,10 @@ int equalSetValue(P p, xmlXPathObjectPtr set, xmlXPathObjectPtr v, bool neq) {
                     if (neq) return 1;
                     continue;
                 }
+                if (const xmlChar *b = borrowedValue(ns->nodes[i])) {
+                    if (xmlStrEqual(b, s) != neq) return 1;
+                    continue;
+                }
                 bool failed = false;
                 xmlChar *str = stringValue(ns->nodes[i], &failed);
                 if (failed) {

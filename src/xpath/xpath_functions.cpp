@@ -291,8 +291,16 @@ void xmlXPathSumFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     if (!checkArity(ctxt, nargs, 1) || !topIsNodeSet(ctxt)) return;
     xmlXPathObjectPtr cur = valuePop(ctxt);
     double sum = 0;
-    if (xmlNodeSetPtr set = cur->nodeSet)
-        for (int i = 0; i < set->nodeCount; ++i) sum += xmlXPathCastNodeToNumber(set->nodes[i]);
+    if (xmlNodeSetPtr set = cur->nodeSet) {
+        const int n = set->nodeCount;
+        for (int i = 0; i < n; ++i) {
+            // The nodes are far apart in memory: fetch a few ahead, and the
+            // first child of those fetched earlier.
+            if (i + 16 < n) __builtin_prefetch(set->nodes[i + 16]);
+            if (i + 8 < n) __builtin_prefetch(set->nodes[i + 8]->children);
+            sum += xmlXPathCastNodeToNumber(set->nodes[i]);
+        }
+    }
     releaseObject(ctxt->context, cur);
     pushNumber(ctxt, sum);
 }

@@ -77,9 +77,20 @@ inline xmlNodePtr nsOwner(const xmlNode *node) {
     return reinterpret_cast<xmlNodePtr>(reinterpret_cast<const xmlNs *>(node)->next);
 }
 
+// The second namespace-node identity rule: two namespace records with the
+// same next and equal prefixes.
+bool sameNsNode(const xmlNode *a, const xmlNode *b);
+
 // The two namespace-node identity rules together: the same record, or two
-// namespace records with the same next and equal prefixes.
-bool sameNode(const xmlNode *a, const xmlNode *b);
+// namespace records with the same next and equal prefixes.  Callers pass
+// the node they hold first and the node they look for second: only a
+// namespace node sought makes the held one be read, so probing a table of
+// far-apart nodes touches none of them.
+inline bool sameNode(const xmlNode *held, const xmlNode *sought) {
+    if (held == sought) return true;
+    if (!held || !sought || sought->type != XML_NAMESPACE_DECL) return false;
+    return sameNsNode(held, sought);
+}
 
 // A fresh namespace copy of ns for element; NULL after a memory error.
 xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);
@@ -91,6 +102,12 @@ xmlNodePtr dupNs(xmlNodePtr element, const xmlNs *ns);
 // children; text, CDATA, comment and PI nodes copy their content;
 // namespace records copy href.  *failed (optional) reports a memory error.
 xmlChar *stringValue(const xmlNode *node, bool *failed = nullptr);
+
+// The string value of node without a copy, when it is the content of a
+// single record (a text node's content, the one text child of an element or
+// attribute, "" for one without children); NULL when stringValue has to
+// assemble it.
+const xmlChar *borrowedValue(const xmlNode *node);
 
 // Frees the nodes of a value tree's set (namespace copies included), then
 // the set.
@@ -105,6 +122,11 @@ bool growSet(xmlNodeSetPtr set, bool merging);
 // Appends node without the presence test, applying the duplication rule
 // for namespace copies.
 int addUnique(xmlNodeSetPtr set, xmlNodePtr node, bool merging);
+
+// To be called before nodes are removed from a set or its slots rewritten
+// in place: drops the presence index that the adding functions may keep
+// for it.
+void forgetPresenceIndex(const xmlNodeSet *set);
 
 // Frees the namespace copies of a set and empties it, keeping its array.
 void clearSet(xmlNodeSetPtr set);
@@ -126,6 +148,13 @@ xmlXPathObjectPtr cacheNewFloat(xmlXPathContextPtr ctxt, double x);
 xmlXPathObjectPtr cacheObjectCopy(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
 void releaseObject(xmlXPathContextPtr ctxt, xmlXPathObjectPtr obj);
 void freeCache(xmlXPathObjectCachePtr cache);
+
+// A context without a cache gets one for the length of a loop that makes
+// and drops objects per node (NULL when it has one already or none can be
+// made, silently: the loop then runs without); takeBackCache frees it
+// unless the caller's code switched it off or replaced it meanwhile.
+xmlXPathObjectCachePtr lendCache(xmlXPathContextPtr ctxt);
+void takeBackCache(xmlXPathContextPtr ctxt, xmlXPathObjectCachePtr lent);
 
 // ---- functions ------------------------------------------------------------------
 

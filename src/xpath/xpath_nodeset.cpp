@@ -4,6 +4,7 @@
 // index and the TimSort that puts sets into document order.
 #include <ostrel/xpath.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,30 @@ namespace ostrel::xpath {
 namespace {
 
 constexpr int kMaxNodeSetSize = 10000000;
+
+size_t mix(uintptr_t v) {
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return static_cast<size_t>(v);
+}
+
+// The hash of a namespace node of element with prefix: every namespace
+// node that is the same node by the identity rule hashes alike.
+size_t nsHash(const void *element, const xmlChar *prefix) {
+    size_t h = mix(reinterpret_cast<uintptr_t>(element));
+    if (prefix)
+        for (const xmlChar *p = prefix; *p; ++p) h = h * 31 + *p;
+    return mix(h);
+}
+
+size_t nodeHash(const xmlNode *node) {
+    if (node->type == XML_NAMESPACE_DECL) {
+        auto *ns = reinterpret_cast<const xmlNs *>(node);
+        return nsHash(ns->next, ns->prefix);
+    }
+    return mix(reinterpret_cast<uintptr_t>(node));
+}
 
 // Open-addressing set of the nodes of one node-set, with the namespace
 // node identity rule: a namespace copy is keyed by its element and prefix.
@@ -49,22 +74,7 @@ public:
     }
 
 private:
-    static size_t mix(uintptr_t v) {
-        v ^= v >> 33;
-        v *= 0xff51afd7ed558ccdULL;
-        v ^= v >> 33;
-        return static_cast<size_t>(v);
-    }
-    static size_t hash(const xmlNode *node) {
-        if (node->type == XML_NAMESPACE_DECL) {
-            auto *ns = reinterpret_cast<const xmlNs *>(node);
-            size_t h = mix(reinterpret_cast<uintptr_t>(ns->next));
-            if (ns->prefix)
-                for (const xmlChar *p = ns->prefix; *p; ++p) h = h * 31 + *p;
-            return mix(h);
-        }
-        return mix(reinterpret_cast<uintptr_t>(node));
-    }
+    static size_t hash(const xmlNode *node) { return nodeHash(node); }
     void insert(xmlNodePtr node) {
         if (!node) return;
         size_t i = hash(node) & mask_;
@@ -89,11 +99,181 @@ bool scanContains(const xmlNodeSet *set, int count, const xmlNode *node) {
     return false;
 }
 
+// ---- the presence index of large sets ------------------------------------------
+//
+// xmlXPathNodeSetAdd, xmlXPathNodeSetAddNs and xmlXPathNodeSetContains
+// test presence before they act; over a large set a scan per call makes a
+// loop of adds quadratic.  The set record has no room for an index, so each
+// thread keeps a few, each tied to one set and following it as it grows:
+// an entry stands while the set has the same array, at least the nodes it
+// indexed, the same first and last indexed node, and no node has been
+// deleted from a large set since it was built.  Nodes appended by any
+// means are indexed on the next call; any other change the checks see
+// (truncation, a new array, another first or last node, a deletion)
+// rebuilds the entry.  What they cannot see is a caller overwriting a
+// slot in the middle of the array by hand: then the answers follow the
+// nodes the set held when they were indexed.
+
+// Sets below this size are scanned.
+constexpr int kIndexMin = 64;
+constexpr int kIndexEntries = 4;
+
+// Bumped when xmlXPathNodeSetDel or xmlXPathNodeSetRemove takes a node out
+// of a set that may carry an index (one at least kIndexMin long): a set
+// handed to another thread may be indexed there.  The evaluator's own
+// clearing and filtering, and freeing, only drop this thread's entry, so
+// that evaluations between adds do not cost a rebuild.
+std::atomic<uint32_t> gShrinkEpoch{0};
+
+struct PresenceIndex {
+    const xmlNodeSet *set = nullptr;
+    xmlNodePtr *nodes = nullptr;  // the set's array when last checked
+    int count = 0;                // nodes indexed, the first count of the set
+    xmlNodePtr first = nullptr, last = nullptr;
+    uint32_t epoch = 0;
+    unsigned age = 0;
+    xmlNodePtr *slots = nullptr;  // open addressing, pointers keyed by nodeHash
+    size_t mask = 0;
+    size_t used = 0;
+
+    void drop() {
+        if (slots) xmlFree(slots);
+        *this = PresenceIndex();
+    }
+
+    bool fits(const xmlNodeSet *s) const {
+        return s == set && s->nodes == nodes && count <= s->nodeCount && count > 0 &&
+               s->nodes[0] == first && s->nodes[count - 1] == last &&
+               epoch == gShrinkEpoch.load(std::memory_order_relaxed);
+    }
+
+    void place(xmlNodePtr n) {
+        size_t i = nodeHash(n) & mask;
+        for (; slots[i]; i = (i + 1) & mask)
+            if (slots[i] == n) return;  // AddUnique may have stored it twice
+        slots[i] = n;
+        ++used;
+    }
+
+    // Rehashes into a table at least twice `need`; false after a memory
+    // error (the entry is then unusable and dropped by the caller).
+    bool reserve(size_t need) {
+        if (slots && need * 2 <= mask + 1) return true;
+        size_t cap = 128;
+        while (cap < need * 2) cap <<= 1;
+        xmlNodePtr *old = slots;
+        size_t oldCap = slots ? mask + 1 : 0;
+        slots = allocArray<xmlNodePtr>(cap);
+        if (!slots) {
+            slots = old;
+            return false;
+        }
+        std::memset(slots, 0, cap * sizeof(xmlNodePtr));
+        mask = cap - 1;
+        used = 0;
+        for (size_t i = 0; i < oldCap; ++i)
+            if (old[i]) place(old[i]);
+        if (old) xmlFree(old);
+        return true;
+    }
+
+    // Indexes the nodes appended since the last call.
+    bool catchUp(const xmlNodeSet *s) {
+        if (!reserve(used + static_cast<size_t>(s->nodeCount - count))) return false;
+        for (int i = count; i < s->nodeCount; ++i)
+            if (s->nodes[i]) place(s->nodes[i]);
+        nodes = s->nodes;
+        count = s->nodeCount;
+        first = s->nodes[0];
+        last = s->nodes[count - 1];
+        return true;
+    }
+
+    bool holdsPointer(const xmlNode *n) const {
+        for (size_t i = nodeHash(n) & mask; slots[i]; i = (i + 1) & mask)
+            if (slots[i] == n) return true;
+        return false;
+    }
+    bool holdsSame(const xmlNode *n) const {
+        for (size_t i = nodeHash(n) & mask; slots[i]; i = (i + 1) & mask)
+            if (sameNode(slots[i], n)) return true;
+        return false;
+    }
+    // A namespace node of element with prefix.
+    bool holdsNsOf(const xmlNode *element, const xmlChar *prefix) const {
+        for (size_t i = nsHash(element, prefix) & mask; slots[i]; i = (i + 1) & mask) {
+            const xmlNode *h = slots[i];
+            if (h->type != XML_NAMESPACE_DECL) continue;
+            auto *ns = reinterpret_cast<const xmlNs *>(h);
+            if (reinterpret_cast<const xmlNode *>(ns->next) == element && xmlStrEqual(ns->prefix, prefix))
+                return true;
+        }
+        return false;
+    }
+};
+
+thread_local PresenceIndex tIndexes[kIndexEntries];
+thread_local unsigned tIndexClock = 0;
+
+// Whether this thread keeps a usable index of set.
+bool hasIndex(const xmlNodeSet *set) {
+    for (const PresenceIndex &e : tIndexes)
+        if (e.set == set) return e.fits(set);
+    return false;
+}
+
+// The up-to-date index of set, or NULL when the set is small or no index
+// can be had (the caller scans).
+PresenceIndex *indexFor(const xmlNodeSet *set) {
+    PresenceIndex *slot = nullptr;
+    for (PresenceIndex &e : tIndexes) {
+        if (e.set == set) {
+            slot = &e;
+            break;
+        }
+    }
+    if (set->nodeCount < kIndexMin) {
+        if (slot) slot->drop();
+        return nullptr;
+    }
+    if (!slot || !slot->fits(set)) {
+        if (!slot) {
+            slot = &tIndexes[0];
+            for (PresenceIndex &e : tIndexes) {
+                if (!e.set) {
+                    slot = &e;
+                    break;
+                }
+                if (e.age < slot->age) slot = &e;
+            }
+        }
+        slot->drop();
+        slot->set = set;
+        slot->nodes = set->nodes;
+        slot->epoch = gShrinkEpoch.load(std::memory_order_relaxed);
+    }
+    if (slot->count != set->nodeCount && !slot->catchUp(set)) {
+        slot->drop();
+        return nullptr;
+    }
+    slot->age = ++tIndexClock;
+    return slot;
+}
+
 }  // namespace
 
-bool sameNode(const xmlNode *a, const xmlNode *b) {
-    if (a == b) return true;
-    if (!a || !b || a->type != XML_NAMESPACE_DECL || b->type != XML_NAMESPACE_DECL) return false;
+// Forgets set's index on this thread.
+void forgetPresenceIndex(const xmlNodeSet *set) {
+    for (PresenceIndex &e : tIndexes)
+        if (e.set == set) e.drop();
+}
+
+namespace {
+
+}  // namespace
+
+bool sameNsNode(const xmlNode *a, const xmlNode *b) {
+    if (a->type != XML_NAMESPACE_DECL || b->type != XML_NAMESPACE_DECL) return false;
     auto *na = reinterpret_cast<const xmlNs *>(a);
     auto *nb = reinterpret_cast<const xmlNs *>(b);
     return na->next == nb->next && xmlStrEqual(na->prefix, nb->prefix);
@@ -154,7 +334,12 @@ int addUnique(xmlNodeSetPtr set, xmlNodePtr node, bool merging) {
 }
 
 void clearSet(xmlNodeSetPtr set) {
-    for (int i = 0; i < set->nodeCount; ++i) {
+    forgetPresenceIndex(set);
+    const int count = set->nodeCount;
+    for (int i = 0; i < count; ++i) {
+        // Each node's type is read to find the namespace copies, and the
+        // nodes of a large set are far apart: fetch ahead.
+        if (i + 16 < count) __builtin_prefetch(set->nodes[i + 16]);
         xmlNodePtr n = set->nodes[i];
         if (n && n->type == XML_NAMESPACE_DECL) xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
         set->nodes[i] = nullptr;
@@ -195,6 +380,12 @@ xmlNodeSetPtr xmlXPathNodeSetCreate(xmlNodePtr val) {
 
 int xmlXPathNodeSetAdd(xmlNodeSetPtr cur, xmlNodePtr val) {
     if (!cur || !val) return -1;
+    if (PresenceIndex *index = indexFor(cur)) {
+        if (index->holdsPointer(val)) return 0;
+        int r = addUnique(cur, val, false);
+        if (r == 0 && !index->catchUp(cur)) index->drop();
+        return r;
+    }
     for (int i = 0; i < cur->nodeCount; ++i)
         if (cur->nodes[i] == val) return 0;
     return addUnique(cur, val, false);
@@ -208,18 +399,24 @@ int xmlXPathNodeSetAddUnique(xmlNodeSetPtr cur, xmlNodePtr val) {
 int xmlXPathNodeSetAddNs(xmlNodeSetPtr cur, xmlNodePtr node, xmlNsPtr ns) {
     if (!cur || !node || !ns || ns->type != XML_NAMESPACE_DECL || node->type != XML_ELEMENT_NODE)
         return -1;
-    for (int i = 0; i < cur->nodeCount; ++i) {
-        xmlNodePtr n = cur->nodes[i];
-        if (n && n->type == XML_NAMESPACE_DECL) {
-            auto *held = reinterpret_cast<xmlNsPtr>(n);
-            if (held->next == reinterpret_cast<xmlNsPtr>(node) && xmlStrEqual(held->prefix, ns->prefix))
-                return 0;
+    PresenceIndex *index = indexFor(cur);
+    if (index) {
+        if (index->holdsNsOf(node, ns->prefix)) return 0;
+    } else {
+        for (int i = 0; i < cur->nodeCount; ++i) {
+            xmlNodePtr n = cur->nodes[i];
+            if (n && n->type == XML_NAMESPACE_DECL) {
+                auto *held = reinterpret_cast<xmlNsPtr>(n);
+                if (held->next == reinterpret_cast<xmlNsPtr>(node) && xmlStrEqual(held->prefix, ns->prefix))
+                    return 0;
+            }
         }
     }
     if (cur->nodeCount >= cur->nodeCapacity && !growSet(cur, false)) return -1;
     xmlNodePtr copy = dupNs(node, ns);
     if (!copy) return -1;
     cur->nodes[cur->nodeCount++] = copy;
+    if (index && !index->catchUp(cur)) index->drop();
     return 0;
 }
 
@@ -232,25 +429,38 @@ xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2) {
         created = true;
     }
     int initCount = val1->nodeCount;
+    // Merging a small set into a large one uses (and keeps) the large set's
+    // presence index, so that many such merges stay linear; it is brought
+    // up to date only after the merge, which tests against the entry nodes.
+    // A one-off merge of comparable sets hashes the first set for itself.
+    PresenceIndex *kept = nullptr;
+    if (initCount >= kIndexMin && (static_cast<long>(val2->nodeCount) * 8 < initCount || hasIndex(val1)))
+        kept = indexFor(val1);
     NodeHashSet index;
-    bool hashed = static_cast<long>(initCount) * val2->nodeCount > kHashThreshold &&
+    bool hashed = !kept && static_cast<long>(initCount) * val2->nodeCount > kHashThreshold &&
                   index.build(val1, initCount);
     for (int j = 0; j < val2->nodeCount; ++j) {
         xmlNodePtr n = val2->nodes[j];
         if (!n) continue;
         if (initCount) {
-            bool dup = hashed ? index.contains(n) : scanContains(val1, initCount, n);
+            bool dup = kept     ? kept->holdsSame(n)
+                       : hashed ? index.contains(n)
+                                : scanContains(val1, initCount, n);
             if (dup) continue;
         }
         if (addUnique(val1, n, true) < 0) {
+            if (kept) kept->drop();
             if (created) xmlXPathFreeNodeSet(val1);
             return nullptr;
         }
     }
+    if (kept && !kept->catchUp(val1)) kept->drop();
     return val1;
 }
 
 static void removeAt(xmlNodeSetPtr cur, int i) {
+    if (cur->nodeCount >= kIndexMin) gShrinkEpoch.fetch_add(1, std::memory_order_relaxed);
+    forgetPresenceIndex(cur);
     xmlNodePtr n = cur->nodes[i];
     if (n && n->type == XML_NAMESPACE_DECL) xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(n));
     cur->nodeCount--;
@@ -275,6 +485,7 @@ void xmlXPathNodeSetRemove(xmlNodeSetPtr cur, int val) {
 
 int xmlXPathNodeSetContains(xmlNodeSetPtr cur, xmlNodePtr val) {
     if (!cur || !val) return 0;
+    if (PresenceIndex *index = indexFor(cur)) return index->holdsSame(val) ? 1 : 0;
     return scanContains(cur, cur->nodeCount, val) ? 1 : 0;
 }
 
@@ -288,6 +499,7 @@ void xmlXPathNodeSetFreeNs(xmlNsPtr ns) {
 
 void xmlXPathFreeNodeSet(xmlNodeSetPtr obj) {
     if (!obj) return;
+    forgetPresenceIndex(obj);
     if (obj->nodes) {
         clearSet(obj);
         xmlFree(obj->nodes);

@@ -71,6 +71,29 @@ void appendSubtree(TextSink &out, const xmlNode *first, int entityDepth) {
 
 }  // namespace
 
+const xmlChar *borrowedValue(const xmlNode *node) {
+    static const xmlChar kEmpty[] = "";
+    if (!node) return nullptr;
+    switch (node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE: {
+            const xmlNode *c = node->children;
+            if (!c) return kEmpty;
+            if (c->next || (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE)) return nullptr;
+            return c->content ? c->content : kEmpty;
+        }
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE: return node->content ? node->content : kEmpty;
+        case XML_NAMESPACE_DECL: {
+            const xmlChar *href = reinterpret_cast<const xmlNs *>(node)->href;
+            return href ? href : kEmpty;
+        }
+        default: return nullptr;
+    }
+}
+
 xmlChar *stringValue(const xmlNode *node, bool *failed) {
     if (failed) *failed = false;
     if (!node) return nullptr;

@@ -408,6 +408,7 @@ xmlChar *xmlXPathCastNodeSetToString(xmlNodeSetPtr ns) {
 
 double xmlXPathCastNodeToNumber(xmlNodePtr node) {
     if (!node) return xmlXPathNAN;
+    if (const xmlChar *v = xpath::borrowedValue(node)) return xmlXPathStringEvalNumber(v);
     xmlChar *s = xmlXPathCastNodeToString(node);
     if (!s) return xmlXPathNAN;
     double r = xmlXPathStringEvalNumber(s);

@@ -450,6 +450,8 @@ TEST_F(Eval, AllocationFailuresLeakNothing) {
         "//*[namespace::p]/namespace::*",
         "//p:c/following::node() | //p:c/preceding::*",
         "id('1') | //a[lang('en')]",
+        "//b/ancestor-or-self::*[@id]",
+        "count(//a[b][@id != '9'])",
     };
     for (const char *e : exprs) {
         auto r = ostrel::test::allocFailSweep([&](size_t) {

@@ -345,3 +345,107 @@ TEST(NodeSet, MergeAndAlgebraFailCleanlyWithoutMemory) {
 }
 
 }  // namespace
+
+// Adding with the presence test stays linear over large sets (a scan per
+// add would take minutes here) and still gives the same set and order,
+// also after the set is changed behind the index's back.
+TEST(NodeSet, AddToLargeSetsKeepsResultsAndOrder) {
+    constexpr int kNodes = 200000;
+    std::vector<xmlNode> pool(kNodes);
+    for (xmlNode &n : pool) n.type = XML_ELEMENT_NODE;
+    xmlNodeSetPtr s = xmlXPathNodeSetCreate(nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kNodes; ++i) ASSERT_EQ(xmlXPathNodeSetAdd(s, &pool[i]), 0);
+    ASSERT_EQ(s->nodeCount, kNodes);
+    for (int i = 0; i < kNodes; ++i) ASSERT_EQ(s->nodes[i], &pool[i]);
+    for (int i = 0; i < kNodes; i += 7) ASSERT_EQ(xmlXPathNodeSetContains(s, &pool[i]), 1);
+
+    // Nodes appended without the test are seen by the next add.
+    xmlNode extra[3] = {};
+    for (xmlNode &n : extra) n.type = XML_ELEMENT_NODE;
+    xmlXPathNodeSetAddUnique(s, &extra[0]);
+    EXPECT_EQ(xmlXPathNodeSetAdd(s, &extra[0]), 0);
+    EXPECT_EQ(s->nodeCount, kNodes + 1);
+
+    // A removed node can be added again, at the end.
+    xmlXPathNodeSetDel(s, &pool[5]);
+    EXPECT_EQ(xmlXPathNodeSetContains(s, &pool[5]), 0);
+    EXPECT_EQ(xmlXPathNodeSetAdd(s, &pool[5]), 0);
+    EXPECT_EQ(s->nodeCount, kNodes + 1);
+    EXPECT_EQ(s->nodes[kNodes], &pool[5]);
+
+    // A caller that rewrites the record directly: truncating, then
+    // overwriting a slot in place.
+    s->nodeCount = kNodes / 2;
+    EXPECT_EQ(xmlXPathNodeSetAdd(s, &pool[kNodes - 1]), 0);
+    EXPECT_EQ(s->nodeCount, kNodes / 2 + 1);
+    s->nodes[s->nodeCount - 1] = &extra[1];
+    EXPECT_EQ(xmlXPathNodeSetContains(s, &pool[kNodes - 1]), 0);
+    EXPECT_EQ(xmlXPathNodeSetAdd(s, &extra[1]), 0);
+    EXPECT_EQ(s->nodeCount, kNodes / 2 + 1);
+
+    // Two large sets used in turn each keep their own answers.
+    xmlNodeSetPtr t = xmlXPathNodeSetCreate(nullptr);
+    for (int i = 0; i < kNodes; i += 2) {
+        ASSERT_EQ(xmlXPathNodeSetAdd(t, &pool[i]), 0);
+        ASSERT_EQ(xmlXPathNodeSetAdd(s, &pool[i]), 0);
+    }
+    EXPECT_EQ(t->nodeCount, kNodes / 2);
+    EXPECT_EQ(xmlXPathNodeSetContains(t, &pool[1]), 0);
+    EXPECT_EQ(xmlXPathNodeSetContains(s, &pool[1]), 1);
+    // The same pointer set freed and made again starts from nothing.
+    xmlXPathFreeNodeSet(t);
+    t = xmlXPathNodeSetCreate(nullptr);
+    for (int i = 0; i < 100; ++i) xmlXPathNodeSetAdd(t, &pool[i]);
+    EXPECT_EQ(xmlXPathNodeSetContains(t, &pool[100]), 0);
+    EXPECT_EQ(t->nodeCount, 100);
+    xmlXPathFreeNodeSet(t);
+    xmlXPathFreeNodeSet(s);
+}
+
+TEST(NodeSet, AddNsToLargeSetsTestsElementAndPrefix) {
+    constexpr int kElems = 50000;
+    Tree t;
+    xmlNodePtr root = t.elem(nullptr, "r");
+    xmlNsPtr p = t.nsDef(root, "p", "urn:p");
+    xmlNsPtr q = t.nsDef(root, "q", "urn:q");
+    std::vector<xmlNode> elems(kElems);
+    for (xmlNode &e : elems) e.type = XML_ELEMENT_NODE;
+    xmlNodeSetPtr s = xmlXPathNodeSetCreate(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        for (xmlNode &e : elems) {
+            ASSERT_EQ(xmlXPathNodeSetAddNs(s, &e, p), 0);
+            ASSERT_EQ(xmlXPathNodeSetAddNs(s, &e, q), 0);
+        }
+    }
+    ASSERT_EQ(s->nodeCount, 2 * kElems);
+    xmlNodePtr copy = nsNode(&elems[7], q);
+    EXPECT_EQ(xmlXPathNodeSetContains(s, copy), 1);  // another copy is the same node
+    xmlXPathNodeSetFreeNs(reinterpret_cast<xmlNsPtr>(copy));
+    auto *held = reinterpret_cast<xmlNsPtr>(s->nodes[2 * kElems - 1]);
+    EXPECT_EQ(held->next, reinterpret_cast<xmlNsPtr>(&elems[kElems - 1]));
+    EXPECT_EQ(S(held->prefix), "q");
+    xmlXPathFreeNodeSet(s);
+}
+
+// Merging many small sets into one large set: each merge drops the nodes
+// the large set held on entry, keeps duplicates within the small set.
+TEST(NodeSet, MergeIntoLargeSetRepeatedly) {
+    constexpr int kNodes = 100000;
+    std::vector<xmlNode> pool(kNodes);
+    for (xmlNode &n : pool) n.type = XML_ELEMENT_NODE;
+    xmlNodeSetPtr big = xmlXPathNodeSetCreate(nullptr);
+    xmlNodeSetPtr small = xmlXPathNodeSetCreate(nullptr);
+    for (int i = 0; i < kNodes; ++i) {
+        small->nodeCount = 0;
+        xmlXPathNodeSetAddUnique(small, &pool[i]);
+        xmlXPathNodeSetAddUnique(small, &pool[i / 2]);  // present unless i is 0
+        ASSERT_EQ(xmlXPathNodeSetMerge(big, small), big);
+    }
+    ASSERT_EQ(big->nodeCount, kNodes + 1);  // pool[0] twice from the first merge
+    EXPECT_EQ(big->nodes[0], &pool[0]);
+    EXPECT_EQ(big->nodes[1], &pool[0]);
+    for (int i = 1; i < kNodes; ++i) ASSERT_EQ(big->nodes[i + 1], &pool[i]);
+    xmlXPathFreeNodeSet(small);
+    xmlXPathFreeNodeSet(big);
+}
