@@ -101,7 +101,7 @@ inline bool headLoadable(const void *p) {
 // (see headLoadable): AddressSanitizer would report what is a safe read.
 // Plain loads, not memcpy, which the sanitizer intercepts.
 using UnalignedWord [[gnu::aligned(1), gnu::may_alias]] = uint64_t;
-[[gnu::no_sanitize_address]] inline Head load16(const uint8_t *p) {
+[[gnu::no_sanitize_address, gnu::no_sanitize_thread]] inline Head load16(const uint8_t *p) {
     uint64_t lo = *reinterpret_cast<const UnalignedWord *>(p);
     uint64_t hi = *reinterpret_cast<const UnalignedWord *>(p + 8);
     if constexpr (std::endian::native == std::endian::big) {
@@ -136,7 +136,7 @@ inline bool shortHead(const uint8_t *p, size_t n, Head *h) {
 }
 
 // Bit i set when byte i of the 16 at p is zero (see headLoadable).
-[[gnu::no_sanitize_address]] inline unsigned zeroMask16(const uint8_t *p) {
+[[gnu::no_sanitize_address, gnu::no_sanitize_thread]] inline unsigned zeroMask16(const uint8_t *p) {
 #if defined(__SSE2__)
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
