@@ -78,33 +78,35 @@ void endElement(xmlParserCtxtPtr ctxt) {
     nodePop(ctxt);
 }
 
-// An attribute record, recycled or new, linked at the end of elem's list.
-// name is a dictionary string or, with owned, eaten.
+// An attribute record, recycled or carved from the pool, linked at the end
+// of elem's list.  name is a dictionary string or, with owned, eaten.
 xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
                         const xmlChar *name, bool owned) {
-    xmlAttrPtr ret = ctxt->freeAttrs;
-    if (ret) {
-        ctxt->freeAttrs = ret->next;
-        ctxt->freeAttrsCount--;
-        std::memset(ret, 0, sizeof(*ret));
-        ret->type = XML_ATTRIBUTE_NODE;
-        ret->doc = elem->doc;
-        ret->ns = ns;
-        ret->name = name;
-        if (!owned && !tree::dictOwns(tree::docDict(elem->doc), name)) {
-            ret->name = tree::internName(elem->doc, name);
-            if (!ret->name) {
-                xmlFree(ret);
-                return nullptr;
-            }
-        }
-        tree::appendAttr(elem, ret);
-        tree::registerNode(ret);
-        return ret;
+    xmlDict *dict = tree::docDict(elem->doc);
+    if (elem->type != XML_ELEMENT_NODE) {
+        if (owned) tree::freeOwned(dict, name);
+        return nullptr;
     }
-    if (owned || tree::dictOwns(tree::docDict(elem->doc), name))
-        return xmlNewNsPropEatName(elem, ns, const_cast<xmlChar *>(name), nullptr);
-    return xmlNewNsProp(elem, ns, name, nullptr);
+    xmlAttrPtr ret = recycledAttr(ctxt);
+    bool recycled = ret != nullptr;
+    if (!ret) ret = static_cast<xmlAttrPtr>(poolRecord(ctxt, sizeof(xmlAttr)));
+    if (!ret) {
+        if (owned) tree::freeOwned(dict, name);
+        tree::memError("building attribute");
+        return nullptr;
+    }
+    ret->type = XML_ATTRIBUTE_NODE;
+    ret->doc = elem->doc;
+    ret->ns = ns;
+    ret->name = owned || tree::dictOwns(dict, name) ? name : tree::internName(elem->doc, name);
+    if (!ret->name) {
+        tree::freeRecord(ret);
+        if (!recycled) tree::memError("building attribute");
+        return nullptr;
+    }
+    tree::appendAttr(elem, ret);
+    tree::registerNode(ret);
+    return ret;
 }
 
 // Makes list the attribute's value children.
@@ -460,29 +462,26 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
             return;
         }
     }
-    xmlNodePtr ret = ctxt->freeElems;
+    xmlNodePtr ret = recycledNode(ctxt);
+    bool recycled = ret != nullptr;
+    if (!ret) ret = static_cast<xmlNodePtr>(poolRecord(ctxt, sizeof(xmlNode)));
     if (ret) {
-        ctxt->freeElems = ret->next;
-        ctxt->freeElemsCount--;
-        std::memset(ret, 0, sizeof(*ret));
         ret->type = XML_ELEMENT_NODE;
         ret->doc = doc;
         ret->name = (owned || tree::dictOwns(doc->dict, name)) ? name : tree::internName(doc, name);
         if (!ret->name) {
-            xmlFree(ret);
-            errMemory(ctxt, "xmlSAX2StartElementNs");
-            return;
+            tree::freeRecord(ret);
+            ret = nullptr;
+            owned = false;
         }
-        tree::registerNode(ret);
-    } else if (owned || tree::dictOwns(doc->dict, name)) {
-        ret = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar *>(name), nullptr);
-    } else {
-        ret = xmlNewDocNode(doc, nullptr, name, nullptr);
     }
     if (!ret) {
+        if (owned) tree::freeOwned(doc->dict, name);
+        if (!recycled) tree::memError("building node");
         errMemory(ctxt, "xmlSAX2StartElementNs");
         return;
     }
+    tree::registerNode(ret);
     if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
     if (!parent) tree::appendChild(reinterpret_cast<xmlNodePtr>(doc), ret);
 

@@ -33,11 +33,11 @@ xmlNode *newRunNode(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElemen
     return n;
 }
 
-// Makes the node's content a private heap string when it is compact or a
-// dictionary string, so it can grow in place.  False after reporting.
+// Makes the node's content a private heap string when it is stored in the
+// node (compact or inline) or a dictionary string, so it can grow in place.  False after reporting.
 bool privatizeContent(xmlParserCtxtPtr ctxt, xmlNode *node) {
     xmlDict *dict = tree::docDict(node->doc);
-    if (!tree::isCompactText(node) && !tree::dictOwns(dict, node->content) &&
+    if (!tree::contentInNode(node) && !tree::dictOwns(dict, node->content) &&
         !tree::dictOwns(ctxt->dict, node->content))
         return true;
     xmlChar *copy = xmlStrdup(node->content);
@@ -124,32 +124,36 @@ void appendRun(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType
 
 namespace ostrel::sax2 {
 
-xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
+xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
     xmlNode *ret = ctxt->freeElems;
-    if (ret) {
-        ctxt->freeElems = ret->next;
-        ctxt->freeElemsCount--;
-    } else {
-        ret = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
-        if (!ret) {
-            xmlErrMemory(ctxt, "xmlSAX2Characters");
-            return nullptr;
-        }
-    }
+    if (!ret) return nullptr;
+    ctxt->freeElems = ret->next;
+    ctxt->freeElemsCount--;
     std::memset(ret, 0, sizeof(*ret));
-    ret->type = XML_TEXT_NODE;
-    ret->name = xmlStringText;
-    ret->doc = ctxt->document;
+    tree::headerWord(ret) &= ~tree::kInlineContent;
+    return ret;
+}
 
+xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt) {
+    xmlAttr *ret = ctxt->freeAttrs;
+    if (!ret) return nullptr;
+    ctxt->freeAttrs = ret->next;
+    ctxt->freeAttrsCount--;
+    std::memset(ret, 0, sizeof(*ret));
+    return ret;
+}
+
+void *poolRecord(xmlParserCtxtPtr ctxt, size_t size, size_t inlineBytes) {
+    return tree::pool::carve(ctxt, size, inlineBytes);
+}
+
+xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
+    // The content's form first: it decides the size of the record.
+    bool compact = false;
+    xmlChar *interned = nullptr;
     if (ctxt->dictNames && ctxt->dict && str) {
         if (len < 8 && (ctxt->options & kParseCompactText)) {
-            // Kept inside the node, in the storage of properties and nsDefs
-            // (at least eight bytes on every target).
-            static_assert(sizeof(ret->properties) + sizeof(ret->nsDefs) >= 8);
-            auto *inside = reinterpret_cast<xmlChar *>(&ret->properties);
-            std::memcpy(inside, str, size_t(len));
-            inside[len] = 0;
-            ret->content = inside;
+            compact = true;
         } else {
             xmlChar after = str[len];
             bool intern = false;
@@ -164,19 +168,51 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
                     }
             }
             if (intern) {
-                ret->content = const_cast<xmlChar *>(xmlDictLookup(ctxt->dict, str, len));
-                if (!ret->content) {
-                    xmlFree(ret);
+                interned = const_cast<xmlChar *>(xmlDictLookup(ctxt->dict, str, len));
+                if (!interned) {
                     errMemory(ctxt, "xmlSAX2TextNode");
                     return nullptr;
                 }
             }
         }
     }
-    if (!ret->content) {
+    size_t n = str ? size_t(len) : 0;
+    xmlNode *ret = recycledNode(ctxt);
+    // A copied content short enough goes right after the record, in the
+    // same pool block: one carve instead of two allocations.
+    bool inlined = !ret && !compact && !interned &&
+                   tree::pool::fits(sizeof(xmlNode), n + 1);
+    if (!ret) {
+        ret = static_cast<xmlNode *>(poolRecord(ctxt, sizeof(xmlNode), inlined ? n + 1 : 0));
+        if (!ret) {
+            xmlErrMemory(ctxt, "xmlSAX2Characters");
+            return nullptr;
+        }
+    }
+    ret->type = XML_TEXT_NODE;
+    ret->name = xmlStringText;
+    ret->doc = ctxt->document;
+
+    if (compact) {
+        // Kept inside the node, in the storage of properties and nsDefs
+        // (at least eight bytes on every target).
+        static_assert(sizeof(ret->properties) + sizeof(ret->nsDefs) >= 8);
+        auto *inside = reinterpret_cast<xmlChar *>(&ret->properties);
+        std::memcpy(inside, str, n);
+        inside[n] = 0;
+        ret->content = inside;
+    } else if (interned) {
+        ret->content = interned;
+    } else if (inlined) {
+        xmlChar *inside = tree::inlineStorage(ret);
+        if (n) std::memcpy(inside, str, n);
+        inside[n] = 0;
+        ret->content = inside;
+        tree::headerWord(ret) |= tree::kInlineContent;
+    } else {
         ret->content = str ? xmlStrndup(str, len) : xmlStrdup(reinterpret_cast<const xmlChar *>(""));
         if (!ret->content) {
-            xmlFree(ret);
+            tree::freeRecord(ret);
             errMemory(ctxt, "xmlSAX2TextNode");
             return nullptr;
         }

@@ -145,7 +145,7 @@ xmlNode *copyOne(const xmlNode *node, xmlDoc *doc, xmlNode *parent, int extended
         default:
             break;
     }
-    xmlNode *ret = allocZeroed<xmlNode>();
+    xmlNode *ret = allocRecord<xmlNode>();
     if (!ret) {
         memError("copying node");
         return nullptr;
@@ -157,7 +157,7 @@ xmlNode *copyOne(const xmlNode *node, xmlDoc *doc, xmlNode *parent, int extended
         if (isConstName(node->name)) {
             ret->name = node->name;
         } else if (!(ret->name = internName(doc, node->name))) {
-            xmlFree(ret);
+            freeRecord(ret);
             memError("copying node");
             return nullptr;
         }

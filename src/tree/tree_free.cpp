@@ -84,12 +84,12 @@ void releaseNode(xmlNode *n) {
         case XML_ENTITY_REF_NODE:
             break;
         default:
-            if (!isCompactText(n)) freeOwned(dict, n->content);
+            if (!contentInNode(n)) freeOwned(dict, n->content);
             break;
     }
     if (n->type != XML_TEXT_NODE && n->type != XML_COMMENT_NODE && !isConstName(n->name))
         freeOwned(dict, n->name);
-    xmlFree(n);
+    freeRecord(n);
 }
 
 // An entity declaration still listed in a table is the table's to free.
@@ -199,7 +199,7 @@ void xmlFreeProp(xmlAttrPtr cur) {
     forgetAttr(cur->doc, cur);
     if (cur->children) xmlFreeNodeList(cur->children);
     freeOwned(docDict(cur->doc), cur->name);
-    xmlFree(cur);
+    freeRecord(cur);
 }
 
 void xmlFreePropList(xmlAttrPtr cur) {
