@@ -117,6 +117,8 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
+        // The parse stops short: its document is not a finished one.
+        ctxt->wellFormed = 0;
     }
     if (extra)
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,

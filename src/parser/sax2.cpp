@@ -95,6 +95,8 @@ void errMemory(xmlParserCtxtPtr ctxt, const char *what) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
+        // The tree is missing whatever came after: never a finished document.
+        ctxt->wellFormed = 0;
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
                     XML_ERR_NO_MEMORY, XML_ERR_ERROR, nullptr, 0, what, "out of memory\n", nullptr,
