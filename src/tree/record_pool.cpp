@@ -11,17 +11,7 @@ namespace ostrel::tree {
 
 namespace {
 
-// A chunk's header, in front of the records carved from it.  live starts
-// at kHold, the pool's hold, which keeps the frees made during the parse
-// from reaching zero; letting go, the pool swaps its hold for the number
-// of records it carved, in one atomic step.  next, end and carved are the
-// carving state, touched only by the context that owns the chunk.
-struct Chunk {
-    std::atomic<int64_t> live;
-    int64_t carved;
-    char *next;
-    char *end;
-};
+using pool::Chunk;
 
 constexpr int64_t kHold = int64_t(1) << 48;
 
@@ -29,8 +19,6 @@ static_assert(sizeof(Chunk) % 16 == 0);
 static_assert(sizeof(xmlNode) % 8 == 0 && sizeof(xmlAttr) % 8 == 0);
 static_assert(std::atomic<int64_t>::is_always_lock_free);
 static_assert(pool::kChunkSize / pool::kMaxBlock >= 32);
-
-constexpr size_t roundUp(size_t n) { return (n + 7) & ~size_t(7); }
 
 Chunk *newChunk() {
     void *mem = xmlMalloc(pool::kChunkSize);
@@ -63,22 +51,13 @@ void freeRecord(void *rec) {
 
 namespace pool {
 
-void *carve(xmlParserCtxt *ctxt, size_t size, size_t inlineBytes) {
-    size_t block = roundUp(kRecordHeader + size + inlineBytes);
+void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size) {
     if (block > kMaxBlock) return nullptr;
-    auto *c = static_cast<Chunk *>(ctxt->recordPool);
-    if (!c || static_cast<size_t>(c->end - c->next) < block) {
-        Chunk *fresh = newChunk();
-        if (!fresh) return nullptr;
-        release(ctxt);
-        ctxt->recordPool = c = fresh;
-    }
-    char *p = c->next;
-    c->next += block;
-    c->carved++;
-    *reinterpret_cast<uintptr_t *>(p) = reinterpret_cast<uintptr_t>(c);
-    std::memset(p + kRecordHeader, 0, size);
-    return p + kRecordHeader;
+    Chunk *fresh = newChunk();
+    if (!fresh) return nullptr;
+    release(ctxt);
+    ctxt->recordPool = fresh;
+    return carve(ctxt, size, block - kRecordHeader - size);
 }
 
 void release(xmlParserCtxt *ctxt) {

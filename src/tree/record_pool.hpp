@@ -21,11 +21,13 @@
 // frees the chunk.
 #pragma once
 
+#include <ostrel/parser.h>
 #include <ostrel/tree.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ostrel::tree {
 
@@ -99,10 +101,37 @@ inline constexpr size_t kMaxBlock = 1024;
 // Whether a record of size bytes with n inline bytes fits one block.
 inline bool fits(size_t size, size_t n) { return kRecordHeader + size + n <= kMaxBlock; }
 
+// A chunk's header, in front of the records carved from it.  live starts
+// at a large hold, the pool's, which keeps the frees made during the parse
+// from reaching zero; letting go, the pool swaps its hold for the number
+// of records it carved, in one atomic step.  next, end and carved are the
+// carving state, touched only by the context that owns the chunk.
+struct Chunk {
+    std::atomic<int64_t> live;
+    int64_t carved;
+    char *next;
+    char *end;
+};
+
+// carve's slow path: a new chunk, then the record.
+void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size);
+
 // A zeroed record of size bytes with its chunk in the header, followed by
 // inlineBytes uninitialized bytes (the whole within kMaxBlock).  NULL on
-// allocation failure (the caller reports).
-void *carve(xmlParserCtxt *ctxt, size_t size, size_t inlineBytes = 0);
+// allocation failure (the caller reports).  Inline, so that the zeroing of
+// a record of constant size compiles to a few stores.
+inline void *carve(xmlParserCtxt *ctxt, size_t size, size_t inlineBytes = 0) {
+    size_t block = (kRecordHeader + size + inlineBytes + 7) & ~size_t(7);
+    auto *c = static_cast<Chunk *>(ctxt->recordPool);
+    if (!c || static_cast<size_t>(c->end - c->next) < block || block > kMaxBlock)
+        return carveFresh(ctxt, block, size);
+    char *p = c->next;
+    c->next += block;
+    c->carved++;
+    *reinterpret_cast<uintptr_t *>(p) = reinterpret_cast<uintptr_t>(c);
+    std::memset(p + kRecordHeader, 0, size);
+    return p + kRecordHeader;
+}
 
 // Lets go of the current chunk (the parse is over, or the context is
 // reset or freed); the next carve starts a new one.
