@@ -109,6 +109,35 @@ xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
     return ret;
 }
 
+// A registered element of doc named name (a dictionary string or, with
+// owned, eaten): recycled from the context's free list when recycle is
+// set and the list has one, else carved from the context's record pool.
+// NULL after reporting the callback `what` on failure.
+xmlNodePtr newElementNode(xmlParserCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *name, bool owned,
+                          bool recycle, const char *what) {
+    xmlNodePtr ret = recycle ? recycledNode(ctxt) : nullptr;
+    bool recycled = ret != nullptr;
+    if (!ret) ret = static_cast<xmlNodePtr>(poolRecord(ctxt, sizeof(xmlNode)));
+    if (ret) {
+        ret->type = XML_ELEMENT_NODE;
+        ret->doc = doc;
+        ret->name = (owned || tree::dictOwns(doc->dict, name)) ? name : tree::internName(doc, name);
+        if (!ret->name) {
+            tree::freeRecord(ret);
+            ret = nullptr;
+            owned = false;  // only a name that was not eaten is interned
+        }
+    }
+    if (!ret) {
+        if (owned) tree::freeOwned(doc->dict, name);
+        if (!recycled) tree::memError("building node");
+        errMemory(ctxt, what);
+        return nullptr;
+    }
+    tree::registerNode(ret);
+    return ret;
+}
+
 // Makes list the attribute's value children.
 void adoptValue(xmlAttrPtr attr, xmlNodePtr list) {
     attr->children = list;
@@ -462,26 +491,8 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
             return;
         }
     }
-    xmlNodePtr ret = recycledNode(ctxt);
-    bool recycled = ret != nullptr;
-    if (!ret) ret = static_cast<xmlNodePtr>(poolRecord(ctxt, sizeof(xmlNode)));
-    if (ret) {
-        ret->type = XML_ELEMENT_NODE;
-        ret->doc = doc;
-        ret->name = (owned || tree::dictOwns(doc->dict, name)) ? name : tree::internName(doc, name);
-        if (!ret->name) {
-            tree::freeRecord(ret);
-            ret = nullptr;
-            owned = false;
-        }
-    }
-    if (!ret) {
-        if (owned) tree::freeOwned(doc->dict, name);
-        if (!recycled) tree::memError("building node");
-        errMemory(ctxt, "xmlSAX2StartElementNs");
-        return;
-    }
-    tree::registerNode(ret);
+    xmlNodePtr ret = newElementNode(ctxt, doc, name, owned, true, "xmlSAX2StartElementNs");
+    if (!ret) return;
     if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
     if (!parent) tree::appendChild(reinterpret_cast<xmlNodePtr>(doc), ret);
 
@@ -564,11 +575,8 @@ void xmlSAX2StartElement(void *ctx, const xmlChar *fullname, const xmlChar **att
         return;
     }
     ScopeGuard prefixGuard([&] { xmlFree(prefix); });
-    xmlNodePtr ret = xmlNewDocNodeEatName(doc, nullptr, name, nullptr);
-    if (!ret) {
-        errMemory(ctxt, "xmlSAX2StartElement");
-        return;
-    }
+    xmlNodePtr ret = newElementNode(ctxt, doc, name, true, false, "xmlSAX2StartElement");
+    if (!ret) return;
     if (!parent) tree::appendChild(reinterpret_cast<xmlNodePtr>(doc), ret);
     if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
     if (!pushElement(ctxt, ret)) return;
