@@ -40,13 +40,38 @@ void *allocRecord(size_t size) {
     return block + kRecordHeader;
 }
 
+namespace {
+
+// Drops n live records of chunk c; the last one out frees it.
+void dropLive(Chunk *c, int64_t n) {
+    if (c->live.fetch_sub(n, std::memory_order_acq_rel) == n) xmlFree(c);
+}
+
+}  // namespace
+
 void freeRecord(void *rec) {
     auto *chunk = reinterpret_cast<Chunk *>(headerWord(rec) & ~kHeaderFlags);
     if (!chunk) {
         xmlFree(static_cast<char *>(rec) - kRecordHeader);
         return;
     }
-    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) xmlFree(chunk);
+    dropLive(chunk, 1);
+}
+
+void RecordRelease::flush() {
+    if (chunk_) dropLive(reinterpret_cast<Chunk *>(chunk_), count_);
+    chunk_ = 0;
+    count_ = 0;
+}
+
+void RecordRelease::dropOther(void *rec, uintptr_t chunk) {
+    if (!chunk) {
+        xmlFree(static_cast<char *>(rec) - kRecordHeader);
+        return;
+    }
+    flush();
+    chunk_ = chunk;
+    count_ = 1;
 }
 
 namespace pool {
@@ -64,8 +89,7 @@ void release(xmlParserCtxt *ctxt) {
     auto *c = static_cast<Chunk *>(ctxt->recordPool);
     if (!c) return;
     ctxt->recordPool = nullptr;
-    int64_t drop = kHold - c->carved;
-    if (c->live.fetch_sub(drop, std::memory_order_acq_rel) == drop) xmlFree(c);
+    dropLive(c, kHold - c->carved);
 }
 
 }  // namespace pool

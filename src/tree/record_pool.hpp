@@ -71,6 +71,36 @@ T *allocRecord() {
 // live record of its chunk.  Strings and links are the caller's business.
 void freeRecord(void *rec);
 
+// Frees the records of one tree walk.  A walk meets the records of a
+// parsed tree in the order they were carved, so it counts the run of
+// records from one chunk and drops them from the chunk's count in one
+// atomic step (at the end of the run, or of the walk) instead of one step
+// per record.  The chunk stays allocated until then, which is all the
+// deferral changes.
+class RecordRelease {
+public:
+    RecordRelease() = default;
+    RecordRelease(const RecordRelease &) = delete;
+    RecordRelease &operator=(const RecordRelease &) = delete;
+    ~RecordRelease() { flush(); }
+
+    void drop(void *rec) {
+        uintptr_t chunk = headerWord(rec) & ~kHeaderFlags;
+        if (chunk && chunk == chunk_) {
+            ++count_;
+            return;
+        }
+        dropOther(rec, chunk);
+    }
+    void flush();
+
+private:
+    void dropOther(void *rec, uintptr_t chunk);
+
+    uintptr_t chunk_ = 0;
+    int64_t count_ = 0;
+};
+
 // Where a record's inline content starts: right after the record.
 inline xmlChar *inlineStorage(xmlNode *n) { return reinterpret_cast<xmlChar *>(n + 1); }
 
