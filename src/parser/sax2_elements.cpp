@@ -438,7 +438,8 @@ void registerIdOrRef(xmlParserCtxtPtr ctxt, xmlAttrPtr attr, const xmlChar *pref
     if (!text || text->type != XML_TEXT_NODE || text->next || !text->content) return;
     xmlDocPtr doc = ctxt->document;
     const xmlChar *content = text->content;
-    if (prefix && xmlStrEqual(prefix, X("xml")) && xmlStrEqual(localname, X("id"))) {
+    if (prefix && prefix[0] == 'x' && xmlStrEqual(prefix, X("xml")) && localname[0] == 'i' &&
+        xmlStrEqual(localname, X("id"))) {
         if (xmlValidateNCName(content, 1) != 0)
             xmlValidityErr(ctxt, kDtdXmlIdValue, "xml:id : attribute value %s is not an NCName\n",
                            content, nullptr);
