@@ -124,23 +124,29 @@ void appendRun(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType
 
 namespace ostrel::sax2 {
 
-xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
-    xmlNode *ret = ctxt->freeElems;
+namespace {
+
+// Takes the first record of a context free list, zeroed.
+template <typename T>
+T *popRecycled(T *&list, int &count) {
+    T *ret = list;
     if (!ret) return nullptr;
-    ctxt->freeElems = ret->next;
-    ctxt->freeElemsCount--;
+    list = ret->next;
+    count--;
     std::memset(ret, 0, sizeof(*ret));
-    tree::headerWord(ret) &= ~tree::kInlineContent;
+    return ret;
+}
+
+}  // namespace
+
+xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
+    xmlNode *ret = popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
+    if (ret) tree::headerWord(ret) &= ~tree::kInlineContent;
     return ret;
 }
 
 xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt) {
-    xmlAttr *ret = ctxt->freeAttrs;
-    if (!ret) return nullptr;
-    ctxt->freeAttrs = ret->next;
-    ctxt->freeAttrsCount--;
-    std::memset(ret, 0, sizeof(*ret));
-    return ret;
+    return popRecycled(ctxt->freeAttrs, ctxt->freeAttrsCount);
 }
 
 void *poolRecord(xmlParserCtxtPtr ctxt, size_t size, size_t inlineBytes) {

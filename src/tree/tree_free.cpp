@@ -48,25 +48,14 @@ bool isTableDecl(const xmlNode *n) {
     return n->type == XML_ELEMENT_DECL || n->type == XML_ATTRIBUTE_DECL;
 }
 
-// Whether the list walk goes down into n's children: not into references
-// (the entity's), documents and DTDs (freed whole), attributes and
-// declarations (freed by their own functions).
+// Whether the list walk goes down into n's children: only into those of
+// the tree's own node records (documents, DTDs, declarations and namespace
+// records, the records without a header, are freed whole by their own
+// functions), and not into attributes (freed by theirs) or references
+// (the children are the entity's).
 bool walkInto(const xmlNode *n) {
-    if (!n->children) return false;
-    switch (n->type) {
-        case XML_ENTITY_REF_NODE:
-        case XML_DOCUMENT_NODE:
-        case XML_HTML_DOCUMENT_NODE:
-        case XML_DTD_NODE:
-        case XML_ATTRIBUTE_NODE:
-        case XML_ELEMENT_DECL:
-        case XML_ATTRIBUTE_DECL:
-        case XML_ENTITY_DECL:
-        case XML_NAMESPACE_DECL:
-            return false;
-        default:
-            return true;
-    }
+    return n->children && n->type != XML_ENTITY_REF_NODE && n->type != XML_ATTRIBUTE_NODE &&
+           carriesHeader(n->type);
 }
 
 void freeList(xmlNode *cur, RecordRelease &rel);
