@@ -33,22 +33,11 @@ xmlNode *newRunNode(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElemen
     return n;
 }
 
-// Makes the node's content a private heap string when it is stored in the
-// node (compact or inline) or a dictionary string, so it can grow in place.  False after reporting.
-bool privatizeContent(xmlParserCtxtPtr ctxt, xmlNode *node) {
-    xmlDict *dict = tree::docDict(node->doc);
-    if (!tree::contentInNode(node) && !tree::dictOwns(dict, node->content) &&
-        !tree::dictOwns(ctxt->dict, node->content))
-        return true;
-    xmlChar *copy = xmlStrdup(node->content);
-    if (!copy) {
-        errMemory(ctxt, "xmlSAX2Characters: xmlStrdup returned NULL");
-        return false;
-    }
-    tree::setContent(node, copy);
-    ctxt->textLength = xmlStrlen(copy);
-    ctxt->textCapacity = ctxt->textLength + 1;
-    return true;
+// Whether the node's content is one the builder must not grow in place:
+// stored in the node (compact or inline) or a dictionary string.
+bool sharedContent(xmlParserCtxtPtr ctxt, const xmlNode *node) {
+    return tree::contentInNode(node) || tree::dictOwns(tree::docDict(node->doc), node->content) ||
+           tree::dictOwns(ctxt->dict, node->content);
 }
 
 // The size limits on a text node about to reach total bytes.
@@ -64,6 +53,19 @@ bool withinLimits(xmlParserCtxtPtr ctxt, long long total) {
     return true;
 }
 
+// The capacity a text of total bytes grows to from capacity cap: twice
+// (cap + len), capped at the largest int; 0 (after reporting) when even
+// that leaves no room for the terminator.
+int grownCapacity(xmlParserCtxtPtr ctxt, long long cap, int len, long long total) {
+    long long size = 2LL * (cap + len);
+    if (size > INT_MAX) size = INT_MAX;
+    if (size <= total) {
+        errMemory(ctxt, "xmlSAX2Characters overflow prevented");
+        return 0;
+    }
+    return static_cast<int>(size);
+}
+
 // Appends a run to the text node the builder is extending.
 void extendRun(xmlParserCtxtPtr ctxt, xmlNode *last, const xmlChar *ch, int len) {
     // In place only for a text node this run built (positive capacity)
@@ -74,19 +76,38 @@ void extendRun(xmlParserCtxtPtr ctxt, xmlNode *last, const xmlChar *ch, int len)
                    ctxt->textLength < ctxt->textCapacity && ctxt->textLength >= 0 &&
                    last->content[ctxt->textLength] == 0;
     if (inPlace) {
-        if (!privatizeContent(ctxt, last)) return;
+        if (sharedContent(ctxt, last)) {
+            // A private copy, made at once with the room the growth below
+            // would give a copy of exactly its length: one allocation
+            // instead of a copy and a reallocation.
+            int have = xmlStrlen(last->content);
+            long long total = static_cast<long long>(have) + len;
+            if (!withinLimits(ctxt, total)) return;
+            int size = grownCapacity(ctxt, have + 1LL, len, total);
+            if (!size) return;
+            auto *copy = static_cast<xmlChar *>(xmlMallocAtomic(size_t(size)));
+            if (!copy) {
+                errMemory(ctxt, "xmlSAX2Characters: xmlStrdup returned NULL");
+                return;
+            }
+            std::memcpy(copy, last->content, size_t(have));
+            copy[have] = 0;
+            tree::setContent(last, copy);
+            ctxt->textLength = have;
+            ctxt->textCapacity = size;
+        }
         long long total = static_cast<long long>(ctxt->textLength) + len;
         if (!withinLimits(ctxt, total)) return;
         if (total >= ctxt->textCapacity) {
-            long long size = 2LL * (static_cast<long long>(ctxt->textCapacity) + len);
-            if (size > INT_MAX) size = INT_MAX;
+            int size = grownCapacity(ctxt, ctxt->textCapacity, len, total);
+            if (!size) return;
             auto *grown = static_cast<xmlChar *>(xmlRealloc(last->content, size_t(size)));
             if (!grown) {
                 errMemory(ctxt, "xmlSAX2Characters");
                 return;
             }
             last->content = grown;
-            ctxt->textCapacity = static_cast<int>(size);
+            ctxt->textCapacity = size;
         }
         std::memcpy(last->content + ctxt->textLength, ch, size_t(len));
         ctxt->textLength += len;

@@ -171,15 +171,26 @@ TEST(Pool, InlineTextEditsMatchHeapText) {
 }
 
 TEST(Pool, TextSplitAcrossEventsGrowsOutOfTheNode) {
-    // References split the run into several character events: the first
-    // makes an inline node, the next ones must move it to the heap.
-    xmlDoc *doc = parse("<a>one &amp; two &#x41; three</a>");
-    ASSERT_NE(doc, nullptr);
-    xmlNode *t = root(doc)->children;
-    EXPECT_EQ(t->next, nullptr);
-    EXPECT_EQ(str(t->content), "one & two A three");
-    EXPECT_FALSE(contentInNode(t));
-    xmlFreeDoc(doc);
+    // References split a run into several character events: the first
+    // makes the node (content inline, or on the heap past the inline
+    // limit), the next ones grow it into one private string.
+    const std::string longRun(3000, 'x');
+    struct Case {
+        std::string input, expected;
+    } cases[] = {
+        {"<a>one &amp; two &#x41; three</a>", "one & two A three"},
+        {"<a>" + longRun + "&amp;" + longRun + "</a>", longRun + "&" + longRun},
+        {"<a>&lt;&gt;&amp;&#65;&#x42;</a>", "<>&AB"},
+    };
+    for (const Case &c : cases) {
+        xmlDoc *doc = parse(c.input);
+        ASSERT_NE(doc, nullptr);
+        xmlNode *t = root(doc)->children;
+        EXPECT_EQ(t->next, nullptr);
+        EXPECT_EQ(str(t->content), c.expected);
+        EXPECT_FALSE(contentInNode(t));
+        xmlFreeDoc(doc);
+    }
 }
 
 TEST(Pool, ParseSurvivesEveryAllocationFailure) {
