@@ -308,12 +308,11 @@ bool cloneString(xmlDoc *doc, const xmlChar *s, const xmlChar **out) {
 
 // A zeroed record of n's type with n's name and content, for destDoc.
 xmlNode *cloneOne(const xmlNode *n, xmlDoc *doc, xmlDoc *srcDoc) {
-    xmlNode *c = allocRecord<xmlNode>();
+    xmlNode *c = allocNodeRecord(n->type);
     if (!c) {
         memError("xmlDOMWrapCloneNode(): allocating a node");
         return nullptr;
     }
-    c->type = n->type;
     c->doc = doc;
     bool ok = true;
     if (n->name) {

@@ -74,6 +74,25 @@ void RecordRelease::dropOther(void *rec, uintptr_t chunk) {
     count_ = 1;
 }
 
+xmlNode *allocNodeRecord(xmlElementType type) {
+    void *n = nullptr;
+    if (carriesHeader(type)) {
+        n = allocRecord(sizeof(xmlNode));
+    } else if ((n = xmlMalloc(sizeof(xmlNode)))) {
+        std::memset(n, 0, sizeof(xmlNode));
+    }
+    auto *node = static_cast<xmlNode *>(n);
+    if (node) node->type = type;
+    return node;
+}
+
+void freeNodeRecord(xmlNode *n) {
+    if (carriesHeader(n->type))
+        freeRecord(n);
+    else
+        xmlFree(n);
+}
+
 namespace pool {
 
 void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size) {

@@ -1,13 +1,15 @@
 // Where tree records live: the hidden header word, the heap and pooled
 // allocations, and the one free routine every tree free path ends in.
 //
-// Type rule.  Every xmlNode and xmlAttr the library allocates (element,
-// attribute, text, CDATA, entity reference, PI, comment, fragment,
-// inclusion markers, and copies of any other node kind) is preceded by one
-// header word.  Documents, DTDs, namespace records and the DTD and entity
-// declarations carry none: they are plain xmlMalloc blocks, freed with
-// xmlFree.  Whatever reaches the tree's node and attribute release
-// therefore has a header, and nothing else is ever given to freeRecord.
+// Type rule.  Every xmlNode and xmlAttr of the kinds the library creates
+// (element, attribute, text, CDATA, entity reference, PI, comment,
+// fragment, inclusion markers) is preceded by one header word.
+// Documents, DTDs, namespace records, the DTD and entity declarations, and
+// nodes of the kinds the library never creates (entity, document type and
+// notation nodes, which only a caller makes, with its own allocation, or a
+// copy of one) carry none: they are plain xmlMalloc blocks, freed with
+// xmlFree.  The type field alone tells which, so nothing without a header
+// is ever given to freeRecord.
 //
 // The header word holds the address of the pool chunk the record was
 // carved from (0 for a record of its own heap block) and flag bits in the
@@ -42,8 +44,10 @@ inline uintptr_t &headerWord(const void *rec) {
         const_cast<char *>(static_cast<const char *>(rec)) - kRecordHeader);
 }
 
-// Whether records of this type carry the header word (see the type rule).
-inline bool carriesHeader(xmlElementType type) {
+// Records that are not nodes of a tree's content: documents, DTDs, the
+// declarations and namespace records, each freed whole by its own
+// function.
+inline bool isFreedWhole(xmlElementType type) {
     switch (type) {
         case XML_DOCUMENT_NODE:
         case XML_HTML_DOCUMENT_NODE:
@@ -52,10 +56,16 @@ inline bool carriesHeader(xmlElementType type) {
         case XML_ATTRIBUTE_DECL:
         case XML_ENTITY_DECL:
         case XML_NAMESPACE_DECL:
-            return false;
-        default:
             return true;
+        default:
+            return false;
     }
+}
+
+// Whether records of this type carry the header word (see the type rule).
+inline bool carriesHeader(xmlElementType type) {
+    return !isFreedWhole(type) && type != XML_ENTITY_NODE && type != XML_DOCUMENT_TYPE_NODE &&
+           type != XML_NOTATION_NODE;
 }
 
 // A zeroed record of size bytes in a heap block of its own, with a clear
@@ -70,6 +80,12 @@ T *allocRecord() {
 // Releases a record with a header: frees its heap block, or drops one
 // live record of its chunk.  Strings and links are the caller's business.
 void freeRecord(void *rec);
+
+// A zeroed heap xmlNode of the given type, with a header when the type
+// rule gives it one (copies of any node kind are made this way), and its
+// release.  NULL on allocation failure (the caller reports).
+xmlNode *allocNodeRecord(xmlElementType type);
+void freeNodeRecord(xmlNode *n);
 
 // Frees the records of one tree walk.  A walk meets the records of a
 // parsed tree in the order they were carved, so it counts the run of

@@ -48,14 +48,12 @@ bool isTableDecl(const xmlNode *n) {
     return n->type == XML_ELEMENT_DECL || n->type == XML_ATTRIBUTE_DECL;
 }
 
-// Whether the list walk goes down into n's children: only into those of
-// the tree's own node records (documents, DTDs, declarations and namespace
-// records, the records without a header, are freed whole by their own
-// functions), and not into attributes (freed by theirs) or references
-// (the children are the entity's).
+// Whether the list walk goes down into n's children: not into references
+// (the entity's), attributes (freed by their own function) or the records
+// freed whole.
 bool walkInto(const xmlNode *n) {
     return n->children && n->type != XML_ENTITY_REF_NODE && n->type != XML_ATTRIBUTE_NODE &&
-           carriesHeader(n->type);
+           !isFreedWhole(n->type);
 }
 
 void freeList(xmlNode *cur, RecordRelease &rel);
@@ -92,7 +90,10 @@ void releaseNode(xmlNode *n, RecordRelease &rel) {
     }
     if (n->type != XML_TEXT_NODE && n->type != XML_COMMENT_NODE && !isConstName(n->name))
         freeOwned(dict, n->name);
-    rel.drop(n);
+    if (carriesHeader(n->type))
+        rel.drop(n);
+    else
+        xmlFree(n);  // a kind only callers make (see the type rule)
 }
 
 // An entity declaration still listed in a table is the table's to free.

@@ -6,6 +6,7 @@
 #include <ostrel/tree.h>
 #include <ostrel/xpath.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,17 @@ TEST(Pool, EveryRecordKindFreesThroughItsFunction) {
         xmlNode *c = a->children;
         xmlUnlinkNode(c);
         xmlFreeNode(c);
+    }
+    // Kinds only callers make, in blocks of their own, and a copy of one.
+    for (xmlElementType type : {XML_NOTATION_NODE, XML_ENTITY_NODE, XML_DOCUMENT_TYPE_NODE}) {
+        auto *own = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
+        std::memset(own, 0, sizeof *own);
+        own->type = type;
+        own->name = xmlStrdup(S("own"));
+        xmlNodeSetContentLen(own, S("n"), 1);
+        xmlNodeAddContentLen(own, S("x"), 1);
+        if (xmlNode *copy = xmlCopyNode(own, 1)) xmlFreeNode(copy);
+        xmlFreeNode(own);
     }
     // XPath's namespace nodes are its own records.
     xmlXPathContext *ctx = xmlXPathNewContext(doc);
