@@ -10,7 +10,7 @@ CI_BUILD ?= build-ci
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 8
 
-.PHONY: all deps demo test fuzz-smoke bench clean
+.PHONY: all deps demo test tsan fuzz-smoke bench clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,7 +26,15 @@ test: deps
 	cmake -S . -B $(CI_BUILD) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_BENCH=OFF
 	cmake --build $(CI_BUILD) -j $(JOBS)
 	cd $(CI_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) tsan
 	$(MAKE) fuzz-smoke
+
+# The eight-thread test under ThreadSanitizer (CMakePresets.json, build-tsan/):
+# about a minute to build on two cores, under a second to run.
+tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # A few seconds of libFuzzer per harness (skipped, with a note, without clang).
 fuzz-smoke:

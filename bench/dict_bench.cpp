@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "text/dict.hpp"
+
 namespace {
 
 const xmlChar *X(const std::string &s) { return reinterpret_cast<const xmlChar *>(s.c_str()); }
@@ -60,24 +62,50 @@ const Mix &mix() {
     return m;
 }
 
-void internHits(benchmark::State &state, bool explicitLength) {
+// How the hit benchmarks ask: the public call with the length or with a
+// zero-terminated name, or the inlined entry point the parser uses.
+enum class Ask { Length, ZeroTerminated, Inlined };
+
+void internHits(benchmark::State &state, Ask ask) {
     const Mix &m = mix();
     xmlDictPtr d = xmlDictCreate();
     for (auto &n : m.names) xmlDictLookup(d, X(n), -1);
     for (auto _ : state) {
         for (int i : m.seq) {
             const std::string &n = m.names[i];
-            benchmark::DoNotOptimize(xmlDictLookup(d, X(n), explicitLength ? int(n.size()) : -1));
+            if (ask == Ask::Inlined)
+                benchmark::DoNotOptimize(ostrel::dictLookup(d, X(n), n.size()));
+            else
+                benchmark::DoNotOptimize(
+                    xmlDictLookup(d, X(n), ask == Ask::Length ? int(n.size()) : -1));
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.seq.size()));
     xmlDictFree(d);
 }
 
-void BM_DictInternHit(benchmark::State &s) { internHits(s, true); }
-void BM_DictInternHitZeroTerminated(benchmark::State &s) { internHits(s, false); }
+void BM_DictInternHit(benchmark::State &s) { internHits(s, Ask::Length); }
+void BM_DictInternHitZeroTerminated(benchmark::State &s) { internHits(s, Ask::ZeroTerminated); }
+// The parser's entry point: the hit path inlined into the caller's loop.
+void BM_DictInternHitInlined(benchmark::State &s) { internHits(s, Ask::Inlined); }
 BENCHMARK(BM_DictInternHit);
 BENCHMARK(BM_DictInternHitZeroTerminated);
+BENCHMARK(BM_DictInternHitInlined);
+
+// The loop of the hit benchmarks without the lookup (reading each name's
+// first byte stands in for it): what the figures above include besides
+// the dictionary.
+void BM_DictInternHitLoopAlone(benchmark::State &state) {
+    const Mix &m = mix();
+    for (auto _ : state) {
+        for (int i : m.seq) {
+            const std::string &n = m.names[i];
+            benchmark::DoNotOptimize(n.data()[0] + n.size());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.seq.size()));
+}
+BENCHMARK(BM_DictInternHitLoopAlone);
 
 // A fresh dictionary per pass: the first sight of each name is a miss
 // (store), the rest are hits, as when parsing one document.

@@ -269,6 +269,14 @@ void reportInputs(const xmlParserCtxt *ctxt, xmlParserInputPtr *input, xmlParser
 
 using ostrel::Channel;
 
+namespace ostrel {
+namespace {
+thread_local unsigned long tNoMemoryReports = 0;
+}  // namespace
+
+unsigned long noMemoryReports() { return tNoMemoryReports; }
+}  // namespace ostrel
+
 extern "C" {
 
 void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channel, void *data,
@@ -276,6 +284,7 @@ void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channe
                      const char *file, int line, const char *str1, const char *str2,
                      const char *str3, int int1, int col, const char *msg, ...) {
     if (code == XML_ERR_OK) return;
+    if (code == XML_ERR_NO_MEMORY) ++ostrel::tNoMemoryReports;
     if (level == XML_ERR_WARNING && *__xmlGetWarningsDefaultValue() == 0) return;
 
     // 1. The structured receiver: the context's SAX2 slot, else the thread's.

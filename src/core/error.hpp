@@ -14,6 +14,12 @@ inline void errMemory(int domain, const char *what) {
     __xmlSimpleError(domain, XML_ERR_NO_MEMORY, nullptr, nullptr, what);
 }
 
+// How many allocation failures (code 2) this thread has reported so far.
+// A caller whose callee reports such a failure without a failure value of
+// its own (a declaration silently not stored, a write silently dropped)
+// compares two readings to learn that its result is incomplete.
+unsigned long noMemoryReports();
+
 // A printf-style receiver and the first argument it is called with.
 struct Channel {
     xmlGenericErrorFunc fn;

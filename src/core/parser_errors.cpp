@@ -115,10 +115,11 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+        // What was built so far is incomplete: never hand it back as a
+        // well-formed document.
+        ctxt->wellFormed = 0;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
-        // The parse stops short: its document is not a finished one.
-        ctxt->wellFormed = 0;
     }
     if (extra)
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
@@ -128,6 +129,14 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
                         XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
                         0, "Memory allocation failed\n");
+}
+
+void noteMemoryFailure(xmlParserCtxtPtr ctxt) {
+    if (!ctxt) return;
+    ctxt->wellFormed = 0;
+    if (ctxt->lastErrorCode == 0) ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+    ctxt->saxDisabled = 1;
+    ctxt->state = XML_PARSER_EOF;
 }
 
 void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra) {
@@ -233,17 +242,17 @@ void xmlNsWarning(xmlParserCtxtPtr ctxt, const char *fmt, const xmlChar *s1, con
 }
 
 void xmlValidityErr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
-                    const xmlChar *s2) {
+                    const xmlChar *s2, int domain) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = code;
         __xmlRaiseError(saxStructured(ctxt), ctxt->validationContext.errorCallback,
-                        ctxt->validationContext.callbackData, ctxt, nullptr, XML_DOMAIN_DTD, code,
+                        ctxt->validationContext.callbackData, ctxt, nullptr, domain, code,
                         XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
         ctxt->valid = 0;
     } else {
-        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_DTD, code,
+        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, domain, code,
                         XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
     }

@@ -25,6 +25,11 @@ inline bool parserStopped(const xmlParserCtxt *ctxt) {
 // Halts the context's events before raising.
 void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra);
 
+// An allocation failure another module already reported during the
+// parse: the context stops, is not well-formed, and records code 2 unless
+// an earlier error is recorded.  Raises nothing more.
+void noteMemoryFailure(xmlParserCtxtPtr ctxt);
+
 // Fatal reports.
 void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra);
 void xmlFatalErrText(xmlParserCtxtPtr ctxt, int code, const char *text);
@@ -41,7 +46,10 @@ void xmlWarnFormat(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlCh
 void xmlNsError(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
                 const xmlChar *s2, const xmlChar *s3);
 void xmlNsWarning(xmlParserCtxtPtr ctxt, const char *fmt, const xmlChar *s1, const xmlChar *s2);
+// A validity error found by the parser itself: through the validation
+// context's reporter, in the DTD domain unless another is given; clears
+// `valid`.
 void xmlValidityErr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
-                    const xmlChar *s2);
+                    const xmlChar *s2, int domain = XML_DOMAIN_DTD);
 
 }  // namespace ostrel

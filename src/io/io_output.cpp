@@ -111,6 +111,7 @@ int settle(xmlOutputBuffer *out, bool more, bool keepRoom) {
     if (out->encoder) {
         if (!ensureConv(out)) {
             errMemory(XML_DOMAIN_IO, "creating output buffer");
+            if (!out->error) out->error = XML_ERR_NO_MEMORY;
             return -1;
         }
         if (xmlBufUse(out->buffer) < static_cast<size_t>(kMinLen) && !more) return 0;
@@ -124,7 +125,12 @@ int settle(xmlOutputBuffer *out, bool more, bool keepRoom) {
             if (drain(out, pendingBuf(out), kErrWrite) < 0) return -1;
         }
     } else if (keepRoom && xmlBufAvail(out->buffer) < static_cast<size_t>(kMinLen)) {
-        if (xmlBufGrow(out->buffer, kMinLen) < 0) return -1;
+        // The buffer reported the failure; the stream must fail too, or
+        // what follows would be dropped from a result that looks whole.
+        if (xmlBufGrow(out->buffer, kMinLen) < 0) {
+            if (!out->error) out->error = XML_ERR_NO_MEMORY;
+            return -1;
+        }
     }
     return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }

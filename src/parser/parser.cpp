@@ -7,6 +7,7 @@
 #include <ostrel/tree.h>
 
 #include "core/util.hpp"
+#include "core/error.hpp"
 #include "parser/parser_dtd.hpp"
 #include "parser/parser_internal.hpp"
 
@@ -77,10 +78,16 @@ xmlChar *xmlParseVersionNum(xmlParserCtxtPtr ctxt) {
     unsigned c = CUR(ctxt);
     if (!(c >= '0' && c <= '9')) return nullptr;
     xmlChar b = static_cast<xmlChar>(c);
-    buf.add(&b, 1);
+    if (!buf.add(&b, 1)) {
+        xmlErrMemory(ctxt, nullptr);
+        return nullptr;
+    }
     skipBytes(ctxt, 1);
     if (CUR(ctxt) != '.') return nullptr;
-    buf.add(ux("."), 1);
+    if (!buf.add(ux("."), 1)) {
+        xmlErrMemory(ctxt, nullptr);
+        return nullptr;
+    }
     skipBytes(ctxt, 1);
     while (CUR(ctxt) >= '0' && CUR(ctxt) <= '9') {
         b = static_cast<xmlChar>(CUR(ctxt));
@@ -248,6 +255,7 @@ int xmlParseDocument(xmlParserCtxtPtr ctxt) {
     xmlInitParser();
     if (!ctxt || !ctxt->input) return -1;
     CallScope scope(ctxt);
+    const unsigned long noMemoryBefore = noMemoryReports();
     grow(ctxt);
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax) {
@@ -310,6 +318,7 @@ int xmlParseDocument(xmlParserCtxtPtr ctxt) {
                                 ctxt->externalSubsetPublicId, ctxt->externalSubsetSystemId);
         if (isEof(ctxt)) goto done;
         ctxt->inSubset = 0;
+        dropCdataAttrTypes(ctxt);
         ctxt->state = XML_PARSER_PROLOG;
         parseMiscLoop(ctxt);
     }
@@ -331,6 +340,9 @@ int xmlParseDocument(xmlParserCtxtPtr ctxt) {
     }
 done:
     if (sax && sax->endDocument) sax->endDocument(ctxt->userData);
+    // Any allocation failure reported while parsing (by the tree, the DTD
+    // tables, the validator...) leaves the document incomplete.
+    if (noMemoryReports() != noMemoryBefore) noteMemoryFailure(ctxt);
     if (ctxt->document && ctxt->document->version &&
         std::strcmp(cs(ctxt->document->version), "SAX compatibility mode document") == 0) {
         xmlFreeDoc(ctxt->document);

@@ -53,12 +53,30 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
                         return oom();
                     }
                 } else if (ent && ctxt->substituteEntities && ent->content) {
-                    // Internal entities: their text with blanks as spaces.
-                    for (const xmlChar *p = ent->content; *p; p++) {
-                        xmlChar b = (*p == 0x9 || *p == 0xA || *p == 0xD) ? ' ' : *p;
-                        if (!buf.add(&b, 1)) return oom();
+                    // Internal entities: their text with its own references
+                    // expanded (and accounted for), blanks as spaces.
+                    if (entityCheck(ctxt, 0, ent, 0)) return nullptr;
+                    ctxt->entityDepth++;
+                    xmlChar *rep = xmlStringLenDecodeEntities(ctxt, ent->content, ent->length,
+                                                              XML_SUBSTITUTE_REF, 0, 0, 0);
+                    ctxt->entityDepth--;
+                    if (!rep) return nullptr;
+                    ScopeGuard freeRep([&] { xmlFree(rep); });
+                    for (const xmlChar *p = rep; *p;) {
+                        size_t run = std::strcspn(cs(p), "\t\n\r");
+                        if (run && !buf.add(p, run)) return oom();
+                        p += run;
+                        if (*p) {
+                            const xmlChar sp = ' ';
+                            if (!buf.add(&sp, 1)) return oom();
+                            p++;
+                        }
                     }
                 } else if (ent) {
+                    // The reference stays, but its expansion is measured
+                    // once so that amplification is caught here too.
+                    if (ent->content && ent->expansionCount == 0 && entityCheck(ctxt, 0, ent, 0))
+                        return nullptr;
                     const xmlChar amp = '&', semi = ';';
                     if (!buf.add(&amp, 1) || !buf.add(ent->name, std::strlen(cs(ent->name))) ||
                         !buf.add(&semi, 1))
@@ -173,6 +191,63 @@ private:
     int n_;
     size_t cap_ = 0;
     int *slots_ = nullptr;
+};
+
+// The prefixes a tag has declared so far: pairwise over the namespace
+// stack for a few, a growing hash of interned pointers beyond that, so a
+// tag with a million declarations is not checked in quadratic time.
+class DeclaredPrefixes {
+public:
+    DeclaredPrefixes() = default;
+    ~DeclaredPrefixes() { xmlFree(slots_); }
+    DeclaredPrefixes(const DeclaredPrefixes &) = delete;
+    DeclaredPrefixes &operator=(const DeclaredPrefixes &) = delete;
+    // Whether prefix is among the nbNs pairs on top of the stack.
+    bool has(xmlParserCtxtPtr ctxt, int nbNs, const xmlChar *prefix) {
+        if (nbNs <= kPairwise || !sync(ctxt, nbNs)) {
+            for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
+                if (ctxt->nsStack[j] == prefix) return true;
+            return false;
+        }
+        for (size_t k = slot(prefix);; k = (k + 1) & (cap_ - 1)) {
+            if (!slots_[k]) return false;
+            if (slots_[k] == prefix) return true;
+        }
+    }
+
+private:
+    static constexpr int kPairwise = 8;
+    size_t slot(const xmlChar *p) const {
+        return ((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 20) & (cap_ - 1);
+    }
+    void insert(const xmlChar *p) {
+        size_t k = slot(p);
+        while (slots_[k] && slots_[k] != p) k = (k + 1) & (cap_ - 1);
+        slots_[k] = p;
+    }
+    // Brings the table up to the nbNs pairs on the stack (the default
+    // declaration, a NULL prefix, is left to the caller's own flag).
+    bool sync(xmlParserCtxtPtr ctxt, int nbNs) {
+        if (static_cast<size_t>(nbNs) * 2 > cap_) {
+            size_t cap = cap_ ? cap_ : 64;
+            while (cap < static_cast<size_t>(nbNs) * 4) cap *= 2;
+            auto *s = static_cast<const xmlChar **>(xmlMalloc(cap * sizeof(xmlChar *)));
+            if (!s) return false;
+            std::memset(s, 0, cap * sizeof(xmlChar *));
+            xmlFree(slots_);
+            slots_ = s;
+            cap_ = cap;
+            known_ = 0;
+        }
+        for (; known_ < nbNs; known_++) {
+            const xmlChar *p = ctxt->nsStack[ctxt->nsCount - 2 * nbNs + 2 * known_];
+            if (p) insert(p);
+        }
+        return true;
+    }
+    const xmlChar **slots_ = nullptr;
+    size_t cap_ = 0;
+    int known_ = 0;
 };
 
 void checkXmlAttr(xmlParserCtxtPtr ctxt, const xmlChar *local, const xmlChar *value) {
@@ -347,6 +422,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                               int *nsNrOut) {
     xmlParserInputPtr in = ctxt->input;
     int nbatts = 0, nbNs = 0, nbdef = 0;
+    DeclaredPrefixes declared;
     *nsNrOut = 0;
     skipBytes(ctxt, 1);  // '<'
     shrink(ctxt);
@@ -374,8 +450,15 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
             break;
         }
-        bool normalize = ctxt->attributeTypes &&
-                         xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname);
+        auto atype = reinterpret_cast<intptr_t>(
+            ctxt->attributeTypes
+                ? xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname)
+                : nullptr);
+        bool normalize = atype != 0;
+        // A standalone document must not need normalization by external
+        // declarations: such values are read as written and checked.
+        bool standaloneCheck =
+            normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
         xmlSkipBlankChars(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
@@ -385,7 +468,12 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         skipBytes(ctxt, 1);
         xmlSkipBlankChars(ctxt);
         int len = 0, alloc = 0;
-        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize);
+        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
+        if (attvalue && standaloneCheck) {
+            xmlChar *norm = normalizeExternalValue(ctxt, attvalue, &len, &alloc, attname, localname);
+            if (!norm && alloc) xmlFree(attvalue);
+            attvalue = norm;
+        }
         if (!attvalue) break;
         if (alloc && normalize) {
             // A copied normalized value: collapse what the copy left.
@@ -452,6 +540,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                     xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                                "xml namespace prefix mapped to wrong URI\n", nullptr, nullptr,
                                nullptr);
+                else
+                    checkXmlBindingDeclared(ctxt, prefix, localname);
             } else if (URL == ctxt->namespaceXml) {
                 xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                            "xml namespace URI mapped to wrong prefix\n", nullptr, nullptr, nullptr);
@@ -480,10 +570,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 }
             }
             if (!skip) {
-                bool dup = false;
-                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
-                    if (ctxt->nsStack[j] == attname) dup = true;
-                if (dup)
+                if (declared.has(ctxt, nbNs, attname))
                     xmlErrDuplicateAttribute(ctxt, aprefix, attname);
                 else if (!((ctxt->options & XML_PARSE_NSCLEAN) && nsLookup(ctxt, attname) == URL))
                     if (nsPush(ctxt, attname, URL) > 0) nbNs++;

@@ -11,6 +11,7 @@
 #include <ostrel/tree.h>
 #include <ostrel/uri.h>
 
+#include "core/parser_errors.hpp"
 #include "core/util.hpp"
 #include "parser/parser_dtd.hpp"
 #include "parser/parser_dtd_internal.hpp"
@@ -164,6 +165,7 @@ void addAttrType(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *name
         }
     }
     if (xmlHashLookup2(ctxt->attributeTypes, elem, name)) return;
+    if (declaredExternally(ctxt)) type |= kAttrTypeExternal;
     auto payload = reinterpret_cast<void *>(static_cast<intptr_t>(type));
     if (xmlHashAddEntry2(ctxt->attributeTypes, elem, name, payload) < 0 &&
         !xmlHashLookup2(ctxt->attributeTypes, elem, name))
@@ -226,10 +228,74 @@ void addDefaultAttr(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *n
     slot[1] = aprefix;
     slot[2] = v;
     slot[3] = v + vlen;
-    slot[4] = ctxt->inSubset == 2 || ctxt->parsingExternal || ctxt->inputCount > 1
-                  ? ux("external")
-                  : nullptr;
+    slot[4] = declaredExternally(ctxt) ? ux("external") : nullptr;
     rec->count++;
+}
+
+void dropCdataAttrTypes(xmlParserCtxtPtr ctxt) {
+    if (!ctxt->attributeTypes) return;
+    // The scan allows the callback to remove the entry it is given.
+    xmlHashScanFull(
+        ctxt->attributeTypes,
+        [](void *payload, void *table, const xmlChar *elem, const xmlChar *name, const xmlChar *) {
+            if ((reinterpret_cast<intptr_t>(payload) & kAttrTypeMask) == XML_ATYPE_CDATA)
+                xmlHashRemoveEntry2(static_cast<xmlHashTablePtr>(table), elem, name, nullptr);
+        },
+        ctxt->attributeTypes);
+    if (xmlHashSize(ctxt->attributeTypes) == 0) {
+        xmlHashFree(ctxt->attributeTypes, nullptr);
+        ctxt->attributeTypes = nullptr;
+    }
+}
+
+void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
+                             const xmlChar *localname) {
+    xmlDocPtr doc = ctxt->document;
+    if (!ctxt->validate || !ctxt->wellFormed || !doc || (!doc->intSubset && !doc->extSubset))
+        return;
+    xmlDtdPtr subsets[2] = {doc->intSubset, doc->extSubset};
+    const xmlAttribute *decl = nullptr;
+    if (prefix) {
+        xmlChar buf[64];
+        xmlChar *full = xmlBuildQName(localname, prefix, buf, sizeof buf);
+        if (!full) {
+            xmlErrMemory(ctxt, nullptr);
+            return;
+        }
+        for (xmlDtdPtr dtd : subsets)
+            if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, full, ux("xml"), ux("xmlns"));
+        if (full != buf) xmlFree(full);
+    }
+    for (xmlDtdPtr dtd : subsets)
+        if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, localname, ux("xml"), ux("xmlns"));
+    if (!decl)
+        xmlValidityErr(ctxt, 533, "No declaration for attribute xmlns:%s of element %s\n",
+                       ux("xml"), localname, XML_DOMAIN_VALID);
+}
+
+xmlChar *normalizeExternalValue(xmlParserCtxtPtr ctxt, xmlChar *value, int *len, int *alloc,
+                                const xmlChar *attname, const xmlChar *elemname) {
+    const xmlChar *end = value + *len;
+    bool changes = *len > 0 && (value[0] == 0x20 || end[-1] == 0x20);
+    for (const xmlChar *p = value; !changes && p + 1 < end; p++)
+        changes = p[0] == 0x20 && p[1] == 0x20;
+    if (!changes) return value;
+    xmlValidityErr(ctxt, 530,
+                   "standalone: %s on %s value had to be normalized based on external subset "
+                   "declaration\n",
+                   attname, elemname, XML_DOMAIN_VALID);
+    xmlChar *out = value;
+    if (!*alloc) {
+        out = xmlStrndup(value, *len);
+        if (!out) {
+            xmlErrMemory(ctxt, nullptr);
+            return nullptr;
+        }
+        *alloc = 1;
+    }
+    normalizeSpaces(out);
+    *len = xmlStrlen(out);
+    return out;
 }
 
 }  // namespace ostrel

@@ -24,4 +24,9 @@ void parseReference(xmlParserCtxtPtr ctxt);
 // parser_refs.cpp).
 xmlEntityPtr parseEntityRef(xmlParserCtxtPtr ctxt);
 
+// Drops the CDATA entries of the attribute-type table once the DTD is
+// read, so that an entry left in it means the attribute's values are
+// normalized.
+void dropCdataAttrTypes(xmlParserCtxtPtr ctxt);
+
 }  // namespace ostrel

@@ -206,6 +206,22 @@ xmlElementContentPtr childrenContent(xmlParserCtxtPtr ctxt, int inputchk, int de
 }
 
 }  // namespace
+
+void normalizeSpaces(xmlChar *s) {
+    xmlChar *out = s;
+    const xmlChar *p = s;
+    while (*p == 0x20) p++;
+    while (*p) {
+        if (*p == 0x20) {
+            while (*p == 0x20) p++;
+            if (*p) *out++ = 0x20;
+        } else {
+            *out++ = *p++;
+        }
+    }
+    *out = 0;
+}
+
 }  // namespace ostrel
 
 using namespace ostrel;
@@ -543,22 +559,6 @@ int xmlParseDefaultDecl(xmlParserCtxtPtr ctxt, xmlChar **value) {
     }
     *value = v;
     return kind;
-}
-
-// Trims and collapses spaces in place (non-CDATA defaults).
-static void normalizeSpaces(xmlChar *s) {
-    xmlChar *out = s;
-    const xmlChar *p = s;
-    while (*p == 0x20) p++;
-    while (*p) {
-        if (*p == 0x20) {
-            while (*p == 0x20) p++;
-            if (*p) *out++ = 0x20;
-        } else {
-            *out++ = *p++;
-        }
-    }
-    *out = 0;
 }
 
 void xmlParseAttributeListDecl(xmlParserCtxtPtr ctxt) {

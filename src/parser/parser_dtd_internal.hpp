@@ -6,6 +6,8 @@
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 
+#include <cstdint>
+
 #include "parser/parser_internal.hpp"
 
 namespace ostrel {
@@ -86,6 +88,33 @@ void maybeTextDecl(xmlParserCtxtPtr ctxt);
 void addDefaultAttr(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *name,
                     const xmlChar *value);
 void addAttrType(xmlParserCtxtPtr ctxt, const xmlChar *elem, const xmlChar *name, int type);
+
+// The attribute-type table holds the declared type, with kAttrTypeExternal
+// set when the declaration is external markup (the external subset or a
+// parameter entity), which the standalone checks need.
+constexpr intptr_t kAttrTypeMask = 0xff;
+constexpr intptr_t kAttrTypeExternal = 0x100;
+
+// Whether a declaration being parsed now is external markup.
+inline bool declaredExternally(const xmlParserCtxt *ctxt) {
+    return ctxt->inSubset == 2 || ctxt->parsingExternal || ctxt->inputCount > 1;
+}
+
+// The binding of the prefix xml to its own namespace is no namespace
+// declaration to the tree, but validation sees it as the attribute
+// xmlns:xml, which must be declared for the element.
+void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
+                             const xmlChar *localname);
+
+// Trims and collapses the spaces of a non-CDATA value in place.
+void normalizeSpaces(xmlChar *s);
+
+// For a standalone document: a value (len bytes, *alloc when owned) whose
+// non-CDATA normalization comes from an external declaration must not need
+// it; when it does, raises validity error 530 and returns the normalized
+// value (owned, *alloc and *len updated).  NULL on allocation failure.
+xmlChar *normalizeExternalValue(xmlParserCtxtPtr ctxt, xmlChar *value, int *len, int *alloc,
+                                const xmlChar *attname, const xmlChar *elemname);
 
 // The same-entity check of a declaration's end.
 inline bool sameEntity(xmlParserCtxtPtr ctxt, int startId, const char *msg) {

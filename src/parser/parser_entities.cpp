@@ -15,6 +15,7 @@
 #include <ostrel/io.h>
 #include <ostrel/sax2.h>
 #include <ostrel/tree.h>
+#include <ostrel/valid.h>
 
 #include <cstdio>
 
@@ -260,12 +261,19 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
             ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length);
             if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
             if (!expand(ent, depth)) return false;
+        } else if (*p < 0x80) {
+            // A run of plain ASCII goes in at once, up to the next byte
+            // that may start a reference or stop the decoding.
+            const xmlChar *q = p + 1;
+            while (q < end && *q && *q < 0x80 && *q != '&' && *q != '%' && *q != e1 &&
+                   *q != e2 && *q != e3)
+                q++;
+            if (!add(p, static_cast<size_t>(q - p))) return false;
+            p = q;
         } else {
             int l = 1;
-            if (*p >= 0x80) {
-                xmlStringCurrentChar(ctxt, p, &l);
-                if (l <= 0) l = 1;
-            }
+            xmlStringCurrentChar(ctxt, p, &l);
+            if (l <= 0) l = 1;
             if (!add(p, static_cast<size_t>(l))) return false;
             p += l;
         }
@@ -510,12 +518,69 @@ done:
 
 }  // namespace
 
+namespace {
+
+// Replacement text is already past line-end handling: a carriage return in
+// it came from a character reference and is data.  The content parse reads
+// its input as it reads a document, so each carriage return of character
+// data goes back to being the reference it was (markup, comments, PIs and
+// CDATA sections are left as they are).  NULL when there is none, or on
+// allocation failure (*failed).
+xmlChar *protectCarriageReturns(const xmlChar *text, int len, bool *failed) {
+    *failed = false;
+    if (!std::memchr(text, '\r', static_cast<size_t>(len))) return nullptr;
+    ByteBuf out(static_cast<size_t>(len) + 16);
+    auto skipTo = [&](const xmlChar *p, const char *end) {
+        const xmlChar *q = ux(std::strstr(cs(p), end));
+        return q ? q + std::strlen(end) : text + len;
+    };
+    const xmlChar *p = text, *stop = text + len;
+    while (p < stop) {
+        const xmlChar *from = p;
+        if (*p == '\r') {
+            if (!out.add(ux("&#13;"), 5)) break;
+            p++;
+            continue;
+        }
+        if (*p != '<') {
+            while (p < stop && *p != '\r' && *p != '<') p++;
+        } else if (std::strncmp(cs(p), "<!--", 4) == 0) {
+            p = skipTo(p + 4, "-->");
+        } else if (std::strncmp(cs(p), "<![CDATA[", 9) == 0) {
+            p = skipTo(p + 9, "]]>");
+        } else if (p[1] == '?') {
+            p = skipTo(p + 2, "?>");
+        } else {
+            // A tag, whose quoted values may hold '>'.
+            xmlChar quote = 0;
+            for (p++; p < stop && (quote || *p != '>'); p++)
+                if (quote ? *p == quote : (*p == '"' || *p == '\''))
+                    quote = quote ? 0 : *p;
+            if (p < stop) p++;
+        }
+        if (!out.add(from, static_cast<size_t>(p - from))) break;
+    }
+    if (p < stop) {
+        *failed = true;
+        return nullptr;
+    }
+    return out.detach();
+}
+
+}  // namespace
+
 int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list) {
     if (list) *list = nullptr;
     if (ent->entityType == XML_ENT_INTERNAL_GENERAL) {
         if (ctxt->entityDepth > maxEntityDepth(ctxt)) return XML_ERR_ENTITY_LOOP;
         if (!ent->content) return 0;
-        xmlParserInputPtr in = xmlNewStringInputStream(ctxt, ent->content);
+        bool failed = false;
+        Owned<xmlChar> text(protectCarriageReturns(ent->content, ent->length, &failed));
+        if (failed) {
+            xmlErrMemory(ctxt, nullptr);
+            return XML_ERR_NO_MEMORY;
+        }
+        xmlParserInputPtr in = xmlNewStringInputStream(ctxt, text ? text.get() : ent->content);
         if (!in) return XML_WAR_UNDECLARED_ENTITY;
         return parseInChildContext(ctxt, in, false, list);
     }
@@ -527,6 +592,58 @@ int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list
     if (!in) return XML_WAR_UNDECLARED_ENTITY;
     return parseInChildContext(ctxt, in, true, list);
 }
+
+namespace {
+
+// The declaration of the element being built while validating, for the
+// checks of references that the finished tree cannot show (a reference
+// that expanded to nothing, a character reference that became blank text).
+const xmlElement *openElementDecl(xmlParserCtxtPtr ctxt) {
+    if (!ctxt->validate || !ctxt->wellFormed || !ctxt->document) return nullptr;
+    xmlNodePtr n = ctxt->currentNode;
+    if (!n || n->type != XML_ELEMENT_NODE) return nullptr;
+    xmlDtdPtr subsets[2] = {ctxt->document->intSubset, ctxt->document->extSubset};
+    if (n->ns && n->ns->prefix)
+        for (xmlDtdPtr dtd : subsets)
+            if (const xmlElement *d = dtd ? xmlGetDtdQElementDesc(dtd, n->name, n->ns->prefix) : nullptr)
+                return d;
+    for (xmlDtdPtr dtd : subsets)
+        if (const xmlElement *d = dtd ? xmlGetDtdElementDesc(dtd, n->name) : nullptr) return d;
+    return nullptr;
+}
+
+bool isBlankChar(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
+
+// Whether replacement text holds a character reference to a blank.
+bool holdsBlankCharRef(const xmlChar *s) {
+    for (const xmlChar *p = s; p && (p = ux(std::strstr(cs(p), "&#"))); p += 2) {
+        const xmlChar *q = p + 2;
+        bool hex = *q == 'x';
+        if (hex) q++;
+        int v = 0;
+        for (; *q && *q != ';' && v <= 0x20; q++) {
+            int lower = *q | 0x20;
+            int d = *q >= '0' && *q <= '9'              ? *q - '0'
+                    : hex && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
+                                                          : -1;
+            if (d < 0) break;
+            v = v * (hex ? 16 : 10) + d;
+        }
+        if (*q == ';' && isBlankChar(v)) return true;
+    }
+    return false;
+}
+
+// Element content admits blanks only as literal white space: one written
+// as a character reference is text.
+void checkBlankRefInElementContent(xmlParserCtxtPtr ctxt) {
+    const xmlElement *decl = openElementDecl(ctxt);
+    if (decl && decl->contentType == XML_DECL_CHILDREN)
+        xmlValidityErr(ctxt, 504, "Element %s content does not follow the DTD, Text not allowed\n",
+                       ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
+}
+
+}  // namespace
 
 }  // namespace ostrel
 
@@ -597,6 +714,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
         bool hex = NXT(ctxt, 2) == 'x';
         int value = xmlParseCharRef(ctxt);
         if (value == 0) return;
+        if (isBlankChar(value) && ctxt->validate) checkBlankRefInElementContent(ctxt);
         if (ctxt->inputCharset == 10 && value > 255) {
             char name[16];
             std::snprintf(name, sizeof name, hex ? "#x%X" : "#%d", value);
@@ -622,6 +740,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
             sax->characters(ctxt->userData, ent->content, ent->length);
         return;
     }
+    if (ctxt->validate && holdsBlankCharRef(ent->content)) checkBlankRefInElementContent(ctxt);
     int w = ent->expansionCount;
     bool subst = ctxt->substituteEntities != 0;
     bool external = ent->entityType == XML_ENT_EXTERNAL_PARSED;
@@ -720,6 +839,13 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
     }
     if (isEof(ctxt)) return;
     if (!subst && saxOn(ctxt) && sax->reference) sax->reference(ctxt->userData, ent->name);
+    // A reference is content of its own, even when it expanded to nothing.
+    if (ctxt->validate && ctxt->currentNode && !ctxt->currentNode->children) {
+        const xmlElement *decl = openElementDecl(ctxt);
+        if (decl && decl->contentType == XML_DECL_EMPTY)
+            xmlValidityErr(ctxt, 528, "Element %s was declared EMPTY this one has content\n",
+                           ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
+    }
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "parser/parser_internal.hpp"
 #include "core/util.hpp"
 #include "text/chars.hpp"
+#include "text/dict.hpp"
 
 namespace ostrel {
 
@@ -104,7 +105,7 @@ const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool ncname, bool *slow) {
         xmlFatalErrCode(ctxt, XML_ERR_NAME_TOO_LONG, ncname ? "NCName" : "Name");
         return nullptr;
     }
-    const xmlChar *ret = xmlDictLookup(ctxt->dict, in->cur, static_cast<int>(n));
+    const xmlChar *ret = dictLookup(ctxt->dict, in->cur, static_cast<size_t>(n));
     if (!ret) {
         xmlErrMemory(ctxt, nullptr);
         return nullptr;

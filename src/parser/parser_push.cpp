@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "core/error.hpp"
 #include "parser/parser_dtd.hpp"
 #include "parser/parser_entry.hpp"
 #include "parser/parser_internal.hpp"
@@ -284,6 +285,7 @@ void subsetDone(xmlParserCtxtPtr ctxt) {
                             ctxt->externalSubsetSystemId);
     ctxt->inSubset = 0;
     ctxt->pushCheckIndex = 0;
+    dropCdataAttrTypes(ctxt);
     if (!isEof(ctxt)) ctxt->state = XML_PARSER_PROLOG;
 }
 
@@ -698,8 +700,7 @@ xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *userData, c
     return ctxt;
 }
 
-int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate) {
-    if (!ctxt) return XML_ERR_INTERNAL_ERROR;
+static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate) {
     if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
     if (isEof(ctxt)) return -1;
     if (ctxt->state == XML_PARSER_START) detectSax2(ctxt);
@@ -746,6 +747,19 @@ int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int termin
         ctxt->state = XML_PARSER_EOF;
     }
     return ctxt->wellFormed ? 0 : ctxt->lastErrorCode;
+}
+
+int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate) {
+    if (!ctxt) return XML_ERR_INTERNAL_ERROR;
+    // An allocation failure reported anywhere during the call (tree, DTD
+    // tables, validator...) leaves the document incomplete.
+    const unsigned long noMemoryBefore = noMemoryReports();
+    int rc = parseChunk(ctxt, chunk, size, terminate);
+    if (noMemoryReports() != noMemoryBefore) {
+        noteMemoryFailure(ctxt);
+        if (rc == 0) rc = ctxt->lastErrorCode;
+    }
+    return rc;
 }
 
 int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size, const char *filename,

@@ -93,10 +93,11 @@ void errMemory(xmlParserCtxtPtr ctxt, const char *what) {
     if (parserStopped(ctxt)) return;
     if (ctxt) {
         ctxt->lastErrorCode = XML_ERR_NO_MEMORY;
+        // What was built so far is incomplete: never hand it back as a
+        // well-formed document.
+        ctxt->wellFormed = 0;
         ctxt->state = XML_PARSER_EOF;
         ctxt->saxDisabled = 1;
-        // The tree is missing whatever came after: never a finished document.
-        ctxt->wellFormed = 0;
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
                     XML_ERR_NO_MEMORY, XML_ERR_ERROR, nullptr, 0, what, "out of memory\n", nullptr,

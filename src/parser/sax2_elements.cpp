@@ -80,8 +80,8 @@ void endElement(xmlParserCtxtPtr ctxt) {
 
 // An attribute record, recycled or carved from the pool, linked at the end
 // of elem's list.  name is a dictionary string or, with owned, eaten.
-xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
-                        const xmlChar *name, bool owned) {
+xmlAttrPtr makeAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
+                         const xmlChar *name, bool owned) {
     xmlDict *dict = tree::docDict(elem->doc);
     if (elem->type != XML_ELEMENT_NODE) {
         if (owned) tree::freeOwned(dict, name);
@@ -106,6 +106,26 @@ xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
     }
     tree::appendAttr(elem, ret);
     tree::registerNode(ret);
+    return ret;
+}
+
+// The same; tail, when given, holds elem's last attribute (NULL before the
+// first) and is moved to the new one.  Linking behind a known tail keeps a
+// tag with a million attributes linear: the list is hidden from the
+// builder meanwhile, so it links the record as the only one.
+xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
+                        const xmlChar *name, bool owned, xmlAttrPtr *tail = nullptr) {
+    xmlAttrPtr head = tail && *tail ? elem->properties : nullptr;
+    if (head) elem->properties = nullptr;
+    xmlAttrPtr ret = makeAttribute(ctxt, elem, ns, name, owned);
+    if (head) {
+        elem->properties = head;
+        if (ret) {
+            ret->prev = *tail;
+            (*tail)->next = ret;
+        }
+    }
+    if (tail && ret) *tail = ret;
     return ret;
 }
 
@@ -206,11 +226,12 @@ void validateAttribute(xmlParserCtxtPtr ctxt, xmlAttrPtr attr, const xmlChar *pr
 }
 
 // The namespaced attribute step.  A built name (owned) is eaten.
+// tail tracks the element's last attribute (see newAttribute).
 void addAttributeNs(xmlParserCtxtPtr ctxt, const xmlChar *localname, const xmlChar *prefix,
-                    const xmlChar *value, const xmlChar *valueend, bool owned) {
+                    const xmlChar *value, const xmlChar *valueend, bool owned, xmlAttrPtr *tail) {
     xmlNodePtr elem = ctxt->currentNode;
     xmlNsPtr ns = prefix ? xmlSearchNs(ctxt->document, elem, prefix) : nullptr;
-    xmlAttrPtr ret = newAttribute(ctxt, elem, ns, localname, owned);
+    xmlAttrPtr ret = newAttribute(ctxt, elem, ns, localname, owned, tail);
     if (!ret) {
         xmlErrMemory(ctxt, "xmlSAX2AttributeNs");
         return;
@@ -540,6 +561,8 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
         }
     }
 
+    xmlAttrPtr tail = ret->properties;
+    while (tail && tail->next) tail = tail->next;
     for (int j = 0; j < nb_attributes && !ctxt->saxDisabled; j++) {
         const xmlChar **a = attributes + 5 * j;
         if (a[1] && !a[2]) {
@@ -549,9 +572,9 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
                 errMemory(ctxt, "xmlSAX2StartElementNs");
                 return;
             }
-            addAttributeNs(ctxt, full, nullptr, a[3], a[4], built);
+            addAttributeNs(ctxt, full, nullptr, a[3], a[4], built, &tail);
         } else {
-            addAttributeNs(ctxt, a[0], a[1], a[3], a[4], false);
+            addAttributeNs(ctxt, a[0], a[1], a[3], a[4], false, &tail);
         }
     }
     validateDtdOnce(ctxt);

@@ -310,9 +310,18 @@ bool hasMixedChild(const xmlNode *e, bool xhtml) {
 
 template <typename Fn>
 void dumpThroughBuffer(xmlOutputBuffer *out, Fn fn) {
+    // The declaration writers report a failed allocation but return
+    // nothing: a declaration cut short fails the stream, as a failed write
+    // does, rather than leaving the output silently incomplete.
+    const unsigned long noMemoryBefore = noMemoryReports();
     xmlBuffer *b = xmlBufferCreate();
-    if (!b) return;
-    fn(b);
+    if (b) fn(b);
+    if (!b || noMemoryReports() != noMemoryBefore) {
+        if (!b) errMemory(XML_DOMAIN_OUTPUT, "creating buffer");
+        if (out->error == 0) out->error = XML_ERR_NO_MEMORY;
+        xmlBufferFree(b);
+        return;
+    }
     put(out, C(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
     xmlBufferFree(b);
 }

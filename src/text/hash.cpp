@@ -1,17 +1,19 @@
 // Hash tables keyed by one to three strings.
 //
 // Layout: one open-addressing array (linear probing, power-of-two size, at
-// most three quarters used) of 40-byte entries carrying the key's 32-bit
-// hash and the first component's length next to the key pointers, so a
-// probe rejects a non-matching entry without touching its text.  Removal
+// most 3/8 used) of 40-byte entries carrying the key's 32-bit hash and the
+// first component's length next to the key pointers, so a probe rejects a
+// non-matching entry without touching its text.  Removal
 // leaves a tombstone, which never moves another entry: a scanner may
 // therefore remove what it is handed (or anything else) and the scan still
 // visits every remaining entry exactly once.  The array is allocated on the
 // first insertion, so an empty table costs only its record.
 //
-// Each key component is hashed with the dictionary's string hash, which is
+// Each key component is read once, length and head together (no strlen
+// for short ones), and hashed with the dictionary's string hash, which is
 // defined over the bytes alone: the Q-lookups hash prefix ':' name in
-// pieces and reach the entries added under the joined text.
+// pieces and reach the entries added under the joined text.  Short key
+// texts are compared by masked word loads rather than strcmp calls.
 #include <ostrel/hash.h>
 #include <ostrel/runtime.h>
 
@@ -80,26 +82,75 @@ inline uint64_t combine(uint64_t h1, uint64_t h2, uint64_t h3) {
     return detail::mum(detail::mum(h1 ^ h2, detail::kMulA) ^ h3, detail::kMulB);
 }
 
+// One key component as a lookup receives it: its text, length and head,
+// read once and then used both for the hash and for the comparisons.
+struct Part {
+    const xmlChar *s;
+    size_t len;
+    detail::Head head;
+
+    void read(const xmlChar *text) {
+        s = text;
+        if (!detail::shortHeadZ(text, &len, &head)) {
+            len = ostrel::len(text);
+            head = detail::headOf(text, len);
+        }
+    }
+    uint64_t hash(uint64_t seed) const { return hashWithHead(s, len, head, seed); }
+    // Whether the stored zero-terminated text t equals this one: by pointer,
+    // else for short texts by their first len + 1 bytes (the terminator
+    // included) in one masked load, without a call.  t's length is not
+    // known, so a longer text is compared by strcmp, which stops at t's end.
+    bool equals(const xmlChar *t) const {
+        if (t == s) return true;
+        if (len < 16 && detail::headLoadable(t))
+            return detail::masked(detail::load16(t), len + 1) == head;
+        return strEq(t, s);
+    }
+};
+
+// Component 2 or 3, which may be NULL (matching only NULL).
+inline bool partEq(const xmlChar *t, const xmlChar *s, const Part &p) {
+    if (!s || !t) return t == s;
+    return p.equals(t);
+}
+
 // A key as the public functions receive it, hashed once.
 struct Key {
     const xmlChar *name, *name2, *name3;
     size_t len1;
     uint32_t hash;
+    Part p1, p2, p3;  // p2 and p3 are read only when present
 
     Key(const xmlHashTable *t, const xmlChar *n1, const xmlChar *n2, const xmlChar *n3)
-        : name(n1), name2(n2), name3(n3), len1(len(n1)) {
-        uint64_t h = hashBytes(n1, len1, t->hseed);
+        : name(n1), name2(n2), name3(n3) {
+        p1.read(n1);
+        len1 = p1.len;
+        uint64_t h = p1.hash(t->hseed);
         if (n2 || n3) {
-            uint64_t h2 = n2 ? hashBytes(n2, len(n2), t->hseed) : kNullComponent;
-            uint64_t h3 = n3 ? hashBytes(n3, len(n3), t->hseed) : kNullComponent;
+            uint64_t h2 = kNullComponent, h3 = kNullComponent;
+            if (n2) {
+                p2.read(n2);
+                h2 = p2.hash(t->hseed);
+            }
+            if (n3) {
+                p3.read(n3);
+                h3 = p3.hash(t->hseed);
+            }
             h = combine(h, h2, h3);
         }
         hash = static_cast<uint32_t>(h);
     }
     bool matches(const Entry &e) const {
         return e.hash == hash && e.len == len1 && e.name != kTomb &&
-               (e.name == name || bytesEqual(e.name, name, len1)) &&
-               strEq(e.name2, name2) && strEq(e.name3, name3);
+               (e.name == name || firstEq(e.name)) && partEq(e.name2, name2, p2) &&
+               partEq(e.name3, name3, p3);
+    }
+    // The first component, whose length is known to match.
+    bool firstEq(const xmlChar *t) const {
+        if (len1 <= 16 && len1 && detail::headLoadable(t))
+            return detail::masked(detail::load16(t), len1) == p1.head;
+        return bytesEqual(t, name, len1);
     }
 };
 
@@ -112,14 +163,16 @@ struct QKey {
 
     static uint64_t component(const xmlHashTable *t, const xmlChar *p, const xmlChar *n,
                               size_t *joined) {
-        size_t nl = len(n);
+        Part name;
+        name.read(n);
         if (!p) {
-            *joined = nl;
-            return hashBytes(n, nl, t->hseed);
+            *joined = name.len;
+            return name.hash(t->hseed);
         }
-        size_t pl = len(p);
-        *joined = pl + 1 + nl;
-        return hashQName(p, pl, n, nl, t->hseed);
+        Part prefix;
+        prefix.read(p);
+        *joined = prefix.len + 1 + name.len;
+        return hashQNameHeads(p, prefix.len, prefix.head, n, name.len, name.head, t->hseed);
     }
 
     QKey(const xmlHashTable *t, const xmlChar *p1, const xmlChar *n1, const xmlChar *p2,
@@ -185,12 +238,15 @@ bool relayout(xmlHashTable *t, uint32_t size) {
 bool roomForOne(xmlHashTable *t) {
     if (!t->slots) return relayout(t, t->wanted);
     uint64_t size = uint64_t(t->mask) + 1;
-    if ((uint64_t(t->used) + 1) * 4 <= size * 3) return true;
+    // At most 3/8 used: at that load most lookups end on their first or
+    // second slot.
+    if ((uint64_t(t->used) + 1) * 8 <= size * 3) return true;
     if (!t->scanning) {
-        // Grow when live entries fill half the array, else just sweep out
-        // the tombstones at the same size.
+        // Grow when live entries fill a quarter of the array, else just
+        // sweep out the tombstones at the same size (which leaves room for
+        // at least an eighth more before the next re-layout).
         uint64_t want = size;
-        while ((uint64_t(t->count) + 1) * 2 > want) want *= 2;
+        while ((uint64_t(t->count) + 1) * 4 > want) want *= 2;
         if (want <= kMaxSlots && relayout(t, uint32_t(want))) return true;
     }
     return uint64_t(t->used) + 1 < size;  // keep one empty slot to end probes
@@ -271,10 +327,20 @@ int removeEntry(xmlHashTable *t, const xmlChar *name, const xmlChar *name2, cons
     return 0;
 }
 
+// The lookup loop, kept apart from find (which also tracks tombstones for
+// insertion) so that it inlines into each lookup: a tombstone's hash and
+// length never match a key (matches() rejects kTomb), so it is skipped
+// like any other non-matching entry.
 template <typename K>
-void *lookupKey(const xmlHashTable *t, const K &k) {
-    long at = find(t, k);
-    return at < 0 ? nullptr : t->slots[at].payload;
+[[gnu::always_inline]] inline void *lookupKey(const xmlHashTable *t, const K &k) {
+    const Entry *slots = t->slots;
+    if (!slots) return nullptr;
+    uint32_t mask = t->mask;
+    for (uint32_t i = k.hash & mask;; i = (i + 1) & mask) {
+        const Entry &e = slots[i];
+        if (e.hash == k.hash && k.matches(e)) return e.payload;
+        if (!e.name) return nullptr;
+    }
 }
 
 // Visits the live entries with a payload in array order.  The array does

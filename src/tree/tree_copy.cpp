@@ -444,11 +444,16 @@ xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive) {
         xmlFreeDoc(ret);
         return nullptr;
     };
+    // The copies below report their own failures; these string copies don't.
+    auto badString = [&bad] {
+        memError("copying document");
+        return bad();
+    };
     ret->type = doc->type;
     if (doc->name && !(ret->name = reinterpret_cast<char *>(dupStr(reinterpret_cast<const xmlChar *>(doc->name)))))
-        return bad();
-    if (doc->encoding && !(ret->encoding = dupStr(doc->encoding))) return bad();
-    if (doc->url && !(ret->url = dupStr(doc->url))) return bad();
+        return badString();
+    if (doc->encoding && !(ret->encoding = dupStr(doc->encoding))) return badString();
+    if (doc->url && !(ret->url = dupStr(doc->url))) return badString();
     ret->charset = doc->charset;
     ret->compression = doc->compression;
     ret->standalone = doc->standalone;

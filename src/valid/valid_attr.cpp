@@ -232,8 +232,11 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
         }
         if (ctxt) ctxt->isValid = saved;
     }
-    if (attr->defaultValue && attr->attributeType == XML_ATYPE_ENUMERATION &&
-        !inEnumeration(attr->enumeration, attr->defaultValue)) {
+    // Both enumerated types, the NOTATION one included, fix the values a
+    // default may take.
+    bool enumerated = attr->attributeType == XML_ATYPE_ENUMERATION ||
+                      attr->attributeType == XML_ATYPE_NOTATION;
+    if (attr->defaultValue && enumerated && !inEnumeration(attr->enumeration, attr->defaultValue)) {
         error(ctxt, attr, kAttrValue,
               "Default value \"%s\" for attribute %s of %s is not among the enumerated set\n",
               C(attr->defaultValue), an, en);

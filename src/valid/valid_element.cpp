@@ -242,8 +242,11 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
             ChildWalk walk(ctxt, node->children);
             for (xmlNode *cur = walk.node(); cur; walk.next(), cur = walk.node()) {
                 if (pcdataOnly) {
+                    // The walk enters references with content; one it left
+                    // (an entity with empty replacement text) adds no node.
                     if (cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE ||
-                        cur->type == XML_PI_NODE || cur->type == XML_COMMENT_NODE)
+                        cur->type == XML_PI_NODE || cur->type == XML_COMMENT_NODE ||
+                        cur->type == XML_ENTITY_REF_NODE)
                         continue;
                     error(ctxt, node, kNotPcdata,
                           "Element %s was declared #PCDATA but contains non text nodes\n",

@@ -432,15 +432,19 @@ void xmlXPathRegisteredVariablesCleanup(xmlXPathContextPtr ctxt) {
 
 int xmlXPathRegisterNs(xmlXPathContextPtr ctxt, const xmlChar *prefix, const xmlChar *ns_uri) {
     if (!ctxt || !prefix || !*prefix) return -1;
+    // The table and the copy fail silently; the context hears of it.
     if (!ctxt->namespaceHash) {
         ctxt->namespaceHash = xmlHashCreate(10);
-        if (!ctxt->namespaceHash) return -1;
+        if (!ctxt->namespaceHash) {
+            errMemory(ctxt, "registering namespace\n");
+            return -1;
+        }
     }
     if (!ns_uri) return xmlHashRemoveEntry(ctxt->namespaceHash, prefix, xmlHashDefaultDeallocator);
     xmlChar *copy = dupStr(ns_uri);
-    if (!copy) return -1;
-    if (xmlHashUpdateEntry(ctxt->namespaceHash, prefix, copy, xmlHashDefaultDeallocator) != 0) {
+    if (!copy || xmlHashUpdateEntry(ctxt->namespaceHash, prefix, copy, xmlHashDefaultDeallocator) != 0) {
         xmlFree(copy);
+        errMemory(ctxt, "registering namespace\n");
         return -1;
     }
     return 0;

@@ -261,6 +261,17 @@ void onError(void *data, xmlErrorPtr e) {
         if (noDtd) c->o->noDtd = true;
         else c->o->validError = true;
     }
+    // An undeclared entity where the DTD may declare it unseen (after a
+    // parameter-entity reference, or with an external subset) is the
+    // Entity Declared constraint: the parser raises it as error 27 and
+    // clears its valid flag, so it counts as the validity error it is.
+    else if (e->domain == XML_DOMAIN_PARSER && e->code == XML_WAR_UNDECLARED_ENTITY &&
+             e->level == XML_ERR_ERROR)
+        c->o->validError = true;
+    // Any other parser error of level error is what XML calls an error, one
+    // the processor reports and recovers from (a system identifier that is
+    // not a URI, 91): the document stays well-formed.
+    else if (e->domain == XML_DOMAIN_PARSER && e->level == XML_ERR_ERROR) c->o->xmlError = true;
     else c->o->wfError = true;
     if (c->o->firstError.empty()) {
         std::ostringstream s;
@@ -297,7 +308,13 @@ Outcome runOne(const TestCase &t) {
                                   nullptr, optionsFor(t));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     o.parsed = doc != nullptr;
-    if (doc != nullptr && o.noDtd && !doc->intSubset && !doc->extSubset) {
+    // "No DTD found" is the violation itself unless the DOCTYPE names an
+    // external subset we could not read: without a DOCTYPE, or with an
+    // internal subset alone that declares no element, the root element
+    // cannot be declared.
+    bool namesExternal =
+        doc != nullptr && doc->intSubset && (doc->intSubset->systemId || doc->intSubset->externalId);
+    if (doc != nullptr && o.noDtd && !doc->extSubset && !namesExternal) {
         o.noDtd = false;
         o.validError = true;
     }
@@ -315,7 +332,8 @@ bool passes(const TestCase &t, const Outcome &o) {
     bool wf = o.parsed && !o.wfError;
     if (t.type == "not-wf") return !wf;
     if (t.type == "invalid") return wf && o.validError;
-    if (t.type == "valid") return wf && !o.validError && !o.noDtd && (!o.outputChecked || o.outputMatches);
+    if (t.type == "valid")
+        return wf && !o.xmlError && !o.validError && !o.noDtd && (!o.outputChecked || o.outputMatches);
     return true; // "error": recorded, never judged
 }
 
@@ -346,7 +364,7 @@ std::string qname(const xmlChar *prefix, const xmlChar *name) {
 
 std::string str(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
-void writeNodes(std::string &out, const xmlNode *n);
+void writeNodes(std::string &out, const xmlNode *n, bool siblings = true);
 
 void writeElement(std::string &out, const xmlNode *e) {
     std::string name = qname(e->ns ? e->ns->prefix : nullptr, e->name);
@@ -372,8 +390,8 @@ void writeElement(std::string &out, const xmlNode *e) {
     out += "</" + name + ">";
 }
 
-void writeNodes(std::string &out, const xmlNode *n) {
-    for (; n; n = n->next) {
+void writeNodes(std::string &out, const xmlNode *n, bool siblings) {
+    for (; n; n = siblings ? n->next : nullptr) {
         switch (n->type) {
         case XML_ELEMENT_NODE: writeElement(out, n); break;
         case XML_TEXT_NODE:
@@ -387,6 +405,23 @@ void writeNodes(std::string &out, const xmlNode *n) {
     }
 }
 
+// A public identifier as it is matched: runs of blanks as one space, none
+// at either end.  The tree keeps the literal as written.
+std::string normalizedPublicId(const xmlChar *id) {
+    std::string out;
+    bool blank = false;
+    for (const xmlChar *p = id; *p; p++) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += static_cast<char>(*p);
+    }
+    return out;
+}
+
 void collectNotation(void *payload, void *data, const xmlChar *) {
     auto *all = static_cast<std::map<std::string, const xmlNotation *> *>(data);
     auto *nota = static_cast<const xmlNotation *>(payload);
@@ -397,6 +432,11 @@ void collectNotation(void *payload, void *data, const xmlChar *) {
 
 std::string canonical(const xmlDoc *doc) {
     std::string out;
+    // The suite's outputs carry the processing instructions of the internal
+    // subset first, ahead of the notations.
+    if (doc->intSubset)
+        for (const xmlNode *n = doc->intSubset->children; n; n = n->next)
+            if (n->type == XML_PI_NODE) writeNodes(out, n, false);
     std::map<std::string, const xmlNotation *> notations;
     for (const xmlDtd *d : {doc->intSubset, doc->extSubset})
         if (d && d->notations)
@@ -407,7 +447,7 @@ std::string canonical(const xmlDoc *doc) {
         for (auto &[name, nota] : notations) {
             out += "<!NOTATION " + name;
             if (nota->publicId) {
-                out += " PUBLIC '" + str(nota->publicId) + "'";
+                out += " PUBLIC '" + normalizedPublicId(nota->publicId) + "'";
                 if (nota->systemId) out += " '" + str(nota->systemId) + "'";
             } else {
                 out += " SYSTEM '" + str(nota->systemId) + "'";

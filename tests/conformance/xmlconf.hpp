@@ -49,7 +49,8 @@ std::string skipReason(const TestCase &t);
 // What the parser and validator said about one document.
 struct Outcome {
     bool parsed = false;      // a document came back
-    bool wfError = false;     // a parser, namespace or I/O error was raised
+    bool wfError = false;     // a fatal parser or I/O error, or a namespace error, was raised
+    bool xmlError = false;    // a parser error of level error: recoverable, not a wf error
     bool validError = false;  // a validity error was raised
     bool noDtd = false;       // the validator found no DTD to check against
     std::string firstError;   // text of the first error, for the report

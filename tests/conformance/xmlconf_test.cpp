@@ -84,6 +84,26 @@ TEST(XmlConf, CanonicalFormListsNotationsAndNamespaceDeclarations) {
     xmlFreeDoc(doc);
 }
 
+TEST(XmlConf, CanonicalFormPutsSubsetPIsFirstAndNormalizesPublicIds) {
+    EXPECT_EQ(canonicalOf("<!DOCTYPE r [<?p d ?><!NOTATION n PUBLIC ' a \n  b '><!--c-->]><r/>", 0),
+              "<?p d ?><!DOCTYPE r [\n<!NOTATION n PUBLIC 'a b'>\n]>\n<r></r>");
+}
+
+TEST(XmlConf, RecoverableErrorsAreNotWellFormednessErrors) {
+    TestCase invalid, valid, notwf;
+    invalid.type = "invalid";
+    valid.type = "valid";
+    notwf.type = "not-wf";
+    Outcome o;
+    o.parsed = true;
+    o.xmlError = true;  // e.g. 91, a system identifier that is not a URI
+    o.validError = true;
+    EXPECT_TRUE(passes(invalid, o));
+    EXPECT_FALSE(passes(notwf, o));
+    o.validError = false;
+    EXPECT_FALSE(passes(valid, o));
+}
+
 TEST(XmlConf, CatalogueTagsTakeBothQuotesAndSkipComments) {
     auto tags = scanTestTags("<TESTCASES><!-- <TEST ID='no'> --><TEST ID=\"a\" URI='x&amp;y.xml'\n"
                              "TYPE=\"valid\">d</TEST><TESTS/><TEST\tID='b'/></TESTCASES>");
@@ -164,7 +184,8 @@ TEST(XmlConf, Suite) {
         if (trace && t.id.find(trace) != std::string::npos)
             std::cout << "trace " << t.id << " " << t.file << ": parsed " << o.parsed << " wf-error "
                       << o.wfError << " valid-error " << o.validError << " no-dtd " << o.noDtd
-                      << " | " << o.firstError << "\n";
+                      << " | " << o.firstError << "\n"
+                      << (o.outputChecked && !o.outputMatches ? "canonical:\n" + o.canonical + "\n" : "");
         if (t.type == "error" && (!o.parsed || o.wfError || o.validError)) errorsReported++;
         if (passes(t, o)) {
             a.passed++, b.passed++, all.passed++, ball.passed++;

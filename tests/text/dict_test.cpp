@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "page_edge.hpp"
 #include "text/dict.hpp"
 
 namespace {
@@ -221,6 +222,114 @@ TEST(Dict, QualifiedHashEqualsTheHashOfTheJoinedText) {
                   ostrel::hashBytes(joined.data(), joined.size(), seed))
             << p.size() << " " << n.size();
     }
+}
+
+// The index decides short names by their first 16 bytes and length alone:
+// texts that agree up to a word or head boundary, or differ only in
+// length, must stay apart, however they are asked for.
+TEST(Dict, TextsAgreeingUpToAWordOrHeadBoundaryStayApart) {
+    Dict d;
+    std::vector<std::string> texts = {"", std::string(1, '\0'), std::string(2, '\0')};
+    for (size_t n : {1, 7, 8, 9, 15, 16, 17, 24, 33}) {
+        std::string base(n, 'k');
+        for (size_t i = 0; i < n; ++i) base[i] = char('a' + i % 26);
+        texts.push_back(base);
+        std::string last = base;
+        last.back() = 'Z';
+        texts.push_back(last);
+        if (n > 9) texts.push_back(std::string(base).replace(8, 1, "Z"));  // byte 8 only
+        texts.push_back(base + '\0');                                       // one more, a NUL
+    }
+    std::vector<const xmlChar *> got;
+    for (auto &t : texts) got.push_back(xmlDictLookup(d, X(t), int(t.size())));
+    EXPECT_EQ(xmlDictSize(d), int(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string &t = texts[i];
+        ASSERT_NE(got[i], nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(got[i]), t.size()), t);
+        EXPECT_EQ(got[i][t.size()], 0);
+        std::string copy = t;  // another address
+        EXPECT_EQ(xmlDictLookup(d, X(copy), int(copy.size())), got[i]) << i;
+        EXPECT_EQ(ostrel::dictLookup(d, X(copy), copy.size()), got[i]) << i;
+        if (t.find('\0') == std::string::npos) {
+            EXPECT_EQ(xmlDictLookup(d, X(copy), -1), got[i]) << i;
+        }
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(got[i], got[j]) << i << " " << j;
+    }
+}
+
+// The lookups read a name as one 16-byte load where that stays inside the
+// page; at the end of readable memory they must fall back to reading only
+// the name, and still find the same entries.
+TEST(Dict, NamesEndingAtTheEndOfReadableMemory) {
+    ostrel::test::PageEdge edge;
+    ASSERT_TRUE(edge.ok());
+    Dict d;
+    for (size_t n = 0; n <= 20; ++n) {
+        std::string t = ostrel::test::PageEdge::letters(n, 7);
+        const xmlChar *first = xmlDictLookup(d, X(t), -1);
+        EXPECT_EQ(xmlDictLookup(d, edge.bytesAtEnd(t), int(n)), first) << n;
+        EXPECT_EQ(ostrel::dictLookup(d, edge.bytesAtEnd(t), n), first) << n;
+        EXPECT_EQ(xmlDictExists(d, edge.bytesAtEnd(t), int(n)), first) << n;
+        EXPECT_EQ(xmlDictLookup(d, edge.stringAtEnd(t), -1), first) << n;
+        // Either half of a qualified name at the edge.
+        std::string p = "pre" + std::to_string(n);
+        const xmlChar *q = xmlDictQLookup(d, X(p), X(t));
+        EXPECT_EQ(xmlDictQLookup(d, X(p), edge.stringAtEnd(t)), q) << n;
+        EXPECT_EQ(xmlDictQLookup(d, edge.stringAtEnd(t), X(p)),
+                  xmlDictLookup(d, X(t + ":" + p), -1))
+            << n;
+        // A name first stored from the edge.
+        std::string fresh = t + "/edge";
+        const xmlChar *e = xmlDictLookup(d, edge.stringAtEnd(fresh), -1);
+        EXPECT_EQ(S(e), fresh);
+        EXPECT_EQ(xmlDictLookup(d, X(fresh), -1), e);
+    }
+}
+
+TEST(Dict, ALimitSetAfterwardsAlsoRefusesStringsAlreadyStored) {
+    Dict d;
+    const xmlChar *shortOne = xmlDictLookup(d, X("abc"), -1);
+    ASSERT_NE(xmlDictLookup(d, X("abcdef"), -1), nullptr);
+    std::string longOne(20, 'L');
+    ASSERT_NE(xmlDictLookup(d, X(longOne), -1), nullptr);
+    xmlDictSetLimit(d, 4);
+    EXPECT_EQ(xmlDictLookup(d, X("abcdef"), -1), nullptr);
+    EXPECT_EQ(xmlDictLookup(d, X("abcdef"), 6), nullptr);
+    EXPECT_EQ(ostrel::dictLookup(d, X("abcdef"), 6), nullptr);
+    EXPECT_EQ(xmlDictExists(d, X(longOne), -1), nullptr);
+    EXPECT_EQ(xmlDictLookup(d, X("abc"), -1), shortOne);
+    EXPECT_EQ(ostrel::dictLookup(d, X("abc"), 3), shortOne);
+    EXPECT_EQ(ostrel::dictLookup(nullptr, X("abc"), 3), nullptr);
+    xmlDictSetLimit(d, 0);
+    EXPECT_NE(xmlDictLookup(d, X("abcdef"), -1), nullptr);
+}
+
+// Long names that share their 16-byte head differ only in the bytes the
+// index does not hold; they must stay findable through every growth, by
+// both kinds of lookup and through a sub-dictionary.
+TEST(Dict, NamesSharingTheirHeadStayFindableThroughGrowth) {
+    xmlDictPtr parent = xmlDictCreate();
+    const std::string stem = "http://example.org/ns/";  // 22 bytes
+    const int n = 3000;
+    std::vector<const xmlChar *> got;
+    for (int i = 0; i < n; ++i) {
+        std::string s = stem + std::to_string(i);
+        got.push_back(i % 2 ? xmlDictLookup(parent, X(s), -1)
+                            : xmlDictQLookup(parent, X("http"), X(s.substr(5))));
+    }
+    EXPECT_EQ(xmlDictSize(parent), n);
+    xmlDictPtr child = xmlDictCreateSub(parent);
+    for (int i = 0; i < n; ++i) {
+        std::string s = stem + std::to_string(i);
+        ASSERT_EQ(S(got[i]), s);
+        ASSERT_EQ(xmlDictLookup(parent, X(s), int(s.size())), got[i]) << s;
+        ASSERT_EQ(xmlDictQLookup(parent, X("http"), X(s.substr(5))), got[i]) << s;
+        ASSERT_EQ(xmlDictLookup(child, X(s), -1), got[i]) << s;
+    }
+    EXPECT_EQ(xmlDictSize(child), n);  // found, not copied
+    xmlDictFree(child);
+    xmlDictFree(parent);
 }
 
 TEST(Dict, ManyStringsStayFindableThroughGrowth) {

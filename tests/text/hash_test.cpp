@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alloc_fail.hpp"
+#include "page_edge.hpp"
 
 namespace {
 
@@ -22,6 +23,10 @@ std::vector<std::pair<void *, std::string>> gFreed;
 void recordFree(void *payload, const xmlChar *name) { gFreed.emplace_back(payload, S(name)); }
 
 int p1, p2, p3, p4;
+int *payload() {
+    static int many[64];
+    return many;
+}
 
 struct Table {
     xmlHashTablePtr t;
@@ -47,6 +52,46 @@ TEST(Hash, KeysOfOneTwoAndThreePartsWithNullComponents) {
     EXPECT_EQ(xmlHashLookup3(t, X("a"), X("b"), nullptr), nullptr);
     EXPECT_EQ(xmlHashLookup3(t, X("a"), X("c"), X("b")), nullptr);
     EXPECT_EQ(xmlHashLookup(t, X("b")), nullptr);
+}
+
+// Short key components are compared through their first bytes in one
+// load: components that agree up to a word or head boundary, or differ
+// in length only, must stay apart in every position of the key.
+TEST(Hash, ComponentsAgreeingUpToAWordOrHeadBoundaryStayApart) {
+    Table t;
+    std::vector<std::string> parts = {""};
+    for (size_t n : {7, 8, 9, 15, 16, 17}) {
+        std::string s(n, 'x');
+        for (size_t i = 0; i < n; ++i) s[i] = char('a' + i);
+        parts.push_back(s);
+        s.back() = 'Z';
+        parts.push_back(s);
+    }
+    std::vector<int> payload(parts.size() * 3);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        ASSERT_EQ(xmlHashAddEntry(t, X(parts[i]), &payload[3 * i]), 0);
+        ASSERT_EQ(xmlHashAddEntry2(t, X("k"), X(parts[i]), &payload[3 * i + 1]), 0);
+        ASSERT_EQ(xmlHashAddEntry3(t, X("k"), X("k"), X(parts[i]), &payload[3 * i + 2]), 0);
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string copy = parts[i];  // another address than the stored key
+        EXPECT_EQ(xmlHashLookup(t, X(copy)), &payload[3 * i]) << copy;
+        EXPECT_EQ(xmlHashLookup2(t, X("k"), X(copy)), &payload[3 * i + 1]) << copy;
+        EXPECT_EQ(xmlHashLookup3(t, X("k"), X("k"), X(copy)), &payload[3 * i + 2]) << copy;
+    }
+    EXPECT_EQ(xmlHashLookup2(t, X("k"), X("abcdefghijklmnopqr")), nullptr);
+}
+
+TEST(Hash, KeysEndingAtTheEndOfReadableMemory) {
+    ostrel::test::PageEdge edge;
+    ASSERT_TRUE(edge.ok());
+    Table t;
+    for (size_t n = 0; n <= 20; ++n) {
+        std::string s = ostrel::test::PageEdge::letters(n, 5);
+        ASSERT_EQ(xmlHashAddEntry3(t, edge.stringAtEnd(s), X("e"), X(s), &payload()[n]), 0);
+        EXPECT_EQ(xmlHashLookup3(t, X(s), X("e"), edge.stringAtEnd(s)), &payload()[n]) << n;
+        EXPECT_EQ(xmlHashLookup3(t, edge.stringAtEnd(s), X("e"), X(s)), &payload()[n]) << n;
+    }
 }
 
 TEST(Hash, BadArgumentsAnswerTheFailureValue) {

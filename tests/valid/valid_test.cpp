@@ -364,6 +364,16 @@ TEST(ValidDecl, ElementAndAttributeDeclarations) {
     EXPECT_TRUE(r.has(502, "Default value \"z\" for attribute kind of p is not among the enumerated set\n"))
         << r.dump();
 
+    // A NOTATION type enumerates its values too.
+    r.clear();
+    xmlAttribute *n = d.attribute("p", "fmt", XML_ATYPE_NOTATION, XML_ADEF_NONE, "png", {"gif"});
+    EXPECT_EQ(xmlValidateAttributeDecl(&ctxt, d.doc, n), 0);
+    EXPECT_TRUE(r.has(502, "Default value \"png\" for attribute fmt of p is not among the enumerated set\n"))
+        << r.dump();
+    r.clear();
+    xmlAttribute *ok = d.attribute("p", "alt", XML_ATYPE_NOTATION, XML_ADEF_NONE, "gif", {"gif"});
+    EXPECT_EQ(xmlValidateAttributeDecl(&ctxt, d.doc, ok), 1) << r.dump();
+
     EXPECT_EQ(xmlValidateNotationUse(&ctxt, d.doc, X("gif")), 0);
     EXPECT_TRUE(r.has(537, "NOTATION gif is not declared\n"));
     xmlAddNotationDecl(nullptr, d.dtd, X("gif"), nullptr, X("image/gif"));
@@ -610,6 +620,23 @@ TEST(ValidModel, EntityReferencesAreEntered) {
     xmlValidCtxt ctxt{};
     EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 1) << r.dump();
     EXPECT_EQ(ctxt.nodeStack, nullptr);  // released after the walk
+}
+
+TEST(ValidModel, EmptyEntityReferenceInTextOnlyContent) {
+    Doc d("r");
+    d.element("r", "(#PCDATA)");
+    ASSERT_NE(xmlAddDocEntity(d.doc, X("nil"), XML_ENT_INTERNAL_GENERAL, nullptr, nullptr, X("")),
+              nullptr);
+    d.setRoot("r");
+    xmlAddChild(d.root, xmlNewDocText(d.doc, X("t")));
+    xmlAddChild(d.root, xmlNewReference(d.doc, X("nil")));
+    Reports r;
+    xmlValidCtxt ctxt{};
+    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 1) << r.dump();
+    // An element still is not text.
+    xmlAddChild(d.root, xmlNewDocNode(d.doc, nullptr, X("x"), nullptr));
+    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 0);
+    EXPECT_TRUE(r.has(529, "Element r was declared #PCDATA but contains non text nodes\n")) << r.dump();
 }
 
 // --- push validation ----------------------------------------------------------------
