@@ -197,10 +197,12 @@ struct _xmlParserCtxt {
     unsigned long entityCopyBytes;
 
     /* Internal bookkeeping, left alone by callers: how deep the grammar's
-     * calls are nested, and whether a halt is waiting for the outermost
-     * call to return before it releases the input window. */
+     * calls are nested, whether a halt is waiting for the outermost call
+     * to return before it releases the input window, and the block pool
+     * the tree builder carves its nodes from. */
     int callDepth;
     int haltPending;
+    void *recordPool;
 };
 
 /* Position callbacks handed to setDocumentLocator. */

@@ -16,6 +16,7 @@
 #include "parser/catalog_seam.hpp"
 #include "parser/cursor.hpp"
 #include "parser/sax2_seam.hpp"
+#include "tree/record_pool.hpp"
 
 #define OSTREL_WEAK __attribute__((weak))
 
@@ -68,10 +69,11 @@ void freeInputs(xmlParserCtxtPtr ctxt) {
 
 void freeDefault(void *payload, const xmlChar *) { xmlFree(payload); }
 
+// The recycled records of the free lists carry the tree's record header.
 void freeNodeList(xmlNodePtr list) {
     while (list) {
         xmlNodePtr next = list->next;
-        xmlFree(list);
+        tree::freeRecord(list);
         list = next;
     }
 }
@@ -219,6 +221,7 @@ int xmlInitParserCtxt(xmlParserCtxtPtr ctxt) {
     ctxt->recordNodeInfo = 0;
     xmlInitNodeInfoSeq(&ctxt->nodeInfoSequence);
     ctxt->callDepth = ctxt->haltPending = 0;
+    ctxt->recordPool = nullptr;
     ctxt->dictNames = 1;
     return 0;
 }
@@ -259,6 +262,7 @@ void xmlFreeParserCtxt(xmlParserCtxtPtr ctxt) {
     if (ctxt->attributeTypes) xmlHashFree(ctxt->attributeTypes, nullptr);
     freeNodeList(ctxt->freeElems);
     freeNodeList(reinterpret_cast<xmlNodePtr>(ctxt->freeAttrs));
+    tree::pool::release(ctxt);
     xmlResetError(&ctxt->lastError);
     if (ctxt->catalogs) seam::catalogFreeLocal(ctxt->catalogs);
     xmlClearNodeInfoSeq(&ctxt->nodeInfoSequence);
@@ -290,6 +294,7 @@ void xmlCtxtReset(xmlParserCtxtPtr ctxt) {
     freeOwned(ctxt, ctxt->externalSubsetPublicId);
     if (ctxt->document) xmlFreeDoc(ctxt->document);
     ctxt->document = nullptr;
+    tree::pool::release(ctxt);
 
     ctxt->state = XML_PARSER_START;
     ctxt->standalone = -1;

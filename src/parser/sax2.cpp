@@ -8,6 +8,7 @@
 #include "core/parser_errors.hpp"
 #include "parser/sax2_deps.hpp"
 #include "parser/sax2_seam.hpp"
+#include "tree/record_pool.hpp"
 
 #include <ostrel/dict.h>
 #include <ostrel/error.h>
@@ -297,6 +298,8 @@ void xmlSAX2StartDocument(void *ctx) {
 void xmlSAX2EndDocument(void *ctx) {
     xmlParserCtxtPtr ctxt = context(ctx);
     if (!ctxt) return;
+    // The tree is complete: its last chunk belongs to its nodes alone.
+    tree::pool::release(ctxt);
     xmlDocPtr doc = ctxt->document;
     if (ctxt->validate && ctxt->wellFormed && doc && doc->intSubset)
         ctxt->valid &= xmlValidateDocumentFinal(&ctxt->validationContext, doc);

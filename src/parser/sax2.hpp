@@ -66,6 +66,14 @@ inline bool checksDtd(const xmlParserCtxt *ctxt) {
     return ctxt->validate && ctxt->wellFormed && ctxt->document && ctxt->document->intSubset;
 }
 
+// Records for the builder, zeroed, with the tree's record header: one
+// recycled from the context's free list (NULL when the list is empty), or
+// one carved from the context's record pool with inlineBytes more bytes
+// after it (NULL on allocation failure, not reported).
+xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt);
+xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt);
+void *poolRecord(xmlParserCtxtPtr ctxt, size_t size, size_t inlineBytes = 0);
+
 // The text-node step shared by character data and attribute values: a
 // text node over len bytes of str, whose following input bytes (str[len],
 // str[len + 1]) choose interning.  NULL after reporting on failure.

@@ -78,33 +78,35 @@ void endElement(xmlParserCtxtPtr ctxt) {
     nodePop(ctxt);
 }
 
-// An attribute record, recycled or new, linked at the end of elem's list.
-// name is a dictionary string or, with owned, eaten.
+// An attribute record, recycled or carved from the pool, linked at the end
+// of elem's list.  name is a dictionary string or, with owned, eaten.
 xmlAttrPtr makeAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
                          const xmlChar *name, bool owned) {
-    xmlAttrPtr ret = ctxt->freeAttrs;
-    if (ret) {
-        ctxt->freeAttrs = ret->next;
-        ctxt->freeAttrsCount--;
-        std::memset(ret, 0, sizeof(*ret));
-        ret->type = XML_ATTRIBUTE_NODE;
-        ret->doc = elem->doc;
-        ret->ns = ns;
-        ret->name = name;
-        if (!owned && !tree::dictOwns(tree::docDict(elem->doc), name)) {
-            ret->name = tree::internName(elem->doc, name);
-            if (!ret->name) {
-                xmlFree(ret);
-                return nullptr;
-            }
-        }
-        tree::appendAttr(elem, ret);
-        tree::registerNode(ret);
-        return ret;
+    xmlDict *dict = tree::docDict(elem->doc);
+    if (elem->type != XML_ELEMENT_NODE) {
+        if (owned) tree::freeOwned(dict, name);
+        return nullptr;
     }
-    if (owned || tree::dictOwns(tree::docDict(elem->doc), name))
-        return xmlNewNsPropEatName(elem, ns, const_cast<xmlChar *>(name), nullptr);
-    return xmlNewNsProp(elem, ns, name, nullptr);
+    xmlAttrPtr ret = recycledAttr(ctxt);
+    bool recycled = ret != nullptr;
+    if (!ret) ret = static_cast<xmlAttrPtr>(poolRecord(ctxt, sizeof(xmlAttr)));
+    if (!ret) {
+        if (owned) tree::freeOwned(dict, name);
+        tree::memError("building attribute");
+        return nullptr;
+    }
+    ret->type = XML_ATTRIBUTE_NODE;
+    ret->doc = elem->doc;
+    ret->ns = ns;
+    ret->name = owned || tree::dictOwns(dict, name) ? name : tree::internName(elem->doc, name);
+    if (!ret->name) {
+        tree::freeRecord(ret);
+        if (!recycled) tree::memError("building attribute");
+        return nullptr;
+    }
+    tree::appendAttr(elem, ret);
+    tree::registerNode(ret);
+    return ret;
 }
 
 // The same; tail, when given, holds elem's last attribute (NULL before the
@@ -124,6 +126,35 @@ xmlAttrPtr newAttribute(xmlParserCtxtPtr ctxt, xmlNodePtr elem, xmlNsPtr ns,
         }
     }
     if (tail && ret) *tail = ret;
+    return ret;
+}
+
+// A registered element of doc named name (a dictionary string or, with
+// owned, eaten): recycled from the context's free list when recycle is
+// set and the list has one, else carved from the context's record pool.
+// NULL after reporting the callback `what` on failure.
+xmlNodePtr newElementNode(xmlParserCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *name, bool owned,
+                          bool recycle, const char *what) {
+    xmlNodePtr ret = recycle ? recycledNode(ctxt) : nullptr;
+    bool recycled = ret != nullptr;
+    if (!ret) ret = static_cast<xmlNodePtr>(poolRecord(ctxt, sizeof(xmlNode)));
+    if (ret) {
+        ret->type = XML_ELEMENT_NODE;
+        ret->doc = doc;
+        ret->name = (owned || tree::dictOwns(doc->dict, name)) ? name : tree::internName(doc, name);
+        if (!ret->name) {
+            tree::freeRecord(ret);
+            ret = nullptr;
+            owned = false;  // only a name that was not eaten is interned
+        }
+    }
+    if (!ret) {
+        if (owned) tree::freeOwned(doc->dict, name);
+        if (!recycled) tree::memError("building node");
+        errMemory(ctxt, what);
+        return nullptr;
+    }
+    tree::registerNode(ret);
     return ret;
 }
 
@@ -428,7 +459,8 @@ void registerIdOrRef(xmlParserCtxtPtr ctxt, xmlAttrPtr attr, const xmlChar *pref
     if (!text || text->type != XML_TEXT_NODE || text->next || !text->content) return;
     xmlDocPtr doc = ctxt->document;
     const xmlChar *content = text->content;
-    if (prefix && xmlStrEqual(prefix, X("xml")) && xmlStrEqual(localname, X("id"))) {
+    if (prefix && prefix[0] == 'x' && xmlStrEqual(prefix, X("xml")) && localname[0] == 'i' &&
+        xmlStrEqual(localname, X("id"))) {
         if (xmlValidateNCName(content, 1) != 0)
             xmlValidityErr(ctxt, kDtdXmlIdValue, "xml:id : attribute value %s is not an NCName\n",
                            content, nullptr);
@@ -481,29 +513,8 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
             return;
         }
     }
-    xmlNodePtr ret = ctxt->freeElems;
-    if (ret) {
-        ctxt->freeElems = ret->next;
-        ctxt->freeElemsCount--;
-        std::memset(ret, 0, sizeof(*ret));
-        ret->type = XML_ELEMENT_NODE;
-        ret->doc = doc;
-        ret->name = (owned || tree::dictOwns(doc->dict, name)) ? name : tree::internName(doc, name);
-        if (!ret->name) {
-            xmlFree(ret);
-            errMemory(ctxt, "xmlSAX2StartElementNs");
-            return;
-        }
-        tree::registerNode(ret);
-    } else if (owned || tree::dictOwns(doc->dict, name)) {
-        ret = xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar *>(name), nullptr);
-    } else {
-        ret = xmlNewDocNode(doc, nullptr, name, nullptr);
-    }
-    if (!ret) {
-        errMemory(ctxt, "xmlSAX2StartElementNs");
-        return;
-    }
+    xmlNodePtr ret = newElementNode(ctxt, doc, name, owned, true, "xmlSAX2StartElementNs");
+    if (!ret) return;
     if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
     if (!parent) tree::appendChild(reinterpret_cast<xmlNodePtr>(doc), ret);
 
@@ -588,11 +599,8 @@ void xmlSAX2StartElement(void *ctx, const xmlChar *fullname, const xmlChar **att
         return;
     }
     ScopeGuard prefixGuard([&] { xmlFree(prefix); });
-    xmlNodePtr ret = xmlNewDocNodeEatName(doc, nullptr, name, nullptr);
-    if (!ret) {
-        errMemory(ctxt, "xmlSAX2StartElement");
-        return;
-    }
+    xmlNodePtr ret = newElementNode(ctxt, doc, name, true, false, "xmlSAX2StartElement");
+    if (!ret) return;
     if (!parent) tree::appendChild(reinterpret_cast<xmlNodePtr>(doc), ret);
     if (ctxt->recordLineNumbers) ret->line = cappedLine(inputLine(ctxt));
     if (!pushElement(ctxt, ret)) return;

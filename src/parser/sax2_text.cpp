@@ -33,22 +33,11 @@ xmlNode *newRunNode(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElemen
     return n;
 }
 
-// Makes the node's content a private heap string when it is compact or a
-// dictionary string, so it can grow in place.  False after reporting.
-bool privatizeContent(xmlParserCtxtPtr ctxt, xmlNode *node) {
-    xmlDict *dict = tree::docDict(node->doc);
-    if (!tree::isCompactText(node) && !tree::dictOwns(dict, node->content) &&
-        !tree::dictOwns(ctxt->dict, node->content))
-        return true;
-    xmlChar *copy = xmlStrdup(node->content);
-    if (!copy) {
-        errMemory(ctxt, "xmlSAX2Characters: xmlStrdup returned NULL");
-        return false;
-    }
-    tree::setContent(node, copy);
-    ctxt->textLength = xmlStrlen(copy);
-    ctxt->textCapacity = ctxt->textLength + 1;
-    return true;
+// Whether the node's content is one the builder must not grow in place:
+// stored in the node (compact or inline) or a dictionary string.
+bool sharedContent(xmlParserCtxtPtr ctxt, const xmlNode *node) {
+    return tree::contentInNode(node) || tree::dictOwns(tree::docDict(node->doc), node->content) ||
+           tree::dictOwns(ctxt->dict, node->content);
 }
 
 // The size limits on a text node about to reach total bytes.
@@ -64,6 +53,19 @@ bool withinLimits(xmlParserCtxtPtr ctxt, long long total) {
     return true;
 }
 
+// The capacity a text of total bytes grows to from capacity cap: twice
+// (cap + len), capped at the largest int; 0 (after reporting) when even
+// that leaves no room for the terminator.
+int grownCapacity(xmlParserCtxtPtr ctxt, long long cap, int len, long long total) {
+    long long size = 2LL * (cap + len);
+    if (size > INT_MAX) size = INT_MAX;
+    if (size <= total) {
+        errMemory(ctxt, "xmlSAX2Characters overflow prevented");
+        return 0;
+    }
+    return static_cast<int>(size);
+}
+
 // Appends a run to the text node the builder is extending.
 void extendRun(xmlParserCtxtPtr ctxt, xmlNode *last, const xmlChar *ch, int len) {
     // In place only for a text node this run built (positive capacity)
@@ -74,19 +76,38 @@ void extendRun(xmlParserCtxtPtr ctxt, xmlNode *last, const xmlChar *ch, int len)
                    ctxt->textLength < ctxt->textCapacity && ctxt->textLength >= 0 &&
                    last->content[ctxt->textLength] == 0;
     if (inPlace) {
-        if (!privatizeContent(ctxt, last)) return;
+        if (sharedContent(ctxt, last)) {
+            // A private copy, made at once with the room the growth below
+            // would give a copy of exactly its length: one allocation
+            // instead of a copy and a reallocation.
+            int have = xmlStrlen(last->content);
+            long long total = static_cast<long long>(have) + len;
+            if (!withinLimits(ctxt, total)) return;
+            int size = grownCapacity(ctxt, have + 1LL, len, total);
+            if (!size) return;
+            auto *copy = static_cast<xmlChar *>(xmlMallocAtomic(size_t(size)));
+            if (!copy) {
+                errMemory(ctxt, "xmlSAX2Characters: xmlStrdup returned NULL");
+                return;
+            }
+            std::memcpy(copy, last->content, size_t(have));
+            copy[have] = 0;
+            tree::setContent(last, copy);
+            ctxt->textLength = have;
+            ctxt->textCapacity = size;
+        }
         long long total = static_cast<long long>(ctxt->textLength) + len;
         if (!withinLimits(ctxt, total)) return;
         if (total >= ctxt->textCapacity) {
-            long long size = 2LL * (static_cast<long long>(ctxt->textCapacity) + len);
-            if (size > INT_MAX) size = INT_MAX;
+            int size = grownCapacity(ctxt, ctxt->textCapacity, len, total);
+            if (!size) return;
             auto *grown = static_cast<xmlChar *>(xmlRealloc(last->content, size_t(size)));
             if (!grown) {
                 errMemory(ctxt, "xmlSAX2Characters");
                 return;
             }
             last->content = grown;
-            ctxt->textCapacity = static_cast<int>(size);
+            ctxt->textCapacity = size;
         }
         std::memcpy(last->content + ctxt->textLength, ch, size_t(len));
         ctxt->textLength += len;
@@ -124,32 +145,42 @@ void appendRun(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType
 
 namespace ostrel::sax2 {
 
-xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
-    xmlNode *ret = ctxt->freeElems;
-    if (ret) {
-        ctxt->freeElems = ret->next;
-        ctxt->freeElemsCount--;
-    } else {
-        ret = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
-        if (!ret) {
-            xmlErrMemory(ctxt, "xmlSAX2Characters");
-            return nullptr;
-        }
-    }
-    std::memset(ret, 0, sizeof(*ret));
-    ret->type = XML_TEXT_NODE;
-    ret->name = xmlStringText;
-    ret->doc = ctxt->document;
+namespace {
 
+// Takes the first record of a context free list, zeroed.
+template <typename T>
+T *popRecycled(T *&list, int &count) {
+    T *ret = list;
+    if (!ret) return nullptr;
+    list = ret->next;
+    count--;
+    std::memset(ret, 0, sizeof(*ret));
+    return ret;
+}
+
+}  // namespace
+
+xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
+    xmlNode *ret = popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
+    if (ret) tree::headerWord(ret) &= ~tree::kInlineContent;
+    return ret;
+}
+
+xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt) {
+    return popRecycled(ctxt->freeAttrs, ctxt->freeAttrsCount);
+}
+
+void *poolRecord(xmlParserCtxtPtr ctxt, size_t size, size_t inlineBytes) {
+    return tree::pool::carve(ctxt, size, inlineBytes);
+}
+
+xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
+    // The content's form first: it decides the size of the record.
+    bool compact = false;
+    xmlChar *interned = nullptr;
     if (ctxt->dictNames && ctxt->dict && str) {
         if (len < 8 && (ctxt->options & kParseCompactText)) {
-            // Kept inside the node, in the storage of properties and nsDefs
-            // (at least eight bytes on every target).
-            static_assert(sizeof(ret->properties) + sizeof(ret->nsDefs) >= 8);
-            auto *inside = reinterpret_cast<xmlChar *>(&ret->properties);
-            std::memcpy(inside, str, size_t(len));
-            inside[len] = 0;
-            ret->content = inside;
+            compact = true;
         } else {
             xmlChar after = str[len];
             bool intern = false;
@@ -164,19 +195,51 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
                     }
             }
             if (intern) {
-                ret->content = const_cast<xmlChar *>(xmlDictLookup(ctxt->dict, str, len));
-                if (!ret->content) {
-                    xmlFree(ret);
+                interned = const_cast<xmlChar *>(xmlDictLookup(ctxt->dict, str, len));
+                if (!interned) {
                     errMemory(ctxt, "xmlSAX2TextNode");
                     return nullptr;
                 }
             }
         }
     }
-    if (!ret->content) {
+    size_t n = str ? size_t(len) : 0;
+    xmlNode *ret = recycledNode(ctxt);
+    // A copied content short enough goes right after the record, in the
+    // same pool block: one carve instead of two allocations.
+    bool inlined = !ret && !compact && !interned &&
+                   tree::pool::fits(sizeof(xmlNode), n + 1);
+    if (!ret) {
+        ret = static_cast<xmlNode *>(poolRecord(ctxt, sizeof(xmlNode), inlined ? n + 1 : 0));
+        if (!ret) {
+            xmlErrMemory(ctxt, "xmlSAX2Characters");
+            return nullptr;
+        }
+    }
+    ret->type = XML_TEXT_NODE;
+    ret->name = xmlStringText;
+    ret->doc = ctxt->document;
+
+    if (compact) {
+        // Kept inside the node, in the storage of properties and nsDefs
+        // (at least eight bytes on every target).
+        static_assert(sizeof(ret->properties) + sizeof(ret->nsDefs) >= 8);
+        auto *inside = reinterpret_cast<xmlChar *>(&ret->properties);
+        std::memcpy(inside, str, n);
+        inside[n] = 0;
+        ret->content = inside;
+    } else if (interned) {
+        ret->content = interned;
+    } else if (inlined) {
+        xmlChar *inside = tree::inlineStorage(ret);
+        if (n) std::memcpy(inside, str, n);
+        inside[n] = 0;
+        ret->content = inside;
+        tree::headerWord(ret) |= tree::kInlineContent;
+    } else {
         ret->content = str ? xmlStrndup(str, len) : xmlStrdup(reinterpret_cast<const xmlChar *>(""));
         if (!ret->content) {
-            xmlFree(ret);
+            tree::freeRecord(ret);
             errMemory(ctxt, "xmlSAX2TextNode");
             return nullptr;
         }

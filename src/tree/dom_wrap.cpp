@@ -308,12 +308,11 @@ bool cloneString(xmlDoc *doc, const xmlChar *s, const xmlChar **out) {
 
 // A zeroed record of n's type with n's name and content, for destDoc.
 xmlNode *cloneOne(const xmlNode *n, xmlDoc *doc, xmlDoc *srcDoc) {
-    xmlNode *c = allocZeroed<xmlNode>();
+    xmlNode *c = allocNodeRecord(n->type);
     if (!c) {
         memError("xmlDOMWrapCloneNode(): allocating a node");
         return nullptr;
     }
-    c->type = n->type;
     c->doc = doc;
     bool ok = true;
     if (n->name) {
@@ -360,7 +359,7 @@ xmlNode *cloneOne(const xmlNode *n, xmlDoc *doc, xmlDoc *srcDoc) {
 
 // Clones an attribute and its value children onto the cloned element.
 xmlAttr *cloneAttr(const xmlAttr *a, xmlNode *elem, xmlDoc *doc, xmlDoc *srcDoc) {
-    xmlAttr *c = allocZeroed<xmlAttr>();
+    xmlAttr *c = allocRecord<xmlAttr>();
     if (!c) {
         memError("xmlDOMWrapCloneNode(): allocating an attr-node");
         return nullptr;

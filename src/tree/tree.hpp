@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "tree/record_pool.hpp"
+
 namespace ostrel::tree {
 
 // Error codes of the attribute-value scanner (domain tree).
@@ -53,10 +55,15 @@ inline void freeOwned(xmlDict *dict, const void *s) {
     if (s && !dictOwns(dict, s)) xmlFree(const_cast<void *>(s));
 }
 
-// Text kept inside the node itself, in the storage of properties and
-// nsDefs (the SAX2 builder's compact form).  Never freed.
+// Content kept inside the node's own block, never freed on its own: the
+// compact form (in the storage of properties and nsDefs) or inline content
+// right after the record (both made by the SAX2 builder).  Any change of
+// such content first replaces it by an allocated string (setContent).
 inline bool isCompactText(const xmlNode *n) {
-    return n->content && n->content == reinterpret_cast<const xmlChar *>(&n->properties);
+    return n->content == reinterpret_cast<const xmlChar *>(&n->properties);
+}
+inline bool contentInNode(const xmlNode *n) {
+    return n->content && (isCompactText(n) || hasInlineContent(n));
 }
 
 // The constant names of text, unescaped text and comment nodes.

@@ -5,6 +5,7 @@
 #include <ostrel/tree.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace ostrel::tree {
 
@@ -26,7 +27,13 @@ int listString(const xmlDoc *doc, const xmlNode *list, bool inLine, bool raw, xm
 // allocation failure (reported with `what`).
 xmlNs *newXmlNs(const char *what);
 
-// Whether the prefixes are the same (both NULL, or equal text).
-bool samePrefix(const xmlChar *a, const xmlChar *b);
+// Whether the prefixes are the same (both NULL, or equal text).  The
+// lookups in scope compare many prefixes that differ at their first byte,
+// so that is tested before the full comparison.
+inline bool samePrefix(const xmlChar *a, const xmlChar *b) {
+    return a == b || (a && b && a[0] == b[0] &&
+                      std::strcmp(reinterpret_cast<const char *>(a),
+                                  reinterpret_cast<const char *>(b)) == 0);
+}
 
 }  // namespace ostrel::tree

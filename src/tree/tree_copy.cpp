@@ -145,19 +145,18 @@ xmlNode *copyOne(const xmlNode *node, xmlDoc *doc, xmlNode *parent, int extended
         default:
             break;
     }
-    xmlNode *ret = allocZeroed<xmlNode>();
+    xmlNode *ret = allocNodeRecord(node->type);
     if (!ret) {
         memError("copying node");
         return nullptr;
     }
-    ret->type = node->type;
     ret->doc = doc;
     ret->parent = parent;
     if (node->name) {
         if (isConstName(node->name)) {
             ret->name = node->name;
         } else if (!(ret->name = internName(doc, node->name))) {
-            xmlFree(ret);
+            freeNodeRecord(ret);
             memError("copying node");
             return nullptr;
         }

@@ -49,47 +49,51 @@ bool isTableDecl(const xmlNode *n) {
 }
 
 // Whether the list walk goes down into n's children: not into references
-// (the entity's), documents and DTDs (freed whole), attributes and
-// declarations (freed by their own functions).
+// (the entity's), attributes (freed by their own function) or the records
+// freed whole.
 bool walkInto(const xmlNode *n) {
-    if (!n->children) return false;
-    switch (n->type) {
-        case XML_ENTITY_REF_NODE:
-        case XML_DOCUMENT_NODE:
-        case XML_HTML_DOCUMENT_NODE:
-        case XML_DTD_NODE:
-        case XML_ATTRIBUTE_NODE:
-        case XML_ELEMENT_DECL:
-        case XML_ATTRIBUTE_DECL:
-        case XML_ENTITY_DECL:
-        case XML_NAMESPACE_DECL:
-            return false;
-        default:
-            return true;
-    }
+    return n->children && n->type != XML_ENTITY_REF_NODE && n->type != XML_ATTRIBUTE_NODE &&
+           !isFreedWhole(n->type);
+}
+
+void freeList(xmlNode *cur, RecordRelease &rel);
+
+// Frees an attribute (see xmlFreeProp).
+void freeProp(xmlAttr *cur, RecordRelease &rel) {
+    deregisterNode(cur);
+    forgetAttr(cur->doc, cur);
+    if (cur->children) freeList(cur->children, rel);
+    freeOwned(docDict(cur->doc), cur->name);
+    rel.drop(cur);
 }
 
 // Frees the record of an ordinary node whose children are gone (or not
 // its own): attributes, declarations and strings under the ownership
 // rules.
-void releaseNode(xmlNode *n) {
+void releaseNode(xmlNode *n, RecordRelease &rel) {
     xmlDict *dict = docDict(n->doc);
     switch (n->type) {
         case XML_ELEMENT_NODE:
         case XML_XINCLUDE_START:
         case XML_XINCLUDE_END:
-            if (n->properties) xmlFreePropList(n->properties);
+            for (xmlAttr *a = n->properties, *next; a; a = next) {
+                next = a->next;
+                freeProp(a, rel);
+            }
             if (n->nsDefs) xmlFreeNsList(n->nsDefs);
             break;
         case XML_ENTITY_REF_NODE:
             break;
         default:
-            if (!isCompactText(n)) freeOwned(dict, n->content);
+            if (!contentInNode(n)) freeOwned(dict, n->content);
             break;
     }
     if (n->type != XML_TEXT_NODE && n->type != XML_COMMENT_NODE && !isConstName(n->name))
         freeOwned(dict, n->name);
-    xmlFree(n);
+    if (carriesHeader(n->type))
+        rel.drop(n);
+    else
+        xmlFree(n);  // a kind only callers make (see the type rule)
 }
 
 // An entity declaration still listed in a table is the table's to free.
@@ -100,7 +104,7 @@ void freeEntityDecl(xmlNode *n) {
 }
 
 // One node met by the list walk, its children already released.
-void freeInList(xmlNode *n) {
+void freeInList(xmlNode *n, RecordRelease &rel) {
     switch (n->type) {
         case XML_DOCUMENT_NODE:
         case XML_HTML_DOCUMENT_NODE:
@@ -116,7 +120,7 @@ void freeInList(xmlNode *n) {
             return;
         }
         case XML_ATTRIBUTE_NODE:
-            xmlFreeProp(reinterpret_cast<xmlAttr *>(n));
+            freeProp(reinterpret_cast<xmlAttr *>(n), rel);
             return;
         case XML_NAMESPACE_DECL:
             xmlFreeNs(reinterpret_cast<xmlNs *>(n));
@@ -129,8 +133,31 @@ void freeInList(xmlNode *n) {
             return;
         default:
             deregisterNode(n);
-            releaseNode(n);
+            releaseNode(n, rel);
             return;
+    }
+}
+
+// The list walk of xmlFreeNodeList (cur is not a namespace record).
+void freeList(xmlNode *cur, RecordRelease &rel) {
+    size_t depth = 0;
+    for (;;) {
+        while (walkInto(cur)) {
+            cur = cur->children;
+            ++depth;
+        }
+        xmlNode *next = cur->next;
+        xmlNode *parent = cur->parent;
+        freeInList(cur, rel);
+        if (next) {
+            cur = next;
+            continue;
+        }
+        if (depth == 0 || !parent) return;
+        --depth;
+        // Every child of parent is gone: parent is now a leaf.
+        cur = parent;
+        cur->children = cur->last = nullptr;
     }
 }
 
@@ -144,25 +171,8 @@ void xmlFreeNodeList(xmlNodePtr cur) {
         xmlFreeNsList(reinterpret_cast<xmlNs *>(cur));
         return;
     }
-    size_t depth = 0;
-    for (;;) {
-        while (walkInto(cur)) {
-            cur = cur->children;
-            ++depth;
-        }
-        xmlNode *next = cur->next;
-        xmlNode *parent = cur->parent;
-        freeInList(cur);
-        if (next) {
-            cur = next;
-            continue;
-        }
-        if (depth == 0 || !parent) return;
-        --depth;
-        // Every child of parent is gone: parent is now a leaf.
-        cur = parent;
-        cur->children = cur->last = nullptr;
-    }
+    RecordRelease rel;
+    freeList(cur, rel);
 }
 
 void xmlFreeNode(xmlNodePtr cur) {
@@ -189,23 +199,22 @@ void xmlFreeNode(xmlNodePtr cur) {
     }
     if (isTableDecl(cur)) return;
     deregisterNode(cur);
-    if (cur->children && cur->type != XML_ENTITY_REF_NODE) xmlFreeNodeList(cur->children);
-    releaseNode(cur);
+    RecordRelease rel;
+    if (cur->children && cur->type != XML_ENTITY_REF_NODE) freeList(cur->children, rel);
+    releaseNode(cur, rel);
 }
 
 void xmlFreeProp(xmlAttrPtr cur) {
     if (!cur) return;
-    deregisterNode(cur);
-    forgetAttr(cur->doc, cur);
-    if (cur->children) xmlFreeNodeList(cur->children);
-    freeOwned(docDict(cur->doc), cur->name);
-    xmlFree(cur);
+    RecordRelease rel;
+    freeProp(cur, rel);
 }
 
 void xmlFreePropList(xmlAttrPtr cur) {
+    RecordRelease rel;
     while (cur) {
         xmlAttr *next = cur->next;
-        xmlFreeProp(cur);
+        freeProp(cur, rel);
         cur = next;
     }
 }

@@ -15,9 +15,11 @@ size_t length(const xmlChar *s) { return s ? std::strlen(reinterpret_cast<const 
 }  // namespace
 
 void setContent(xmlNode *node, xmlChar *owned) {
-    if (isCompactText(node)) {
+    if (node->content && isCompactText(node)) {
         node->properties = nullptr;
         node->nsDefs = nullptr;
+    } else if (node->content && hasInlineContent(node)) {
+        headerWord(node) &= ~kInlineContent;
     } else {
         freeOwned(docDict(node->doc), node->content);
     }
@@ -28,7 +30,7 @@ int appendContent(xmlNode *node, const xmlChar *add, size_t n) {
     if (!n) return 0;
     size_t old = length(node->content);
     if (old + n + 1 < n) return -1;
-    if (node->content && !isCompactText(node) && !dictOwns(docDict(node->doc), node->content)) {
+    if (node->content && !contentInNode(node) && !dictOwns(docDict(node->doc), node->content)) {
         auto *p = static_cast<xmlChar *>(xmlRealloc(node->content, old + n + 1));
         if (!p) {
             memError("merging text");

@@ -30,15 +30,17 @@ namespace {
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 size_t len(const xmlChar *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
 
+// A zeroed node or attribute record (with the record header); reports
+// failure.
 template <typename T>
-T *allocRecord(const char *what) {
-    T *r = allocZeroed<T>();
+T *newRecord(const char *what) {
+    T *r = allocRecord<T>();
     if (!r) memError(what);
     return r;
 }
 
 xmlNode *allocNode(xmlElementType type, const char *what) {
-    xmlNode *n = allocRecord<xmlNode>(what);
+    xmlNode *n = newRecord<xmlNode>(what);
     if (n) n->type = type;
     return n;
 }
@@ -54,7 +56,7 @@ xmlNode *makeCharData(const xmlDoc *doc, xmlElementType type, const xmlChar *nam
     if (content) {
         node->content = dupBytes(content, n);
         if (!node->content) {
-            xmlFree(node);
+            freeRecord(node);
             memError(what);
             return nullptr;
         }
@@ -91,7 +93,7 @@ void adoptChildren(xmlNode *parent, xmlNode *list) {
 // Releases a record that was never registered nor linked.
 void discardElement(xmlNode *n) {
     freeOwned(docDict(n->doc), n->name);
-    xmlFree(n);
+    freeRecord(n);
 }
 
 // An element with the given (owned, interned or copied) name; takes
@@ -107,7 +109,7 @@ xmlNode *newElement(xmlDoc *doc, xmlNs *ns, const xmlChar *name, bool eat) {
     n->ns = ns;
     n->name = eat ? name : internName(doc, name);
     if (!n->name) {
-        xmlFree(n);
+        freeRecord(n);
         memError("building node");
         return nullptr;
     }
@@ -181,7 +183,7 @@ xmlNode *newReference(const xmlDoc *doc, const xmlChar *name, size_t n, xmlEntit
     ref->doc = const_cast<xmlDoc *>(doc);
     ref->name = internName(doc, name, static_cast<int>(n));
     if (!ref->name) {
-        xmlFree(ref);
+        freeRecord(ref);
         memError(what);
         return nullptr;
     }
@@ -475,7 +477,7 @@ xmlAttr *newProp(xmlNode *node, xmlNs *ns, const xmlChar *name, const xmlChar *v
         if (eat) freeOwned(docDict(doc), name);
         return nullptr;
     }
-    auto *attr = allocZeroed<xmlAttr>();
+    auto *attr = allocRecord<xmlAttr>();
     if (!attr) {
         if (eat) freeOwned(docDict(doc), name);
         memError("building attribute");
@@ -484,7 +486,7 @@ xmlAttr *newProp(xmlNode *node, xmlNs *ns, const xmlChar *name, const xmlChar *v
     attr->type = XML_ATTRIBUTE_NODE;
     attr->name = eat ? name : internName(doc, name);
     if (!attr->name) {
-        xmlFree(attr);
+        freeRecord(attr);
         memError("building attribute");
         return nullptr;
     }
@@ -494,7 +496,7 @@ xmlAttr *newProp(xmlNode *node, xmlNs *ns, const xmlChar *name, const xmlChar *v
         xmlNode *text = newText(doc, value, len(value));
         if (!text) {
             freeOwned(docDict(doc), attr->name);
-            xmlFree(attr);
+            freeRecord(attr);
             return nullptr;
         }
         attr->children = attr->last = text;
@@ -511,7 +513,7 @@ xmlAttr *newProp(xmlNode *node, xmlNs *ns, const xmlChar *name, const xmlChar *v
                 node->properties = nullptr;
             xmlFreeNodeList(attr->children);
             freeOwned(docDict(doc), attr->name);
-            xmlFree(attr);
+            freeRecord(attr);
             memError("building attribute");
             return nullptr;
         }
@@ -527,8 +529,11 @@ extern "C" {
 // --- documents and DTDs ---------------------------------------------------
 
 xmlDocPtr xmlNewDoc(const xmlChar *version) {
-    auto *doc = allocRecord<xmlDoc>("building doc");
-    if (!doc) return nullptr;
+    auto *doc = allocZeroed<xmlDoc>();
+    if (!doc) {
+        memError("building doc");
+        return nullptr;
+    }
     doc->type = XML_DOCUMENT_NODE;
     doc->version = dupStr(version ? version : X("1.0"));
     if (!doc->version) {
@@ -606,8 +611,11 @@ xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix) {
             last = p;
         }
     }
-    auto *ns = allocRecord<xmlNs>("building namespace");
-    if (!ns) return nullptr;
+    auto *ns = allocZeroed<xmlNs>();
+    if (!ns) {
+        memError("building namespace");
+        return nullptr;
+    }
     ns->type = XML_NAMESPACE_DECL;
     ns->href = dupStr(href);
     ns->prefix = dupStr(prefix);
@@ -757,13 +765,13 @@ xmlAttrPtr xmlNewNsPropEatName(xmlNodePtr node, xmlNsPtr ns, xmlChar *name,
 
 xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *value) {
     if (!name) return nullptr;
-    auto *attr = allocRecord<xmlAttr>("building attribute");
+    auto *attr = newRecord<xmlAttr>("building attribute");
     if (!attr) return nullptr;
     attr->type = XML_ATTRIBUTE_NODE;
     attr->doc = doc;
     attr->name = internName(doc, name);
     if (!attr->name) {
-        xmlFree(attr);
+        freeRecord(attr);
         memError("building attribute");
         return nullptr;
     }
@@ -771,7 +779,7 @@ xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *valu
         xmlNode *list = nullptr;
         if (parseValue(doc, value, len(value), &list) < 0) {
             freeOwned(docDict(doc), attr->name);
-            xmlFree(attr);
+            freeRecord(attr);
             return nullptr;
         }
         if (list) adoptChildren(reinterpret_cast<xmlNode *>(attr), list);

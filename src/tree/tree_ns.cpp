@@ -12,8 +12,6 @@
 
 namespace ostrel::tree {
 
-bool samePrefix(const xmlChar *a, const xmlChar *b) { return a == b || (a && b && xmlStrEqual(a, b)); }
-
 xmlNs *newXmlNs(const char *what) {
     xmlNs *ns = allocZeroed<xmlNs>();
     if (ns) {
@@ -109,7 +107,7 @@ extern "C" {
 
 xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace) {
     if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
-    if (nameSpace && xmlStrEqual(nameSpace, X("xml"))) return implicitXmlNs(doc, node);
+    if (nameSpace && samePrefix(nameSpace, X("xml"))) return implicitXmlNs(doc, node);
     for (xmlNode *cur = node; cur; cur = cur->parent) {
         if (endsSearch(cur)) return nullptr;
         if (cur->type != XML_ELEMENT_NODE) continue;

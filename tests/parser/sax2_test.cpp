@@ -69,6 +69,8 @@ struct Ctx {
         in.column = 1;
     }
     ~Ctx() {
+        // A hand-made context: what xmlFreeParserCtxt would let go of.
+        ostrel::tree::pool::release(&c);
         xmlFreeDoc(c.document);
         xmlFree(c.nodeStack);
         xmlDictFree(c.dict);
