@@ -169,6 +169,11 @@ struct _xmlRegExecCtxt {
     xmlChar *errorString;
     int *errorCounts;
     int pushCount;
+    // Configurations already expanded by the backtracking matcher
+    // (regexp_exec.cpp, "visited configurations").
+    int *visits;
+    int visitCapacity, visitCount;
+    unsigned visitGeneration;
 };
 
 namespace ostrel::rx {

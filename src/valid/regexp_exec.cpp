@@ -222,7 +222,129 @@ bool rollback(xmlRegExecCtxt *exec) {
     return true;
 }
 
+// --- visited configurations ------------------------------------------------
+//
+// Two paths of the backtracking search that reach the same state with the
+// same counter values at the same input position have the same future, so
+// the second one is dropped.  If the first is still being explored, the
+// second closed a cycle of moves that consumed nothing; if it is done,
+// everything reachable from it has failed already.  Either way nothing is
+// lost, and each configuration is expanded once: the work is bounded by
+// the number of configurations times the transitions, where plain
+// backtracking could replay every combination of choices (up to the save
+// point limit) and go round an epsilon cycle once per save point.
+//
+// Open addressing over slots of [generation, state, position, counts...]:
+// a slot is live when it carries the current generation, so forgetting
+// everything costs one increment.
+
+int visitStride(const xmlRegExecCtxt *exec) { return 3 + exec->regexp->counterCount; }
+
+uint32_t hashConfig(int state, int pos, const int *counts, int nc) {
+    uint32_t h = 0x811C9DC5u;
+    auto mix = [&h](int v) {
+        h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B1u;
+        h ^= h >> 15;
+    };
+    mix(state);
+    mix(pos);
+    for (int i = 0; i < nc; i++) mix(counts[i]);
+    return h;
+}
+
+int *findSlot(int *slots, int capacity, int stride, unsigned gen, int state, int pos,
+              const int *counts, int nc, bool *found) {
+    uint32_t mask = static_cast<uint32_t>(capacity - 1);
+    for (uint32_t i = hashConfig(state, pos, counts, nc) & mask;; i = (i + 1) & mask) {
+        int *slot = slots + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) != gen) {
+            *found = false;
+            return slot;
+        }
+        if (slot[1] == state && slot[2] == pos &&
+            (nc == 0 || std::memcmp(slot + 3, counts, static_cast<size_t>(nc) * sizeof(int)) == 0)) {
+            *found = true;
+            return slot;
+        }
+    }
+}
+
+// Rebuilds the table with room to spare, keeping only the configurations at
+// or after `minPos`: no rollback goes back before the oldest save point.
+bool rehashVisits(xmlRegExecCtxt *exec, int minPos) {
+    int stride = visitStride(exec), nc = exec->regexp->counterCount;
+    unsigned gen = exec->visitGeneration;
+    int live = 0;
+    for (int i = 0; i < exec->visitCapacity; i++) {
+        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) == gen && slot[2] >= minPos) live++;
+    }
+    int capacity = 64;
+    while (capacity / 4 <= live) {
+        if (capacity > (1 << 28) / stride) return false;
+        capacity *= 2;
+    }
+    size_t ints = static_cast<size_t>(capacity) * static_cast<size_t>(stride);
+    int *slots = allocN<int>(ints);
+    if (!slots) return false;
+    std::memset(slots, 0, ints * sizeof(int));
+    for (int i = 0; i < exec->visitCapacity; i++) {
+        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) != gen || slot[2] < minPos) continue;
+        bool found;
+        int *to = findSlot(slots, capacity, stride, 1, slot[1], slot[2], slot + 3, nc, &found);
+        std::memcpy(to + 1, slot + 1, static_cast<size_t>(stride - 1) * sizeof(int));
+        to[0] = 1;
+    }
+    if (exec->visits) xmlFree(exec->visits);
+    exec->visits = slots;
+    exec->visitCapacity = capacity;
+    exec->visitCount = live;
+    exec->visitGeneration = 1;
+    return true;
+}
+
+// Forgets every configuration (a push that starts with no save point can
+// never be rolled back into an earlier one).
+void forgetVisits(xmlRegExecCtxt *exec) {
+    exec->visitCount = 0;
+    if (!exec->visits) return;
+    if (++exec->visitGeneration == 0) {
+        std::memset(exec->visits, 0,
+                    static_cast<size_t>(exec->visitCapacity) *
+                        static_cast<size_t>(visitStride(exec)) * sizeof(int));
+        exec->visitGeneration = 1;
+    }
+}
+
+// Records the context's configuration at input position `pos`: 1 when it
+// is new, 0 when it was reached before, -1 when out of memory (status set).
+int visit(xmlRegExecCtxt *exec, int pos) {
+    if ((exec->visitCount + 1) * 2 > exec->visitCapacity) {
+        int minPos = pos;
+        for (int i = 0; i < exec->saveCount; i++)
+            if (exec->saves[i].inputIndex < minPos) minPos = exec->saves[i].inputIndex;
+        if (!rehashVisits(exec, minPos)) {
+            memoryError(nullptr, "running regexp");
+            exec->status = -5;
+            return -1;
+        }
+    }
+    bool found;
+    int nc = exec->regexp->counterCount;
+    int *slot = findSlot(exec->visits, exec->visitCapacity, visitStride(exec), exec->visitGeneration,
+                         exec->state->number, pos, exec->counts, nc, &found);
+    if (found) return 0;
+    slot[0] = static_cast<int>(exec->visitGeneration);
+    slot[1] = exec->state->number;
+    slot[2] = pos;
+    if (nc > 0) std::memcpy(slot + 3, exec->counts, static_cast<size_t>(nc) * sizeof(int));
+    exec->visitCount++;
+    return 1;
+}
+
 void freeExecState(xmlRegExecCtxt *exec) {
+    if (exec->visits) xmlFree(exec->visits);
     for (int i = 0; i < exec->saveCapacity; i++)
         if (exec->saves[i].counts) xmlFree(exec->saves[i].counts);
     if (exec->saves) xmlFree(exec->saves);
@@ -266,6 +388,14 @@ int execGraph(xmlRegexp *re, const xmlChar *value) {
         if (atEnd && s->kind == ST_FINAL) {
             result = 1;
             break;
+        }
+        if (exec.transitionIndex == 0) {
+            int fresh = visit(&exec, exec.inputIndex);
+            if (fresh < 0) {
+                result = exec.status;
+                break;
+            }
+            if (fresh == 0) exec.transitionIndex = s->transitionCount;
         }
         bool taken = false;
         if (atEnd && !exec.counts) {
@@ -409,12 +539,30 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
         exec->inputIndex = exec->inputCount - 1;
     }
     exec->transitionIndex = 0;
+    // With no save point left nothing can lead back before this value.
+    if (exec->saveCount == 0) forgetVisits(exec);
     bool errorRecorded = false;
     const int epsilonLimit = 2 * re->stateCount + 8;
     int epsilonRun = 0;
     for (;;) {
         xmlAutomataState *s = exec->state;
-        if (!value && s->kind == ST_FINAL) return 1;
+        if (!value && s->kind == ST_FINAL) {
+            if (!recording || exec->inputIndex + 1 >= exec->inputCount) return 1;
+            // A recorded end of input met again while replaying: it holds
+            // here as it did then, and the values pushed after it follow.
+            const InputItem &in = exec->inputs[++exec->inputIndex];
+            value = in.value;
+            data = in.data;
+            compound = in.compound;
+            exec->transitionIndex = 0;
+            continue;
+        }
+        if (exec->transitionIndex == 0) {
+            // Unrecorded, the value is the one about to take the next slot.
+            int fresh = visit(exec, recording ? exec->inputIndex : exec->inputCount);
+            if (fresh < 0) return exec->status;
+            if (fresh == 0) exec->transitionIndex = s->transitionCount;
+        }
         bool taken = false, consumed = false;
         for (; exec->transitionIndex < s->transitionCount; exec->transitionIndex++) {
             int transno = exec->transitionIndex;
