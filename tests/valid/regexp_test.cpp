@@ -91,6 +91,22 @@ TEST(RegexpMatch, Table) {
     }
 }
 
+// A repeated group whose body can match nothing: the missing rounds are
+// empty ones, so only the maximum limits the run.
+TEST(RegexpMatch, CountedGroupWithEmptyBody) {
+    const MatchCase cases[] = {
+        {"(a?){2}b", "b", 1},       {"(a?){2}b", "aab", 1},     {"(a?){2}b", "aaab", 0},
+        {"(a?){3}a{3}", "aaa", 1},  {"(a?){3}a{3}", "aa", 0},   {"((a?){2}){2}b", "b", 1},
+        {"((a?){2}){2}b", "aaaaab", 0}, {"(a*b?){2,3}c", "c", 1}, {"(a|b?){1,2}", "abb", 0},
+        {"(ab){2}", "ab", 0},       {"(a|b){2,3}", "a", 0},
+    };
+    for (const MatchCase &c : cases) {
+        Regexp r(c.pattern);
+        ASSERT_NE(r.re, nullptr) << c.pattern;
+        EXPECT_EQ(xmlRegexpExec(r.re, X(c.input)), c.expected) << c.pattern << " on " << c.input;
+    }
+}
+
 TEST(RegexpMatch, LongCountedRuns) {
     Regexp r("[a-z]{1,100}");
     EXPECT_EQ(xmlRegexpExec(r.re, X(std::string(100, 'q').c_str())), 1);
@@ -593,19 +609,35 @@ TEST(AutomataBacktracking, SelfLoopsAcceptingEveryValue) {
     }
 }
 
-// Counted self-loops: the counters tell the paths apart, so the work grows
-// with the counter values reachable, not with the orderings of the loops.
+// Counted self-loops after a plain one: a higher count of a counter that
+// only caps its loop can do nothing a lower one could not, so once the
+// plain loop's path (all counters at zero) has failed, the mixes of counter
+// values are dropped instead of explored one by one.
 TEST(AutomataBacktracking, CountedSelfLoopsRejectAtTheEnd) {
     for (bool final : {false, true}) {
         Automaton a;
-        for (int i = 0; i < 3; i++)
-            xmlAutomataNewCountTrans(a.am, a.init(), a.init(), X("b"), 0, 4, nullptr);
         xmlAutomataNewTransition(a.am, a.init(), a.init(), X("*"), nullptr);
+        for (int i = 0; i < 8; i++)
+            xmlAutomataNewCountTrans(a.am, a.init(), a.init(), X("b"), 0, 4, nullptr);
         if (final) xmlAutomataSetFinalState(a.am, a.init());
         a.compile();
-        for (int i = 0; i < 12; i++) ASSERT_GE(a.push("b"), 0) << i;
+        for (int i = 0; i < 30; i++) ASSERT_GE(a.push("b"), 0) << i;
         EXPECT_EQ(a.push(nullptr), final ? 1 : -1);
-        EXPECT_LT(a.exec->pushCount, 100000);
+        EXPECT_LT(a.exec->pushCount, 30 * 10 * 2);
+    }
+    // Only parallel counted loops: six times four values at most, so the
+    // 25th is refused, after a search that tells the loops' counters apart
+    // only by their total.
+    for (int n : {24, 25}) {
+        Automaton a;
+        for (int i = 0; i < 6; i++)
+            xmlAutomataNewCountTrans(a.am, a.init(), a.init(), X("b"), 0, 4, nullptr);
+        xmlAutomataSetFinalState(a.am, a.init());
+        a.compile();
+        int last = 0;
+        for (int i = 0; i < n && last >= 0; i++) last = a.push("b");
+        EXPECT_EQ(last, n == 24 ? 1 : -1) << n;
+        EXPECT_LT(a.exec->pushCount, 10000) << n;
     }
 }
 
