@@ -129,6 +129,7 @@ inline void Alloc::install() {
 }
 
 static void quietErrors(void *, xmlErrorPtr) {}
+static void quietGeneric(void *, const char *, ...) {}
 
 // One-time set-up: library initialized with the counting hooks in place and
 // diagnostics swallowed (they would only slow the fuzzer down).
@@ -137,6 +138,8 @@ inline void initOnce() {
         Alloc::install();
         xmlInitParser();
         xmlSetStructuredErrorFunc(nullptr, quietErrors);
+        // Messages printed straight to the generic channel too.
+        xmlSetGenericErrorFunc(nullptr, quietGeneric);
         return true;
     }();
     (void)done;

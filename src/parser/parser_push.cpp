@@ -202,6 +202,9 @@ bool appendOrHalt(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     if (appendChunk(ctxt, chunk, size) == 0) return true;
     xmlErrMemory(ctxt, nullptr);
     ctxt->lastErrorCode = -1;
+    // Input that could not be taken (a conversion error as much as a
+    // failed allocation) leaves the document unfinished.
+    ctxt->wellFormed = 0;
     haltParser(ctxt);
     return false;
 }
@@ -721,6 +724,7 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
                xmlBufUse(in->buffer->raw) > 0) {
         if (convertPending(ctxt, terminate) < 0) {
             (*__xmlGenericError())(*__xmlGenericErrorContext(), "xmlParseChunk: encoder error\n");
+            ctxt->wellFormed = 0;
             haltParser(ctxt);
             return XML_ERR_INVALID_ENCODING;
         }

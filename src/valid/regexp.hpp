@@ -169,6 +169,19 @@ struct _xmlRegExecCtxt {
     xmlChar *errorString;
     int *errorCounts;
     int pushCount;
+    // Configurations already expanded by the backtracking matcher
+    // (regexp_exec.cpp, "visited configurations").
+    int *visits;
+    int visitCapacity, visitCount;
+    unsigned visitGeneration;
+    int visitPause;        // visits left unrecorded while the table is full
+    // Counter facts for the table, worked out on first use: the counters
+    // only capped, never guarded; those interchangeable with others, group
+    // by group; room for a key (regexp_exec.cpp).
+    int *capCounters;
+    int capCounterCount;   // -1 until worked out
+    int *symCounters, *symGroupEnd, *visitKey;
+    int symCounterCount;
 };
 
 namespace ostrel::rx {

@@ -222,7 +222,272 @@ bool rollback(xmlRegExecCtxt *exec) {
     return true;
 }
 
+// --- visited configurations ------------------------------------------------
+//
+// Two paths of the backtracking search that reach the same state with the
+// same counter values at the same input position have the same future, so
+// the second one is dropped.  If the first is still being explored, the
+// second closed a cycle of moves that consumed nothing; if it is done,
+// everything reachable from it has failed already.  Either way nothing is
+// lost, and each configuration is expanded once: the work is bounded by
+// the number of configurations times the transitions, where plain
+// backtracking could replay every combination of choices (up to the save
+// point limit) and go round an epsilon cycle once per save point.
+//
+// A counter that only caps the transitions it counts (never read by a guard
+// nor by an "all" exit) gives more freedom the lower it is: a configuration
+// that differs from a finished one only by higher values of such counters
+// can do nothing the finished one could not, so it is dropped too (and
+// recorded, so that the next one up finds it).  That keeps a run of
+// counted self-loops from exploring every mix of counter values.
+//
+// Open addressing over slots of [generation, state, position, counts...]:
+// a slot is live when it carries the current generation, so forgetting
+// everything costs one increment.
+
+int visitStride(const xmlRegExecCtxt *exec) { return 3 + exec->regexp->counterCount; }
+
+uint32_t hashConfig(int state, int pos, const int *counts, int nc) {
+    uint32_t h = 0x811C9DC5u;
+    auto mix = [&h](int v) {
+        h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B1u;
+        h ^= h >> 15;
+    };
+    mix(state);
+    mix(pos);
+    for (int i = 0; i < nc; i++) mix(counts[i]);
+    return h;
+}
+
+int *findSlot(int *slots, int capacity, int stride, unsigned gen, int state, int pos,
+              const int *counts, int nc, bool *found) {
+    uint32_t mask = static_cast<uint32_t>(capacity - 1);
+    for (uint32_t i = hashConfig(state, pos, counts, nc) & mask;; i = (i + 1) & mask) {
+        int *slot = slots + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) != gen) {
+            *found = false;
+            return slot;
+        }
+        if (slot[1] == state && slot[2] == pos &&
+            (nc == 0 || std::memcmp(slot + 3, counts, static_cast<size_t>(nc) * sizeof(int)) == 0)) {
+            *found = true;
+            return slot;
+        }
+    }
+}
+
+// The table's memory per context.  Past it configurations go unrecorded
+// (which costs pruning, never a result) and the save point limit bounds
+// the work as it would without the table.
+constexpr size_t kMaxVisitBytes = size_t{32} << 20;
+
+// Rebuilds the table with room to spare, keeping only the configurations at
+// or after `minPos`: no rollback goes back before the oldest save point.
+// 1 when rebuilt, 0 when what is kept would not fit, -1 when out of memory.
+int rehashVisits(xmlRegExecCtxt *exec, int minPos) {
+    int stride = visitStride(exec), nc = exec->regexp->counterCount;
+    unsigned gen = exec->visitGeneration;
+    int live = 0;
+    for (int i = 0; i < exec->visitCapacity; i++) {
+        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) == gen && slot[2] >= minPos) live++;
+    }
+    int limit = 64;
+    while (static_cast<size_t>(limit) * 2 * static_cast<size_t>(stride) * sizeof(int) <= kMaxVisitBytes)
+        limit *= 2;
+    int capacity = 64;
+    while (capacity / 4 <= live && capacity < limit) capacity *= 2;
+    if ((live + 1) * 2 > capacity) return 0;
+    size_t ints = static_cast<size_t>(capacity) * static_cast<size_t>(stride);
+    int *slots = allocN<int>(ints);
+    if (!slots) return -1;
+    std::memset(slots, 0, ints * sizeof(int));
+    for (int i = 0; i < exec->visitCapacity; i++) {
+        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (static_cast<unsigned>(slot[0]) != gen || slot[2] < minPos) continue;
+        bool found;
+        int *to = findSlot(slots, capacity, stride, 1, slot[1], slot[2], slot + 3, nc, &found);
+        std::memcpy(to + 1, slot + 1, static_cast<size_t>(stride - 1) * sizeof(int));
+        to[0] = 1;
+    }
+    if (exec->visits) xmlFree(exec->visits);
+    exec->visits = slots;
+    exec->visitCapacity = capacity;
+    exec->visitCount = live;
+    exec->visitGeneration = 1;
+    return 1;
+}
+
+// Forgets every configuration (a push that starts with no save point can
+// never be rolled back into an earlier one).
+void forgetVisits(xmlRegExecCtxt *exec) {
+    exec->visitCount = 0;
+    exec->visitPause = 0;
+    if (!exec->visits) return;
+    if (++exec->visitGeneration == 0) {
+        std::memset(exec->visits, 0,
+                    static_cast<size_t>(exec->visitCapacity) *
+                        static_cast<size_t>(visitStride(exec)) * sizeof(int));
+        exec->visitGeneration = 1;
+    }
+}
+
+// Lists the counters that are only capped (see above), and among them the
+// parallel ones: each counts a single transition, and those transitions
+// differ in nothing else (same states, same string).  One of a group can
+// be taken exactly while the group's total is below the sum of its maxima,
+// and taking any of them adds one to the total, so the total is all that
+// tells such configurations apart: the table keys them by it.  A mix of
+// counted self-loops then costs its totals, not every mix of values.
+// False when out of memory.
+bool findCapCounters(xmlRegExecCtxt *exec) {
+    const xmlRegexp *re = exec->regexp;
+    int nc = re->counterCount;
+    exec->capCounterCount = 0;
+    exec->symCounterCount = 0;
+    if (nc == 0) return true;
+    // caps, symmetric counters, group ends, key, and two scratch rows.
+    int *block = allocN<int>(static_cast<size_t>(nc) * 6);
+    if (!block) return false;
+    exec->capCounters = block;
+    exec->symCounters = block + nc;
+    exec->symGroupEnd = block + 2 * nc;
+    exec->visitKey = block + 3 * nc;
+    int *flags = block + 4 * nc;  // 1: capped only
+    int *use = block + 5 * nc;    // the single transition counted, as state * 65536 + index; -1 none, -2 several
+    for (int c = 0; c < nc; c++) {
+        flags[c] = 1;
+        use[c] = -1;
+    }
+    for (int i = 0; i < re->stateCount; i++) {
+        const xmlAutomataState *s = re->states[i];
+        if (!s) continue;
+        bool all = false;
+        for (int k = 0; k < s->transitionCount; k++) {
+            const Transition &t = s->transitions[k];
+            if (t.to < 0) continue;
+            if (t.count >= 0 && t.count < nc) flags[t.count] = 0;
+            if (t.count == kCountAll) all = true;
+            if (t.counter >= 0)
+                use[t.counter] = use[t.counter] == -1 && i < 32768 && k < 65536 ? i * 65536 + k : -2;
+        }
+        for (int k = 0; all && k < s->transitionCount; k++)
+            if (s->transitions[k].counter >= 0) flags[s->transitions[k].counter] = 0;
+    }
+    auto transitionOf = [&](int c) -> const Transition * {
+        if (!flags[c] || use[c] < 0) return nullptr;
+        const Transition &t = re->states[use[c] / 65536]->transitions[use[c] % 65536];
+        return t.atom && t.atom->type == STRING && t.count < 0 ? &t : nullptr;
+    };
+    auto same = [&](int c, int d) {
+        const Transition *t = transitionOf(c), *u = transitionOf(d);
+        if (!t || !u || use[c] / 65536 != use[d] / 65536 || t->to != u->to) return false;
+        const Atom *x = t->atom, *y = u->atom;
+        return x->negated == y->negated &&
+               (x->value == y->value || (x->value && y->value && xmlStrEqual(x->value, y->value)));
+    };
+    int n = 0, m = 0;
+    for (int c = 0; c < nc; c++) {
+        if (!flags[c]) continue;
+        exec->capCounters[n++] = c;
+        if (flags[c] != 1 || !transitionOf(c)) continue;
+        // c opens a group: gather the later counters like it.
+        int start = m;
+        exec->symCounters[m++] = c;
+        for (int d = c + 1; d < nc; d++)
+            if (flags[d] == 1 && same(c, d)) {
+                exec->symCounters[m++] = d;
+                flags[d] = 2;  // placed
+            }
+        if (m - start == 1) {
+            m = start;
+            continue;
+        }
+        for (int i = start; i < m; i++) exec->symGroupEnd[i] = m;
+    }
+    exec->capCounterCount = n;
+    exec->symCounterCount = m;
+    return true;
+}
+
+// The table's key for the current counter values: each group of parallel
+// counters holds its total in its first counter and zeros in the others.
+const int *visitKey(xmlRegExecCtxt *exec) {
+    if (exec->symCounterCount == 0) return exec->counts;
+    int nc = exec->regexp->counterCount;
+    int *key = exec->visitKey;
+    std::memcpy(key, exec->counts, static_cast<size_t>(nc) * sizeof(int));
+    for (int i = 0; i < exec->symCounterCount; i = exec->symGroupEnd[i]) {
+        // Each count grows only with a value consumed, so the total stays
+        // below the number of values pushed.
+        unsigned total = 0;
+        for (int j = i; j < exec->symGroupEnd[i]; j++) {
+            total += static_cast<unsigned>(key[exec->symCounters[j]]);
+            key[exec->symCounters[j]] = 0;
+        }
+        key[exec->symCounters[i]] = static_cast<int>(total);
+    }
+    return key;
+}
+
+// Records the context's configuration at input position `pos`: 1 when it
+// is new, 0 when it was reached before or is covered by one that was, -1
+// when out of memory (status set).
+int visit(xmlRegExecCtxt *exec, int pos) {
+    if (exec->capCounterCount < 0 && !findCapCounters(exec)) {
+        memoryError(nullptr, "running regexp");
+        exec->status = -5;
+        return -1;
+    }
+    if (exec->visitPause > 0) {
+        // Full: the runs that fill the table are the ones with too many
+        // configurations for it to help, so it is left alone for a while.
+        exec->visitPause--;
+        return 1;
+    }
+    if ((exec->visitCount + 1) * 2 > exec->visitCapacity) {
+        int minPos = pos;
+        for (int i = 0; i < exec->saveCount; i++)
+            if (exec->saves[i].inputIndex < minPos) minPos = exec->saves[i].inputIndex;
+        int r = rehashVisits(exec, minPos);
+        if (r < 0) {
+            memoryError(nullptr, "running regexp");
+            exec->status = -5;
+            return -1;
+        }
+        if (r == 0) {
+            // Try again once the oldest save points may have gone, late
+            // enough for the scans of the table and the save points to
+            // cost nothing per visit.
+            exec->visitPause = exec->visitCapacity > exec->saveCount ? exec->visitCapacity : exec->saveCount;
+            return 1;
+        }
+    }
+    bool found;
+    int nc = exec->regexp->counterCount;
+    int *slot = findSlot(exec->visits, exec->visitCapacity, visitStride(exec), exec->visitGeneration,
+                         exec->state->number, pos, visitKey(exec), nc, &found);
+    if (found) return 0;
+    bool covered = false;
+    for (int i = 0; i < exec->capCounterCount && !covered; i++) {
+        int c = exec->capCounters[i];
+        if (exec->counts[c] == 0) continue;
+        exec->counts[c]--;
+        findSlot(exec->visits, exec->visitCapacity, visitStride(exec), exec->visitGeneration,
+                 exec->state->number, pos, visitKey(exec), nc, &covered);
+        exec->counts[c]++;
+    }
+    slot[0] = static_cast<int>(exec->visitGeneration);
+    slot[1] = exec->state->number;
+    slot[2] = pos;
+    if (nc > 0) std::memcpy(slot + 3, visitKey(exec), static_cast<size_t>(nc) * sizeof(int));
+    exec->visitCount++;
+    return covered ? 0 : 1;
+}
+
 void freeExecState(xmlRegExecCtxt *exec) {
+    if (exec->visits) xmlFree(exec->visits);
+    if (exec->capCounters) xmlFree(exec->capCounters);
     for (int i = 0; i < exec->saveCapacity; i++)
         if (exec->saves[i].counts) xmlFree(exec->saves[i].counts);
     if (exec->saves) xmlFree(exec->saves);
@@ -243,6 +508,7 @@ bool counterInBounds(const xmlRegexp *re, const int *counts, int c) {
 int execGraph(xmlRegexp *re, const xmlChar *value) {
     xmlRegExecCtxt exec;
     std::memset(&exec, 0, sizeof(exec));
+    exec.capCounterCount = -1;
     exec.regexp = re;
     exec.determinist = 1;
     exec.inputString = value;
@@ -266,6 +532,14 @@ int execGraph(xmlRegexp *re, const xmlChar *value) {
         if (atEnd && s->kind == ST_FINAL) {
             result = 1;
             break;
+        }
+        if (exec.transitionIndex == 0) {
+            int fresh = visit(&exec, exec.inputIndex);
+            if (fresh < 0) {
+                result = exec.status;
+                break;
+            }
+            if (fresh == 0) exec.transitionIndex = s->transitionCount;
         }
         bool taken = false;
         if (atEnd && !exec.counts) {
@@ -409,12 +683,30 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
         exec->inputIndex = exec->inputCount - 1;
     }
     exec->transitionIndex = 0;
+    // With no save point left nothing can lead back before this value.
+    if (exec->saveCount == 0) forgetVisits(exec);
     bool errorRecorded = false;
     const int epsilonLimit = 2 * re->stateCount + 8;
     int epsilonRun = 0;
     for (;;) {
         xmlAutomataState *s = exec->state;
-        if (!value && s->kind == ST_FINAL) return 1;
+        if (!value && s->kind == ST_FINAL) {
+            if (!recording || exec->inputIndex + 1 >= exec->inputCount) return 1;
+            // A recorded end of input met again while replaying: it holds
+            // here as it did then, and the values pushed after it follow.
+            const InputItem &in = exec->inputs[++exec->inputIndex];
+            value = in.value;
+            data = in.data;
+            compound = in.compound;
+            exec->transitionIndex = 0;
+            continue;
+        }
+        if (exec->transitionIndex == 0) {
+            // Unrecorded, the value is the one about to take the next slot.
+            int fresh = visit(exec, recording ? exec->inputIndex : exec->inputCount);
+            if (fresh < 0) return exec->status;
+            if (fresh == 0) exec->transitionIndex = s->transitionCount;
+        }
         bool taken = false, consumed = false;
         for (; exec->transitionIndex < s->transitionCount; exec->transitionIndex++) {
             int transno = exec->transitionIndex;
@@ -600,6 +892,7 @@ xmlRegExecCtxtPtr xmlRegNewExecCtxt(xmlRegexpPtr comp, xmlRegExecCallbacks callb
     exec->callbackData = data;
     exec->determinist = 1;
     exec->errorStateNumber = -1;
+    exec->capCounterCount = -1;
     if (!comp->compact) {
         exec->state = comp->states[0];
         if (comp->counterCount > 0) {

@@ -746,6 +746,35 @@ struct Parser {
         return !failed();
     }
 
+    // Whether `to` is reachable from `from` by moves that consume nothing:
+    // plain and counting epsilons, and exits whose counter may stay at
+    // zero.  1 or 0; -1 when out of memory.
+    int matchesEmpty(xmlAutomataState *from, xmlAutomataState *to) {
+        Vec<unsigned char> seen;
+        Vec<int> stack;
+        if (!seen.resize(static_cast<size_t>(ctxt->stateCount)) || !stack.push(from->number)) {
+            memoryError(ctxt, "compiling regexp");
+            return -1;
+        }
+        seen[static_cast<size_t>(from->number)] = 1;
+        while (!stack.empty()) {
+            const xmlAutomataState *s = ctxt->states[stack.back()];
+            stack.pop();
+            if (s == to) return 1;
+            for (int k = 0; s && k < s->transitionCount; k++) {
+                const Transition &t = s->transitions[k];
+                if (t.atom || t.to < 0 || seen[static_cast<size_t>(t.to)]) continue;
+                if (t.count >= 0 && ctxt->counters[t.count].min > 0) continue;
+                seen[static_cast<size_t>(t.to)] = 1;
+                if (!stack.push(t.to)) {
+                    memoryError(ctxt, "compiling regexp");
+                    return -1;
+                }
+            }
+        }
+        return 0;
+    }
+
     // Turns the atom just parsed into transitions from `from` toward `to`
     // (a new state when NULL); the target becomes current.
     bool generateTransitions(xmlAutomataState *from, xmlAutomataState *to, Atom *a) {
@@ -783,11 +812,16 @@ struct Parser {
                     if (!addTransition(ctxt, a->stop, nullptr, a->start, -1, -1)) return false;
                     break;
                 case Q_RANGE: {
+                    int empty = matchesEmpty(a->start, a->stop);
+                    if (empty < 0) return false;
                     if (!to && !(to = addNewState(ctxt))) return false;
                     current = to;
                     int c = newCounter(ctxt);
                     if (c < 0) return false;
-                    ctxt->counters[c].min = a->min - 1;
+                    // A body that matches the empty string can make up any
+                    // missing repetitions, so only the maximum binds: the
+                    // graph loses those empty rounds when its epsilons go.
+                    ctxt->counters[c].min = empty ? 0 : a->min - 1;
                     ctxt->counters[c].max = a->max - 1;
                     if (!addTransition(ctxt, a->stop, nullptr, to, -1, c) ||
                         !addTransition(ctxt, a->stop, nullptr, a->start, c, -1))

@@ -89,3 +89,20 @@ TEST(Push, ResetPushReusesTheContextWithNoLeftoverOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-16 input whose pushed bytes cannot be decoded (a lone low surrogate)
+// halts the parser; the document it leaves is not well-formed, whatever
+// the chunk size.  Found by fuzzing: the context used to say well-formed
+// about a document with no root.
+TEST(Push, UndecodableChunkLeavesTheDocumentNotWellFormed) {
+    const std::string doc("\xFF\xFE<\0r\0>\0a\0\x17\xDE<\0/\0r\0>\0", 20);
+    for (size_t chunk : {1, 4, 7, 20}) {
+        Push p;
+        p.feed(doc, chunk);
+        EXPECT_EQ(p.ctxt->wellFormed, 0) << chunk;
+    }
+}
+
+}  // namespace

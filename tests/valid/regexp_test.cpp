@@ -44,6 +44,11 @@ TEST(RegexpMatch, Table) {
         {"(ab){0,2}c", "c", 1}, {"(ab){0,2}c", "ababc", 1}, {"(ab){0,2}c", "abababc", 0},
         {"(ab){2,}", "ababab", 1}, {"(ab){2,}", "ab", 0}, {"(ab){0,0}c", "c", 1},
         {"[0-9]{2,4}-[0-9]{2}", "123-45", 1}, {"[0-9]{2,4}-[0-9]{2}", "1-45", 0},
+        // repeated groups whose body can match nothing: the missing rounds
+        // are empty ones, so only the maximum limits the run
+        {"(a?){2}b", "b", 1}, {"(a?){2}b", "aab", 1}, {"(a?){2}b", "aaab", 0},
+        {"(a?){3}a{3}", "aaa", 1}, {"(a?){3}a{3}", "aa", 0}, {"((a?){2}){2}b", "b", 1},
+        {"((a?){2}){2}b", "aaaaab", 0}, {"(a*b?){2,3}c", "c", 1}, {"(a|b?){1,2}", "abb", 0},
         // quantifiers and groups
         {"a?b+c*", "b", 1}, {"a?b+c*", "abbbcc", 1}, {"a?b+c*", "ac", 0},
         {"((a|b)c)+", "acbc", 1}, {"((a|b)c)+", "", 0}, {"(a)*", "", 1}, {"(a)*", "aaa", 1},
@@ -539,3 +544,119 @@ TEST(RegexpAllocFail, AutomataBuildCompileAndPush) {
 }
 
 }  // namespace
+
+// --- bounded backtracking ----------------------------------------------------
+//
+// Paths that reach the same state with the same counters at the same value
+// are explored once, so these runs make a handful of save points where
+// replaying every combination would make millions.
+
+// A cycle of two count-guarded epsilons (each resetting the counter) beside
+// the real transitions: the run must not go round it once per save point.
+TEST(AutomataBacktracking, EpsilonCycleThroughCounter) {
+    auto build = [](Automaton &a) {
+        int c = xmlAutomataNewCounter(a.am, 0, 1);
+        xmlAutomataStatePtr side = xmlAutomataNewState(a.am);
+        xmlAutomataStatePtr f = xmlAutomataNewState(a.am);
+        xmlAutomataNewCounterTrans(a.am, a.init(), side, c);
+        xmlAutomataNewCounterTrans(a.am, side, a.init(), c);
+        xmlAutomataNewTransition(a.am, a.init(), a.init(), X("a"), nullptr);
+        xmlAutomataNewTransition(a.am, a.init(), f, X("a"), nullptr);
+        xmlAutomataNewTransition(a.am, side, f, X("b"), nullptr);
+        xmlAutomataSetFinalState(a.am, f);
+        a.compile();
+    };
+    struct Run {
+        int as;
+        const char *last;
+        int expected;
+    };
+    const Run runs[] = {{30, nullptr, 1}, {30, "b", 1}, {30, "c", -1}, {0, "b", 1}, {0, nullptr, -1}};
+    for (const Run &run : runs) {
+        Automaton a;
+        build(a);
+        for (int i = 0; i < run.as; i++) ASSERT_GE(a.push("a"), 0) << i;
+        EXPECT_EQ(a.push(run.last), run.expected) << run.as << " then " << (run.last ? run.last : "end");
+        EXPECT_LT(a.exec->pushCount, 1000) << run.as;
+    }
+}
+
+// One final state whose self-loops all accept the values: a rejection at
+// the end used to replay every combination of loops for the values before.
+TEST(AutomataBacktracking, SelfLoopsAcceptingEveryValue) {
+    for (const char *last : {"b|urn", static_cast<const char *>(nullptr)}) {
+        Automaton a;
+        for (const char *loop : {"a", "a", "*", "a", "a", "*"})
+            xmlAutomataNewTransition(a.am, a.init(), a.init(), X(loop), nullptr);
+        xmlAutomataSetFinalState(a.am, a.init());
+        a.compile();
+        for (int i = 0; i < 40; i++) ASSERT_EQ(a.push("a"), 1) << i;
+        // "*" does not cross the bar of a qualified name: no loop takes it.
+        int r = last ? a.push2("b", "urn") : a.push(nullptr);
+        EXPECT_EQ(r, last ? -1 : 1);
+        EXPECT_LT(a.exec->pushCount, 40 * 6 * 2);
+    }
+}
+
+// Counted self-loops after a plain one: a higher count of a counter that
+// only caps its loop can do nothing a lower one could not, so once the
+// plain loop's path (all counters at zero) has failed, the mixes of counter
+// values are dropped instead of explored one by one.
+TEST(AutomataBacktracking, CountedSelfLoopsRejectAtTheEnd) {
+    for (bool final : {false, true}) {
+        Automaton a;
+        xmlAutomataNewTransition(a.am, a.init(), a.init(), X("*"), nullptr);
+        for (int i = 0; i < 8; i++)
+            xmlAutomataNewCountTrans(a.am, a.init(), a.init(), X("b"), 0, 4, nullptr);
+        if (final) xmlAutomataSetFinalState(a.am, a.init());
+        a.compile();
+        for (int i = 0; i < 30; i++) ASSERT_GE(a.push("b"), 0) << i;
+        EXPECT_EQ(a.push(nullptr), final ? 1 : -1);
+        EXPECT_LT(a.exec->pushCount, 30 * 10 * 2);
+    }
+    // Only parallel counted loops: six times four values at most, so the
+    // 25th is refused, after a search that tells the loops' counters apart
+    // only by their total.
+    for (int n : {24, 25}) {
+        Automaton a;
+        for (int i = 0; i < 6; i++)
+            xmlAutomataNewCountTrans(a.am, a.init(), a.init(), X("b"), 0, 4, nullptr);
+        xmlAutomataSetFinalState(a.am, a.init());
+        a.compile();
+        int last = 0;
+        for (int i = 0; i < n && last >= 0; i++) last = a.push("b");
+        EXPECT_EQ(last, n == 24 ? 1 : -1) << n;
+        EXPECT_LT(a.exec->pushCount, 10000) << n;
+    }
+}
+
+// An end of input recorded for a later rollback is not a success when the
+// rollback replays it: the value pushed after it must still be consumed.
+TEST(AutomataBacktracking, ReplayedEndOfInputDoesNotAcceptLaterValue) {
+    Automaton a;
+    xmlAutomataNewTransition(a.am, a.init(), a.init(), X("a"), nullptr);
+    xmlAutomataNewTransition(a.am, a.init(), a.init(), X("*"), nullptr);
+    xmlAutomataSetFinalState(a.am, a.init());
+    a.compile();
+    EXPECT_EQ(a.push("a"), 1);
+    EXPECT_EQ(a.push(nullptr), 1);
+    EXPECT_EQ(a.push("c"), 1);
+    EXPECT_EQ(a.push2("c", "urn"), -1);
+}
+
+// Whole-string matching prunes the same way: a run of "a" splits into
+// pieces in exponentially many ways, and a missing "b" used to try them all.
+TEST(RegexpBacktracking, AlternativeSplitsOfOneRun) {
+    const std::string run(60, 'a');
+    const MatchCase cases[] = {
+        {"(a|aa)*b", "", 0}, {"(a|aa)*b", "b", 1}, {"(a|aa)*b", "aaab", 1},
+        {"(a{1,2}){1,30}b", "ab", 1}, {"(a{1,2}){1,30}b", "b", 0},
+    };
+    for (const MatchCase &c : cases) {
+        Regexp r(c.pattern);
+        ASSERT_NE(r.re, nullptr) << c.pattern;
+        EXPECT_EQ(xmlRegexpExec(r.re, X(c.input)), c.expected) << c.pattern << " on " << c.input;
+        EXPECT_EQ(xmlRegexpExec(r.re, X(run.c_str())), 0) << c.pattern;
+        EXPECT_EQ(xmlRegexpExec(r.re, X((run + "b").c_str())), 1) << c.pattern;
+    }
+}
