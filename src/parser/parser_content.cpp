@@ -546,6 +546,12 @@ void xmlParseComment(xmlParserCtxtPtr ctxt) {
     CallScope scope(ctxt);
     int saved = ctxt->state;
     ctxt->state = XML_PARSER_COMMENT;
+    // Every way out, errors included, gives the caller its state back
+    // unless the parser stopped, so a recovering push parse never meets
+    // the comment state between chunks.
+    ScopeGuard restoreState([&] {
+        if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(saved);
+    });
     int inputId = ctxt->input->id;
     skipBytes(ctxt, 4);
     shrink(ctxt);
@@ -558,7 +564,6 @@ void xmlParseComment(xmlParserCtxtPtr ctxt) {
                             "comment doesn't start and stop in the same entity\n");
         if (saxOn(ctxt) && ctxt->saxHandler->comment)
             ctxt->saxHandler->comment(ctxt->userData, buf.data() ? buf.data() : ux(""));
-        if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(saved);
     };
     // Decoding loop (the window scan below keeps to ASCII runs).
     int l = 0;

@@ -6,6 +6,8 @@
 #include <ostrel/save.h>
 #include <ostrel/tree.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -102,6 +104,46 @@ TEST(Push, UndecodableChunkLeavesTheDocumentNotWellFormed) {
         Push p;
         p.feed(doc, chunk);
         EXPECT_EQ(p.ctxt->wellFormed, 0) << chunk;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void collectGeneric(void *ctx, const char *msg, ...) {
+    char line[512];
+    va_list ap;
+    va_start(ap, msg);
+    std::vsnprintf(line, sizeof line, msg, ap);
+    va_end(ap);
+    static_cast<std::string *>(ctx)->append(line);
+}
+
+// A recovering push parse that meets a bad comment (a control character)
+// before or after the root, or in content, goes on where it was: the
+// comment state never survives into the next chunk, which would report an
+// internal error on the generic channel.
+TEST(Push, RecoveredCommentErrorsLeaveNoCommentState) {
+    const std::string docs[] = {"<!-- a \x01 b --><r/>", "<r/><!-- a \x01 b -->",
+                                "<r><!-- a \x01 b --><x/></r>"};
+    for (const std::string &doc : docs) {
+        for (size_t chunk : {size_t{1}, size_t{5}, size_t{64}}) {
+            SCOPED_TRACE(chunk);
+            std::string generic;
+            xmlSetGenericErrorFunc(&generic, collectGeneric);
+            {
+                Push p;
+                xmlCtxtUseOptions(p.ctxt, XML_PARSE_RECOVER | XML_PARSE_NOERROR);
+                // Every chunk is handed over, whatever the earlier calls said.
+                for (size_t i = 0; i < doc.size(); i += chunk)
+                    xmlParseChunk(p.ctxt, doc.data() + i,
+                                  static_cast<int>(std::min(chunk, doc.size() - i)), 0);
+                xmlParseChunk(p.ctxt, nullptr, 0, 1);
+            }
+            xmlSetGenericErrorFunc(nullptr, nullptr);
+            EXPECT_EQ(generic.find("internal error"), std::string::npos) << generic;
+        }
     }
 }
 
