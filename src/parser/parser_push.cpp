@@ -15,6 +15,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/uri.h>
 
+#include <array>
 #include <cstring>
 
 #include "core/util.hpp"
@@ -84,23 +85,46 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char *seq) {
     return -1;
 }
 
+// Bytes at which the start tag scan stops outside quotes.
+constexpr std::array<bool, 256> kTagStops = [] {
+    std::array<bool, 256> t{};
+    t['"'] = t['\''] = t['>'] = t['['] = true;
+    return t;
+}();
+
 // The '>' ending a start tag or a DOCTYPE head, outside quotes; with
-// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.
+// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.  Runs of
+// ordinary bytes go by a table loop and quoted values by memchr, and a tag
+// still open at the end of the window resumes where this scan stopped.
 bool tagComplete(xmlParserCtxtPtr ctxt, bool stopAtBracket) {
     xmlParserInputPtr in = ctxt->input;
     long mode;
     const xmlChar *p = resumePoint(ctxt, &mode);
-    for (; p < in->end; p++) {
-        unsigned c = *p;
-        if (mode == kDquote) {
-            if (c == '"') mode = kPlain;
-        } else if (mode == kSquote) {
-            if (c == '\'') mode = kPlain;
-        } else if (c == '"') {
+    const xmlChar *end = in->end;
+    if (mode != kDquote && mode != kSquote) mode = kPlain;
+    while (p < end) {
+        if (mode != kPlain) {
+            auto *q = static_cast<const xmlChar *>(
+                std::memchr(p, mode == kDquote ? '"' : '\'', static_cast<size_t>(end - p)));
+            if (!q) {
+                p = end;
+                break;
+            }
+            p = q + 1;
+            mode = kPlain;
+            continue;
+        }
+        while (end - p >= 4 && !(kTagStops[p[0]] | kTagStops[p[1]] | kTagStops[p[2]] |
+                                 kTagStops[p[3]]))
+            p += 4;
+        while (p < end && !kTagStops[*p]) p++;
+        if (p == end) break;
+        unsigned c = *p++;
+        if (c == '"') {
             mode = kDquote;
         } else if (c == '\'') {
             mode = kSquote;
-        } else if (c == '>' || (stopAtBracket && c == '[')) {
+        } else if (c == '>' || stopAtBracket) {
             ctxt->pushCheckIndex = 0;
             return true;
         }
@@ -170,6 +194,12 @@ bool subsetComplete(xmlParserCtxtPtr ctxt) {
 wait:
     remember(ctxt, p, mode);
     return false;
+}
+
+// Whether the input converts its bytes: UTF-8 input has no encoder, and
+// the parse loop skips the decoding step without a call.
+inline bool converting(xmlParserInputPtr in) {
+    return in->buffer && in->buffer->encoder && in->buffer->raw;
 }
 
 // Decodes raw bytes a converting stream holds after the first line.
@@ -549,12 +579,10 @@ void parsePass(xmlParserCtxtPtr ctxt, bool terminate) {
     if (!ctxt->input) return;
     CallScope scope(ctxt);
     xmlParserInputPtr in = ctxt->input;
-    if (ctxt->inputCount == 1 && in->buffer && in->cur - in->base > kShrinkBehind)
-        xmlParserInputShrink(in);
     while (!isEof(ctxt) && !(ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1)) {
         in = ctxt->input;
         if (!in) return;
-        if (ctxt->state != XML_PARSER_START) convertPending(ctxt, 0);
+        if (ctxt->state != XML_PARSER_START && converting(in)) convertPending(ctxt, 0);
         ptrdiff_t avail = in->end - in->cur;
         if (avail < 1) return;
         Step s = Step::kWait;
@@ -715,6 +743,10 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
         size--;
     }
     xmlParserInputPtr in = ctxt->input;
+    // Consumed text is dropped before the chunk lands, so only the unparsed
+    // tail moves and the block does not grow to hold text already parsed.
+    if (in && ctxt->inputCount == 1 && in->buffer && in->cur - in->base > kShrinkBehind)
+        xmlParserInputShrink(in);
     if (size > 0 && in && in->buffer) {
         if (!appendOrHalt(ctxt, chunk, size)) return -1;
     } else if (in && in->buffer && in->buffer->encoder && in->buffer->raw &&
