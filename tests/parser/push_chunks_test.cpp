@@ -42,6 +42,13 @@ struct Log {
     }
 };
 
+// The reports of the broken documents go to the log, not to stderr.
+void ignore(void *, const char *, ...) {}
+struct Quiet {
+    Quiet() { xmlSetGenericErrorFunc(nullptr, ignore); }
+    ~Quiet() { xmlSetGenericErrorFunc(nullptr, nullptr); }
+};
+
 Log *of(void *ctx) { return static_cast<Log *>(ctx); }
 
 // Logs the events; the declarations also go to the default handlers (on
@@ -266,6 +273,7 @@ TEST(PushChunks, SampleIsWellFormedAndExercisesTheWaits) {
 }
 
 TEST(PushChunks, EveryChunkSizeGivesTheMemoryParse) {
+    Quiet quiet;
     std::vector<size_t> sizes;
     for (size_t n = 1; n <= 64; n++) sizes.push_back(n);
     for (size_t n : {100, 299, 300, 301, 1000, 4096, 65536}) sizes.push_back(n);
@@ -289,6 +297,7 @@ TEST(PushChunks, TreeOfOneChunkIsTheMemoryTree) {
 }
 
 TEST(PushChunks, CutInTwoAtEveryByteGivesTheMemoryParse) {
+    Quiet quiet;
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
         const std::string want = reference(c);
