@@ -62,19 +62,22 @@ void remember(xmlParserCtxtPtr ctxt, const xmlChar *p, long mode) {
 }
 
 // Searches the buffered text from `from` (at least) for seq (1 to 3
-// bytes); the offset of the match from the cursor, or -1.
-ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char *seq) {
+// bytes); the offset of the match from the cursor, or -1.  The length is a
+// constant of each call site, so the comparison is inlined.
+template <size_t N>
+ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[N]) {
+    constexpr size_t n = N - 1;
+    static_assert(n >= 1 && n <= 3);
     xmlParserInputPtr in = ctxt->input;
-    size_t n = std::strlen(seq);
     long mode;
-    const xmlChar *p = resumePoint(ctxt, &mode);
+    const xmlChar *p = ctxt->pushCheckIndex > 0 ? resumePoint(ctxt, &mode) : in->cur;
     if (p < from) p = from;
     const xmlChar *last = in->end - n;  // last start where seq fits
     while (p <= last) {
         auto *hit = static_cast<const xmlChar *>(
             std::memchr(p, seq[0], static_cast<size_t>(last - p) + 1));
         if (!hit) break;
-        if (std::memcmp(hit, seq, n) == 0) {
+        if (n == 1 || std::memcmp(hit + 1, seq + 1, n - 1) == 0) {
             ctxt->pushCheckIndex = 0;
             return hit - in->cur;
         }
@@ -83,6 +86,16 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char *seq) {
     const xmlChar *stop = in->end - (n - 1);
     remember(ctxt, stop > from ? stop : from, kPlain);
     return -1;
+}
+
+// The first q in [p, end), or end: attribute values are mostly short, so
+// a few bytes are looked at in line before memchr takes the rest.
+inline const xmlChar *closingQuote(const xmlChar *p, const xmlChar *end, xmlChar q) {
+    const xmlChar *near = end - p > 16 ? p + 16 : end;
+    while (p < near && *p != q) p++;
+    if (p < near || p == end) return p;
+    auto *hit = static_cast<const xmlChar *>(std::memchr(p, q, static_cast<size_t>(end - p)));
+    return hit ? hit : end;
 }
 
 // Bytes at which the start tag scan stops outside quotes.
@@ -98,19 +111,15 @@ constexpr std::array<bool, 256> kTagStops = [] {
 // still open at the end of the window resumes where this scan stopped.
 bool tagComplete(xmlParserCtxtPtr ctxt, bool stopAtBracket) {
     xmlParserInputPtr in = ctxt->input;
-    long mode;
-    const xmlChar *p = resumePoint(ctxt, &mode);
+    long mode = kPlain;
+    const xmlChar *p = ctxt->pushCheckIndex > 0 ? resumePoint(ctxt, &mode) : in->cur;
     const xmlChar *end = in->end;
     if (mode != kDquote && mode != kSquote) mode = kPlain;
     while (p < end) {
         if (mode != kPlain) {
-            auto *q = static_cast<const xmlChar *>(
-                std::memchr(p, mode == kDquote ? '"' : '\'', static_cast<size_t>(end - p)));
-            if (!q) {
-                p = end;
-                break;
-            }
-            p = q + 1;
+            p = closingQuote(p, end, mode == kDquote ? '"' : '\'');
+            if (p == end) break;
+            p++;
             mode = kPlain;
             continue;
         }
@@ -458,6 +467,14 @@ Step startTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     return Step::kGo;
 }
 
+Step endTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate);
+
+// Whether a tag met in content is taken in the same step rather than on
+// the next turn of the parse loop.  The turn would change nothing on an
+// input that does not convert (it decodes pending bytes, which may make
+// more text available), so skipping it is only a shortcut.
+inline bool direct(xmlParserInputPtr in) { return !converting(in); }
+
 // State 7: one construct of element content.
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     xmlParserInputPtr in = ctxt->input;
@@ -469,7 +486,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
         unsigned n = NXT(ctxt, 1);
         if (n == '/') {
             ctxt->state = XML_PARSER_END_TAG;
-            return Step::kGo;
+            return direct(in) ? endTagState(ctxt, avail, terminate) : Step::kGo;
         }
         if (n == '?') {
             if (!terminate && lookFor(ctxt, in->cur + 2, "?>") < 0) {
@@ -505,7 +522,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             }
         } else {
             ctxt->state = XML_PARSER_START_TAG;
-            return Step::kGo;
+            return direct(in) ? startTagState(ctxt, avail, terminate) : Step::kGo;
         }
     } else if (c == '&') {
         if (!terminate && lookFor(ctxt, in->cur + 1, ";") < 0) return Step::kWait;
