@@ -198,10 +198,20 @@ std::string pushTree(const std::string &doc, const std::vector<size_t> &cuts) {
 // in the DOCTYPE head, the internal subset with ']>' inside a literal, a
 // comment and a PI, start tags with '>' inside both kinds of quotes,
 // CDATA short and longer than one delivered piece, comments, PIs,
-// references and carriage returns.
-std::string sampleDocument() {
+// references and carriage returns.  The body is repeated bodyCopies times.
+std::string sampleDocument(int bodyCopies = 1) {
     std::string cdata;
     for (int i = 0; i < 40; i++) cdata += "]] > <x a='>'> ]" + std::to_string(i) + "\xc3\xa9 ";
+    std::string body;
+    for (int i = 0; i < bodyCopies; i++)
+        body += "  <item flag=\"gt>\" kind='a'>text &ent; &#233; &amp; \xc3\xa9</item>\r\n"
+                "  <item/><item\n/>\n"
+                "  <p:e  x = \"1\"   ><![CDATA[ <not> a ]] tag ]]></p:e>\n"
+                "  <![CDATA[" +
+                cdata +
+                "]]>\n"
+                "  <!-- comment - with > and - -->\n"
+                "  <?target  some ? > data ?>\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<!DOCTYPE root SYSTEM \"sys>[id.dtd\" [\n"
            "<!ENTITY ent \"val&#233;ue ]> here\">\n"
@@ -213,15 +223,8 @@ std::string sampleDocument() {
            "<!-- prolog comment -->\n"
            "<?pi data > here?>\n"
            "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\" a=\"x>y\" p:b='q\">r'\n"
-           "      c = '[>]' >\n"
-           "  <item flag=\"gt>\" kind='a'>text &ent; &#233; &amp; \xc3\xa9</item>\r\n"
-           "  <item/><item\n/>\n"
-           "  <p:e  x = \"1\"   ><![CDATA[ <not> a ]] tag ]]></p:e>\n"
-           "  <![CDATA[" +
-           cdata +
-           "]]>\n"
-           "  <!-- comment - with > and - -->\n"
-           "  <?target  some ? > data ?>\n"
+           "      c = '[>]' >\n" +
+           body +
            "  text\r\n tail\r"
            "</root>\n"
            "<!-- epilog -->\n"
@@ -247,6 +250,30 @@ std::vector<Case> cases() {
             {"ltInAttribute", badAttr}};
 }
 
+// UTF-16LE with a byte order mark, the declaration saying so.
+std::string utf16(std::string utf8) {
+    utf8.replace(utf8.find("UTF-8"), 5, "UTF-16");
+    std::string out = "\xff\xfe";
+    auto unit = [&](unsigned u) {
+        out += static_cast<char>(u & 0xff);
+        out += static_cast<char>(u >> 8);
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned c = static_cast<unsigned char>(utf8[i]);
+        int len = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        unsigned cp = len == 1 ? c : c & (0x3f >> (len - 1));
+        for (int k = 1; k < len; k++) cp = (cp << 6) | (utf8[i + k] & 0x3f);
+        i += static_cast<size_t>(len);
+        if (cp >= 0x10000) {
+            unit(0xd800 + ((cp - 0x10000) >> 10));
+            unit(0xdc00 + ((cp - 0x10000) & 0x3ff));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
 std::string firstError(const std::string &events) {
     size_t at = events.find("\nerror ");
     return at == std::string::npos ? "" : events.substr(at + 1, events.find('\n', at + 1) - at);
@@ -270,6 +297,8 @@ TEST(PushChunks, SampleIsWellFormedAndExercisesTheWaits) {
     EXPECT_NE(events.find("wellFormed=1 rc=0"), std::string::npos) << events;
     EXPECT_NE(events.find("x>y"), std::string::npos);
     EXPECT_NE(events.find("attlist item flag"), std::string::npos);
+    EXPECT_NE(memoryEvents(utf16(sampleDocument(3))).find("wellFormed=1 rc=0"), std::string::npos);
+    EXPECT_GT(sampleDocument(40).size(), 8u * 4096);
 }
 
 TEST(PushChunks, EveryChunkSizeGivesTheMemoryParse) {
@@ -277,7 +306,12 @@ TEST(PushChunks, EveryChunkSizeGivesTheMemoryParse) {
     std::vector<size_t> sizes;
     for (size_t n = 1; n <= 64; n++) sizes.push_back(n);
     for (size_t n : {100, 299, 300, 301, 1000, 4096, 65536}) sizes.push_back(n);
-    for (const Case &c : cases()) {
+    // Beside the small documents: one long enough for the consumed text to
+    // be dropped between chunks, and one the parser decodes.
+    std::vector<Case> all = cases();
+    all.push_back({"long", sampleDocument(40)});
+    all.push_back({"utf16", utf16(sampleDocument(3))});
+    for (const Case &c : all) {
         SCOPED_TRACE(c.name);
         const std::string want = reference(c);
         const std::string wantTree = pushTree(c.doc, {});
