@@ -16,6 +16,7 @@
 #include <ostrel/uri.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/util.hpp"
@@ -25,6 +26,10 @@
 #include "parser/parser_internal.hpp"
 #include "text/buf.hpp"
 #include "text/chars.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace ostrel;
 
@@ -88,16 +93,6 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[
     return -1;
 }
 
-// The first q in [p, end), or end: attribute values are mostly short, so
-// a few bytes are looked at in line before memchr takes the rest.
-inline const xmlChar *closingQuote(const xmlChar *p, const xmlChar *end, xmlChar q) {
-    const xmlChar *near = end - p > 16 ? p + 16 : end;
-    while (p < near && *p != q) p++;
-    if (p < near || p == end) return p;
-    auto *hit = static_cast<const xmlChar *>(std::memchr(p, q, static_cast<size_t>(end - p)));
-    return hit ? hit : end;
-}
-
 // Bytes at which the start tag scan stops outside quotes.
 constexpr std::array<bool, 256> kTagStops = [] {
     std::array<bool, 256> t{};
@@ -105,9 +100,43 @@ constexpr std::array<bool, 256> kTagStops = [] {
     return t;
 }();
 
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 at p is one of a, b, c, d.
+inline unsigned matchMask(const xmlChar *p, __m128i a, __m128i b, __m128i c, __m128i d) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, c), _mm_cmpeq_epi8(v, d)));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// The first byte of [p, end) the start tag scan stops at outside quotes
+// (see kTagStops), or end.  Sixteen bytes at a time where the window
+// allows: tags are short, so most end within the first block.
+inline const xmlChar *nextTagStop(const xmlChar *p, const xmlChar *end) {
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"');
+    const __m128i sq = _mm_set1_epi8('\''), lb = _mm_set1_epi8('[');
+    for (; end - p >= 16; p += 16)
+        if (unsigned m = matchMask(p, gt, dq, sq, lb)) return p + std::countr_zero(m);
+#endif
+    while (p < end && !kTagStops[*p]) p++;
+    return p;
+}
+
+// The first q of [p, end), or end: the closing quote of a value.
+inline const xmlChar *nextByte(const xmlChar *p, const xmlChar *end, xmlChar q) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(q));
+    for (; end - p >= 16; p += 16)
+        if (unsigned m = matchMask(p, v, v, v, v)) return p + std::countr_zero(m);
+#endif
+    while (p < end && *p != q) p++;
+    return p;
+}
+
 // The '>' ending a start tag or a DOCTYPE head, outside quotes; with
-// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.  Runs of
-// ordinary bytes go by a table loop and quoted values by memchr, and a tag
+// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.  A tag
 // still open at the end of the window resumes where this scan stopped.
 bool tagComplete(xmlParserCtxtPtr ctxt, bool stopAtBracket) {
     xmlParserInputPtr in = ctxt->input;
@@ -117,16 +146,13 @@ bool tagComplete(xmlParserCtxtPtr ctxt, bool stopAtBracket) {
     if (mode != kDquote && mode != kSquote) mode = kPlain;
     while (p < end) {
         if (mode != kPlain) {
-            p = closingQuote(p, end, mode == kDquote ? '"' : '\'');
+            p = nextByte(p, end, mode == kDquote ? '"' : '\'');
             if (p == end) break;
             p++;
             mode = kPlain;
             continue;
         }
-        while (end - p >= 4 && !(kTagStops[p[0]] | kTagStops[p[1]] | kTagStops[p[2]] |
-                                 kTagStops[p[3]]))
-            p += 4;
-        while (p < end && !kTagStops[*p]) p++;
+        p = nextTagStop(p, end);
         if (p == end) break;
         unsigned c = *p++;
         if (c == '"') {
@@ -579,7 +605,12 @@ Step cdataState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
 
 Step endTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     if (avail < 2 && !terminate) return Step::kWait;
-    if (!terminate && lookFor(ctxt, ctxt->input->cur + 2, ">") < 0) return Step::kWait;
+    // An end tag is short: look for its '>' in line unless a search is
+    // already under way (then it resumes where it stopped).
+    xmlParserInputPtr in = ctxt->input;
+    if (!terminate && (ctxt->pushCheckIndex > 0 || nextByte(in->cur + 2, in->end, '>') == in->end) &&
+        lookFor(ctxt, in->cur + 2, ">") < 0)
+        return Step::kWait;
     parseElementEnd(ctxt);
     if (isEof(ctxt)) return Step::kWait;
     ctxt->state = ctxt->nameCount > 0 ? XML_PARSER_CONTENT : XML_PARSER_EPILOG;
