@@ -231,10 +231,12 @@ wait:
     return false;
 }
 
-// Whether the input converts its bytes: UTF-8 input has no encoder, and
-// the parse loop skips the decoding step without a call.
-inline bool converting(xmlParserInputPtr in) {
-    return in->buffer && in->buffer->encoder && in->buffer->raw;
+// Whether undecoded bytes wait in a converting input (a character cut by
+// the end of a chunk).  UTF-8 input has no encoder and a converting input
+// decodes each chunk as it lands, so the parse loop mostly skips the
+// decoding step without a call.
+inline bool rawPending(xmlParserInputPtr in) {
+    return in->buffer && in->buffer->encoder && in->buffer->raw && in->buffer->raw->used != 0;
 }
 
 // Decodes raw bytes a converting stream holds after the first line.
@@ -496,10 +498,10 @@ Step startTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
 Step endTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate);
 
 // Whether a tag met in content is taken in the same step rather than on
-// the next turn of the parse loop.  The turn would change nothing on an
-// input that does not convert (it decodes pending bytes, which may make
-// more text available), so skipping it is only a shortcut.
-inline bool direct(xmlParserInputPtr in) { return !converting(in); }
+// the next turn of the parse loop.  The turn would change nothing unless
+// undecoded bytes wait (it decodes them, which may make more text
+// available), so skipping it is only a shortcut.
+inline bool direct(xmlParserInputPtr in) { return !rawPending(in); }
 
 // State 7: one construct of element content.
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
@@ -630,7 +632,7 @@ void parsePass(xmlParserCtxtPtr ctxt, bool terminate) {
     while (!isEof(ctxt) && !(ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1)) {
         in = ctxt->input;
         if (!in) return;
-        if (ctxt->state != XML_PARSER_START && converting(in)) convertPending(ctxt, 0);
+        if (ctxt->state != XML_PARSER_START && rawPending(in)) convertPending(ctxt, 0);
         ptrdiff_t avail = in->end - in->cur;
         if (avail < 1) return;
         Step s = Step::kWait;
