@@ -15,6 +15,8 @@
 #include <ostrel/runtime.h>
 #include <ostrel/uri.h>
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/util.hpp"
@@ -24,6 +26,10 @@
 #include "parser/parser_internal.hpp"
 #include "text/buf.hpp"
 #include "text/chars.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace ostrel;
 
@@ -61,19 +67,22 @@ void remember(xmlParserCtxtPtr ctxt, const xmlChar *p, long mode) {
 }
 
 // Searches the buffered text from `from` (at least) for seq (1 to 3
-// bytes); the offset of the match from the cursor, or -1.
-ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char *seq) {
+// bytes); the offset of the match from the cursor, or -1.  The length is a
+// constant of each call site, so the comparison is inlined.
+template <size_t N>
+ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[N]) {
+    constexpr size_t n = N - 1;
+    static_assert(n >= 1 && n <= 3);
     xmlParserInputPtr in = ctxt->input;
-    size_t n = std::strlen(seq);
     long mode;
-    const xmlChar *p = resumePoint(ctxt, &mode);
+    const xmlChar *p = ctxt->pushCheckIndex > 0 ? resumePoint(ctxt, &mode) : in->cur;
     if (p < from) p = from;
     const xmlChar *last = in->end - n;  // last start where seq fits
     while (p <= last) {
         auto *hit = static_cast<const xmlChar *>(
             std::memchr(p, seq[0], static_cast<size_t>(last - p) + 1));
         if (!hit) break;
-        if (std::memcmp(hit, seq, n) == 0) {
+        if (n == 1 || std::memcmp(hit + 1, seq + 1, n - 1) == 0) {
             ctxt->pushCheckIndex = 0;
             return hit - in->cur;
         }
@@ -84,23 +93,73 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char *seq) {
     return -1;
 }
 
+// Bytes at which the start tag scan stops outside quotes.
+constexpr std::array<bool, 256> kTagStops = [] {
+    std::array<bool, 256> t{};
+    t['"'] = t['\''] = t['>'] = t['['] = true;
+    return t;
+}();
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 at p is one of a, b, c, d.
+inline unsigned matchMask(const xmlChar *p, __m128i a, __m128i b, __m128i c, __m128i d) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, c), _mm_cmpeq_epi8(v, d)));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// The first byte of [p, end) the start tag scan stops at outside quotes
+// (see kTagStops), or end.  Sixteen bytes at a time where the window
+// allows: tags are short, so most end within the first block.
+inline const xmlChar *nextTagStop(const xmlChar *p, const xmlChar *end) {
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"');
+    const __m128i sq = _mm_set1_epi8('\''), lb = _mm_set1_epi8('[');
+    for (; end - p >= 16; p += 16)
+        if (unsigned m = matchMask(p, gt, dq, sq, lb)) return p + std::countr_zero(m);
+#endif
+    while (p < end && !kTagStops[*p]) p++;
+    return p;
+}
+
+// The first q of [p, end), or end: the closing quote of a value.
+inline const xmlChar *nextByte(const xmlChar *p, const xmlChar *end, xmlChar q) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(q));
+    for (; end - p >= 16; p += 16)
+        if (unsigned m = matchMask(p, v, v, v, v)) return p + std::countr_zero(m);
+#endif
+    while (p < end && *p != q) p++;
+    return p;
+}
+
 // The '>' ending a start tag or a DOCTYPE head, outside quotes; with
-// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.
+// stopAtBracket a '[' outside quotes also ends the DOCTYPE head.  A tag
+// still open at the end of the window resumes where this scan stopped.
 bool tagComplete(xmlParserCtxtPtr ctxt, bool stopAtBracket) {
     xmlParserInputPtr in = ctxt->input;
-    long mode;
-    const xmlChar *p = resumePoint(ctxt, &mode);
-    for (; p < in->end; p++) {
-        unsigned c = *p;
-        if (mode == kDquote) {
-            if (c == '"') mode = kPlain;
-        } else if (mode == kSquote) {
-            if (c == '\'') mode = kPlain;
-        } else if (c == '"') {
+    long mode = kPlain;
+    const xmlChar *p = ctxt->pushCheckIndex > 0 ? resumePoint(ctxt, &mode) : in->cur;
+    const xmlChar *end = in->end;
+    if (mode != kDquote && mode != kSquote) mode = kPlain;
+    while (p < end) {
+        if (mode != kPlain) {
+            p = nextByte(p, end, mode == kDquote ? '"' : '\'');
+            if (p == end) break;
+            p++;
+            mode = kPlain;
+            continue;
+        }
+        p = nextTagStop(p, end);
+        if (p == end) break;
+        unsigned c = *p++;
+        if (c == '"') {
             mode = kDquote;
         } else if (c == '\'') {
             mode = kSquote;
-        } else if (c == '>' || (stopAtBracket && c == '[')) {
+        } else if (c == '>' || stopAtBracket) {
             ctxt->pushCheckIndex = 0;
             return true;
         }
@@ -170,6 +229,14 @@ bool subsetComplete(xmlParserCtxtPtr ctxt) {
 wait:
     remember(ctxt, p, mode);
     return false;
+}
+
+// Whether undecoded bytes wait in a converting input (a character cut by
+// the end of a chunk).  UTF-8 input has no encoder and a converting input
+// decodes each chunk as it lands, so the parse loop mostly skips the
+// decoding step without a call.
+inline bool rawPending(xmlParserInputPtr in) {
+    return in->buffer && in->buffer->encoder && in->buffer->raw && in->buffer->raw->used != 0;
 }
 
 // Decodes raw bytes a converting stream holds after the first line.
@@ -431,6 +498,14 @@ Step startTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     return Step::kGo;
 }
 
+Step endTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate);
+
+// Whether a tag met in content is taken in the same step rather than on
+// the next turn of the parse loop.  The turn would change nothing unless
+// undecoded bytes wait (it decodes them, which may make more text
+// available), so skipping it is only a shortcut.
+inline bool direct(xmlParserInputPtr in) { return !rawPending(in); }
+
 // State 7: one construct of element content.
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     xmlParserInputPtr in = ctxt->input;
@@ -442,7 +517,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
         unsigned n = NXT(ctxt, 1);
         if (n == '/') {
             ctxt->state = XML_PARSER_END_TAG;
-            return Step::kGo;
+            return direct(in) ? endTagState(ctxt, avail, terminate) : Step::kGo;
         }
         if (n == '?') {
             if (!terminate && lookFor(ctxt, in->cur + 2, "?>") < 0) {
@@ -478,7 +553,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             }
         } else {
             ctxt->state = XML_PARSER_START_TAG;
-            return Step::kGo;
+            return direct(in) ? startTagState(ctxt, avail, terminate) : Step::kGo;
         }
     } else if (c == '&') {
         if (!terminate && lookFor(ctxt, in->cur + 1, ";") < 0) return Step::kWait;
@@ -535,7 +610,12 @@ Step cdataState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
 
 Step endTagState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     if (avail < 2 && !terminate) return Step::kWait;
-    if (!terminate && lookFor(ctxt, ctxt->input->cur + 2, ">") < 0) return Step::kWait;
+    // An end tag is short: look for its '>' in line unless a search is
+    // already under way (then it resumes where it stopped).
+    xmlParserInputPtr in = ctxt->input;
+    if (!terminate && (ctxt->pushCheckIndex > 0 || nextByte(in->cur + 2, in->end, '>') == in->end) &&
+        lookFor(ctxt, in->cur + 2, ">") < 0)
+        return Step::kWait;
     parseElementEnd(ctxt);
     if (isEof(ctxt)) return Step::kWait;
     ctxt->state = ctxt->nameCount > 0 ? XML_PARSER_CONTENT : XML_PARSER_EPILOG;
@@ -552,12 +632,10 @@ void parsePass(xmlParserCtxtPtr ctxt, bool terminate) {
     if (!ctxt->input) return;
     CallScope scope(ctxt);
     xmlParserInputPtr in = ctxt->input;
-    if (ctxt->inputCount == 1 && in->buffer && in->cur - in->base > kShrinkBehind)
-        xmlParserInputShrink(in);
     while (!isEof(ctxt) && !(ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1)) {
         in = ctxt->input;
         if (!in) return;
-        if (ctxt->state != XML_PARSER_START) convertPending(ctxt, 0);
+        if (ctxt->state != XML_PARSER_START && rawPending(in)) convertPending(ctxt, 0);
         ptrdiff_t avail = in->end - in->cur;
         if (avail < 1) return;
         Step s = Step::kWait;
@@ -718,6 +796,10 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
         size--;
     }
     xmlParserInputPtr in = ctxt->input;
+    // Consumed text is dropped before the chunk lands, so only the unparsed
+    // tail moves and the block does not grow to hold text already parsed.
+    if (in && ctxt->inputCount == 1 && in->buffer && in->cur - in->base > kShrinkBehind)
+        xmlParserInputShrink(in);
     if (size > 0 && in && in->buffer) {
         if (!appendOrHalt(ctxt, chunk, size)) return -1;
     } else if (in && in->buffer && in->buffer->encoder && in->buffer->raw &&
