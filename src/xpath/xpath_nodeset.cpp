@@ -212,7 +212,21 @@ struct PresenceIndex {
     }
 };
 
-thread_local PresenceIndex tIndexes[kIndexEntries];
+// The thread's entries; their tables go back to the allocator when the
+// thread ends rather than staying behind with it.
+struct PresenceIndexes {
+    PresenceIndex entries[kIndexEntries];
+    PresenceIndexes() = default;
+    PresenceIndexes(const PresenceIndexes &) = delete;
+    PresenceIndexes &operator=(const PresenceIndexes &) = delete;
+    ~PresenceIndexes() {
+        for (PresenceIndex &e : entries) e.drop();
+    }
+    PresenceIndex *begin() { return entries; }
+    PresenceIndex *end() { return entries + kIndexEntries; }
+};
+
+thread_local PresenceIndexes tIndexes;
 thread_local unsigned tIndexClock = 0;
 
 // Whether this thread keeps a usable index of set.
@@ -238,7 +252,7 @@ PresenceIndex *indexFor(const xmlNodeSet *set) {
     }
     if (!slot || !slot->fits(set)) {
         if (!slot) {
-            slot = &tIndexes[0];
+            slot = tIndexes.begin();
             for (PresenceIndex &e : tIndexes) {
                 if (!e.set) {
                     slot = &e;
@@ -267,10 +281,6 @@ void forgetPresenceIndex(const xmlNodeSet *set) {
     for (PresenceIndex &e : tIndexes)
         if (e.set == set) e.drop();
 }
-
-namespace {
-
-}  // namespace
 
 bool sameNsNode(const xmlNode *a, const xmlNode *b) {
     if (a->type != XML_NAMESPACE_DECL || b->type != XML_NAMESPACE_DECL) return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "alloc_fail.hpp"
@@ -401,6 +402,22 @@ TEST(NodeSet, AddToLargeSetsKeepsResultsAndOrder) {
     EXPECT_EQ(t->nodeCount, 100);
     xmlXPathFreeNodeSet(t);
     xmlXPathFreeNodeSet(s);
+}
+
+// A thread that indexed a large set and ended before the set was freed
+// leaves no index table behind.
+TEST(NodeSet, IndexOfAThreadThatEndsIsReleased) {
+    std::vector<xmlNode> pool(500);
+    for (xmlNode &n : pool) n.type = XML_ELEMENT_NODE;
+    ostrel::test::AllocFailHooks hooks;
+    xmlNodeSetPtr s = xmlXPathNodeSetCreate(nullptr);
+    std::thread t([&] {
+        for (xmlNode &n : pool) xmlXPathNodeSetAdd(s, &n);
+    });
+    t.join();
+    EXPECT_EQ(s->nodeCount, 500);
+    xmlXPathFreeNodeSet(s);
+    EXPECT_EQ(hooks.live(), 0);
 }
 
 TEST(NodeSet, AddNsToLargeSetsTestsElementAndPrefix) {
