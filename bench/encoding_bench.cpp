@@ -75,6 +75,49 @@ std::string asLatin1() {
     return s;
 }
 
+// Text in an East Asian script: runs of kana, ideographs (or hangul)
+// between ASCII markup, as UTF-8.
+std::string eastAsianUtf8(bool hangul) {
+    std::string s;
+    uint32_t seed = 4321;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    while (s.size() < kTextChars) {
+        s += "<p>";
+        for (unsigned i = 0, n = 4 + next() % 20; i < n; ++i) {
+            unsigned r = next();
+            uint32_t cp = hangul ? 0xAC00 + r % 0x200 : (r % 3 ? 0x4E00 + r % 0x300 : 0x3041 + r % 0x50);
+            putUtf8(s, cp);
+        }
+        s += "</p>\n";
+    }
+    return s;
+}
+
+// The UTF-8 text in encoding `name`, leaving out what it cannot hold.
+std::string encodedAs(const char *name, const std::string &utf8) {
+    xmlCharEncodingOutputFunc fn = xmlFindCharEncodingHandler(name)->output;
+    std::string out;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    size_t left = utf8.size();
+    unsigned char buf[4096];
+    while (left) {
+        int inlen = static_cast<int>(left < 1024 ? left : 1024);
+        int outlen = sizeof buf;
+        int ret = fn(buf, &outlen, p, &inlen);
+        out.append(reinterpret_cast<char *>(buf), static_cast<size_t>(outlen));
+        if (ret < 0 && inlen == 0) {
+            inlen = 1;
+            while (inlen < static_cast<int>(left) && (p[inlen] & 0xC0) == 0x80) ++inlen;
+        }
+        p += inlen;
+        left -= static_cast<size_t>(inlen);
+    }
+    return out;
+}
+
 // Converts the whole input in 64 KiB chunks, as the stream drivers do.
 void run(benchmark::State &state, xmlCharEncodingInputFunc fn, const std::string &in) {
     std::string out(256 << 10, '\0');
@@ -129,5 +172,39 @@ void BM_Iso8859_15ToUtf8(benchmark::State &state) {
     run(state, xmlFindCharEncodingHandler("ISO-8859-15")->input, in);
 }
 BENCHMARK(BM_Iso8859_15ToUtf8);
+
+void decodeEastAsian(benchmark::State &state, const char *name, bool hangul) {
+    static std::string utf8[2];
+    if (utf8[hangul].empty()) utf8[hangul] = eastAsianUtf8(hangul);
+    const std::string in = encodedAs(name, utf8[hangul]);
+    run(state, xmlFindCharEncodingHandler(name)->input, in);
+}
+
+void BM_ShiftJisToUtf8(benchmark::State &state) { decodeEastAsian(state, "SHIFT_JIS", false); }
+BENCHMARK(BM_ShiftJisToUtf8);
+void BM_EucJpToUtf8(benchmark::State &state) { decodeEastAsian(state, "EUC-JP", false); }
+BENCHMARK(BM_EucJpToUtf8);
+void BM_Iso2022JpToUtf8(benchmark::State &state) { decodeEastAsian(state, "ISO-2022-JP", false); }
+BENCHMARK(BM_Iso2022JpToUtf8);
+void BM_GbkToUtf8(benchmark::State &state) { decodeEastAsian(state, "GBK", false); }
+BENCHMARK(BM_GbkToUtf8);
+void BM_Gb18030ToUtf8(benchmark::State &state) { decodeEastAsian(state, "GB18030", false); }
+BENCHMARK(BM_Gb18030ToUtf8);
+void BM_Big5ToUtf8(benchmark::State &state) { decodeEastAsian(state, "BIG5", false); }
+BENCHMARK(BM_Big5ToUtf8);
+void BM_EucKrToUtf8(benchmark::State &state) { decodeEastAsian(state, "EUC-KR", true); }
+BENCHMARK(BM_EucKrToUtf8);
+
+void BM_Windows1252ToUtf8(benchmark::State &state) {
+    static const std::string in = encodedAs("WINDOWS-1252", asUtf8());
+    run(state, xmlFindCharEncodingHandler("WINDOWS-1252")->input, in);
+}
+BENCHMARK(BM_Windows1252ToUtf8);
+
+void BM_Utf8ToShiftJis(benchmark::State &state) {
+    static const std::string in = eastAsianUtf8(false);
+    run(state, xmlFindCharEncodingHandler("SHIFT_JIS")->output, in);
+}
+BENCHMARK(BM_Utf8ToShiftJis);
 
 }  // namespace

@@ -166,13 +166,30 @@ int utf8ToAscii(unsigned char *out, int *outlen, const unsigned char *in, int *i
 // whenever that module is part of the program.
 int htmlOutput(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
 
-// The table-driven ISO-8859 handlers: parts 2-11 and 13-16, in that order.
-struct Iso8859Converter {
+// The handler for an encoding a document declares: what
+// xmlFindCharEncodingHandler finds, else the registry handler known under
+// another name in common use ("latin1", "ISO8859-1", ...).
+xmlCharEncodingHandler *findDeclaredEncoding(const char *name);
+
+// A built-in converter pair under its canonical (upper-case) name.
+struct BuiltinConverter {
     const char *name;
     xmlCharEncodingInputFunc input;
     xmlCharEncodingOutputFunc output;
 };
+
+// The table-driven ISO-8859 handlers: parts 2-11 and 13-16, in that order.
 inline constexpr int kIso8859Count = 14;
-extern const Iso8859Converter kIso8859Converters[kIso8859Count];
+extern const BuiltinConverter kIso8859Converters[kIso8859Count];
+
+// The single-byte code pages: WINDOWS-1250 ... WINDOWS-1258, KOI8-R,
+// KOI8-U, MACINTOSH (Mac Roman).
+inline constexpr int kCodepageCount = 12;
+extern const BuiltinConverter kCodepageConverters[kCodepageCount];
+
+// The East Asian multi-byte encodings: SHIFT_JIS, EUC-JP, ISO-2022-JP,
+// GBK, GB18030, BIG5, EUC-KR.
+inline constexpr int kCjkCount = 7;
+extern const BuiltinConverter kCjkConverters[kCjkCount];
 
 }  // namespace ostrel::enc

@@ -55,6 +55,26 @@ constexpr size_t kStoredNameMax = 500;    // stored and parsed names: 499
 char gBuiltinNames[kBuiltinCount][12];
 xmlCharEncodingHandler gBuiltins[kBuiltinCount];
 
+// Converters beyond the registry: the code pages and the East Asian
+// encodings, found by name after the registered handlers (so a handler an
+// application registers under the same name wins) and never counted
+// against the registry's limit.  Their records are static like the
+// built-in ones.
+constexpr int kExtraCount = kCodepageCount + kCjkCount;
+char gExtraNames[kExtraCount][16];
+xmlCharEncodingHandler gExtras[kExtraCount];
+
+void initExtras() {
+    int n = 0;
+    for (const auto *group : {&kCodepageConverters[0], &kCjkConverters[0]}) {
+        int count = group == kCodepageConverters ? kCodepageCount : kCjkCount;
+        for (int i = 0; i < count; ++i, ++n) {
+            std::snprintf(gExtraNames[n], sizeof gExtraNames[n], "%s", group[i].name);
+            gExtras[n] = {gExtraNames[n], group[i].input, group[i].output};
+        }
+    }
+}
+
 xmlCharEncodingHandler *gHandlers[kMaxHandlers];
 int gNbHandlers = 0;
 bool gInitialized = false;
@@ -68,7 +88,8 @@ int gNbAliases = 0;
 int gMaxAliases = 0;
 
 bool isBuiltin(const xmlCharEncodingHandler *h) {
-    return h >= gBuiltins && h < gBuiltins + kBuiltinCount;
+    return (h >= gBuiltins && h < gBuiltins + kBuiltinCount) ||
+           (h >= gExtras && h < gExtras + kExtraCount);
 }
 
 // Copies src into dst (cap bytes, terminator included), folding ASCII
@@ -136,6 +157,58 @@ xmlCharEncodingHandler *findAny(const char *const (&names)[N]) {
     return nullptr;
 }
 
+// Other names in common use (upper case).  The first group names handlers
+// of the registry and is consulted only for the encodings documents
+// declare (`ostrel::enc::findDeclaredEncoding`); the public lookup keeps to
+// the registry's own names and aliases for those.  The second group names
+// the converters beyond the registry and serves every lookup.
+struct CommonName {
+    const char *alias;
+    const char *name;
+};
+constexpr CommonName kDeclaredNames[] = {
+    {"LATIN1", "ISO-8859-1"},     {"L1", "ISO-8859-1"},          {"ISO8859-1", "ISO-8859-1"},
+    {"ISO_8859-1", "ISO-8859-1"}, {"ISO-IR-100", "ISO-8859-1"},  {"IBM819", "ISO-8859-1"},
+    {"CP819", "ISO-8859-1"},      {"CSISOLATIN1", "ISO-8859-1"}, {"LATIN2", "ISO-8859-2"},
+    {"L2", "ISO-8859-2"},         {"LATIN3", "ISO-8859-3"},      {"LATIN4", "ISO-8859-4"},
+    {"CYRILLIC", "ISO-8859-5"},   {"ARABIC", "ISO-8859-6"},      {"GREEK", "ISO-8859-7"},
+    {"HEBREW", "ISO-8859-8"},     {"LATIN5", "ISO-8859-9"},      {"LATIN6", "ISO-8859-10"},
+    {"TIS-620", "ISO-8859-11"},   {"LATIN7", "ISO-8859-13"},     {"LATIN8", "ISO-8859-14"},
+    {"LATIN9", "ISO-8859-15"},    {"LATIN-9", "ISO-8859-15"},    {"LATIN10", "ISO-8859-16"},
+};
+constexpr CommonName kExtraNames[] = {
+    {"CP1250", "WINDOWS-1250"},   {"CP1251", "WINDOWS-1251"},    {"CP1252", "WINDOWS-1252"},
+    {"CP1253", "WINDOWS-1253"},   {"CP1254", "WINDOWS-1254"},    {"CP1255", "WINDOWS-1255"},
+    {"CP1256", "WINDOWS-1256"},   {"CP1257", "WINDOWS-1257"},    {"CP1258", "WINDOWS-1258"},
+    {"X-CP1250", "WINDOWS-1250"}, {"X-CP1251", "WINDOWS-1251"},  {"X-CP1252", "WINDOWS-1252"},
+    {"CSKOI8R", "KOI8-R"},        {"KOI8", "KOI8-R"},            {"MAC", "MACINTOSH"},
+    {"MACROMAN", "MACINTOSH"},    {"X-MAC-ROMAN", "MACINTOSH"},  {"CSMACINTOSH", "MACINTOSH"},
+    {"SHIFT-JIS", "SHIFT_JIS"},   {"SJIS", "SHIFT_JIS"},         {"MS_KANJI", "SHIFT_JIS"},
+    {"X-SJIS", "SHIFT_JIS"},      {"CSSHIFTJIS", "SHIFT_JIS"},   {"EUCJP", "EUC-JP"},
+    {"X-EUC-JP", "EUC-JP"},       {"CSEUCPKDFMTJAPANESE", "EUC-JP"},
+    {"CSISO2022JP", "ISO-2022-JP"}, {"GB2312", "GBK"},           {"EUC-CN", "GBK"},
+    {"EUCCN", "GBK"},             {"CSGB2312", "GBK"},           {"X-GBK", "GBK"},
+    {"CP936", "GBK"},             {"MS936", "GBK"},              {"WINDOWS-936", "GBK"},
+    {"CHINESE", "GBK"},           {"BIG-5", "BIG5"},             {"CSBIG5", "BIG5"},
+    {"CN-BIG5", "BIG5"},          {"X-X-BIG5", "BIG5"},          {"EUCKR", "EUC-KR"},
+    {"CSEUCKR", "EUC-KR"},
+};
+
+template <size_t N>
+const char *commonName(const CommonName (&names)[N], const char *upper) {
+    for (const CommonName &c : names)
+        if (std::strcmp(c.alias, upper) == 0) return c.name;
+    return nullptr;
+}
+
+// The converter beyond the registry named `upper` or known under that name.
+xmlCharEncodingHandler *findExtra(const char *upper) {
+    if (const char *canon = commonName(kExtraNames, upper)) upper = canon;
+    for (xmlCharEncodingHandler &h : gExtras)
+        if (std::strcmp(h.name, upper) == 0) return &h;
+    return nullptr;
+}
+
 const char *resolveAlias(const char *name) {
     const char *a = xmlGetEncodingAlias(name);
     return a ? a : name;
@@ -156,11 +229,12 @@ void xmlInitCharEncodingHandlers(void) {
     setBuiltin(6, "US-ASCII", asciiToUtf8, utf8ToAscii);
     setBuiltin(7, "HTML", nullptr, htmlOutput);
     for (int i = 0; i < kIso8859Count; ++i) {
-        const Iso8859Converter &c = kIso8859Converters[i];
+        const BuiltinConverter &c = kIso8859Converters[i];
         setBuiltin(8 + i, c.name, c.input, c.output);
     }
     for (int i = 0; i < kBuiltinCount; ++i) gHandlers[i] = &gBuiltins[i];
     gNbHandlers = kBuiltinCount;
+    initExtras();
     gInitialized = true;
 }
 
@@ -261,6 +335,7 @@ xmlCharEncodingHandlerPtr xmlFindCharEncodingHandler(const char *name) {
         char upper[kLookupNameMax];
         upperCopy(upper, sizeof upper, name);
         if (xmlCharEncodingHandler *h = findRegistered(upper)) return h;
+        if (xmlCharEncodingHandler *h = findExtra(upper)) return h;
         const char *canon = xmlGetCharEncodingName(xmlParseCharEncoding(orig));
         if (!canon || std::strcmp(name, canon) == 0) return nullptr;
         name = orig = canon;
@@ -430,3 +505,16 @@ namespace ostrel::seam {
 void initEncodings() { xmlInitCharEncodingHandlers(); }
 void cleanupEncodings() { xmlCleanupCharEncodingHandlers(); }
 }  // namespace ostrel::seam
+
+namespace ostrel::enc {
+
+xmlCharEncodingHandler *findDeclaredEncoding(const char *name) {
+    if (xmlCharEncodingHandler *h = xmlFindCharEncodingHandler(name)) return h;
+    if (!name) return nullptr;
+    char upper[kLookupNameMax];
+    upperCopy(upper, sizeof upper, name);
+    const char *canon = commonName(kDeclaredNames, upper);
+    return canon ? xmlFindCharEncodingHandler(canon) : nullptr;
+}
+
+}  // namespace ostrel::enc

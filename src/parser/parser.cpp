@@ -9,6 +9,7 @@
 #include "core/util.hpp"
 #include "core/error.hpp"
 #include "parser/parser_dtd.hpp"
+#include "io/encoding.hpp"
 #include "parser/parser_internal.hpp"
 
 namespace ostrel {
@@ -156,7 +157,7 @@ const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     xmlFree(const_cast<xmlChar *>(in->encoding));
     in->encoding = name;
-    xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(cs(name));
+    xmlCharEncodingHandlerPtr h = ostrel::enc::findDeclaredEncoding(cs(name));
     if (!h) {
         xmlFatalErrFormatStr(ctxt, XML_ERR_UNSUPPORTED_ENCODING, "Unsupported encoding %s\n", name);
         return nullptr;

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "../io/compress_support.hpp"
 #include "run_tool.hpp"
 
 namespace ostrel::test {
@@ -182,6 +183,38 @@ TEST(Tool, FormatWritesTheOutputFile) {
     ToolRun unwritable = runTool({"format", "-o", "/nonexistent-dir/out.xml", "-"}, "<a/>");
     EXPECT_EQ(unwritable.status, 3);
     EXPECT_EQ(unwritable.firstErrLine(), "ostrel: /nonexistent-dir/out.xml: No such file or directory");
+}
+
+// Compressed files stream through the library's decompression, for checking
+// and for formatting alike.
+TEST(Tool, CompressedInputs) {
+    const std::string doc = "<a>\n <b>text</b>\n</a>\n";
+    const std::pair<const char *, std::string> files[] = {{".gz", gzipMember(doc)}, {".xz", xzStream(doc)}};
+    for (const auto &[suffix, bytes] : files) {
+        std::string path = std::string("/tmp/ostrel-compressed-") + std::to_string(getpid()) + suffix;
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << bytes;
+        }
+        ToolRun check = runTool({"check", path});
+        EXPECT_EQ(check.status, 0) << suffix << check.err;
+        EXPECT_EQ(check.out, path + ": well-formed\n");
+        ToolRun format = runTool({"format", "--compact", path});
+        EXPECT_EQ(format.status, 0) << suffix << format.err;
+        EXPECT_EQ(format.out, "<?xml version=\"1.0\"?>\n<a><b>text</b></a>\n");
+        std::remove(path.c_str());
+    }
+}
+
+// Output that cannot be written fails the command with status 3, whatever
+// the command.
+TEST(Tool, WriteErrorsFail) {
+    for (const char *cmd : {"query //book catalog.xml", "format catalog.xml", "check catalog.xml"}) {
+        std::string line = "cd " + samplesDir() + " && " + toolPath() + " " + cmd + " >/dev/full 2>/dev/null";
+        int st = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(st)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(st), 3) << cmd;
+    }
 }
 
 // The formatted output parses back to the same formatted output.

@@ -69,8 +69,9 @@ int runCheck(int argc, char **argv) {
     int worst = kOk;
     for (const char *name : args.operands) {
         int status = kOk;
-        xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
         bool validating = valid || dtdFile, validated = false;
+        // Well-formedness alone needs no tree: memory stays flat.
+        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, validating);
         if (status == kOk && validating) {
             validated = true;
             xmlValidCtxtPtr vctxt = xmlNewValidCtxt();

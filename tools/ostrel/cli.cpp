@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "commands.hpp"
 
@@ -161,10 +162,10 @@ public:
         Clock::time_point now = Clock::now();
         if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
-        draw(bytes, "reading");
+        draw(bytes, "parsing");
     }
-    // Reading is done; the parse that follows keeps the final line up.
-    void parsing(size_t bytes) {
+    // The input is read: the last figures, if the bar is wanted at all.
+    void done(size_t bytes) {
         if (tty_ && bytes >= kThreshold) draw(bytes, "parsing");
     }
     void clear() {
@@ -205,117 +206,171 @@ private:
 
 bool isUrl(const char *name) { return !std::strncmp(name, "http://", 7) || !std::strncmp(name, "https://", 8); }
 
-int readFd(int fd, const char *name, std::string &data, Progress &progress) {
-    for (;;) {
-        // Fill what was reserved for a file of known size before growing,
-        // so a regular file is read without reallocating.
-        size_t at = data.size();
-        size_t chunk = data.capacity() > at ? data.capacity() - at : size_t(1) << 20;
-        if (chunk > (size_t(1) << 20)) chunk = size_t(1) << 20;
-        data.resize(at + chunk);
-        ssize_t n = read(fd, data.data() + at, chunk);
-        if (n < 0 && errno == EINTR) {
-            data.resize(at);
-            continue;
+// An input read piece by piece: a file through the library's own input
+// handlers (so gzip and xz files arrive decompressed), standard input, or
+// an http:// URL.  The progress bar follows the bytes handed to the
+// parser (against the file's size when it is not compressed).
+class Source {
+public:
+    ~Source() {
+        if (in_) xmlFreeParserInputBuffer(in_);
+        if (http_) xmlNanoHTTPClose(http_);
+    }
+
+    // Complains on stderr and returns kUnreadable when `name` cannot be
+    // opened.
+    int open(const char *name, bool net) {
+        name_ = name;
+        if (isUrl(name)) {
+            if (!net) {
+                std::fprintf(stderr, "ostrel: %s: network access is off (use --net)\n", name);
+                return kUnreadable;
+            }
+            http_ = xmlNanoHTTPOpen(name, nullptr);
+            if (!http_) {
+                std::fprintf(stderr, "ostrel: %s: could not fetch the URL\n", name);
+                return kUnreadable;
+            }
+            if (int code = xmlNanoHTTPReturnCode(http_); code >= 400) {
+                std::fprintf(stderr, "ostrel: %s: the server answered %d\n", name, code);
+                return kUnreadable;
+            }
+            progress_ = std::make_unique<Progress>(name, 0);
+            return kOk;
+        }
+        if (!std::strcmp(name, "-")) {
+            stdin_ = true;
+            progress_ = std::make_unique<Progress>("(stdin)", 0);
+            return kOk;
+        }
+        // Open it once ourselves for a precise complaint and its size.
+        int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
+            return kUnreadable;
+        }
+        struct stat st {};
+        bool statted = fstat(fd, &st) == 0;
+        ::close(fd);
+        if (statted && S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(EISDIR));
+            return kUnreadable;
+        }
+        if (statted && S_ISREG(st.st_mode)) size_ = size_t(st.st_size);
+        in_ = xmlParserInputBufferCreateFilename(name, XML_CHAR_ENCODING_NONE);
+        if (!in_ || !in_->readCallback) {
+            std::fprintf(stderr, "ostrel: %s: cannot be opened\n", name);
+            return kUnreadable;
+        }
+        return kOk;
+    }
+
+    // Up to len bytes: the count, 0 at the end, -1 (after a complaint on
+    // stderr) on a read error.
+    int read(char *buf, int len) {
+        int n;
+        if (http_) {
+            n = xmlNanoHTTPRead(http_, buf, len);
+        } else if (stdin_) {
+            ssize_t r;
+            do r = ::read(STDIN_FILENO, buf, size_t(len));
+            while (r < 0 && errno == EINTR);
+            n = int(r);
+        } else {
+            n = in_->readCallback(in_->context, buf, len);
+            // Whether a file is compressed is known after its first read.
+            if (!progress_) progress_ = std::make_unique<Progress>(name_, in_->compressed == 1 ? 0 : size_);
         }
         if (n < 0) {
-            int err = errno;
-            data.resize(at);
-            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(err));
-            return kUnreadable;
+            std::fprintf(stderr, "ostrel: %s: read error\n", name_);
+            failed_ = true;
+            return -1;
         }
-        data.resize(at + size_t(n));
-        if (n == 0) return kOk;
-        progress.update(data.size());
-    }
-}
-
-int readUrl(const char *name, std::string &data, Progress &progress) {
-    void *http = xmlNanoHTTPOpen(name, nullptr);
-    if (!http) {
-        std::fprintf(stderr, "ostrel: %s: could not fetch the URL\n", name);
-        return kUnreadable;
-    }
-    int code = xmlNanoHTTPReturnCode(http);
-    char buf[65536];
-    int n;
-    while ((n = xmlNanoHTTPRead(http, buf, sizeof buf)) > 0) {
-        data.append(buf, size_t(n));
-        progress.update(data.size());
-    }
-    xmlNanoHTTPClose(http);
-    if (n < 0 || code >= 400) {
-        std::fprintf(stderr, "ostrel: %s: the server answered %d\n", name, code);
-        return kUnreadable;
-    }
-    return kOk;
-}
-
-int load(const char *name, bool net, std::string &data, std::unique_ptr<Progress> &progress) {
-    data.clear();
-    if (isUrl(name)) {
-        if (!net) {
-            std::fprintf(stderr, "ostrel: %s: network access is off (use --net)\n", name);
-            return kUnreadable;
+        total_ += size_t(n);
+        if (progress_) {
+            if (n > 0) progress_->update(total_);
+            else progress_->done(total_);
         }
-        progress = std::make_unique<Progress>(name, 0);
-        return readUrl(name, data, *progress);
+        return n;
     }
-    bool stdinput = !std::strcmp(name, "-");
-    int fd = stdinput ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
-        return kUnreadable;
-    }
-    // A regular file tells its size up front: one allocation, and a bar
-    // that knows where it ends.  Directories fail in read() with EISDIR.
-    struct stat st {};
-    size_t expected = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        expected = size_t(st.st_size);
-        data.reserve(expected + 1);
-    }
-    progress = std::make_unique<Progress>(stdinput ? "(stdin)" : name, expected);
-    int status = readFd(fd, name, data, *progress);
-    if (!stdinput) close(fd);
-    return status;
+
+    bool failed() const { return failed_; }
+
+private:
+    const char *name_ = "";
+    xmlParserInputBufferPtr in_ = nullptr;
+    void *http_ = nullptr;
+    bool stdin_ = false;
+    bool failed_ = false;
+    size_t size_ = 0;
+    size_t total_ = 0;
+    std::unique_ptr<Progress> progress_;
+};
+
+int readSource(void *context, char *buffer, int len) { return static_cast<Source *>(context)->read(buffer, len); }
+int closeSource(void *) { return 0; }
+
+// Event table of a parse that builds no tree: the default handlers keep
+// the DTD (declarations, entities, notations) so that references resolve
+// as in a full parse, and drop everything of the document's content.
+const xmlSAXHandler &noTreeHandler() {
+    static const xmlSAXHandler table = [] {
+        xmlSAXHandler h;
+        xmlSAXVersion(&h, 2);
+        h.startElementNs = nullptr;
+        h.endElementNs = nullptr;
+        h.startElement = nullptr;
+        h.endElement = nullptr;
+        h.characters = nullptr;
+        h.ignorableWhitespace = nullptr;
+        h.cdataBlock = nullptr;
+        h.comment = nullptr;
+        h.processingInstruction = nullptr;
+        h.reference = nullptr;
+        return h;
+    }();
+    return table;
 }
 
 }  // namespace
 
 int loadInput(const char *name, bool net, std::string &data) {
-    std::unique_ptr<Progress> progress;
-    return load(name, net, data, progress);
+    data.clear();
+    Source src;
+    if (int status = src.open(name, net); status != kOk) return status;
+    std::vector<char> buf(256 << 10);
+    for (int n; (n = src.read(buf.data(), int(buf.size()))) != 0;) {
+        if (n < 0) return kUnreadable;
+        data.append(buf.data(), size_t(n));
+    }
+    return kOk;
 }
 
-xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed) {
-    wellFormed = false;
-    if (data.size() > size_t(INT_MAX)) {
-        std::fprintf(stderr, "ostrel: %s: input larger than 2 GB\n", name);
-        return nullptr;
-    }
+xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, bool tree) {
+    if (!net) xmlOptions |= XML_PARSE_NONET;
+    Source src;
+    status = src.open(name, net);
+    if (status != kOk) return nullptr;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         std::fprintf(stderr, "ostrel: out of memory\n");
+        status = kFailed;
         return nullptr;
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), int(data.size()), name, nullptr, xmlOptions);
-    wellFormed = doc && ctxt->wellFormed;
+    if (!tree) *ctxt->saxHandler = noTreeHandler();
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt, readSource, closeSource, &src, name, nullptr, xmlOptions);
+    bool wellFormed = doc && ctxt->wellFormed && ctxt->nsWellFormed;
     xmlFreeParserCtxt(ctxt);
-    return doc;
-}
-
-xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status) {
-    if (!net) xmlOptions |= XML_PARSE_NONET;
-    std::string data;
-    std::unique_ptr<Progress> progress;
-    status = load(name, net, data, progress);
-    if (status != kOk) return nullptr;
-    progress->parsing(data.size());
-    bool wellFormed = false;
-    xmlDocPtr doc = parseInput(data, name, xmlOptions, wellFormed);
-    progress.reset();
+    if (src.failed()) {
+        xmlFreeDoc(doc);
+        status = kUnreadable;
+        return nullptr;
+    }
     status = wellFormed ? kOk : kFailed;
+    if (!tree) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
     return doc;
 }
 

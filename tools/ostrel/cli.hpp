@@ -1,6 +1,6 @@
 // What the subcommands share: option tables that also produce the --help
-// text, reading inputs (files, http:// URLs, standard input) into memory
-// with a progress bar for big ones, and parsing them.
+// text, and streaming inputs (files, http:// URLs, standard input) through
+// the parser with a progress bar for big ones.
 #pragma once
 
 #include <ostrel/ostrel.h>
@@ -52,17 +52,18 @@ const std::vector<Option> &parseOptionTable();
 // returns false when the option is not one of parseOptionTable().
 bool applyParseOption(const Option *opt, int &xmlOptions, bool &net);
 
-// Reads `name` ("-" for standard input, http:// only when `net`) into
-// `data`.  Complains on stderr and returns kUnreadable on failure.
+// Reads `name` ("-" for standard input, http:// only when `net`; gzip and
+// xz files decompressed) into `data`.  Complains on stderr and returns
+// kUnreadable on failure.
 int loadInput(const char *name, bool net, std::string &data);
 
-// Parses a loaded input with `name` as its URL, so the library's reports
-// carry the file name.  Returns the document (or null) and sets
-// `wellFormed`.
-xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed);
-
-// Loads and parses in one step; `status` receives kUnreadable or kFailed
-// when no usable document comes back.
-xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status);
+// Streams `name` through the parser (read piece by piece, never whole),
+// with `name` as the document's URL so the library's reports carry it.  Returns the document (null when
+// it is not well-formed, unless XML_PARSE_RECOVER is among the options);
+// `status` receives kOk, kFailed (not well-formed, namespace errors
+// included) or kUnreadable.  Without `tree` nothing of the content is
+// kept: the document then holds at most its DTD, and memory stays flat
+// whatever the input's size.
+xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, bool tree = true);
 
 }  // namespace ostrel::tool

@@ -35,6 +35,12 @@ int main(int argc, char **argv) {
         if (!std::strcmp(argv[1], c.name)) {
             int status = c.run(argc - 2, argv + 2);
             xmlCleanupParser();
+            // Output that never reached its destination (a full disk, a
+            // closed pipe) fails the command.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::fprintf(stderr, "ostrel: standard output: write failed\n");
+                if (status < ostrel::tool::kUnreadable) status = ostrel::tool::kUnreadable;
+            }
             return status;
         }
     std::fprintf(stderr, "ostrel: unknown command '%s'\n", argv[1]);
