@@ -1,15 +1,13 @@
 /* Count elements, attributes and characters of a document with SAX2
- * events, without building a tree.
+ * events, without building a tree, pushing the input to the parser in
+ * chunks as it is read: a stream of any length in constant memory.
  *
- *     sax_count FILE
+ *     sax_count FILE      (- for standard input)
  */
 #include <ostrel/ostrel.h>
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-
-#include "read_file.h"
 
 struct counts {
     long elements, attributes, characters;
@@ -19,8 +17,8 @@ struct counts {
 static void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
                     int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
                     int nb_defaulted, const xmlChar **attributes) {
-    /* The parser passes its context; our counts hang off appPrivate. */
-    struct counts *c = ((xmlParserCtxtPtr)ctx)->appPrivate;
+    /* The user data given to the push context arrives as ctx. */
+    struct counts *c = ctx;
     (void)localname, (void)prefix, (void)URI, (void)nb_namespaces, (void)namespaces;
     (void)nb_defaulted, (void)attributes;
     c->elements++;
@@ -29,57 +27,51 @@ static void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
 }
 
 static void onEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI) {
-    struct counts *c = ((xmlParserCtxtPtr)ctx)->appPrivate;
+    struct counts *c = ctx;
     (void)localname, (void)prefix, (void)URI;
     c->depth--;
 }
 
 static void onCharacters(void *ctx, const xmlChar *ch, int len) {
-    struct counts *c = ((xmlParserCtxtPtr)ctx)->appPrivate;
+    struct counts *c = ctx;
     (void)ch;
     c->characters += len;
 }
 
 int main(int argc, char **argv) {
     struct counts counts = {0, 0, 0, 0, 0};
-    char *data;
-    long size = 0;
+    xmlSAXHandler sax;
     xmlParserCtxtPtr ctxt;
-    xmlDocPtr doc;
+    char chunk[16384];
+    size_t n;
     int wellFormed;
+    FILE *in;
     if (argc != 2) {
         fprintf(stderr, "usage: sax_count FILE\n");
         return 2;
     }
-    data = read_file(argv[1], &size);
-    if (!data) {
+    in = strcmp(argv[1], "-") ? fopen(argv[1], "rb") : stdin;
+    if (!in) {
         perror(argv[1]);
         return 3;
     }
-    ctxt = xmlNewParserCtxt();
+    /* Only our three content handlers: no tree is built.  With the error
+     * slots empty, problems go to the library's default report. */
+    memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = onStart;
+    sax.endElementNs = onEnd;
+    sax.characters = onCharacters;
+    /* The file name names the document in error reports. */
+    ctxt = xmlCreatePushParserCtxt(&sax, &counts, NULL, 0, argv[1]);
     if (!ctxt) return 1;
-    /* Keep the context's error reporting but replace every tree-building
-     * event: only our three handlers run, so no tree is built. */
-    {
-        xmlSAXHandler *sax = ctxt->saxHandler;
-        warningSAXFunc warning = sax->warning;
-        errorSAXFunc error = sax->error;
-        fatalErrorSAXFunc fatalError = sax->fatalError;
-        memset(sax, 0, sizeof *sax);
-        sax->initialized = XML_SAX2_MAGIC;
-        sax->warning = warning;
-        sax->error = error;
-        sax->fatalError = fatalError;
-        sax->startElementNs = onStart;
-        sax->endElementNs = onEnd;
-        sax->characters = onCharacters;
-    }
-    ctxt->appPrivate = &counts;
-    doc = xmlCtxtReadMemory(ctxt, data, (int)size, argv[1], NULL, 0);
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
+        if (xmlParseChunk(ctxt, chunk, (int)n, 0) != 0 && !ctxt->wellFormed) break;
+    xmlParseChunk(ctxt, NULL, 0, 1);
     wellFormed = ctxt->wellFormed;
-    xmlFreeDoc(doc); /* none is built; free it should one come back */
+    xmlFreeDoc(ctxt->document); /* none is built; free it should one come back */
     xmlFreeParserCtxt(ctxt);
-    free(data);
+    if (in != stdin) fclose(in);
     xmlCleanupParser();
     printf("elements %ld\nattributes %ld\ncharacters %ld\nmax depth %d\n", counts.elements,
            counts.attributes, counts.characters, counts.maxDepth);

@@ -1,14 +1,23 @@
-/* Parse a document and walk its tree: every element with its depth, its
- * attributes and the text directly inside it.
+/* Parse a file and walk its tree: every element with its depth, its
+ * attributes and the text directly inside it.  Errors arrive as
+ * structured records through our own handler instead of the library's
+ * default report.
  *
  *     tree_walk FILE
  */
 #include <ostrel/ostrel.h>
 
 #include <stdio.h>
-#include <stdlib.h>
 
-#include "read_file.h"
+/* One line per problem: file, line, column, severity and the message
+ * (which ends in a newline of its own). */
+static void report(void *userData, xmlErrorPtr error) {
+    static const char *const levels[] = {"note", "warning", "error", "fatal"};
+    int *problems = userData;
+    ++*problems;
+    fprintf(stderr, "%s:%d:%d: %s: %s", error->file ? error->file : "(input)", error->line, error->column,
+            levels[error->level & 3], error->message ? error->message : "?\n");
+}
 
 static void walk(xmlNodePtr node, int depth) {
     for (; node; node = node->next) {
@@ -28,23 +37,21 @@ static void walk(xmlNodePtr node, int depth) {
 }
 
 int main(int argc, char **argv) {
-    long size = 0;
-    char *data;
+    int problems = 0;
     xmlDocPtr doc;
     if (argc != 2) {
         fprintf(stderr, "usage: tree_walk FILE\n");
         return 2;
     }
-    data = read_file(argv[1], &size);
-    if (!data) {
-        perror(argv[1]);
-        return 3;
+    xmlSetStructuredErrorFunc(&problems, report);
+    /* The library reads the file itself (gzip and xz files too); NOBLANKS
+     * drops the indentation between elements. */
+    doc = xmlReadFile(argv[1], NULL, XML_PARSE_NOBLANKS);
+    if (!doc) {
+        fprintf(stderr, "%s: not parsed (%d problem%s)\n", argv[1], problems, problems == 1 ? "" : "s");
+        xmlCleanupParser();
+        return 1;
     }
-    /* The URL names the document in error reports; NOBLANKS drops the
-     * indentation between elements. */
-    doc = xmlReadMemory(data, (int)size, argv[1], NULL, XML_PARSE_NOBLANKS);
-    free(data);
-    if (!doc) return 1;
     walk(xmlDocGetRootElement(doc), 0);
     xmlFreeDoc(doc);
     xmlCleanupParser();

@@ -8,11 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "read_file.h"
-
 int main(int argc, char **argv) {
-    long size = 0;
-    char *data;
     xmlDocPtr doc;
     xmlXPathContextPtr ctxt;
     xmlXPathObjectPtr result;
@@ -21,14 +17,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: xpath_query FILE EXPR [PREFIX URI]...\n");
         return 2;
     }
-    data = read_file(argv[1], &size);
-    if (!data) {
-        perror(argv[1]);
-        return 3;
-    }
-    doc = xmlReadMemory(data, (int)size, argv[1], NULL, 0);
-    free(data);
-    if (!doc) return 1;
+    doc = xmlReadFile(argv[1], NULL, 0);
+    if (!doc) return 1; /* the library has said why */
     ctxt = xmlXPathNewContext(doc);
     for (int i = 3; ctxt && i + 1 < argc; i += 2)
         xmlXPathRegisterNs(ctxt, (const xmlChar *)argv[i], (const xmlChar *)argv[i + 1]);
