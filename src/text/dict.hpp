@@ -100,7 +100,11 @@ inline bool headLoadable(const void *p) {
 // The 16 bytes at p, which may run past the end of the caller's block
 // (see headLoadable): AddressSanitizer would report what is a safe read.
 // Plain loads, not memcpy, which the sanitizer intercepts.
+// The compiler's bounds warning sees the same over-read when a caller's
+// name is a short literal; it is the intended one.
 using UnalignedWord [[gnu::aligned(1), gnu::may_alias]] = uint64_t;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 [[gnu::no_sanitize_address, gnu::no_sanitize_thread]] inline Head load16(const uint8_t *p) {
     uint64_t lo = *reinterpret_cast<const UnalignedWord *>(p);
     uint64_t hi = *reinterpret_cast<const UnalignedWord *>(p + 8);
@@ -110,6 +114,7 @@ using UnalignedWord [[gnu::aligned(1), gnu::may_alias]] = uint64_t;
     }
     return {lo, hi};
 }
+#pragma GCC diagnostic pop
 
 // The head of a text near the end of a page: copied, never over-read.
 [[gnu::noinline]] inline Head headCopied(const uint8_t *p, size_t n) {
