@@ -92,13 +92,6 @@ xmlError xmlLastError = {};
 int xmlParserMaxDepth = 256;
 int __xmlRegisterCallbacks = 0;
 
-// The static SAX tables and locator are filled with the SAX2 builder's
-// callbacks by the module that owns them, which defines these variables
-// again without the weak attribute.  Until then they are zero.
-__attribute__((weak)) xmlSAXHandlerV1 xmlDefaultSAXHandler = {};
-__attribute__((weak)) xmlSAXLocator xmlDefaultSAXLocator = {};
-__attribute__((weak)) xmlSAXHandlerV1 htmlDefaultSAXHandler = {};
-
 // --- per-thread records ---------------------------------------------------
 
 void xmlInitGlobals(void) {

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,6 +37,13 @@
 namespace ostrel {
 
 namespace {
+
+// string_view::substr without its range check, which could throw: the
+// position is clamped to the view's end.
+inline std::string_view sub(std::string_view s, size_t pos, size_t n = std::string_view::npos) {
+    if (pos > s.size()) pos = s.size();
+    return std::string_view(s.data() + pos, std::min(n, s.size() - pos));
+}
 
 constexpr int kErrUrlSyntax = 2020;   // not an http URL, proxy syntax
 constexpr int kErrUnknownHost = 2022;  // no host in the URL, lookup failed
@@ -204,11 +212,11 @@ bool bypassesProxy(const char *host) {
     std::string_view list(gNoProxy);
     while (!list.empty()) {
         size_t end = list.find(',');
-        std::string_view e = list.substr(0, end);
-        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+        std::string_view e = sub(list, 0, end);
+        list = end == std::string_view::npos ? std::string_view() : sub(list, end + 1);
         while (!e.empty() && (e.front() == ' ' || e.front() == '\t')) e.remove_prefix(1);
         while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) e.remove_suffix(1);
-        if (size_t colon = e.find(':'); colon != std::string_view::npos) e = e.substr(0, colon);
+        if (size_t colon = e.find(':'); colon != std::string_view::npos) e = sub(e, 0, colon);
         if (e == "*") return true;
         if (!e.empty() && e.front() == '.') e.remove_prefix(1);
         if (e.empty()) continue;
@@ -254,7 +262,7 @@ HttpCtxt *newContext(const char *url) {
     if (splitHttpUrl(url, &u) && !u.scheme.empty() && u.hasHost) {
         std::string_view host = u.host;
         if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
+            host = sub(host, 1, host.size() - 2);
         c->protocol = dupView(u.scheme);
         c->hostname = dupView(host);
         c->path = dupView(u.path.empty() ? std::string_view("/") : u.path);
@@ -430,7 +438,7 @@ size_t paramEnd(std::string_view v) {
 void setContentType(HttpCtxt *c, const char *value) {
     std::string_view v(value);
     if (!setField(c, &c->contentType, v)) return;
-    if (!setField(c, &c->mimeType, v.substr(0, paramEnd(v)))) return;
+    if (!setField(c, &c->mimeType, sub(v, 0, paramEnd(v)))) return;
     // The charset parameter belongs to this content type; a surrounding
     // pair of quotes is not part of the name.
     if (c->encoding) {
@@ -443,9 +451,9 @@ void setContentType(HttpCtxt *c, const char *value) {
     if (!name.empty() && name.front() == '"') {
         name.remove_prefix(1);
         size_t q = name.find('"');
-        name = name.substr(0, q);
+        name = sub(name, 0, q);
     } else {
-        name = name.substr(0, paramEnd(name));
+        name = sub(name, 0, paramEnd(name));
     }
     setField(c, &c->encoding, name);
 }
@@ -769,7 +777,7 @@ void xmlNanoHTTPScanProxy(const char *URL) {
     }
     std::string_view host = u.host;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
+        host = sub(host, 1, host.size() - 2);
     gProxy = dupView(host);
     if (!gProxy) {
         errMemory(XML_DOMAIN_HTTP, "copying proxy name");

@@ -67,19 +67,17 @@ void httpDiscard(void *ctx);
 
 }  // namespace ostrel::io
 
-// Seams to modules built later.  Each has a weak definition in
-// io_loader.cpp with the minimal behaviour; the owning module defines the
-// same function without the weak attribute in its main source file.
+// The entity loader's calls up into the parser (its input streams) and the
+// catalogs, defined by those modules next to the public functions they
+// forward to.  The catalog functions have weak stand-ins in io_loader.cpp
+// until the catalog module exists.
 namespace ostrel::seam {
 
-// The parser context's file input (xmlNewInputFromFile): the weak form
-// opens the stream by name, applies xmlCheckHTTPInput, and fills
-// filename, directory, the window and the position of a zeroed record.
+// The parser context's file input (xmlNewInputFromFile).
 xmlParserInputPtr newInputFromFile(xmlParserCtxtPtr ctxt, const char *filename);
 // Frees an input made by newInputFromFile (xmlFreeInputStream).
 void freeInputStream(xmlParserInputPtr input);
-// Switches an input to a decoder (xmlSwitchInputEncoding): the weak form
-// installs it on a stream that has none and converts what is buffered.
+// Switches an input to a decoder (xmlSwitchInputEncoding).
 int switchInputEncoding(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
                         xmlCharEncodingHandlerPtr handler);
 

@@ -50,13 +50,7 @@ xmlEntity makePredefined(const char *name, const char *value) {
     return e;
 }
 
-// The tree reads entity records through its own mirror of the layout.
-static_assert(sizeof(xmlEntity) == sizeof(seam::EntityRecord));
-static_assert(offsetof(xmlEntity, orig) == offsetof(seam::EntityRecord, orig));
-static_assert(offsetof(xmlEntity, content) == offsetof(seam::EntityRecord, content));
-static_assert(offsetof(xmlEntity, entityType) == offsetof(seam::EntityRecord, entityType));
-static_assert(offsetof(xmlEntity, URI) == offsetof(seam::EntityRecord, URI));
-static_assert(offsetof(xmlEntity, expansionCount) == offsetof(seam::EntityRecord, expansionCount));
+// The entity record's layout as callers see it.
 static_assert(offsetof(xmlEntity, orig) == 72 && offsetof(xmlEntity, length) == 88 &&
               offsetof(xmlEntity, publicId) == 96 && offsetof(xmlEntity, owner) == 128 &&
               sizeof(xmlEntity) == 136);

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "text/generic_error.hpp"
+#include "core/error.hpp"
 
 struct _xmlLink {
     xmlLink *next;
@@ -24,12 +24,6 @@ struct _xmlList {
     xmlListDataCompare linkCompare;
 };
 
-namespace ostrel {
-
-__attribute__((weak)) void genericErrorText(const char *text) { std::fputs(text, stderr); }
-
-}  // namespace ostrel
-
 namespace {
 
 int compareAddresses(const void *a, const void *b) {
@@ -40,7 +34,7 @@ int compareAddresses(const void *a, const void *b) {
 xmlLink *newLink(void *data) {
     auto *lk = static_cast<xmlLink *>(xmlMalloc(sizeof(xmlLink)));
     if (!lk) {
-        ostrel::genericErrorText("Cannot initialize memory for new link");
+        ostrel::genericPrintf("%s", "Cannot initialize memory for new link");
         return nullptr;
     }
     lk->next = lk->prev = nullptr;
@@ -136,12 +130,12 @@ extern "C" {
 xmlListPtr xmlListCreate(xmlListDeallocator deallocator, xmlListDataCompare compare) {
     auto *l = static_cast<xmlList *>(xmlMalloc(sizeof(xmlList)));
     if (!l) {
-        ostrel::genericErrorText("Cannot initialize memory for list");
+        ostrel::genericPrintf("%s", "Cannot initialize memory for list");
         return nullptr;
     }
     l->sentinel = static_cast<xmlLink *>(xmlMalloc(sizeof(xmlLink)));
     if (!l->sentinel) {
-        ostrel::genericErrorText("Cannot initialize memory for sentinel");
+        ostrel::genericPrintf("%s", "Cannot initialize memory for sentinel");
         xmlFree(l);
         return nullptr;
     }

@@ -9,6 +9,7 @@
 // destination parent, then by the context's acquireNs function, and only
 // then by a new declaration.  The walks never recurse, so depth costs no
 // stack.
+#include <ostrel/entities.h>
 #include <ostrel/tree.h>
 #include <ostrel/valid.h>
 
@@ -341,7 +342,7 @@ xmlNode *cloneOne(const xmlNode *n, xmlDoc *doc, xmlDoc *srcDoc) {
             }
             if (ent) {
                 c->children = c->last = reinterpret_cast<xmlNode *>(ent);
-                c->content = seam::entityRecord(ent)->content;
+                c->content = ent->content;
             }
             break;
         }

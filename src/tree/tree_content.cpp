@@ -57,7 +57,7 @@ int appendSubtreeText(xmlBuf *buf, const xmlNode *top) {
                 break;
             case XML_ENTITY_REF_NODE: {
                 xmlEntity *ent = seam::getDocEntity(doc, cur->name);
-                xmlNode *kids = ent ? seam::entityRecord(ent)->children : nullptr;
+                xmlNode *kids = ent ? ent->children : nullptr;
                 if (kids) {
                     if (refs.size() >= kMaxEntityDepth) return -1;
                     if (!refs.push(Frame{cur, entityNode(ent)})) {
@@ -129,7 +129,7 @@ int listString(const xmlDoc *doc, const xmlNode *list, bool inLine, bool raw, xm
             if (inLine) {
                 xmlEntity *ent = seam::getDocEntity(doc, cur->name);
                 if (ent) {
-                    xmlNode *kids = seam::entityRecord(ent)->children;
+                    xmlNode *kids = ent->children;
                     if (kids) {
                         if (refs.size() >= kMaxEntityDepth) return -1;
                         if (!refs.push(cur)) {

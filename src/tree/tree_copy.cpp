@@ -179,7 +179,7 @@ xmlNode *copyOne(const xmlNode *node, xmlDoc *doc, xmlNode *parent, int extended
         else if (doc) ent = seam::getDocEntity(doc, ret->name);
         if (ent) {
             ret->children = ret->last = reinterpret_cast<xmlNode *>(ent);
-            ret->content = seam::entityRecord(ent)->content;
+            ret->content = ent->content;
         }
     }
     if (parent) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include <ostrel/entities.h>
+
 #include "tree/tree_seams.hpp"
 
 namespace {
@@ -70,12 +72,11 @@ static_assert(sizeof(xmlDtd) == 16 * P);
 
 // The entity record the tree reads: node header, then orig and content
 // where a node has ns and content.
-using ostrel::seam::EntityRecord;
-static_assert(offsetof(EntityRecord, doc) == offsetof(xmlNode, doc));
-static_assert(offsetof(EntityRecord, children) == offsetof(xmlNode, children));
-static_assert(offsetof(EntityRecord, content) == offsetof(xmlNode, content));
-static_assert(offsetof(EntityRecord, length) == 11 * P);
-static_assert(offsetof(EntityRecord, entityType) == 11 * P + 4);
-static_assert(offsetof(EntityRecord, owner) == 16 * P);
+static_assert(offsetof(xmlEntity, doc) == offsetof(xmlNode, doc));
+static_assert(offsetof(xmlEntity, children) == offsetof(xmlNode, children));
+static_assert(offsetof(xmlEntity, content) == offsetof(xmlNode, content));
+static_assert(offsetof(xmlEntity, length) == 11 * P);
+static_assert(offsetof(xmlEntity, entityType) == 11 * P + 4);
+static_assert(offsetof(xmlEntity, owner) == 16 * P);
 
 }  // namespace

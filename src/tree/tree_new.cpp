@@ -7,6 +7,7 @@
 // to the register callback last, so the callback sees it complete.  A
 // failure releases whatever was built and returns NULL.
 #include <ostrel/hash.h>
+#include <ostrel/entities.h>
 #include <ostrel/tree.h>
 
 #include <algorithm>
@@ -191,7 +192,7 @@ xmlNode *newReference(const xmlDoc *doc, const xmlChar *name, size_t n, xmlEntit
     if (ent) {
         ref->children = reinterpret_cast<xmlNode *>(ent);
         ref->last = ref->children;
-        ref->content = seam::entityRecord(ent)->content;
+        ref->content = ent->content;
     }
     registerNode(ref);
     return ref;
@@ -281,7 +282,7 @@ public:
     // recursion a chain of entities would otherwise need.
     int drain() {
         while (next_ < pending_.size()) {
-            seam::EntityRecord *e = pending_[next_];
+            xmlEntity *e = pending_[next_];
             Chain sub;
             sub.parent = reinterpret_cast<xmlNode *>(e);
             int rc = e->content ? scan(e->content, len(e->content), sub) : 0;
@@ -372,7 +373,7 @@ private:
         std::memcpy(name_.data(), name, n);
         name_[n] = 0;
         xmlEntity *ent = seam::getDocEntity(doc_, name_.data());
-        seam::EntityRecord *e = seam::entityRecord(ent);
+        xmlEntity *e = ent;
         if (e && e->entityType == seam::kPredefinedEntity)
             return add(e->content, e->content ? len(e->content) : 0) ? 0 : -1;
         if (flush(out) < 0) return -1;
@@ -392,7 +393,7 @@ private:
     const xmlDoc *doc_;
     Vec<xmlChar> buf_;
     Vec<xmlChar> name_;
-    Vec<seam::EntityRecord *> pending_;
+    Vec<xmlEntity *> pending_;
     size_t next_ = 0;
 };
 

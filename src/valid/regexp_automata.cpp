@@ -272,9 +272,3 @@ int xmlAutomataIsDeterminist(xmlAutomataPtr am) {
 }
 
 }  // extern "C"
-
-// Element declarations free their compiled content model through this
-// (valid/valid_tables.hpp).
-namespace ostrel::seam {
-void freeRegexp(xmlRegexp *regexp) { xmlRegFreeRegexp(regexp); }
-}  // namespace ostrel::seam

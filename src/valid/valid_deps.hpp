@@ -1,6 +1,6 @@
-// Calls of the DTD validator into modules built alongside it, each defined
-// by the owning module in the same source file as the public function it
-// forwards to.
+// The DTD validator's call up into the parser, which sits above it (the
+// parser validates while it parses): defined by the parser next to the
+// public function it forwards to.
 #pragma once
 
 #include <ostrel/tree.h>
@@ -8,9 +8,7 @@
 namespace ostrel::seam {
 
 // xmlParseDTD(publicId, systemId): loads an external subset, detached
-// from any document; NULL when it cannot be loaded.  The weak form loads
-// nothing (the parser is not linked in), so a document whose external
-// subset is not yet loaded fails validation with 517.
+// from any document; NULL when it cannot be loaded.
 xmlDtd *parseDtd(const xmlChar *publicId, const xmlChar *systemId);
 
 }  // namespace ostrel::seam

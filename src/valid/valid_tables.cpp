@@ -608,7 +608,7 @@ void freeElement(xmlElement *elem) {
     freeContent(dictOf(elem->doc), elem->content);
     drop(elem->name);
     drop(elem->prefix);
-    if (elem->contentAutomaton) seam::freeRegexp(elem->contentAutomaton);
+    if (elem->contentAutomaton) xmlRegFreeRegexp(elem->contentAutomaton);
     xmlFree(elem);
 }
 
@@ -1059,12 +1059,6 @@ int removeID(xmlDoc *doc, xmlAttr *attr) {
     return r;
 }
 void removeRefsTo(xmlDoc *doc, xmlAttr *attr) { removeRefsForAttr(doc, attr); }
-
-}  // namespace ostrel::seam
-
-// --- weak stand-ins for the modules alongside ---------------------------------------
-
-namespace ostrel::seam {
 
 }  // namespace ostrel::seam
 

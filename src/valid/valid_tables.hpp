@@ -100,14 +100,9 @@ inline xmlElementContent *adoptedContentMarker() {
 
 }  // namespace ostrel
 
-// Calls into modules built alongside this one, each defined by the owning
-// module next to the public function it forwards to.
+// Calls into the tree's helpers, each defined next to the public function
+// it forwards to.
 namespace ostrel::seam {
-
-// xmlRegFreeRegexp: frees an element declaration's compiled content
-// model.  The weak form frees nothing (nothing compiles one without the
-// regular-expression module).
-void freeRegexp(xmlRegexp *regexp);
 
 // xmlNodeListGetString(doc, list, 1): the text of an attribute value, in
 // a new block; NULL on failure.

@@ -7,6 +7,7 @@ import subprocess
 import sys
 
 lib, syms = sys.argv[1], sys.argv[2]
+arch = sys.argv[3] if len(sys.argv) > 3 else None
 text = open(syms).read()
 text = re.sub(r"#[^\n]*", "", text)
 glob = re.search(r"global:(.*?)local:", text, re.S).group(1)
@@ -44,5 +45,20 @@ if unversioned:
 if len(nodes) != 43 or not nodes <= defined_nodes:
     ok = False
     print("version nodes: script has %d, library defines %d" % (len(nodes), len(defined_nodes & nodes)))
+# Imports from the C++ runtime: only the ones the architecture notes list.
+if arch:
+    notes = open(arch).read()
+    listed = re.search(r"<!-- libstdc\+\+ imports -->(.*?)<!-- end -->", notes, re.S)
+    allowed = set(re.findall(r"`([^`(]+)`", listed.group(1))) if listed else set()
+    out = subprocess.run(["nm", "-D", "--undefined-only", lib], capture_output=True, text=True, check=True).stdout
+    runtime = []
+    for line in out.splitlines():
+        name = line.split()[-1]
+        base, _, ver = name.partition("@")
+        if ver.lstrip("@").startswith(("GLIBCXX", "CXXABI")) and base not in allowed:
+            runtime.append(name)
+    if runtime:
+        ok = False
+        print("imports from the C++ runtime not listed in docs/architecture.md:", *runtime, sep="\n  ")
 print("%d symbols exported, %d version nodes" % (len(have), len(defined_nodes)))
 sys.exit(0 if ok else 1)

@@ -1,7 +1,11 @@
 // The ordered linked list.
 #include <gtest/gtest.h>
 #include <ostrel/list.h>
+#include <ostrel/error.h>
 #include <ostrel/runtime.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -309,3 +313,37 @@ TEST_F(ListTest, FailedCopyLeavesTheTargetAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+std::string gGeneric;
+void captureGeneric(void *, const char *fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    gGeneric += buf;
+    gGeneric += '\n';
+}
+}  // namespace
+
+// Allocation failures are reported through the thread's generic error
+// function, one line each, naming what could not be allocated.
+TEST_F(ListTest, AllocationFailuresReachTheGenericErrorFunction) {
+    xmlSetGenericErrorFunc(nullptr, captureGeneric);
+    const char *const expected[] = {"Cannot initialize memory for list\n",
+                                    "Cannot initialize memory for sentinel\n",
+                                    "Cannot initialize memory for new link\n"};
+    for (size_t n = 1; n <= 3; ++n) {
+        gGeneric.clear();
+        ostrel::test::AllocFailHooks hooks;
+        hooks.failAt(n);
+        xmlListPtr l = xmlListCreate(nullptr, byKey);
+        if (l) {
+            EXPECT_EQ(xmlListInsert(l, &items[0]), 1);
+            xmlListDelete(l);
+        }
+        EXPECT_EQ(gGeneric, expected[n - 1]) << n;
+    }
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+}

@@ -92,7 +92,7 @@ TEST(TreeBuild, ReferenceNamesDropTheAmpersandAndThenTheSemicolon) {
 
 TEST(TreeBuild, ReferenceToADeclaredEntitySharesItsContent) {
     xmlDoc *doc = xmlNewDoc(nullptr);
-    seam::EntityRecord *e = declareEntity(doc, "ent", "value");
+    xmlEntity *e = declareEntity(doc, "ent", "value");
     xmlNode *r = xmlNewReference(doc, S("&ent;"));
     EXPECT_EQ(r->children, reinterpret_cast<xmlNode *>(e));
     EXPECT_EQ(r->last, reinterpret_cast<xmlNode *>(e));

@@ -183,14 +183,14 @@ TEST(TreeAllocFail, EveryConstructorFailsCleanly) {
                 xmlDoc *doc = fixture(dict);
                 if (!doc) return;
                 // A declared entity, so reference parsing walks its content.
-                seam::EntityRecord *e = nullptr;
+                xmlEntity *e = nullptr;
                 if (xmlCreateIntSubset(doc, S("root"), nullptr, nullptr) &&
                     (doc->intSubset->entities = xmlHashCreate(0))) {
-                    e = static_cast<seam::EntityRecord *>(xmlMalloc(sizeof(seam::EntityRecord)));
+                    e = static_cast<xmlEntity *>(xmlMalloc(sizeof(xmlEntity)));
                     if (e) {
                         std::memset(e, 0, sizeof(*e));
                         e->type = XML_ENTITY_DECL;
-                        e->entityType = 1;
+                        e->entityType = XML_ENT_INTERNAL_GENERAL;
                         e->doc = doc;
                         e->name = xmlStrdup(S("e"));
                         e->content = xmlStrdup(S("E&f;&e;"));

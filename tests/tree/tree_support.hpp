@@ -6,6 +6,7 @@
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
 #include <ostrel/runtime.h>
+#include <ostrel/entities.h>
 #include <ostrel/tree.h>
 
 #include <cstring>
@@ -131,22 +132,22 @@ private:
     xmlDeregisterNodeFunc oldDereg_;
 };
 
-// Declares an entity in doc's internal subset (created when missing), as
-// the entity module will: a record of the entity layout in the subset's
-// general or parameter table.  The document frees it.
-inline seam::EntityRecord *declareEntity(xmlDoc *doc, const char *name, const char *content,
+// Declares an entity in doc's internal subset (created when missing) by
+// hand, so these tests need no parser: a record in the subset's general or
+// parameter table.  The document frees it.
+inline xmlEntity *declareEntity(xmlDoc *doc, const char *name, const char *content,
                                          int kind = 1) {
     xmlDtd *dtd = xmlGetIntSubset(doc);
     if (!dtd) dtd = xmlCreateIntSubset(doc, S("root"), nullptr, nullptr);
     void *&slot = kind == 4 ? dtd->paramEntities : dtd->entities;
     if (!slot) slot = xmlHashCreate(0);
-    auto *e = static_cast<seam::EntityRecord *>(xmlMalloc(sizeof(seam::EntityRecord)));
+    auto *e = static_cast<xmlEntity *>(xmlMalloc(sizeof(xmlEntity)));
     std::memset(e, 0, sizeof(*e));
     e->type = XML_ENTITY_DECL;
     e->name = xmlStrdup(S(name));
     e->content = content ? xmlStrdup(S(content)) : nullptr;
     e->length = content ? static_cast<int>(std::strlen(content)) : 0;
-    e->entityType = kind;
+    e->entityType = static_cast<xmlEntityType>(kind);
     e->doc = doc;
     e->parent = dtd;
     xmlHashAddEntry(static_cast<xmlHashTable *>(slot), e->name, e);

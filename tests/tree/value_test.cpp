@@ -107,8 +107,8 @@ TEST_F(TreeValue, EmptyResultsDifferBetweenTheTwoForms) {
 }
 
 TEST_F(TreeValue, DeclaredEntityContentBecomesTheEntitysChildren) {
-    ostrel::seam::EntityRecord *e = declareEntity(doc, "e", "in &f; and &e; again");
-    ostrel::seam::EntityRecord *f = declareEntity(doc, "f", "F&#33;");
+    xmlEntity *e = declareEntity(doc, "e", "in &f; and &e; again");
+    xmlEntity *f = declareEntity(doc, "f", "F&#33;");
     xmlNode *list = xmlStringGetNodeList(doc, S("<&e;>"));
     EXPECT_EQ(shape(list), (V{"t:<", "r:e", "t:>"}));
     EXPECT_EQ(list->next->children, reinterpret_cast<xmlNode *>(e));
@@ -137,8 +137,7 @@ TEST_F(TreeValue, LongEntityChainNeedsNoStack) {
     }
     xmlNode *list = xmlStringGetNodeList(doc, S("&e0;"));
     ASSERT_NE(list, nullptr);
-    auto *last = ostrel::seam::entityRecord(
-        reinterpret_cast<xmlEntity *>(xmlHashLookup(static_cast<xmlHashTable *>(doc->intSubset->entities),
+    auto *last = (reinterpret_cast<xmlEntity *>(xmlHashLookup(static_cast<xmlHashTable *>(doc->intSubset->entities),
                                                     S("e99999"))));
     EXPECT_EQ(shape(last->children), (V{"t:v99999"}));
     xmlFreeNodeList(list);
