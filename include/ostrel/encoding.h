@@ -75,6 +75,11 @@ XMLPUBFUN int xmlCharEncFirstLine(xmlCharEncodingHandler *handler, xmlBufferPtr 
 XMLPUBFUN int xmlCharEncFirstLineInt(xmlCharEncodingHandler *handler, xmlBufferPtr out,
                                      xmlBufferPtr in, int len);
 
+/* The bytes of the current input a parser has consumed, counted in the
+ * input's own encoding; -1 for a NULL context, no input, or text that
+ * cannot be converted back. */
+XMLPUBFUN long xmlByteConsumed(xmlParserCtxtPtr ctxt);
+
 /* ISO-8859-1 converters. */
 XMLPUBFUN int isolat1ToUTF8(unsigned char *out, int *outlen,
                             const unsigned char *in, int *inlen);

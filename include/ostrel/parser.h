@@ -527,6 +527,17 @@ XMLPUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr
 XMLPUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int datalen,
                                                 int options, xmlNodePtr *lst);
 
+/* An external parsed entity (by URL or public identifier) parsed as
+ * content into a node list for doc: 0 and *lst set when it is
+ * well-formed, else an error code (89 past the entity depth limit, 1 for
+ * a NULL document or no identifier).  The caller owns the list.  The
+ * context form parses for ctxt's document with its handlers, one entity
+ * level deeper. */
+XMLPUBFUN int xmlParseExternalEntity(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data, int depth,
+                                     const xmlChar *URL, const xmlChar *ID, xmlNodePtr *lst);
+XMLPUBFUN int xmlParseCtxtExternalEntity(xmlParserCtxtPtr ctx, const xmlChar *URL, const xmlChar *ID,
+                                         xmlNodePtr *lst);
+
 /* --- DTDs and entities --------------------------------------------------- */
 
 /* What xmlStringDecodeEntities replaces: general and parameter entities. */

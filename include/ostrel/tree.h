@@ -84,8 +84,17 @@ struct _xmlAttr {
     void *psvi;
 };
 
-/* Bit of docProperties: the document was built through xmlNewDoc. */
+/* Bits of docProperties.  The parser sets the first four on the documents
+ * it returns; XML_DOC_USER_BUILT marks a document built through xmlNewDoc;
+ * XML_DOC_INTERNAL marks the parser's own temporary documents;
+ * XML_DOC_HTML a document the HTML parser built. */
+#define XML_DOC_WELL_FORMED 1
+#define XML_DOC_NS_VALID 2
+#define XML_DOC_OLD_NAME_RULES 4
+#define XML_DOC_DTD_VALID 8
 #define XML_DOC_USER_BUILT 32
+#define XML_DOC_INTERNAL 64
+#define XML_DOC_HTML 128
 
 /* A document (XML or HTML). */
 struct _xmlDoc {

@@ -21,6 +21,7 @@
 
 #include "core/util.hpp"
 #include "parser/parser_dtd_internal.hpp"
+#include "parser/parser_entry.hpp"
 #include "text/chars.hpp"
 
 namespace ostrel {
@@ -593,6 +594,7 @@ int parseEntityContent(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, xmlNodePtr *list
     return parseInChildContext(ctxt, in, true, list);
 }
 
+
 namespace {
 
 // The declaration of the element being built while validating, for the
@@ -847,5 +849,62 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
                            ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
     }
 }
+
+int xmlParseCtxtExternalEntity(xmlParserCtxtPtr ctx, const xmlChar *URL, const xmlChar *ID,
+                               xmlNodePtr *lst) {
+    if (lst) *lst = nullptr;
+    if (!ctx) return -1;
+    if (ctx->entityDepth + 1 > maxEntityDepth(ctx)) return XML_ERR_ENTITY_LOOP;
+    if (!ctx->document || (!URL && !ID)) return 1;
+    detectSax2(ctx);  // as a parse of ctx would, if none has run yet
+    xmlParserInputPtr in = xmlLoadExternalEntity(cs(URL), cs(ID), ctx);
+    if (!in) return XML_WAR_UNDECLARED_ENTITY;
+    return parseInChildContext(ctx, in, true, lst);
+}
+
+int xmlParseExternalEntity(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data, int depth,
+                           const xmlChar *URL, const xmlChar *ID, xmlNodePtr *lst) {
+    if (lst) *lst = nullptr;
+    if (depth > kMaxEntityDepth) return XML_ERR_ENTITY_LOOP;
+    if (!doc || (!URL && !ID)) return 1;
+    // A caller context of our own: the document's dictionary, the given
+    // handlers and user data, no validation and no subset loading.
+    xmlParserCtxtPtr c = xmlNewParserCtxt();
+    if (!c) return XML_WAR_UNDECLARED_ENTITY;
+    // Names come from the document's dictionary, or are copies when the
+    // document has none.
+    if (doc->dict && doc->dict != c->dict) {
+        xmlDictFree(c->dict);
+        c->dict = doc->dict;
+        xmlDictReference(c->dict);
+    }
+    c->dictNames = doc->dict ? 1 : 0;
+    if (sax) {
+        // A version 1 table has only the slots up to `initialized`.
+        size_t size = sax->initialized == XML_SAX2_MAGIC ? sizeof(xmlSAXHandler) : sizeof(xmlSAXHandlerV1);
+        std::memcpy(c->saxHandler, sax, size);
+        if (size < sizeof(xmlSAXHandler)) {
+            c->saxHandler->startElementNs = nullptr;
+            c->saxHandler->endElementNs = nullptr;
+            c->saxHandler->structuredError = nullptr;
+        }
+    }
+    detectSax2(c);
+    if (user_data) c->userData = user_data;
+    c->document = doc;
+    c->entityDepth = depth - 1;  // the entity's own context is one deeper
+    c->validate = 0;
+    c->loadSubsetFlags = 0;
+    c->parsingExternal = 2;
+    int ret;
+    if (xmlParserInputPtr in = xmlLoadExternalEntity(cs(URL), cs(ID), c))
+        ret = parseInChildContext(c, in, true, lst);
+    else
+        ret = XML_WAR_UNDECLARED_ENTITY;
+    c->document = nullptr;
+    xmlFreeParserCtxt(c);
+    return ret;
+}
+
 
 }  // extern "C"

@@ -658,7 +658,9 @@ bool Writer::xhtmlExtras(xmlNode *e) {
         attrValue(from);
         put("\"");
     };
-    if (name && !id && !e->ns && inList(e->name, kXhtmlIdFrom)) extra(" id=\"", name);
+    // The element is XHTML's own: in its namespace, or in none.
+    bool xhtml = !e->ns || xmlStrEqual(e->ns->href, X("http://www.w3.org/1999/xhtml"));
+    if (name && !id && xhtml && inList(e->name, kXhtmlIdFrom)) extra(" id=\"", name);
     if (lang && !xmlLang) extra(" xml:lang=\"", lang);
     if (xmlLang && !lang) extra(" lang=\"", xmlLang);
     return true;

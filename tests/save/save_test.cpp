@@ -228,6 +228,23 @@ TEST(Save, XhtmlRules) {
     EXPECT_EQ(xmlIsXHTML(S("x"), nullptr), 0);
 }
 
+// Real XHTML documents put their elements in the XHTML namespace; the
+// name-to-id rule holds there too, and not for other vocabularies.
+TEST(Save, XhtmlIdFromNameInTheXhtmlNamespace) {
+    const char text[] =
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:o=\"urn:other\"><body>"
+        "<a name=\"top\"/><o:a name=\"other\"/><div name=\"d\" id=\"kept\"/></body></html>";
+    xmlDoc *doc = xmlReadMemory(text, sizeof text - 1, "x.xhtml", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    std::string out = saveWith(doc, XML_SAVE_NO_DECLARATION);
+    EXPECT_NE(out.find("<a name=\"top\" id=\"top\"></a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<o:a name=\"other\"></o:a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<div name=\"d\" id=\"kept\"></div>"), std::string::npos) << out;
+    xmlFreeDoc(doc);
+}
+
 TEST(Save, XhtmlKeepsAnExistingContentTypeMeta) {
     xmlDoc *doc = xmlNewDoc(S("1.0"));
     xmlNode *html = xmlNewDocNode(doc, nullptr, S("html"), nullptr);
