@@ -22,11 +22,20 @@ using namespace ostrel::fuzz;
 
 namespace {
 
-constexpr std::array<const char *, 22> kHandlers = {
-    "UTF-8",       "UTF-16LE",    "UTF-16BE",    "UTF-16",      "ISO-8859-1",  "ASCII",
-    "US-ASCII",    "HTML",        "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
-    "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
-    "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16"};
+constexpr std::array<const char *, 41> kHandlers = {
+    "UTF-8",        "UTF-16LE",     "UTF-16BE",     "UTF-16",       "ISO-8859-1",   "ASCII",
+    "US-ASCII",     "HTML",         "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",
+    "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-9",   "ISO-8859-10",  "ISO-8859-11",
+    "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",  "ISO-8859-16",  "WINDOWS-1250", "WINDOWS-1251",
+    "WINDOWS-1252", "WINDOWS-1253", "WINDOWS-1254", "WINDOWS-1255", "WINDOWS-1256", "WINDOWS-1257",
+    "WINDOWS-1258", "KOI8-R",       "KOI8-U",       "MACINTOSH",    "SHIFT_JIS",    "EUC-JP",
+    "GBK",          "GB18030",      "BIG5",         "EUC-KR",       "ISO-2022-JP"};
+// From here on the multi-byte encodings: a few byte sequences share one
+// character (and ISO-2022-JP may switch sets differently), so decoding then
+// encoding gives back the text, not always the same bytes.
+constexpr size_t kFirstMultiByte = 34;
+// The stateful one: encoding in pieces returns to ASCII at each piece's end.
+constexpr size_t kStateful = 40;
 
 using Convert = int (*)(unsigned char *, int *, const unsigned char *, int *);
 
@@ -101,7 +110,8 @@ xmlBufferPtr bufferOf(const std::string &s) {
 }
 
 // The xmlBuffer drivers: decode all, check the UTF-8, encode it back.
-void drivers(xmlCharEncodingHandler *h, bool plainCopy, const std::string &text, bool encode) {
+void drivers(xmlCharEncodingHandler *h, bool plainCopy, bool sameBytes, const std::string &text,
+             bool encode) {
     xmlBufferPtr in = bufferOf(text), out = xmlBufferCreate();
     if (in && out) {
         int r = encode ? xmlCharEncOutFunc(h, out, in) : xmlCharEncInFunc(h, out, in);
@@ -115,8 +125,20 @@ void drivers(xmlCharEncodingHandler *h, bool plainCopy, const std::string &text,
             xmlBufferPtr again = bufferOf(utf8);
             if (back && again) {
                 xmlCharEncOutFunc(h, back, again);
-                if (!Alloc::hit())
+                if (!Alloc::hit() && sameBytes)
                     FUZZ_CHECK(content(back) == text.substr(0, consumed));
+                if (!Alloc::hit() && !sameBytes) {
+                    // The re-encoded bytes decode to the same text.
+                    xmlBufferPtr text2 = xmlBufferCreate();
+                    xmlBufferPtr raw2 = bufferOf(content(back));
+                    if (text2 && raw2) {
+                        xmlCharEncInFunc(h, text2, raw2);
+                        if (!Alloc::hit() && xmlBufferLength(raw2) == 0)
+                            FUZZ_CHECK(content(text2) == utf8);
+                    }
+                    xmlBufferFree(text2);
+                    xmlBufferFree(raw2);
+                }
             }
             xmlBufferFree(back);
             xmlBufferFree(again);
@@ -140,7 +162,8 @@ void drivers(xmlCharEncodingHandler *h, bool plainCopy, const std::string &text,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Reader in(data, size);
     unsigned opts = begin(in);
-    const char *name = kHandlers[in.byte() % kHandlers.size()];
+    size_t which = in.byte() % kHandlers.size();
+    const char *name = kHandlers[which];
     std::string text = in.rest();
     bool encode = opts & 1;
     int room = static_cast<int>(opts >> 1) + 1;
@@ -152,12 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (Convert f = encode ? h->output : h->input) {
         Result whole = oneShot(f, text);
         Result pieces = chunked(f, text, room);
-        FUZZ_CHECK(pieces.out.size() <= whole.out.size());
-        FUZZ_CHECK(whole.out.compare(0, pieces.out.size(), pieces.out) == 0);
+        if (!(encode && which == kStateful)) {
+            FUZZ_CHECK(pieces.out.size() <= whole.out.size());
+            FUZZ_CHECK(whole.out.compare(0, pieces.out.size(), pieces.out) == 0);
+        }
         if (!encode && !plainCopy)
             FUZZ_CHECK(wellFormed(whole.out));
     }
-    drivers(h, plainCopy, text, encode);
+    drivers(h, plainCopy, which < kFirstMultiByte, text, encode);
 
     xmlDetectCharEncoding(reinterpret_cast<const unsigned char *>(text.data()),
                           static_cast<int>(text.size()));
