@@ -217,6 +217,22 @@ TEST(Tool, WriteErrorsFail) {
     }
 }
 
+// Messages speak the tool's options where the library's name C ones or
+// leave the name out.
+TEST(Tool, HintsNameTheToolsOptions) {
+    ToolRun unbound = runTool({"query", "//dc:title", "catalog.xml"});
+    EXPECT_EQ(unbound.status, 1);
+    EXPECT_NE(unbound.err.find("ostrel query: the prefix 'dc' is not bound; bind it with --ns dc=URI\n"),
+              std::string::npos)
+        << unbound.err;
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    ToolRun limited = runTool({"check", "-"}, deep);
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find("ostrel: -: a size or depth limit was reached; --huge lifts it\n"), std::string::npos)
+        << limited.err;
+}
+
 // The formatted output parses back to the same formatted output.
 TEST(Tool, FormatIsStable) {
     ToolRun once = runTool({"format", "catalog.xml"});

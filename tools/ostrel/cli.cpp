@@ -360,6 +360,10 @@ xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, 
     if (!tree) *ctxt->saxHandler = noTreeHandler();
     xmlDocPtr doc = xmlCtxtReadIO(ctxt, readSource, closeSource, &src, name, nullptr, xmlOptions);
     bool wellFormed = doc && ctxt->wellFormed && ctxt->nsWellFormed;
+    // The library's message names the C option; say the tool's.
+    const xmlError *last = xmlCtxtGetLastError(ctxt);
+    if (!wellFormed && last && last->message && std::strstr(last->message, "XML_PARSE_HUGE"))
+        std::fprintf(stderr, "ostrel: %s: a size or depth limit was reached; --huge lifts it\n", name);
     xmlFreeParserCtxt(ctxt);
     if (src.failed()) {
         xmlFreeDoc(doc);

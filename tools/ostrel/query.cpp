@@ -2,6 +2,8 @@
 // it selects.
 #include <ostrel/ostrel.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -86,6 +88,40 @@ void printResult(xmlXPathObjectPtr res, bool values, const char *prefix) {
     printValue(prefix, xmlXPathCastToString(res));
 }
 
+// After a failed evaluation, a hint that names what the expression used
+// and the command line did not provide: the first prefix (outside string
+// literals) that no --ns binds.
+void explainFailure(const char *expr, const std::vector<Binding> &bindings) {
+    const xmlError *e = xmlGetLastError();
+    if (!e || e->domain != XML_DOMAIN_XPATH || e->code != 1200 + XML_XPATH_ERR_UNDEFINED_PREFIX) return;
+    std::string_view s(expr);
+    auto nameChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80; };
+    char quote = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        // prefix:name, not the axis separator "::".
+        if (c != ':' || (i + 1 < s.size() && s[i + 1] == ':') || (i > 0 && s[i - 1] == ':')) continue;
+        size_t start = i;
+        while (start > 0 && nameChar(static_cast<unsigned char>(s[start - 1]))) --start;
+        if (start == i) continue;
+        std::string prefix(s.substr(start, i - start));
+        bool bound = false;
+        for (const Binding &b : bindings) bound = bound || b.prefix == prefix;
+        if (bound) continue;
+        std::fprintf(stderr, "ostrel query: the prefix '%s' is not bound; bind it with --ns %s=URI\n",
+                     prefix.c_str(), prefix.c_str());
+        return;
+    }
+}
+
 }  // namespace
 
 int runQuery(int argc, char **argv) {
@@ -126,6 +162,7 @@ int runQuery(int argc, char **argv) {
             xmlXPathObjectPtr res = ctxt ? xmlXPathCompiledEval(comp, ctxt) : nullptr;
             if (res) printResult(res, values, prefixed ? name : nullptr);
             else if (status == kOk) status = kFailed;
+            if (!res) explainFailure(args.operands[0], bindings);
             xmlXPathFreeObject(res);
             xmlXPathFreeContext(ctxt);
             xmlFreeDoc(doc);

@@ -1,0 +1,2 @@
+# Empty dependencies file for ostrel_objs.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for example_sax_count.
+# This may be replaced when dependencies are built.

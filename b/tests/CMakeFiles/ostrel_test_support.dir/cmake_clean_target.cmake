@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libostrel_test_support.a"
+)

@@ -1,0 +1,27 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/wt-toolmsg/tests/io/codepages_test.cpp" "tests/CMakeFiles/test_io.dir/io/codepages_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/codepages_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/compress_test.cpp" "tests/CMakeFiles/test_io.dir/io/compress_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/compress_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/consumed_test.cpp" "tests/CMakeFiles/test_io.dir/io/consumed_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/consumed_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/encoding_test.cpp" "tests/CMakeFiles/test_io.dir/io/encoding_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/encoding_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/http_test.cpp" "tests/CMakeFiles/test_io.dir/io/http_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/http_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/io_test.cpp" "tests/CMakeFiles/test_io.dir/io/io_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/io_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/io/uri_test.cpp" "tests/CMakeFiles/test_io.dir/io/uri_test.cpp.o" "gcc" "tests/CMakeFiles/test_io.dir/io/uri_test.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/wt-toolmsg/b/tests/CMakeFiles/ostrel_test_support.dir/DependInfo.cmake"
+  "/work/wt-toolmsg/b/CMakeFiles/ostrel2_static.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

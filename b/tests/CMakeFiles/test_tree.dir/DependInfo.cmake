@@ -1,0 +1,29 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/wt-toolmsg/tests/tree/build_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/build_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/build_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/content_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/content_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/content_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/copy_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/copy_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/copy_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/deep_alloc_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/deep_alloc_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/deep_alloc_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/deep_walk_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/deep_walk_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/deep_walk_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/dom_wrap_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/dom_wrap_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/dom_wrap_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/link_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/link_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/link_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/pool_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/pool_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/pool_test.cpp.o.d"
+  "/work/wt-toolmsg/tests/tree/value_test.cpp" "tests/CMakeFiles/test_tree.dir/tree/value_test.cpp.o" "gcc" "tests/CMakeFiles/test_tree.dir/tree/value_test.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/wt-toolmsg/b/tests/CMakeFiles/ostrel_test_support.dir/DependInfo.cmake"
+  "/work/wt-toolmsg/b/CMakeFiles/ostrel2_static.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,2 @@
+#include <ostrel/buffer.h>
+int ostrel_header_buffer_c;

@@ -1,0 +1,2 @@
+#include <ostrel/dict.h>
+int ostrel_header_dict_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/encoding.h>
+int ostrel_header_encoding_cxx;

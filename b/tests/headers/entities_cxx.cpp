@@ -1,0 +1,2 @@
+#include <ostrel/entities.h>
+int ostrel_header_entities_cxx;

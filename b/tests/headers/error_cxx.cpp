@@ -1,0 +1,2 @@
+#include <ostrel/error.h>
+int ostrel_header_error_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/hash.h>
+int ostrel_header_hash_c;

@@ -1,0 +1,2 @@
+#include <ostrel/http.h>
+int ostrel_header_http_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/io.h>
+int ostrel_header_io_c;

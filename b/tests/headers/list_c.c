@@ -1,0 +1,2 @@
+#include <ostrel/list.h>
+int ostrel_header_list_c;

@@ -1,0 +1,2 @@
+#include <ostrel/ostrel.h>
+int ostrel_header_ostrel_c;

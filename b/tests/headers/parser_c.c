@@ -1,0 +1,2 @@
+#include <ostrel/parser.h>
+int ostrel_header_parser_c;

@@ -1,0 +1,2 @@
+#include <ostrel/pattern.h>
+int ostrel_header_pattern_c;

@@ -1,0 +1,2 @@
+#include <ostrel/regexp.h>
+int ostrel_header_regexp_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/runtime.h>
+int ostrel_header_runtime_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/save.h>
+int ostrel_header_save_c;

@@ -1,0 +1,2 @@
+#include <ostrel/sax2.h>
+int ostrel_header_sax2_c;

@@ -1,0 +1,2 @@
+#include <ostrel/strings.h>
+int ostrel_header_strings_c;

@@ -1,0 +1,2 @@
+#include <ostrel/tree.h>
+int ostrel_header_tree_c;

@@ -1,0 +1,2 @@
+#include <ostrel/types.h>
+int ostrel_header_types_cxx;

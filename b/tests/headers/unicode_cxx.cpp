@@ -1,0 +1,2 @@
+#include <ostrel/unicode.h>
+int ostrel_header_unicode_cxx;

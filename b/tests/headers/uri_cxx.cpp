@@ -1,0 +1,2 @@
+#include <ostrel/uri.h>
+int ostrel_header_uri_cxx;

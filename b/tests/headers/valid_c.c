@@ -1,0 +1,2 @@
+#include <ostrel/valid.h>
+int ostrel_header_valid_c;

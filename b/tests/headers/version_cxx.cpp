@@ -1,0 +1,2 @@
+#include <ostrel/version.h>
+int ostrel_header_version_cxx;

@@ -1,0 +1,2 @@
+#include <ostrel/xpath.h>
+int ostrel_header_xpath_cxx;
