@@ -233,6 +233,29 @@ TEST(Tool, HintsNameTheToolsOptions) {
         << limited.err;
 }
 
+// Schematron validation: failures with their paths, and the statuses.
+TEST(Tool, ValidateSchematron) {
+    std::string path = "/tmp/ostrel-tool-" + std::to_string(getpid()) + ".sch";
+    {
+        std::ofstream sch(path);
+        sch << "<schema xmlns='http://purl.oclc.org/dsdl/schematron'><pattern id='p'><rule context='book'>"
+               "<assert test='price &lt; 20'>book <value-of select='string(@id)'/> costs too much</assert>"
+               "</rule></pattern></schema>";
+    }
+    ToolRun run = runTool({"validate", "--schematron", path, "catalog.xml"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "catalog.xml: /catalog/book[3] line 6: book b3 costs too much\n");
+    EXPECT_EQ(run.firstErrLine(), "catalog.xml: invalid (1 failure)");
+    ToolRun ok = runTool({"validate", "--schematron", path, "-"}, "<c><book><price>1</price></book></c>");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "-: valid\n");
+    EXPECT_EQ(runTool({"validate", "--schematron", "/nonexistent.sch", "catalog.xml"}).status, 3);
+    EXPECT_EQ(runTool({"validate", "catalog.xml"}).status, 2);
+    ToolRun notSchema = runTool({"validate", "--schematron", "catalog.xml", "catalog.xml"});
+    EXPECT_EQ(notSchema.status, 1);
+    std::remove(path.c_str());
+}
+
 // The formatted output parses back to the same formatted output.
 TEST(Tool, FormatIsStable) {
     ToolRun once = runTool({"format", "catalog.xml"});
@@ -250,7 +273,7 @@ TEST(Tool, HelpAndManualAgree) {
     std::stringstream man;
     man << manFile.rdbuf();
     ASSERT_FALSE(man.str().empty());
-    for (const char *command : {"check", "format", "query"}) {
+    for (const char *command : {"check", "format", "query", "validate"}) {
         ToolRun help = runTool({command, "--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind(std::string("Usage: ostrel ") + command + " ", 0), 0u) << help.out;
