@@ -105,6 +105,12 @@ inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
     if (*ctxt->input->cur == 0) xmlParserInputGrow(ctxt->input, kInputChunk);
 }
 
+// The cursor's position as bytes consumed from the start of the input:
+// unlike a pointer, it survives the window moving or shrinking.
+inline unsigned long cursorPos(const xmlParserInput *in) {
+    return in->consumed + static_cast<unsigned long>(in->cur - in->base);
+}
+
 inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 // The UTF-8 error of the cursor: dump of the four bytes at the cursor (or

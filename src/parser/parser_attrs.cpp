@@ -391,7 +391,22 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     shrink(ctxt);
     in = ctxt->input;
     int inputId = in->id;
-    const xmlChar *base = in->base;
+    // Values read on the fast path are spans of the window, and a grow may
+    // move the window while the tag is read (a long name or value, many
+    // attributes): every span is kept relative to the window it was read
+    // from, and the spans recorded so far follow each move before the next
+    // one is added, so each is rebased exactly once per move.
+    uintptr_t base = reinterpret_cast<uintptr_t>(in->base);
+    auto followWindow = [&]() {
+        uintptr_t now = reinterpret_cast<uintptr_t>(ctxt->input->base);
+        if (now == base) return;
+        for (int i = 0; i < nbatts; i += 5)
+            if (!ctxt->attributeValueAllocated[i / 5])
+                for (int k = 3; k <= 4; k++)
+                    ctxt->attributeArray[i + k] = reinterpret_cast<const xmlChar *>(
+                        reinterpret_cast<uintptr_t>(ctxt->attributeArray[i + k]) - base + now);
+        base = now;
+    };
     const xmlChar *prefix = nullptr;
     const xmlChar *localname = parseQName(ctxt, &prefix, lens);
     if (!localname) {
@@ -405,7 +420,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        const xmlChar *q = CUR_PTR(ctxt);
+        // Where the attribute began, as consumed bytes: the window may move.
+        unsigned long q = cursorPos(ctxt->input);  // the window may move
         grow(ctxt);
         const xmlChar *aprefix = nullptr;
         const xmlChar *attname = parseQName(ctxt, &aprefix);
@@ -551,6 +567,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 xmlErrMemory(ctxt, nullptr);
                 break;
             }
+            followWindow();
             ctxt->attributeValueAllocated[nbatts / 5] = alloc;
             ctxt->attributeArray[nbatts++] = attname;
             ctxt->attributeArray[nbatts++] = aprefix;
@@ -566,7 +583,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == CUR_PTR(ctxt) && inputId == ctxt->input->id) {
+        if (q == cursorPos(ctxt->input) && inputId == ctxt->input->id) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;
@@ -585,15 +602,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         nsPop(ctxt, nbNs);
         return nullptr;
     }
-    // A grow may have moved the window: rebase the spans.
-    if (ctxt->input->base != base) {
-        ptrdiff_t delta = ctxt->input->base - base;
-        for (int i = 0; i < nbatts; i += 5)
-            if (!ctxt->attributeValueAllocated[i / 5]) {
-                ctxt->attributeArray[i + 3] += delta;
-                ctxt->attributeArray[i + 4] += delta;
-            }
-    }
+    followWindow();
 
     // Attributes defaulted by the DTD's attribute-list declarations, after
     // the ones written in the tag.
@@ -762,7 +771,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        const xmlChar *q = CUR_PTR(ctxt);
+        unsigned long q = cursorPos(ctxt->input);
         xmlChar *value = nullptr;
         const xmlChar *attname = xmlParseAttribute(ctxt, &value);
         if (attname && value) {
@@ -787,7 +796,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == CUR_PTR(ctxt) && !attname) {
+        if (q == cursorPos(ctxt->input) && !attname) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;

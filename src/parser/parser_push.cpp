@@ -93,6 +93,49 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[
     return -1;
 }
 
+// The end of the buffered text that a text run may read before more
+// input arrives: a chunk may end inside a multi-byte character or between
+// a carriage return and its line feed, and what either means is decided by
+// the bytes still to come.
+const xmlChar *completeTextEnd(xmlParserCtxtPtr ctxt, xmlParserInputPtr in) {
+    const xmlChar *e = in->end;
+    if (ctxt->inputCharset == 1) {
+        const xmlChar *p = e;
+        int tail = 0;
+        while (p > in->cur && tail < 3 && (p[-1] & 0xC0) == 0x80) p--, tail++;
+        if (p > in->cur && p[-1] >= 0xC0) {
+            unsigned lead = p[-1];
+            int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (tail + 1 < need) e = p - 1;
+        }
+    }
+    if (e > in->cur && e[-1] == '\r') e--;
+    return e;
+}
+
+// Shows a grammar call only the window up to `end` (ended by a 0 byte, as
+// every window is), and gives back the rest when it returns.
+class WindowClip {
+public:
+    WindowClip(xmlParserInputPtr in, const xmlChar *end)
+        : in_(in), end_(in->end), at_(const_cast<xmlChar *>(end)), saved_(*end) {
+        *at_ = 0;
+        in_->end = at_;
+    }
+    ~WindowClip() {
+        *at_ = saved_;
+        in_->end = end_;
+    }
+    WindowClip(const WindowClip &) = delete;
+    WindowClip &operator=(const WindowClip &) = delete;
+
+private:
+    xmlParserInputPtr in_;
+    const xmlChar *end_;
+    xmlChar *at_;
+    xmlChar saved_;
+};
+
 // Bytes at which the start tag scan stops outside quotes.
 constexpr std::array<bool, 256> kTagStops = [] {
     std::array<bool, 256> t{};
@@ -563,7 +606,16 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             lookFor(ctxt, in->cur, "<") < 0)
             return Step::kWait;
         ctxt->pushCheckIndex = 0;
-        xmlParseCharData(ctxt, 0);
+        if (terminate || ctxt->inputCount != 1) {
+            xmlParseCharData(ctxt, 0);
+        } else {
+            // Only the text whose characters are complete: the rest waits
+            // for the next chunk.
+            const xmlChar *e = completeTextEnd(ctxt, in);
+            if (e == in->cur) return Step::kWait;
+            WindowClip clip(in, e);
+            xmlParseCharData(ctxt, 0);
+        }
     }
     if (!isEof(ctxt) && ctxt->input == in && in->cur == before && in->id == inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
