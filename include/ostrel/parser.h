@@ -199,10 +199,12 @@ struct _xmlParserCtxt {
     /* Internal bookkeeping, left alone by callers: how deep the grammar's
      * calls are nested, whether a halt is waiting for the outermost call
      * to return before it releases the input window, and the block pool
-     * the tree builder carves its nodes from. */
+     * the tree builder carves its nodes from; whether the push parser has
+     * reported the end of the document. */
     int callDepth;
     int haltPending;
     void *recordPool;
+    int endReported;
 };
 
 /* Position callbacks handed to setDocumentLocator. */

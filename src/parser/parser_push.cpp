@@ -319,7 +319,11 @@ bool appendOrHalt(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     return false;
 }
 
+// The end of the document is reported once, as the pull parser reports
+// it whether or not the document was well-formed.
 void endDocument(xmlParserCtxtPtr ctxt) {
+    if (ctxt->endReported) return;
+    ctxt->endReported = 1;
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax && sax->endDocument) sax->endDocument(ctxt->userData);
 }
@@ -371,7 +375,7 @@ ptrdiff_t validCdata(const xmlChar *s, ptrdiff_t n, bool complete, bool *bad) {
 void skipCounting(xmlParserCtxtPtr ctxt, ptrdiff_t n) {
     xmlParserInputPtr in = ctxt->input;
     for (ptrdiff_t i = 0; i < n; i++) {
-        if (in->cur[i] == '\n') {
+        if (in->cur[i] == '\n' || (in->cur[i] == '\r' && in->cur[i + 1] != '\n')) {
             in->line++;
             in->column = 1;
         } else {
@@ -381,13 +385,39 @@ void skipCounting(xmlParserCtxtPtr ctxt, ptrdiff_t n) {
     in->cur += n;
 }
 
+// Delivers a piece of a CDATA section straight from the window, with its
+// line ends as the cursor reads them: CR LF and a lone CR become LF.
 void deliverCdata(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (!saxOn(ctxt)) return;
-    if (sax->cdataBlock)
-        sax->cdataBlock(ctxt->userData, s, len);
-    else if (sax->characters)
-        sax->characters(ctxt->userData, s, len);
+    auto send = [&](const xmlChar *p, int n) {
+        if (sax->cdataBlock)
+            sax->cdataBlock(ctxt->userData, p, n);
+        else if (sax->characters)
+            sax->characters(ctxt->userData, p, n);
+    };
+    if (len <= 0 || !std::memchr(s, '\r', static_cast<size_t>(len))) {
+        send(s, len);
+        return;
+    }
+    auto *copy = static_cast<xmlChar *>(xmlMallocAtomic(static_cast<size_t>(len) + 1));
+    if (!copy) {
+        xmlErrMemory(ctxt, nullptr);
+        haltParser(ctxt);
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < len; i++) {
+        if (s[i] == '\r') {
+            copy[n++] = '\n';
+            if (i + 1 < len && s[i + 1] == '\n') i++;
+        } else {
+            copy[n++] = s[i];
+        }
+    }
+    copy[n] = 0;
+    send(copy, n);
+    xmlFree(copy);
 }
 
 void subsetDone(xmlParserCtxtPtr ctxt) {
@@ -648,6 +678,8 @@ Step cdataState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     if (avail < kCdataPiece + 2) return Step::kWait;
     (void)terminate;
     ptrdiff_t ok = validCdata(in->cur, kCdataPiece, false, &bad);
+    // A carriage return at the end of the piece waits for what follows it.
+    if (!bad && ok > 1 && in->cur[ok - 1] == '\r') ok--;
     if (bad) {
         in->cur += ok;
         encodingErrorAtCursor(ctxt, true);
@@ -834,8 +866,16 @@ xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *userData, c
 }
 
 static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate) {
-    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
-    if (isEof(ctxt)) return -1;
+    // A parse stopped by a fatal error still ends its document on the last
+    // call, as a pull parse of the same bytes does.
+    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) {
+        if (terminate) endDocument(ctxt);
+        return ctxt->lastErrorCode;
+    }
+    if (isEof(ctxt)) {
+        if (terminate) endDocument(ctxt);
+        return -1;
+    }
     if (ctxt->state == XML_PARSER_START) detectSax2(ctxt);
     if (size < 0 || (size > 0 && !chunk)) size = 0;
     ctxt->progressive = ctxt->progressive ? ctxt->progressive : 1;
@@ -870,7 +910,10 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
         haltParser(ctxt);
     }
-    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
+    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) {
+        if (terminate) endDocument(ctxt);
+        return ctxt->lastErrorCode;
+    }
     if (heldCR && ctxt->input && ctxt->input->buffer && !isEof(ctxt)) {
         if (!appendOrHalt(ctxt, "\r", 1)) return -1;
     }
@@ -881,7 +924,7 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
         else if (ctxt->state == XML_PARSER_EPILOG && left > 0)
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
-        if (!isEof(ctxt)) endDocument(ctxt);
+        endDocument(ctxt);
         ctxt->state = XML_PARSER_EOF;
     }
     return ctxt->wellFormed ? 0 : ctxt->lastErrorCode;

@@ -148,8 +148,8 @@ def gen(w, long_run):
                         t = text
                     w.put("utf16_%s_bom%d_b%d_n%d" % (enc[-2:], int(bom), b, n), t, enc, bom)
     # Deep nesting, up to the depth limit and past it.
-    for d in [100, 255, 256, 257]:
-        suffix = ".limit" if d > 256 else ""
+    for d in [100, 256, 257, 258]:
+        suffix = ".limit" if d > 257 else ""
         w.put("deep_%d%s" % (d, suffix), "<d>" * d + "x" + "</d>" * d)
     # Large mixed documents that cross every window many times.
     rng = Rng(0x5EED)
