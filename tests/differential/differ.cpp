@@ -59,7 +59,17 @@ public:
     void start(const std::string &qname, std::vector<std::pair<std::string, std::string>> &atts) {
         flush();
         xmlNodePtr e = xmlNewDocNode(doc_, nullptr, ux(qname), nullptr);
-        for (auto &[k, v] : atts) xmlNewProp(e, ux(k), ux(v));
+        // Linked at the head: appending walks the list, and an element may
+        // carry 100,000 attributes (the writer sorts them anyway).
+        for (auto &[k, v] : atts) {
+            xmlAttrPtr a = xmlNewProp(nullptr, ux(k), ux(v));
+            if (!a) continue;
+            a->parent = e;
+            a->doc = doc_;
+            a->next = e->properties;
+            if (e->properties) e->properties->prev = a;
+            e->properties = a;
+        }
         if (cur_)
             xmlAddChild(cur_, e);
         else if (!xmlDocGetRootElement(doc_))

@@ -69,7 +69,11 @@ int runCheck(int argc, char **argv) {
     int worst = kOk;
     for (const char *name : args.operands) {
         int status = kOk;
-        xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
+        bool nsWellFormed = false;
+        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, &nsWellFormed);
+        // Namespace errors (an unbound prefix, a duplicate expanded
+        // attribute) leave a document, but not a well-formed one.
+        if (status == kOk && !nsWellFormed) status = kFailed;
         bool validating = valid || dtdFile, validated = false;
         if (status == kOk && validating) {
             validated = true;

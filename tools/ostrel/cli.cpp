@@ -288,8 +288,10 @@ int loadInput(const char *name, bool net, std::string &data) {
     return load(name, net, data, progress);
 }
 
-xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed) {
+xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed,
+                     bool *nsWellFormed) {
     wellFormed = false;
+    if (nsWellFormed) *nsWellFormed = false;
     if (data.size() > size_t(INT_MAX)) {
         std::fprintf(stderr, "ostrel: %s: input larger than 2 GB\n", name);
         return nullptr;
@@ -301,11 +303,14 @@ xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, 
     }
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), int(data.size()), name, nullptr, xmlOptions);
     wellFormed = doc && ctxt->wellFormed;
+    if (nsWellFormed) *nsWellFormed = doc && ctxt->nsWellFormed;
     xmlFreeParserCtxt(ctxt);
     return doc;
 }
 
-xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status) {
+xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status,
+                       bool *nsWellFormed) {
+    if (nsWellFormed) *nsWellFormed = false;
     if (!net) xmlOptions |= XML_PARSE_NONET;
     std::string data;
     std::unique_ptr<Progress> progress;
@@ -313,7 +318,7 @@ xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status) 
     if (status != kOk) return nullptr;
     progress->parsing(data.size());
     bool wellFormed = false;
-    xmlDocPtr doc = parseInput(data, name, xmlOptions, wellFormed);
+    xmlDocPtr doc = parseInput(data, name, xmlOptions, wellFormed, nsWellFormed);
     progress.reset();
     status = wellFormed ? kOk : kFailed;
     return doc;

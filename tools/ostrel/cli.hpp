@@ -58,11 +58,14 @@ int loadInput(const char *name, bool net, std::string &data);
 
 // Parses a loaded input with `name` as its URL, so the library's reports
 // carry the file name.  Returns the document (or null) and sets
-// `wellFormed`.
-xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed);
+// `wellFormed`, and `*nsWellFormed` (when given) to whether the document
+// also met the namespace rules.
+xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed,
+                     bool *nsWellFormed = nullptr);
 
 // Loads and parses in one step; `status` receives kUnreadable or kFailed
 // when no usable document comes back.
-xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status);
+xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status,
+                       bool *nsWellFormed = nullptr);
 
 }  // namespace ostrel::tool
