@@ -200,11 +200,14 @@ struct _xmlParserCtxt {
      * calls are nested, whether a halt is waiting for the outermost call
      * to return before it releases the input window, and the block pool
      * the tree builder carves its nodes from; whether the push parser has
-     * reported the end of the document. */
+     * reported the end of the document; where a run of blanks that
+     * reached the end of the pushed input stopped, and its length. */
     int callDepth;
     int haltPending;
     void *recordPool;
     int endReported;
+    unsigned long blankRunEnd;
+    unsigned long blankRunLength;
 };
 
 /* Position callbacks handed to setDocumentLocator. */

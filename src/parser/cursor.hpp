@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,13 @@ inline constexpr int kInputChunk = 250;
 inline constexpr int kKeepBehind = 80;
 inline constexpr ptrdiff_t kMaxLookup = 10000000;
 inline constexpr size_t kDictLimit = 10000000;
+
+// Columns count characters and stop at the largest int: a line may be
+// longer than 2^31 characters with the huge option.
+inline int addColumn(int column, ptrdiff_t n) {
+    return n > static_cast<ptrdiff_t>(INT_MAX - column) ? INT_MAX : column + static_cast<int>(n);
+}
+inline void advanceColumn(xmlParserInputPtr in, ptrdiff_t n) { in->column = addColumn(in->column, n); }
 
 inline bool isHuge(const xmlParserCtxt *ctxt) { return (ctxt->options & XML_PARSE_HUGE) != 0; }
 inline bool isEof(const xmlParserCtxt *ctxt) { return ctxt->state == XML_PARSER_EOF; }
@@ -93,7 +101,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
         in->line++;
         in->column = 1;
     } else {
-        in->column++;
+        advanceColumn(in, 1);
     }
     in->cur += len;
 }
@@ -101,7 +109,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
 // Skips n ASCII bytes known not to hold a line feed.
 inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
     ctxt->input->cur += n;
-    ctxt->input->column += n;
+    advanceColumn(ctxt->input, n);
     if (*ctxt->input->cur == 0) xmlParserInputGrow(ctxt->input, kInputChunk);
 }
 
@@ -117,6 +125,14 @@ inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA |
 // the short message when fewer remain), then Latin-1 for the rest.
 void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump);
 
+// xmlSkipBlankChars; mayShrink false keeps the text behind the cursor,
+// for callers that hold spans of the window (a start tag's values).
+int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink);
+// Called now and then during a long run of blanks (run of them so far):
+// false when the run passed the look-up limit and the parser halted;
+// otherwise, with mayShrink, drops the text behind the cursor.
+bool blankCheckpoint(xmlParserCtxtPtr ctxt, size_t run, bool mayShrink);
+
 // Skips blanks: xmlSkipBlankChars with its two commonest outcomes, no
 // blank and a single space before a non-blank, decided inline.
 inline int skipBlanks(xmlParserCtxtPtr ctxt) {
@@ -125,10 +141,22 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
     if (c > 0x20) return 0;
     if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
         in->cur++;
-        in->column++;
+        advanceColumn(in, 1);
         return 1;
     }
     return xmlSkipBlankChars(ctxt);
+}
+// The same inside a start tag, whose values may be spans of the window.
+inline int skipBlanksInTag(xmlParserCtxtPtr ctxt) {
+    xmlParserInputPtr in = ctxt->input;
+    unsigned c = in->cur[0];
+    if (c > 0x20) return 0;
+    if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
+        in->cur++;
+        advanceColumn(in, 1);
+        return 1;
+    }
+    return skipBlankRun(ctxt, false);
 }
 
 // Whether the n bytes at p equal those of s (both readable for n bytes).

@@ -331,7 +331,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
         if (*p == quote && p - start <= maxLen) {
             *len = static_cast<int>(p - start);
             *alloc = 0;
-            in->column += static_cast<int>(p - in->cur) + 1;
+            advanceColumn(in, p - in->cur + 1);
             in->cur = p + 1;
             if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
             return const_cast<xmlChar *>(start);
@@ -356,7 +356,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
             // Only single spaces inside, leading and trailing ones dropped.
             *len = static_cast<int>(ve - vs);
             *alloc = 0;
-            in->column += static_cast<int>(p - in->cur) + 1;
+            advanceColumn(in, p - in->cur + 1);
             in->cur = p + 1;
             if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
             return const_cast<xmlChar *>(vs);
@@ -413,7 +413,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
         return nullptr;
     }
-    skipBlanks(ctxt);
+    skipBlanksInTag(ctxt);
     grow(ctxt);
     bool sawDefault = false;
     while (!isEof(ctxt)) {
@@ -438,14 +438,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         // declarations: such values are read as written and checked.
         bool standaloneCheck =
             normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
-        skipBlanks(ctxt);
+        skipBlanksInTag(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
                                  "Specification mandates value for attribute %s\n", attname);
             break;
         }
         skipBytes(ctxt, 1);
-        skipBlanks(ctxt);
+        skipBlanksInTag(ctxt);
         int len = 0, alloc = 0;
         xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
         if (attvalue && standaloneCheck) {
@@ -579,7 +579,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
-        if (skipBlanks(ctxt) == 0) {
+        if (skipBlanksInTag(ctxt) == 0) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }

@@ -222,6 +222,7 @@ int xmlInitParserCtxt(xmlParserCtxtPtr ctxt) {
     xmlInitNodeInfoSeq(&ctxt->nodeInfoSequence);
     ctxt->callDepth = ctxt->haltPending = 0;
     ctxt->endReported = 0;
+    ctxt->blankRunEnd = ctxt->blankRunLength = 0;
     ctxt->recordPool = nullptr;
     ctxt->dictNames = 1;
     return 0;
@@ -315,6 +316,7 @@ void xmlCtxtReset(xmlParserCtxtPtr ctxt) {
     ctxt->entityDepth = 0;
     ctxt->haltPending = 0;
     ctxt->endReported = 0;
+    ctxt->blankRunEnd = ctxt->blankRunLength = 0;
     ctxt->nodeInfoSequence.length = 0;
 
     if (ctxt->attributeDefaults) xmlHashFree(ctxt->attributeDefaults, freeDefault);

@@ -160,7 +160,7 @@ inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
         return nullptr;
     }
     in->cur = q;
-    in->column += static_cast<int>(n);
+    advanceColumn(in, static_cast<ptrdiff_t>(n));
     if (c != ':') {
         if (lens) lens->local = static_cast<int>(n);
         return l;

@@ -379,7 +379,7 @@ void skipCounting(xmlParserCtxtPtr ctxt, ptrdiff_t n) {
             in->line++;
             in->column = 1;
         } else {
-            in->column++;
+            advanceColumn(in, 1);
         }
     }
     in->cur += n;
@@ -583,7 +583,7 @@ inline bool direct(xmlParserInputPtr in) { return !rawPending(in); }
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     xmlParserInputPtr in = ctxt->input;
     if (avail < 2 && ctxt->inputCount == 1 && !terminate) return Step::kWait;
-    const xmlChar *before = in->cur;
+    unsigned long before = cursorPos(in);
     int inputId = in->id;
     unsigned c = CUR(ctxt);
     if (c == '<') {
@@ -647,7 +647,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             xmlParseCharData(ctxt, 0);
         }
     }
-    if (!isEof(ctxt) && ctxt->input == in && in->cur == before && in->id == inputId) {
+    if (!isEof(ctxt) && ctxt->input == in && cursorPos(in) == before && in->id == inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
         haltParser(ctxt);
         return Step::kWait;
