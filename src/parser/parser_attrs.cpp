@@ -391,6 +391,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     shrink(ctxt);
     in = ctxt->input;
     int inputId = in->id;
+    const unsigned long tagStart = cursorPos(in);
     // Values read on the fast path are spans of the window, and a grow may
     // move the window while the tag is read (a long name or value, many
     // attributes): every span is kept relative to the window it was read
@@ -574,6 +575,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             ctxt->attributeArray[nbatts++] = nullptr;
             ctxt->attributeArray[nbatts++] = attvalue;
             ctxt->attributeArray[nbatts++] = attvalue + len;
+        }
+        // A tag longer than the look-up limit needs the huge option, read
+        // from memory as much as from a stream that must hold it whole.
+        if (cursorPos(ctxt->input) - tagStart > static_cast<unsigned long>(kMaxLookup) &&
+            !isHuge(ctxt) && ctxt->input->id == inputId) {
+            xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
+            haltParser(ctxt);
+            break;
         }
         grow(ctxt);
         if (isEof(ctxt)) break;

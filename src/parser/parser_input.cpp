@@ -152,6 +152,10 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     if (!in || isEof(ctxt)) return;
     ptrdiff_t after = in->end - in->cur, before = in->cur - in->base;
+    // An attribute value keeps the tag's earlier values in the window, and
+    // its own length limit bounds what lies before the cursor: that limit,
+    // not the look-up one, decides, as it does for a value read from memory.
+    if (ctxt->state == XML_PARSER_ATTRIBUTE_VALUE) before = 0;
     if ((after > kMaxLookup || before > kMaxLookup) && in->buffer &&
         in->buffer->readCallback != xmlInputReadCallbackNop && !isHuge(ctxt)) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
