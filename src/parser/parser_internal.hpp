@@ -220,9 +220,12 @@ void parseElementEnd(xmlParserCtxtPtr ctxt);
 bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len);
 
 // Delivers a run of text through characters or ignorableWhitespace.
+// Text after a fatal error is not delivered, as no other event is: a SAX
+// client sees the same stream from the pull and the push parser, which
+// stops at the error.
 inline void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
     xmlSAXHandler *sax = ctxt->saxHandler;
-    if (!sax || len <= 0) return;
+    if (!sax || len <= 0 || ctxt->saxDisabled) return;
     if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
         areBlanks(ctxt, s, len)) {
         if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);

@@ -924,7 +924,10 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
         else if (ctxt->state == XML_PARSER_EPILOG && left > 0)
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
-        endDocument(ctxt);
+        // A document of no bytes at all was never started, as a pull
+        // parse of no bytes never starts one.
+        if (ctxt->state != XML_PARSER_START || (in && cursorPos(in) + (in->end - in->cur) > 0))
+            endDocument(ctxt);
         ctxt->state = XML_PARSER_EOF;
     }
     return ctxt->wellFormed ? 0 : ctxt->lastErrorCode;

@@ -22,12 +22,15 @@ const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); 
 const xmlChar *ux(const std::string &s) { return ux(s.c_str()); }
 std::string str(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
-// Counts the errors raised while it lives; warnings do not count.
+// Counts the errors raised while it lives; warnings do not count.  The
+// receiver in place before is put back afterwards.
 struct Errors {
     int count = 0;
     std::string first;
+    xmlStructuredErrorFunc savedFunc = *__xmlStructuredError();
+    void *savedCtx = *__xmlStructuredErrorContext();
     Errors() { xmlSetStructuredErrorFunc(this, sink); }
-    ~Errors() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    ~Errors() { xmlSetStructuredErrorFunc(savedCtx, savedFunc); }
     Errors(const Errors &) = delete;
     Errors &operator=(const Errors &) = delete;
     static void sink(void *self, xmlErrorPtr e) {

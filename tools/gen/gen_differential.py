@@ -25,8 +25,12 @@ documents that cross every window many times.
 The output is deterministic (a fixed-seed generator of our own):
 
     gen_differential.py OUTDIR [--long]
+    gen_differential.py OUTDIR --fuzz-prefix HEX [--fuzz-prefix HEX] \
+        [--min-bytes N] [--max-bytes N]
 
 --long adds bigger sizes (documents of several MB, 10x the counts).
+--fuzz-prefix writes fuzz seeds instead: each document (of the sizes
+asked for) after the harness's header bytes, once per prefix.
 Files named *.limit.xml exceed a limit of the parser on purpose.
 """
 import argparse
@@ -68,17 +72,24 @@ def with_multi(n, ch, at):
 
 
 class Writer:
-    def __init__(self, out):
+    def __init__(self, out, prefixes=None, min_bytes=0, max_bytes=None):
         self.out = out
         self.count = 0
+        self.prefixes = prefixes  # fuzz seeds: header bytes, one seed each
+        self.min_bytes = min_bytes
+        self.max_bytes = max_bytes
 
     def put(self, name, text, encoding="utf-8", bom=False):
         data = text.encode(encoding)
         if bom:
             data = {"utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff"}[encoding] + data
-        with open(os.path.join(self.out, name + ".xml"), "wb") as f:
-            f.write(data)
-        self.count += 1
+        if len(data) < self.min_bytes or (self.max_bytes and len(data) > self.max_bytes):
+            return
+        for i, prefix in enumerate(self.prefixes or [b""]):
+            suffix = ".xml" if self.prefixes is None else ".%d.seed" % i
+            with open(os.path.join(self.out, name + suffix), "wb") as f:
+                f.write(prefix + data)
+            self.count += 1
 
 
 def lengths(b):
@@ -191,12 +202,18 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("outdir")
     ap.add_argument("--long", action="store_true")
+    ap.add_argument("--fuzz-prefix", action="append", metavar="HEX",
+                    help="write fuzz seeds: each document after these header bytes "
+                         "(repeatable: one seed per prefix)")
+    ap.add_argument("--min-bytes", type=int, default=0, help="skip smaller documents")
+    ap.add_argument("--max-bytes", type=int, default=None, help="skip larger documents")
     a = ap.parse_args()
     os.makedirs(a.outdir, exist_ok=True)
     for f in os.listdir(a.outdir):
-        if f.endswith(".xml"):
+        if f.endswith(".xml") or f.endswith(".seed"):
             os.remove(os.path.join(a.outdir, f))
-    w = Writer(a.outdir)
+    prefixes = [bytes.fromhex(h) for h in a.fuzz_prefix] if a.fuzz_prefix else None
+    w = Writer(a.outdir, prefixes, a.min_bytes, a.max_bytes)
     gen(w, a.long)
     print("%d documents in %s" % (w.count, a.outdir))
     return 0
