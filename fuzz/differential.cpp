@@ -5,7 +5,9 @@
 // seeding the chunk sequence, then the document.
 //
 // Promises checked: the memory and push readings agree on the verdict, the
-// canonical form and the SAX event stream; when expat also accepts the
+// canonical form and the SAX event stream (for a document that is not
+// well-formed, the events other than text: text before the error may go
+// out in different pieces); when expat also accepts the
 // document (and saw all of it), its events give the same canonical form.
 // Verdicts may differ from expat's: its limits and checks are its own.
 // No allocation is made to fail here (the parse harness does that).
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(saxMem.wellFormed == mem.wellFormed);
     FUZZ_CHECK(saxMem.wellFormed == saxPush.wellFormed);
     FUZZ_CHECK(saxMem.canonical == mem.canonical);
-    FUZZ_CHECK(saxMem.events == saxPush.events);
+    FUZZ_CHECK(saxMem.markup == saxPush.markup);
+    if (saxMem.wellFormed) FUZZ_CHECK(saxMem.events == saxPush.events);
 
     if (mem.wellFormed && differ::expatAvailable()) {
         bool skipped = false;

@@ -80,20 +80,20 @@ public:
         else
             xmlAddChild(reinterpret_cast<xmlNodePtr>(doc_), e);
         cur_ = e;
-        events += "<" + qname;
+        std::string tag = "<" + qname;
         std::sort(atts.begin(), atts.end());
-        for (auto &[k, v] : atts) events += " " + k + "=\"" + v + "\"";
-        events += ">";
+        for (auto &[k, v] : atts) tag += " " + k + "=\"" + v + "\"";
+        add(tag + ">");
     }
     void end() {
         flush();
-        events += "</>";
+        add("</>");
         if (cur_) cur_ = cur_->parent && cur_->parent->type == XML_ELEMENT_NODE ? cur_->parent : nullptr;
     }
     void text(const char *s, size_t n) { text_.append(s, n); }
     void pi(const std::string &target, const std::string &data, bool inSubset) {
         flush();
-        events += "<?" + target + " " + data + "?>";
+        add("<?" + target + " " + data + "?>");
         xmlNodePtr p = xmlNewDocPI(doc_, ux(target), data.empty() ? nullptr : ux(data));
         if (inSubset) {
             if (!doc_->intSubset) xmlCreateIntSubset(doc_, ux("subset"), nullptr, nullptr);
@@ -106,15 +106,19 @@ public:
     }
     void mark(const char *what) {
         flush();
-        events += what;
+        add(what);
     }
     std::string canonical() {
         flush();
         return xmlconf::canonical(doc_);
     }
-    std::string events;
+    std::string events, markup;
 
 private:
+    void add(const std::string &s) {
+        events += s;
+        markup += s;
+    }
     void flush() {
         if (text_.empty()) return;
         events += "T[" + text_ + "]";
@@ -184,6 +188,7 @@ Result fromEvents(xmlParserCtxtPtr ctxt, EventTree &tree, const Errors &errs) {
     r.wellFormed = ctxt->wellFormed && ctxt->nsWellFormed && errs.count == 0;
     r.firstError = errs.first;
     r.events = tree.events;
+    r.markup = tree.markup;
     if (r.wellFormed) r.canonical = tree.canonical();
     xmlFreeDoc(ctxt->document);
     ctxt->document = nullptr;

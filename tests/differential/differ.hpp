@@ -19,6 +19,9 @@ struct Result {
     bool wellFormed = false;  // a document, and no error of level error or fatal
     std::string canonical;    // when well-formed
     std::string events;       // SAX readings: the event stream, text coalesced
+    std::string markup;       // the same without the text: before a fatal error the
+                              // push parser may have passed on text the pull parser
+                              // still held (a CDATA section in pieces)
     std::string firstError;   // for the report
 };
 

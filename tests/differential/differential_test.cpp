@@ -62,8 +62,10 @@ struct Findings {
                   (ref.wellFormed ? "well-formed" : "rejected: " + ref.firstError);
         else if (r.canonical != ref.canonical)
             why = "canonical form differs at byte " + std::to_string(firstDiff(r.canonical, ref.canonical));
-        else if (compareEvents && r.events != ref.events)
+        else if (compareEvents && ref.wellFormed && r.events != ref.events)
             why = "event stream differs at byte " + std::to_string(firstDiff(r.events, ref.events));
+        else if (compareEvents && r.markup != ref.markup)
+            why = "markup events differ at byte " + std::to_string(firstDiff(r.markup, ref.markup));
         if (!why.empty()) items.push_back(doc + ": " + what + ": " + why);
     }
     static size_t firstDiff(const std::string &a, const std::string &b) {
