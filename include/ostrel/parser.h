@@ -200,7 +200,7 @@ struct _xmlParserCtxt {
      * calls are nested, whether a halt is waiting for the outermost call
      * to return before it releases the input window, and the block pool
      * the tree builder carves its nodes from; whether the push parser has
-     * reported the end of the document; where a run of blanks that
+     * begun the document (1) and reported its end (2); where a run of blanks that
      * reached the end of the pushed input stopped, and its length. */
     int callDepth;
     int haltPending;

@@ -29,10 +29,19 @@ inline constexpr size_t kDictLimit = 10000000;
 
 // Columns count characters and stop at the largest int: a line may be
 // longer than 2^31 characters with the huge option.
-inline int addColumn(int column, ptrdiff_t n) {
-    return n > static_cast<ptrdiff_t>(INT_MAX - column) ? INT_MAX : column + static_cast<int>(n);
+// The overflow test is one flag check on the add: columns move on every
+// character, so this sits in the innermost loops.
+template <typename N>
+inline int addColumn(int column, N n) {
+    int v;
+    if (__builtin_add_overflow(column, n, &v)) [[unlikely]]
+        return INT_MAX;
+    return v;
 }
-inline void advanceColumn(xmlParserInputPtr in, ptrdiff_t n) { in->column = addColumn(in->column, n); }
+template <typename N>
+inline void advanceColumn(xmlParserInputPtr in, N n) {
+    in->column = addColumn(in->column, n);
+}
 
 inline bool isHuge(const xmlParserCtxt *ctxt) { return (ctxt->options & XML_PARSE_HUGE) != 0; }
 inline bool isEof(const xmlParserCtxt *ctxt) { return ctxt->state == XML_PARSER_EOF; }
@@ -118,6 +127,17 @@ inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
 inline unsigned long cursorPos(const xmlParserInput *in) {
     return in->consumed + static_cast<unsigned long>(in->cur - in->base);
 }
+
+// A mark of the cursor for the grammar's progress checks: the same mark
+// again means no byte was consumed.  The window is shrunk only by the
+// grammar itself, which adds what it dropped to `consumed`, so a pointer
+// and that count together tell a shrunk window from a stalled cursor.
+struct CursorMark {
+    const xmlChar *cur;
+    unsigned long consumed;
+    explicit CursorMark(const xmlParserInput *in) : cur(in->cur), consumed(in->consumed) {}
+    bool same(const xmlParserInput *in) const { return in->cur == cur && in->consumed == consumed; }
+};
 
 inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 

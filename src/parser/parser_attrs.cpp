@@ -391,7 +391,9 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     shrink(ctxt);
     in = ctxt->input;
     int inputId = in->id;
-    const unsigned long tagStart = cursorPos(in);
+    // The tag's length: nothing shrinks the window inside a tag, and moves
+    // keep offsets from the window's start.
+    const ptrdiff_t tagStart = in->cur - in->base;
     // Values read on the fast path are spans of the window, and a grow may
     // move the window while the tag is read (a long name or value, many
     // attributes): every span is kept relative to the window it was read
@@ -422,7 +424,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
         // Where the attribute began, as consumed bytes: the window may move.
-        unsigned long q = cursorPos(ctxt->input);  // the window may move
+        // Where the attribute began, from the window's start (see tagStart).
+        const ptrdiff_t q = ctxt->input->cur - ctxt->input->base;
         grow(ctxt);
         const xmlChar *aprefix = nullptr;
         const xmlChar *attname = parseQName(ctxt, &aprefix);
@@ -576,14 +579,6 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             ctxt->attributeArray[nbatts++] = attvalue;
             ctxt->attributeArray[nbatts++] = attvalue + len;
         }
-        // A tag longer than the look-up limit needs the huge option, read
-        // from memory as much as from a stream that must hold it whole.
-        if (cursorPos(ctxt->input) - tagStart > static_cast<unsigned long>(kMaxLookup) &&
-            !isHuge(ctxt) && ctxt->input->id == inputId) {
-            xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
-            haltParser(ctxt);
-            break;
-        }
         grow(ctxt);
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
@@ -592,7 +587,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == cursorPos(ctxt->input) && inputId == ctxt->input->id) {
+        if (q == ctxt->input->cur - ctxt->input->base && inputId == ctxt->input->id) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;
@@ -607,6 +602,16 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     };
     if (ctxt->input->id != inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Unexpected change of input\n");
+        freeValues();
+        nsPop(ctxt, nbNs);
+        return nullptr;
+    }
+    // A tag longer than the look-up limit needs the huge option, read from
+    // memory as much as from a stream, which would have to hold it whole.
+    if (ctxt->input->cur - ctxt->input->base - tagStart > kMaxLookup && !isHuge(ctxt) &&
+        !isEof(ctxt)) {
+        xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
+        haltParser(ctxt);
         freeValues();
         nsPop(ctxt, nbNs);
         return nullptr;
@@ -780,7 +785,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        unsigned long q = cursorPos(ctxt->input);
+        CursorMark q(ctxt->input);
         xmlChar *value = nullptr;
         const xmlChar *attname = xmlParseAttribute(ctxt, &value);
         if (attname && value) {
@@ -805,7 +810,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == cursorPos(ctxt->input) && !attname) {
+        if (q.same(ctxt->input) && !attname) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;

@@ -384,7 +384,7 @@ void parseContentInternal(xmlParserCtxtPtr ctxt) {
     int depth = ctxt->nameCount;
     grow(ctxt);
     while (!isEof(ctxt) && CUR(ctxt) != 0) {
-        unsigned long before = cursorPos(ctxt->input);
+        CursorMark before(ctxt->input);
         int inputId = ctxt->input->id;
         unsigned c = CUR(ctxt);
         if (c == '&') {
@@ -414,7 +414,7 @@ void parseContentInternal(xmlParserCtxtPtr ctxt) {
         }
         grow(ctxt);
         shrink(ctxt);
-        if (!isEof(ctxt) && cursorPos(ctxt->input) == before && inputId == ctxt->input->id) {
+        if (!isEof(ctxt) && before.same(ctxt->input) && inputId == ctxt->input->id) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
             haltParser(ctxt);
             break;

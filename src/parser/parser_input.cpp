@@ -205,10 +205,11 @@ int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink) {
     if (!ctxt || !ctxt->input) return 0;
     int count = 0;
     // A pushed run of blanks goes on where the last chunk ended it.
-    size_t run = ctxt->blankRunLength && cursorPos(ctxt->input) == ctxt->blankRunEnd
-                     ? ctxt->blankRunLength
-                     : 0;
-    ctxt->blankRunLength = 0;
+    size_t run = 0;
+    if (ctxt->blankRunLength) {
+        if (cursorPos(ctxt->input) == ctxt->blankRunEnd) run = ctxt->blankRunLength;
+        ctxt->blankRunLength = 0;
+    }
     auto bump = [&]() {
         if (count < INT_MAX) count++;
         run++;
@@ -251,7 +252,8 @@ int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink) {
             bump();
         }
         in->cur = cur;
-        if (blankRunWithinLimit(ctxt, run)) atWindowEnd();
+        if (run > static_cast<size_t>(kMaxLookup) && !blankRunWithinLimit(ctxt, run)) return count;
+        atWindowEnd();
         return count;
     }
     for (;;) {
@@ -272,7 +274,8 @@ int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink) {
         }
         bump();
     }
-    if (blankRunWithinLimit(ctxt, run)) atWindowEnd();
+    if (run > static_cast<size_t>(kMaxLookup) && !blankRunWithinLimit(ctxt, run)) return count;
+    atWindowEnd();
     return count;
 }
 

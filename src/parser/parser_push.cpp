@@ -319,11 +319,12 @@ bool appendOrHalt(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     return false;
 }
 
-// The end of the document is reported once, as the pull parser reports
-// it whether or not the document was well-formed.
+// The end of a document that was begun is reported once, as the pull
+// parser reports it whether or not the document was well-formed
+// (endReported: 0 not begun, 1 begun, 2 ended).
 void endDocument(xmlParserCtxtPtr ctxt) {
-    if (ctxt->endReported) return;
-    ctxt->endReported = 1;
+    if (ctxt->endReported != 1) return;
+    ctxt->endReported = 2;
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax && sax->endDocument) sax->endDocument(ctxt->userData);
 }
@@ -487,6 +488,7 @@ Step startState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             return Step::kWait;
         }
     }
+    ctxt->endReported = 1;
     if (saxOn(ctxt) && sax->startDocument) sax->startDocument(ctxt->userData);
     if (!isEof(ctxt)) ctxt->state = XML_PARSER_MISC;
     return Step::kGo;
@@ -583,7 +585,7 @@ inline bool direct(xmlParserInputPtr in) { return !rawPending(in); }
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     xmlParserInputPtr in = ctxt->input;
     if (avail < 2 && ctxt->inputCount == 1 && !terminate) return Step::kWait;
-    unsigned long before = cursorPos(in);
+    CursorMark before(in);
     int inputId = in->id;
     unsigned c = CUR(ctxt);
     if (c == '<') {
@@ -647,7 +649,7 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             xmlParseCharData(ctxt, 0);
         }
     }
-    if (!isEof(ctxt) && ctxt->input == in && cursorPos(in) == before && in->id == inputId) {
+    if (!isEof(ctxt) && ctxt->input == in && before.same(in) && in->id == inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
         haltParser(ctxt);
         return Step::kWait;
@@ -924,10 +926,7 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
         else if (ctxt->state == XML_PARSER_EPILOG && left > 0)
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
-        // A document of no bytes at all was never started, as a pull
-        // parse of no bytes never starts one.
-        if (ctxt->state != XML_PARSER_START || (in && cursorPos(in) + (in->end - in->cur) > 0))
-            endDocument(ctxt);
+        endDocument(ctxt);
         ctxt->state = XML_PARSER_EOF;
     }
     return ctxt->wellFormed ? 0 : ctxt->lastErrorCode;
