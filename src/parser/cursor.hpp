@@ -29,19 +29,14 @@ inline constexpr size_t kDictLimit = 10000000;
 
 // Columns count characters and stop at the largest int: a line may be
 // longer than 2^31 characters with the huge option.
-// The overflow test is one flag check on the add: columns move on every
-// character, so this sits in the innermost loops.
-template <typename N>
-inline int addColumn(int column, N n) {
-    int v;
-    if (__builtin_add_overflow(column, n, &v)) [[unlikely]]
-        return INT_MAX;
-    return v;
+// Columns move on every character: the sum is formed wide and clamped,
+// with no branch.
+inline int addColumn(int column, ptrdiff_t n) {
+    ptrdiff_t v = column + n;
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
-template <typename N>
-inline void advanceColumn(xmlParserInputPtr in, N n) {
-    in->column = addColumn(in->column, n);
-}
+inline void advanceColumn(xmlParserInputPtr in, ptrdiff_t n) { in->column = addColumn(in->column, n); }
+inline void bumpColumn(xmlParserInputPtr in) { in->column = addColumn(in->column, 1); }
 
 inline bool isHuge(const xmlParserCtxt *ctxt) { return (ctxt->options & XML_PARSE_HUGE) != 0; }
 inline bool isEof(const xmlParserCtxt *ctxt) { return ctxt->state == XML_PARSER_EOF; }
@@ -110,7 +105,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
         in->line++;
         in->column = 1;
     } else {
-        advanceColumn(in, 1);
+        bumpColumn(in);
     }
     in->cur += len;
 }
@@ -161,7 +156,7 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
     if (c > 0x20) return 0;
     if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
         in->cur++;
-        advanceColumn(in, 1);
+        bumpColumn(in);
         return 1;
     }
     return xmlSkipBlankChars(ctxt);
@@ -173,7 +168,7 @@ inline int skipBlanksInTag(xmlParserCtxtPtr ctxt) {
     if (c > 0x20) return 0;
     if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
         in->cur++;
-        advanceColumn(in, 1);
+        bumpColumn(in);
         return 1;
     }
     return skipBlankRun(ctxt, false);

@@ -470,7 +470,7 @@ void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
             }
             if (*p == 0xD && p[1] == 0xA) {
                 in->cur = p + 1;
-                advanceColumn(in, 1);
+                bumpColumn(in);
                 continue;
             }
             if (*p == '<' || *p == '&') return;
@@ -572,7 +572,7 @@ void xmlParseComment(xmlParserCtxtPtr ctxt) {
         const xmlChar *p = in->cur, *start = p;
         while ((*p >= 0x20 && *p < 0x80 && *p != '-') || *p == 0x9 || *p == 0xA) {
             if (*p == 0xA) in->line++, in->column = 1;
-            else advanceColumn(in, 1);
+            else bumpColumn(in);
             p++;
         }
         if (p > start && !buf.add(start, static_cast<size_t>(p - start))) {

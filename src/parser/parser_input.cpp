@@ -227,7 +227,7 @@ int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink) {
         for (;;) {
             unsigned c = *cur;
             if (c == 0x20 || c == 0x9 || c == 0xD) {
-                advanceColumn(in, 1);
+                bumpColumn(in);
             } else if (c == 0xA) {
                 in->line++;
                 in->column = 1;
@@ -580,7 +580,7 @@ void xmlNextChar(xmlParserCtxtPtr ctxt) {
         in->line++;
         in->column = 1;
     } else {
-        advanceColumn(in, 1);
+        bumpColumn(in);
     }
     if (ctxt->inputCharset != 1 || c < 0x80) {
         in->cur++;

@@ -380,7 +380,7 @@ void skipCounting(xmlParserCtxtPtr ctxt, ptrdiff_t n) {
             in->line++;
             in->column = 1;
         } else {
-            advanceColumn(in, 1);
+            bumpColumn(in);
         }
     }
     in->cur += n;
