@@ -199,10 +199,15 @@ struct _xmlParserCtxt {
     /* Internal bookkeeping, left alone by callers: how deep the grammar's
      * calls are nested, whether a halt is waiting for the outermost call
      * to return before it releases the input window, and the block pool
-     * the tree builder carves its nodes from. */
+     * the tree builder carves its nodes from; whether the push parser has
+     * begun the document (1) and reported its end (2); where a run of blanks that
+     * reached the end of the pushed input stopped, and its length. */
     int callDepth;
     int haltPending;
     void *recordPool;
+    int endReported;
+    unsigned long blankRunEnd;
+    unsigned long blankRunLength;
 };
 
 /* Position callbacks handed to setDocumentLocator. */

@@ -200,6 +200,10 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
         in->error = kErrBufferFull;
         return -1;
     }
+    // A source that has ended (or a memory stream, whose bytes are all in
+    // the buffer) has nothing to add: growing the buffer would only move
+    // the text under the reader.
+    if (in->readCallback == endOfInput || in->readCallback == xmlInputReadCallbackNop) return 0;
     if (len < kMinLen && len != 4) len = kMinLen;
     if (len > INT_MAX - 1) len = INT_MAX - 1;
 
@@ -224,7 +228,9 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
     for (;;) {
         xmlInputReadCallback read = in->readCallback;
         int res = read(in->context, reinterpret_cast<char *>(xmlBufEnd(target)), len);
-        if (res <= 0) in->readCallback = endOfInput;
+        // The end is sticky; a memory stream keeps its no-op reader, which
+        // is what exempts it from the look-up limit of streamed input.
+        if (res <= 0 && read != xmlInputReadCallbackNop) in->readCallback = endOfInput;
         if (res < 0) {
             // The read function reported the failure; the stream refuses
             // any further work instead of passing for one that ended.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,17 @@ inline constexpr int kInputChunk = 250;
 inline constexpr int kKeepBehind = 80;
 inline constexpr ptrdiff_t kMaxLookup = 10000000;
 inline constexpr size_t kDictLimit = 10000000;
+
+// Columns count characters and stop at the largest int: a line may be
+// longer than 2^31 characters with the huge option.
+// Columns move on every character: the sum is formed wide and clamped,
+// with no branch.
+inline int addColumn(int column, ptrdiff_t n) {
+    ptrdiff_t v = column + n;
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+inline void advanceColumn(xmlParserInputPtr in, ptrdiff_t n) { in->column = addColumn(in->column, n); }
+inline void bumpColumn(xmlParserInputPtr in) { in->column = addColumn(in->column, 1); }
 
 inline bool isHuge(const xmlParserCtxt *ctxt) { return (ctxt->options & XML_PARSE_HUGE) != 0; }
 inline bool isEof(const xmlParserCtxt *ctxt) { return ctxt->state == XML_PARSER_EOF; }
@@ -93,7 +105,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
         in->line++;
         in->column = 1;
     } else {
-        in->column++;
+        bumpColumn(in);
     }
     in->cur += len;
 }
@@ -101,15 +113,40 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
 // Skips n ASCII bytes known not to hold a line feed.
 inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
     ctxt->input->cur += n;
-    ctxt->input->column += n;
+    advanceColumn(ctxt->input, n);
     if (*ctxt->input->cur == 0) xmlParserInputGrow(ctxt->input, kInputChunk);
 }
+
+// The cursor's position as bytes consumed from the start of the input:
+// unlike a pointer, it survives the window moving or shrinking.
+inline unsigned long cursorPos(const xmlParserInput *in) {
+    return in->consumed + static_cast<unsigned long>(in->cur - in->base);
+}
+
+// A mark of the cursor for the grammar's progress checks: the same mark
+// again means no byte was consumed.  The window is shrunk only by the
+// grammar itself, which adds what it dropped to `consumed`, so a pointer
+// and that count together tell a shrunk window from a stalled cursor.
+struct CursorMark {
+    const xmlChar *cur;
+    unsigned long consumed;
+    explicit CursorMark(const xmlParserInput *in) : cur(in->cur), consumed(in->consumed) {}
+    bool same(const xmlParserInput *in) const { return in->cur == cur && in->consumed == consumed; }
+};
 
 inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 // The UTF-8 error of the cursor: dump of the four bytes at the cursor (or
 // the short message when fewer remain), then Latin-1 for the rest.
 void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump);
+
+// xmlSkipBlankChars; mayShrink false keeps the text behind the cursor,
+// for callers that hold spans of the window (a start tag's values).
+int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink);
+// Called now and then during a long run of blanks (run of them so far):
+// false when the run passed the look-up limit and the parser halted;
+// otherwise, with mayShrink, drops the text behind the cursor.
+bool blankCheckpoint(xmlParserCtxtPtr ctxt, size_t run, bool mayShrink);
 
 // Skips blanks: xmlSkipBlankChars with its two commonest outcomes, no
 // blank and a single space before a non-blank, decided inline.
@@ -119,10 +156,22 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
     if (c > 0x20) return 0;
     if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
         in->cur++;
-        in->column++;
+        bumpColumn(in);
         return 1;
     }
     return xmlSkipBlankChars(ctxt);
+}
+// The same inside a start tag, whose values may be spans of the window.
+inline int skipBlanksInTag(xmlParserCtxtPtr ctxt) {
+    xmlParserInputPtr in = ctxt->input;
+    unsigned c = in->cur[0];
+    if (c > 0x20) return 0;
+    if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
+        in->cur++;
+        bumpColumn(in);
+        return 1;
+    }
+    return skipBlankRun(ctxt, false);
 }
 
 // Whether the n bytes at p equal those of s (both readable for n bytes).

@@ -331,7 +331,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
         if (*p == quote && p - start <= maxLen) {
             *len = static_cast<int>(p - start);
             *alloc = 0;
-            in->column += static_cast<int>(p - in->cur) + 1;
+            advanceColumn(in, p - in->cur + 1);
             in->cur = p + 1;
             if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
             return const_cast<xmlChar *>(start);
@@ -356,7 +356,7 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
             // Only single spaces inside, leading and trailing ones dropped.
             *len = static_cast<int>(ve - vs);
             *alloc = 0;
-            in->column += static_cast<int>(p - in->cur) + 1;
+            advanceColumn(in, p - in->cur + 1);
             in->cur = p + 1;
             if (!isEof(ctxt)) ctxt->state = static_cast<xmlParserInputState>(savedState);
             return const_cast<xmlChar *>(vs);
@@ -391,21 +391,41 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     shrink(ctxt);
     in = ctxt->input;
     int inputId = in->id;
-    const xmlChar *base = in->base;
+    // The tag's length: nothing shrinks the window inside a tag, and moves
+    // keep offsets from the window's start.
+    const ptrdiff_t tagStart = in->cur - in->base;
+    // Values read on the fast path are spans of the window, and a grow may
+    // move the window while the tag is read (a long name or value, many
+    // attributes): every span is kept relative to the window it was read
+    // from, and the spans recorded so far follow each move before the next
+    // one is added, so each is rebased exactly once per move.
+    uintptr_t base = reinterpret_cast<uintptr_t>(in->base);
+    auto followWindow = [&]() {
+        uintptr_t now = reinterpret_cast<uintptr_t>(ctxt->input->base);
+        if (now == base) return;
+        for (int i = 0; i < nbatts; i += 5)
+            if (!ctxt->attributeValueAllocated[i / 5])
+                for (int k = 3; k <= 4; k++)
+                    ctxt->attributeArray[i + k] = reinterpret_cast<const xmlChar *>(
+                        reinterpret_cast<uintptr_t>(ctxt->attributeArray[i + k]) - base + now);
+        base = now;
+    };
     const xmlChar *prefix = nullptr;
     const xmlChar *localname = parseQName(ctxt, &prefix, lens);
     if (!localname) {
         xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
         return nullptr;
     }
-    skipBlanks(ctxt);
+    skipBlanksInTag(ctxt);
     grow(ctxt);
     bool sawDefault = false;
     while (!isEof(ctxt)) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        const xmlChar *q = CUR_PTR(ctxt);
+        // Where the attribute began, as consumed bytes: the window may move.
+        // Where the attribute began, from the window's start (see tagStart).
+        const ptrdiff_t q = ctxt->input->cur - ctxt->input->base;
         grow(ctxt);
         const xmlChar *aprefix = nullptr;
         const xmlChar *attname = parseQName(ctxt, &aprefix);
@@ -422,14 +442,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         // declarations: such values are read as written and checked.
         bool standaloneCheck =
             normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
-        skipBlanks(ctxt);
+        skipBlanksInTag(ctxt);
         if (CUR(ctxt) != '=') {
             xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
                                  "Specification mandates value for attribute %s\n", attname);
             break;
         }
         skipBytes(ctxt, 1);
-        skipBlanks(ctxt);
+        skipBlanksInTag(ctxt);
         int len = 0, alloc = 0;
         xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
         if (attvalue && standaloneCheck) {
@@ -551,6 +571,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 xmlErrMemory(ctxt, nullptr);
                 break;
             }
+            followWindow();
             ctxt->attributeValueAllocated[nbatts / 5] = alloc;
             ctxt->attributeArray[nbatts++] = attname;
             ctxt->attributeArray[nbatts++] = aprefix;
@@ -562,11 +583,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
-        if (skipBlanks(ctxt) == 0) {
+        if (skipBlanksInTag(ctxt) == 0) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == CUR_PTR(ctxt) && inputId == ctxt->input->id) {
+        if (q == ctxt->input->cur - ctxt->input->base && inputId == ctxt->input->id) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;
@@ -585,15 +606,17 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         nsPop(ctxt, nbNs);
         return nullptr;
     }
-    // A grow may have moved the window: rebase the spans.
-    if (ctxt->input->base != base) {
-        ptrdiff_t delta = ctxt->input->base - base;
-        for (int i = 0; i < nbatts; i += 5)
-            if (!ctxt->attributeValueAllocated[i / 5]) {
-                ctxt->attributeArray[i + 3] += delta;
-                ctxt->attributeArray[i + 4] += delta;
-            }
+    // A tag longer than the look-up limit needs the huge option, read from
+    // memory as much as from a stream, which would have to hold it whole.
+    if (ctxt->input->cur - ctxt->input->base - tagStart > kMaxLookup && !isHuge(ctxt) &&
+        !isEof(ctxt)) {
+        xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
+        haltParser(ctxt);
+        freeValues();
+        nsPop(ctxt, nbNs);
+        return nullptr;
     }
+    followWindow();
 
     // Attributes defaulted by the DTD's attribute-list declarations, after
     // the ones written in the tag.
@@ -762,7 +785,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        const xmlChar *q = CUR_PTR(ctxt);
+        CursorMark q(ctxt->input);
         xmlChar *value = nullptr;
         const xmlChar *attname = xmlParseAttribute(ctxt, &value);
         if (attname && value) {
@@ -787,7 +810,7 @@ const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt) {
             xmlFatalErrText(ctxt, XML_ERR_SPACE_REQUIRED, "attributes construct error\n");
             break;
         }
-        if (q == CUR_PTR(ctxt) && !attname) {
+        if (q.same(ctxt->input) && !attname) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR,
                             "xmlParseStartTag: problem parsing attributes\n");
             break;

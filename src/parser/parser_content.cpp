@@ -119,9 +119,9 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                     count = (count + k) % 51;
                     if (lines) {
                         line += lines;
-                        col = static_cast<int>(e - lastLf);
+                        col = addColumn(0, e - lastLf);
                     } else {
-                        col += k;
+                        col = addColumn(col, k);
                     }
                     q = e;
                     moved = true;
@@ -146,7 +146,7 @@ void charDataSlow(xmlParserCtxtPtr ctxt, bool cdata) {
                     q = in->cur;
                 }
                 if (b == 0xA) line++, col = 1;
-                else col++;
+                else col = addColumn(col, 1);
                 q += n;
                 moved = true;
                 if (++count > 50) {
@@ -208,9 +208,9 @@ inline void setRunEnd(xmlParserInputPtr in, const xmlChar *start, const xmlChar 
                       const xmlChar *lastLf) {
     if (lines) {
         in->line += lines;
-        in->column = 1 + static_cast<int>(p - lastLf - 1);
+        in->column = addColumn(0, p - lastLf);
     } else {
-        in->column += static_cast<int>(p - start);
+        advanceColumn(in, p - start);
     }
     in->cur = p;
 }
@@ -384,7 +384,7 @@ void parseContentInternal(xmlParserCtxtPtr ctxt) {
     int depth = ctxt->nameCount;
     grow(ctxt);
     while (!isEof(ctxt) && CUR(ctxt) != 0) {
-        const xmlChar *before = CUR_PTR(ctxt);
+        CursorMark before(ctxt->input);
         int inputId = ctxt->input->id;
         unsigned c = CUR(ctxt);
         if (c == '&') {
@@ -414,7 +414,7 @@ void parseContentInternal(xmlParserCtxtPtr ctxt) {
         }
         grow(ctxt);
         shrink(ctxt);
-        if (!isEof(ctxt) && CUR_PTR(ctxt) == before && inputId == ctxt->input->id) {
+        if (!isEof(ctxt) && before.same(ctxt->input) && inputId == ctxt->input->id) {
             xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
             haltParser(ctxt);
             break;
@@ -470,7 +470,7 @@ void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata) {
             }
             if (*p == 0xD && p[1] == 0xA) {
                 in->cur = p + 1;
-                in->column++;
+                bumpColumn(in);
                 continue;
             }
             if (*p == '<' || *p == '&') return;
@@ -572,7 +572,7 @@ void xmlParseComment(xmlParserCtxtPtr ctxt) {
         const xmlChar *p = in->cur, *start = p;
         while ((*p >= 0x20 && *p < 0x80 && *p != '-') || *p == 0x9 || *p == 0xA) {
             if (*p == 0xA) in->line++, in->column = 1;
-            else in->column++;
+            else bumpColumn(in);
             p++;
         }
         if (p > start && !buf.add(start, static_cast<size_t>(p - start))) {

@@ -221,6 +221,8 @@ int xmlInitParserCtxt(xmlParserCtxtPtr ctxt) {
     ctxt->recordNodeInfo = 0;
     xmlInitNodeInfoSeq(&ctxt->nodeInfoSequence);
     ctxt->callDepth = ctxt->haltPending = 0;
+    ctxt->endReported = 0;
+    ctxt->blankRunEnd = ctxt->blankRunLength = 0;
     ctxt->recordPool = nullptr;
     ctxt->dictNames = 1;
     return 0;
@@ -313,6 +315,8 @@ void xmlCtxtReset(xmlParserCtxtPtr ctxt) {
     ctxt->entityCount = ctxt->entityBytes = 0;
     ctxt->entityDepth = 0;
     ctxt->haltPending = 0;
+    ctxt->endReported = 0;
+    ctxt->blankRunEnd = ctxt->blankRunLength = 0;
     ctxt->nodeInfoSequence.length = 0;
 
     if (ctxt->attributeDefaults) xmlHashFree(ctxt->attributeDefaults, freeDefault);

@@ -31,7 +31,7 @@ void parseInternalSubset(xmlParserCtxtPtr ctxt) {
     ctxt->state = XML_PARSER_DTD;
     skipBytes(ctxt, 1);
     while ((CUR(ctxt) != ']' || ctxt->inputCount > baseInputs) && !isEof(ctxt)) {
-        const xmlChar *before = CUR_PTR(ctxt);
+        CursorMark before(ctxt->input);
         xmlParserInputPtr in = ctxt->input;
         skipBlanksDtd(ctxt);
         xmlParseMarkupDecl(ctxt);
@@ -40,7 +40,7 @@ void parseInternalSubset(xmlParserCtxtPtr ctxt) {
             CMPN(ctxt, "<![", 3))
             parseConditionalSections(ctxt);
         if (isEof(ctxt)) break;
-        if (ctxt->input == in && CUR_PTR(ctxt) == before) {
+        if (ctxt->input == in && before.same(ctxt->input)) {
             if (CUR(ctxt) == 0 && ctxt->inputCount > baseInputs) {
                 xmlPopInput(ctxt);
                 continue;
@@ -138,11 +138,11 @@ void parseConditionalSections(xmlParserCtxtPtr ctxt) {
             if (ctxt->input->id != id) xmlFatalErrText(ctxt, XML_ERR_ENTITY_BOUNDARY, kBoundary);
             skipBytes(ctxt, 3);
         } else {
-            const xmlChar *before = CUR_PTR(ctxt);
+            CursorMark before(ctxt->input);
             xmlParserInputPtr in = ctxt->input;
             xmlParseMarkupDecl(ctxt);
             if (!isEof(ctxt) && CUR(ctxt) == '%') xmlParsePEReference(ctxt);
-            if (ctxt->input == in && CUR_PTR(ctxt) == before && !isEof(ctxt)) {
+            if (ctxt->input == in && before.same(ctxt->input) && !isEof(ctxt)) {
                 xmlFatalErrCode(ctxt, XML_ERR_EXT_SUBSET_NOT_FINISHED, nullptr);
                 haltParser(ctxt);
                 return;
@@ -452,7 +452,7 @@ void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
     while ((CUR(ctxt) == '%' || (CUR(ctxt) == '<' && (NXT(ctxt, 1) == '?' || NXT(ctxt, 1) == '!'))) &&
            !isEof(ctxt)) {
         grow(ctxt);
-        const xmlChar *before = CUR_PTR(ctxt);
+        CursorMark before(ctxt->input);
         xmlParserInputPtr cur = ctxt->input;
         if (CMPN(ctxt, "<![", 3))
             parseConditionalSections(ctxt);
@@ -460,7 +460,7 @@ void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
             xmlParseMarkupDecl(ctxt);
         skipBlanksDtd(ctxt);
         if (isEof(ctxt)) return;
-        if (ctxt->input == cur && CUR_PTR(ctxt) == before) {
+        if (ctxt->input == cur && before.same(ctxt->input)) {
             xmlFatalErrCode(ctxt, XML_ERR_EXT_SUBSET_NOT_FINISHED, nullptr);
             haltParser(ctxt);
             return;

@@ -31,12 +31,23 @@ void debugEntities(const char *fmt, const char *arg) {
 }
 
 // Re-points the window of an input at its stream's decoded text, keeping
-// the cursor's offset from the window's start.
-void repoint(xmlParserInputPtr in, size_t curOffset) {
+// the cursor's offset from the window's start.  A buffer that failed (an
+// allocation refused while it grew) hands out no text: the window stays
+// on the block it still owns, and the caller learns of the failure.
+bool repoint(xmlParserInputPtr in, size_t curOffset) {
     xmlBuf *buf = in->buffer->buffer;
-    in->base = xmlBufContent(buf);
+    xmlChar *content = xmlBufContent(buf);
+    if (!content || curOffset > xmlBufUse(buf)) return false;
+    in->base = content;
     in->cur = in->base + curOffset;
     in->end = in->base + xmlBufUse(buf);
+    return true;
+}
+
+// Whether the input's stream has failed for want of memory.
+bool outOfMemory(const xmlParserInput *in) {
+    return in->buffer && (in->buffer->error == XML_ERR_NO_MEMORY ||
+                          (in->buffer->buffer && in->buffer->buffer->error));
 }
 
 // Decodes raw bytes a converting stream still holds (the stream's grow
@@ -132,10 +143,19 @@ void encodingErrorAtCursor(xmlParserCtxtPtr ctxt, bool withDump) {
     ctxt->inputCharset = XML_CHAR_ENCODING_8859_1;
 }
 
+static void growFailed(xmlParserCtxtPtr ctxt) {
+    xmlErrMemory(ctxt, "growing the input window");
+    haltParser(ctxt);
+}
+
 void parserGrow(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     if (!in || isEof(ctxt)) return;
     ptrdiff_t after = in->end - in->cur, before = in->cur - in->base;
+    // An attribute value keeps the tag's earlier values in the window, and
+    // its own length limit bounds what lies before the cursor: that limit,
+    // not the look-up one, decides, as it does for a value read from memory.
+    if (ctxt->state == XML_PARSER_ATTRIBUTE_VALUE) before = 0;
     if ((after > kMaxLookup || before > kMaxLookup) && in->buffer &&
         in->buffer->readCallback != xmlInputReadCallbackNop && !isHuge(ctxt)) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
@@ -144,7 +164,12 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
     }
     // A source may hand out fewer bytes than asked for: read until the
     // window holds a chunk or the source has nothing more.
-    while (xmlParserInputGrow(in, kInputChunk) > 0 && in->end - in->cur < kInputChunk) {
+    int got;
+    while ((got = xmlParserInputGrow(in, kInputChunk)) > 0 && in->end - in->cur < kInputChunk) {
+    }
+    if (got < 0 && outOfMemory(in)) {
+        growFailed(ctxt);
+        return;
     }
     if (in->cur > in->end || in->cur < in->base) {
         haltParser(ctxt);
@@ -158,6 +183,100 @@ void parserShrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     xmlParserInputShrink(in);
     if (*in->cur == 0) xmlParserInputGrow(in, kInputChunk);
+}
+
+// Whether a run of blanks may go on: a run longer than the look-up limit
+// stops the parse (unless the huge option is set), whatever the input.
+bool blankRunWithinLimit(xmlParserCtxtPtr ctxt, size_t run) {
+    if (run <= static_cast<size_t>(kMaxLookup) || isHuge(ctxt)) return true;
+    xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
+    haltParser(ctxt);
+    return false;
+}
+
+bool blankCheckpoint(xmlParserCtxtPtr ctxt, size_t run, bool mayShrink) {
+    if (!blankRunWithinLimit(ctxt, run)) return false;
+    xmlParserInputPtr in = ctxt->input;
+    if (mayShrink && pulls(ctxt) && in->cur - in->base > 2 * kInputChunk) xmlParserInputShrink(in);
+    return true;
+}
+
+int skipBlankRun(xmlParserCtxtPtr ctxt, bool mayShrink) {
+    if (!ctxt || !ctxt->input) return 0;
+    int count = 0;
+    // A pushed run of blanks goes on where the last chunk ended it.
+    size_t run = 0;
+    if (ctxt->blankRunLength) {
+        if (cursorPos(ctxt->input) == ctxt->blankRunEnd) run = ctxt->blankRunLength;
+        ctxt->blankRunLength = 0;
+    }
+    auto bump = [&]() {
+        if (count < INT_MAX) count++;
+        run++;
+    };
+    auto atWindowEnd = [&]() {
+        if (run && ctxt->progressive && ctxt->input->cur >= ctxt->input->end) {
+            ctxt->blankRunEnd = cursorPos(ctxt->input);
+            ctxt->blankRunLength = run;
+        }
+    };
+    if ((ctxt->inputCount == 1 && ctxt->state != XML_PARSER_DTD) ||
+        ctxt->state == XML_PARSER_START) {
+        xmlParserInputPtr in = ctxt->input;
+        const xmlChar *cur = in->cur;
+        for (;;) {
+            unsigned c = *cur;
+            if (c == 0x20 || c == 0x9 || c == 0xD) {
+                bumpColumn(in);
+            } else if (c == 0xA) {
+                in->line++;
+                in->column = 1;
+            } else if (c == 0) {
+                // The end of the window: what lies behind is done with, so
+                // a long run keeps the window small as it goes.
+                in->cur = cur;
+                if (!blankRunWithinLimit(ctxt, run)) return count;
+                if (mayShrink && pulls(ctxt) && in->cur - in->base > 2 * kInputChunk)
+                    xmlParserInputShrink(in);
+                if (xmlParserInputGrow(in, kInputChunk) < 0 && outOfMemory(in)) {
+                    growFailed(ctxt);
+                    return count;
+                }
+                cur = in->cur;
+                if (*cur == 0) break;
+                continue;
+            } else {
+                break;
+            }
+            cur++;
+            bump();
+        }
+        in->cur = cur;
+        if (run > static_cast<size_t>(kMaxLookup) && !blankRunWithinLimit(ctxt, run)) return count;
+        atWindowEnd();
+        return count;
+    }
+    for (;;) {
+        if (isEof(ctxt)) break;
+        xmlParserInputPtr in = ctxt->input;
+        unsigned c = *in->cur;
+        if (isBlankByte(c)) {
+            xmlNextChar(ctxt);
+            if ((run & 0xFFF) == 0xFFF && !blankCheckpoint(ctxt, run, mayShrink)) break;
+        } else if (c == 0 && ctxt->inputCount > 1 && in->cur >= in->end) {
+            // The end of an entity: continue in the input below.
+            xmlFreeInputStream(inputPop(ctxt));
+            continue;
+        } else {
+            // Parameter-entity references are the DTD grammar's: it skips
+            // blanks itself around them.
+            break;
+        }
+        bump();
+    }
+    if (run > static_cast<size_t>(kMaxLookup) && !blankRunWithinLimit(ctxt, run)) return count;
+    atWindowEnd();
+    return count;
 }
 
 }  // namespace ostrel
@@ -345,7 +464,7 @@ int xmlParserInputGrow(xmlParserInputPtr in, int len) {
         int n = decodePending(buf);
         if (n > 0) ret = n;
     }
-    repoint(in, offset);
+    if (!repoint(in, offset)) return -1;
     return ret;
 }
 
@@ -359,7 +478,7 @@ void xmlParserInputShrink(xmlParserInputPtr in) {
         in->consumed += n;
     }
     if (xmlBufUse(buf) - used <= INPUT_CHUNK && in->buffer->readCallback) {
-        repoint(in, used);
+        if (!repoint(in, used)) return;
         xmlParserInputBufferRead(in->buffer, 2 * INPUT_CHUNK);
         decodePending(in->buffer);
     }
@@ -461,7 +580,7 @@ void xmlNextChar(xmlParserCtxtPtr ctxt) {
         in->line++;
         in->column = 1;
     } else {
-        in->column++;
+        bumpColumn(in);
     }
     if (ctxt->inputCharset != 1 || c < 0x80) {
         in->cur++;
@@ -548,56 +667,7 @@ int xmlStringCurrentChar(xmlParserCtxtPtr ctxt, const xmlChar *cur, int *len) {
     return static_cast<int>(val);
 }
 
-int xmlSkipBlankChars(xmlParserCtxtPtr ctxt) {
-    if (!ctxt || !ctxt->input) return 0;
-    int count = 0;
-    auto bump = [&]() {
-        if (count < INT_MAX) count++;
-    };
-    if ((ctxt->inputCount == 1 && ctxt->state != XML_PARSER_DTD) ||
-        ctxt->state == XML_PARSER_START) {
-        xmlParserInputPtr in = ctxt->input;
-        const xmlChar *cur = in->cur;
-        for (;;) {
-            unsigned c = *cur;
-            if (c == 0x20 || c == 0x9 || c == 0xD) {
-                in->column++;
-            } else if (c == 0xA) {
-                in->line++;
-                in->column = 1;
-            } else if (c == 0) {
-                in->cur = cur;
-                xmlParserInputGrow(in, kInputChunk);
-                cur = in->cur;
-                if (*cur == 0) break;
-                continue;
-            } else {
-                break;
-            }
-            cur++;
-            bump();
-        }
-        in->cur = cur;
-        return count;
-    }
-    for (;;) {
-        if (isEof(ctxt)) break;
-        unsigned c = *ctxt->input->cur;
-        if (isBlankByte(c)) {
-            xmlNextChar(ctxt);
-        } else if (c == 0 && ctxt->inputCount > 1 && ctxt->input->cur >= ctxt->input->end) {
-            // The end of an entity: continue in the input below.
-            xmlFreeInputStream(inputPop(ctxt));
-            continue;
-        } else {
-            // Parameter-entity references are the DTD grammar's: it skips
-            // blanks itself around them.
-            break;
-        }
-        bump();
-    }
-    return count;
-}
+int xmlSkipBlankChars(xmlParserCtxtPtr ctxt) { return skipBlankRun(ctxt, true); }
 
 int xmlIsLetter(int c) {
     return c >= 0 && isLetterCp(static_cast<uint32_t>(c)) ? 1 : 0;

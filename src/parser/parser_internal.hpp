@@ -160,7 +160,7 @@ inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
         return nullptr;
     }
     in->cur = q;
-    in->column += static_cast<int>(n);
+    advanceColumn(in, static_cast<ptrdiff_t>(n));
     if (c != ':') {
         if (lens) lens->local = static_cast<int>(n);
         return l;
@@ -220,9 +220,12 @@ void parseElementEnd(xmlParserCtxtPtr ctxt);
 bool areBlanks(xmlParserCtxtPtr ctxt, const xmlChar *s, int len);
 
 // Delivers a run of text through characters or ignorableWhitespace.
+// Text after a fatal error is not delivered, as no other event is: a SAX
+// client sees the same stream from the pull and the push parser, which
+// stops at the error.
 inline void deliverText(xmlParserCtxtPtr ctxt, const xmlChar *s, int len, bool checkBlank) {
     xmlSAXHandler *sax = ctxt->saxHandler;
-    if (!sax || len <= 0) return;
+    if (!sax || len <= 0 || ctxt->saxDisabled) return;
     if (sax->ignorableWhitespace != sax->characters && checkBlank && isBlankByte(*s) &&
         areBlanks(ctxt, s, len)) {
         if (sax->ignorableWhitespace) sax->ignorableWhitespace(ctxt->userData, s, len);

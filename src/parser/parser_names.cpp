@@ -115,7 +115,7 @@ const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool *slow, int *len) {
         xmlErrMemory(ctxt, nullptr);
         return nullptr;
     }
-    in->column += static_cast<int>(n);
+    advanceColumn(in, static_cast<ptrdiff_t>(n));
     in->cur = p;
     *len = static_cast<int>(n);
     return ret;

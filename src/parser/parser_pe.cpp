@@ -50,12 +50,14 @@ int skipBlanksDtd(xmlParserCtxtPtr ctxt) {
         ctxt->state == XML_PARSER_START)
         return xmlSkipBlankChars(ctxt);
     int count = 0;
+    size_t run = 0;
     bool inMainSubset = ctxt->inputCount == 1 && !ctxt->parsingExternal;
     for (;;) {
         if (isEof(ctxt)) break;
         unsigned c = CUR(ctxt);
         if (isBlankByte(c)) {
             xmlNextChar(ctxt);
+            if ((++run & 0xFFF) == 0 && !blankCheckpoint(ctxt, run, true)) break;
         } else if (c == '%') {
             unsigned n = NXT(ctxt, 1);
             if (inMainSubset || isBlankByte(n) || n == 0) break;
@@ -69,6 +71,7 @@ int skipBlanksDtd(xmlParserCtxtPtr ctxt) {
         }
         if (count < INT_MAX) count++;
     }
+    if (!isEof(ctxt)) blankCheckpoint(ctxt, run, false);
     return count;
 }
 

@@ -93,6 +93,49 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[
     return -1;
 }
 
+// The end of the buffered text that a text run may read before more
+// input arrives: a chunk may end inside a multi-byte character or between
+// a carriage return and its line feed, and what either means is decided by
+// the bytes still to come.
+const xmlChar *completeTextEnd(xmlParserCtxtPtr ctxt, xmlParserInputPtr in) {
+    const xmlChar *e = in->end;
+    if (ctxt->inputCharset == 1) {
+        const xmlChar *p = e;
+        int tail = 0;
+        while (p > in->cur && tail < 3 && (p[-1] & 0xC0) == 0x80) p--, tail++;
+        if (p > in->cur && p[-1] >= 0xC0) {
+            unsigned lead = p[-1];
+            int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (tail + 1 < need) e = p - 1;
+        }
+    }
+    if (e > in->cur && e[-1] == '\r') e--;
+    return e;
+}
+
+// Shows a grammar call only the window up to `end` (ended by a 0 byte, as
+// every window is), and gives back the rest when it returns.
+class WindowClip {
+public:
+    WindowClip(xmlParserInputPtr in, const xmlChar *end)
+        : in_(in), end_(in->end), at_(const_cast<xmlChar *>(end)), saved_(*end) {
+        *at_ = 0;
+        in_->end = at_;
+    }
+    ~WindowClip() {
+        *at_ = saved_;
+        in_->end = end_;
+    }
+    WindowClip(const WindowClip &) = delete;
+    WindowClip &operator=(const WindowClip &) = delete;
+
+private:
+    xmlParserInputPtr in_;
+    const xmlChar *end_;
+    xmlChar *at_;
+    xmlChar saved_;
+};
+
 // Bytes at which the start tag scan stops outside quotes.
 constexpr std::array<bool, 256> kTagStops = [] {
     std::array<bool, 256> t{};
@@ -276,7 +319,12 @@ bool appendOrHalt(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     return false;
 }
 
+// The end of a document that was begun is reported once, as the pull
+// parser reports it whether or not the document was well-formed
+// (endReported: 0 not begun, 1 begun, 2 ended).
 void endDocument(xmlParserCtxtPtr ctxt) {
+    if (ctxt->endReported != 1) return;
+    ctxt->endReported = 2;
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax && sax->endDocument) sax->endDocument(ctxt->userData);
 }
@@ -328,23 +376,49 @@ ptrdiff_t validCdata(const xmlChar *s, ptrdiff_t n, bool complete, bool *bad) {
 void skipCounting(xmlParserCtxtPtr ctxt, ptrdiff_t n) {
     xmlParserInputPtr in = ctxt->input;
     for (ptrdiff_t i = 0; i < n; i++) {
-        if (in->cur[i] == '\n') {
+        if (in->cur[i] == '\n' || (in->cur[i] == '\r' && in->cur[i + 1] != '\n')) {
             in->line++;
             in->column = 1;
         } else {
-            in->column++;
+            bumpColumn(in);
         }
     }
     in->cur += n;
 }
 
+// Delivers a piece of a CDATA section straight from the window, with its
+// line ends as the cursor reads them: CR LF and a lone CR become LF.
 void deliverCdata(xmlParserCtxtPtr ctxt, const xmlChar *s, int len) {
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (!saxOn(ctxt)) return;
-    if (sax->cdataBlock)
-        sax->cdataBlock(ctxt->userData, s, len);
-    else if (sax->characters)
-        sax->characters(ctxt->userData, s, len);
+    auto send = [&](const xmlChar *p, int n) {
+        if (sax->cdataBlock)
+            sax->cdataBlock(ctxt->userData, p, n);
+        else if (sax->characters)
+            sax->characters(ctxt->userData, p, n);
+    };
+    if (len <= 0 || !std::memchr(s, '\r', static_cast<size_t>(len))) {
+        send(s, len);
+        return;
+    }
+    auto *copy = static_cast<xmlChar *>(xmlMallocAtomic(static_cast<size_t>(len) + 1));
+    if (!copy) {
+        xmlErrMemory(ctxt, nullptr);
+        haltParser(ctxt);
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < len; i++) {
+        if (s[i] == '\r') {
+            copy[n++] = '\n';
+            if (i + 1 < len && s[i + 1] == '\n') i++;
+        } else {
+            copy[n++] = s[i];
+        }
+    }
+    copy[n] = 0;
+    send(copy, n);
+    xmlFree(copy);
 }
 
 void subsetDone(xmlParserCtxtPtr ctxt) {
@@ -414,6 +488,7 @@ Step startState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             return Step::kWait;
         }
     }
+    ctxt->endReported = 1;
     if (saxOn(ctxt) && sax->startDocument) sax->startDocument(ctxt->userData);
     if (!isEof(ctxt)) ctxt->state = XML_PARSER_MISC;
     return Step::kGo;
@@ -510,7 +585,7 @@ inline bool direct(xmlParserInputPtr in) { return !rawPending(in); }
 Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     xmlParserInputPtr in = ctxt->input;
     if (avail < 2 && ctxt->inputCount == 1 && !terminate) return Step::kWait;
-    const xmlChar *before = in->cur;
+    CursorMark before(in);
     int inputId = in->id;
     unsigned c = CUR(ctxt);
     if (c == '<') {
@@ -563,9 +638,18 @@ Step contentState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
             lookFor(ctxt, in->cur, "<") < 0)
             return Step::kWait;
         ctxt->pushCheckIndex = 0;
-        xmlParseCharData(ctxt, 0);
+        if (terminate || ctxt->inputCount != 1) {
+            xmlParseCharData(ctxt, 0);
+        } else {
+            // Only the text whose characters are complete: the rest waits
+            // for the next chunk.
+            const xmlChar *e = completeTextEnd(ctxt, in);
+            if (e == in->cur) return Step::kWait;
+            WindowClip clip(in, e);
+            xmlParseCharData(ctxt, 0);
+        }
     }
-    if (!isEof(ctxt) && ctxt->input == in && in->cur == before && in->id == inputId) {
+    if (!isEof(ctxt) && ctxt->input == in && before.same(in) && in->id == inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "detected an error in element content\n");
         haltParser(ctxt);
         return Step::kWait;
@@ -596,6 +680,8 @@ Step cdataState(xmlParserCtxtPtr ctxt, ptrdiff_t avail, bool terminate) {
     if (avail < kCdataPiece + 2) return Step::kWait;
     (void)terminate;
     ptrdiff_t ok = validCdata(in->cur, kCdataPiece, false, &bad);
+    // A carriage return at the end of the piece waits for what follows it.
+    if (!bad && ok > 1 && in->cur[ok - 1] == '\r') ok--;
     if (bad) {
         in->cur += ok;
         encodingErrorAtCursor(ctxt, true);
@@ -782,8 +868,16 @@ xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *userData, c
 }
 
 static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate) {
-    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
-    if (isEof(ctxt)) return -1;
+    // A parse stopped by a fatal error still ends its document on the last
+    // call, as a pull parse of the same bytes does.
+    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) {
+        if (terminate) endDocument(ctxt);
+        return ctxt->lastErrorCode;
+    }
+    if (isEof(ctxt)) {
+        if (terminate) endDocument(ctxt);
+        return -1;
+    }
     if (ctxt->state == XML_PARSER_START) detectSax2(ctxt);
     if (size < 0 || (size > 0 && !chunk)) size = 0;
     ctxt->progressive = ctxt->progressive ? ctxt->progressive : 1;
@@ -818,7 +912,10 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
         haltParser(ctxt);
     }
-    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) return ctxt->lastErrorCode;
+    if (ctxt->lastErrorCode != 0 && ctxt->saxDisabled == 1) {
+        if (terminate) endDocument(ctxt);
+        return ctxt->lastErrorCode;
+    }
     if (heldCR && ctxt->input && ctxt->input->buffer && !isEof(ctxt)) {
         if (!appendOrHalt(ctxt, "\r", 1)) return -1;
     }
@@ -829,7 +926,7 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
         else if (ctxt->state == XML_PARSER_EPILOG && left > 0)
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
-        if (!isEof(ctxt)) endDocument(ctxt);
+        endDocument(ctxt);
         ctxt->state = XML_PARSER_EOF;
     }
     return ctxt->wellFormed ? 0 : ctxt->lastErrorCode;

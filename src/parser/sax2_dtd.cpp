@@ -13,6 +13,8 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 
+#include <cstring>
+
 using namespace ostrel;
 using namespace ostrel::sax2;
 
@@ -20,12 +22,30 @@ namespace {
 
 constexpr int kInitialInputs = 5;
 
-// The base for relative system identifiers: the current input's file,
-// else the context's directory.
-const xmlChar *entityBase(const xmlParserCtxt *ctxt) {
+// Resolves a system identifier against the resource the parser is reading:
+// the innermost input that came from a resource (an internal entity's text
+// belongs where it is referenced), else the context's directory, which
+// names a directory and so takes a final slash.
+xmlChar *resolveSystemId(const xmlParserCtxt *ctxt, const xmlChar *systemId) {
     if (ctxt->input && ctxt->input->filename)
-        return reinterpret_cast<const xmlChar *>(ctxt->input->filename);
-    return reinterpret_cast<const xmlChar *>(ctxt->baseDirectory);
+        return xmlBuildURI(systemId, reinterpret_cast<const xmlChar *>(ctxt->input->filename));
+    for (int i = ctxt->inputCount - 1; i >= 0; i--) {
+        const xmlParserInput *in = ctxt->inputStack ? ctxt->inputStack[i] : nullptr;
+        if (in && in->filename)
+            return xmlBuildURI(systemId, reinterpret_cast<const xmlChar *>(in->filename));
+    }
+    const char *dir = ctxt->baseDirectory;
+    if (!dir) return xmlBuildURI(systemId, nullptr);
+    size_t n = std::strlen(dir);
+    auto *base = static_cast<xmlChar *>(xmlMallocAtomic(n + 2));
+    if (!base) return nullptr;
+    std::memcpy(base, dir, n);
+    base[n] = '/';
+    base[n + 1] = 0;
+    if (n > 0 && dir[n - 1] == '/') base[n] = 0;
+    xmlChar *uri = xmlBuildURI(systemId, base);
+    xmlFree(base);
+    return uri;
 }
 
 // The subset a declaration goes to, or NULL outside the subsets.
@@ -38,7 +58,7 @@ xmlDtdPtr targetDtd(const xmlParserCtxt *ctxt) {
 // Resolves a new external entity's system identifier once.
 void setEntityUri(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, const xmlChar *systemId) {
     if (!ent || ent->URI || !systemId) return;
-    xmlChar *uri = xmlBuildURI(systemId, entityBase(ctxt));
+    xmlChar *uri = resolveSystemId(ctxt, systemId);
     // An identifier that does not resolve keeps no URI (as before).
     ent->URI = uri;
 }
@@ -175,7 +195,7 @@ xmlParserInputPtr xmlSAX2ResolveEntity(void *ctx, const xmlChar *publicId,
                                        const xmlChar *systemId) {
     xmlParserCtxtPtr ctxt = context(ctx);
     if (!ctxt) return nullptr;
-    xmlChar *uri = xmlBuildURI(systemId, entityBase(ctxt));
+    xmlChar *uri = resolveSystemId(ctxt, systemId);
     xmlParserInputPtr ret = xmlLoadExternalEntity(reinterpret_cast<const char *>(uri),
                                                   reinterpret_cast<const char *>(publicId), ctxt);
     xmlFree(uri);

@@ -132,6 +132,9 @@ void appendRun(xmlParserCtxtPtr ctxt, const xmlChar *ch, int len, xmlElementType
         if (len > 0) extendRun(ctxt, last, ch, len);
         return;
     }
+    // A run delivered in one piece meets the limits a run grown piece by
+    // piece meets.
+    if (!withinLimits(ctxt, len)) return;
     xmlNode *n = newRunNode(ctxt, ch, len, type);
     if (!n) return;
     // Never merges: the last child (if any) is not a run of this kind.

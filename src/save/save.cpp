@@ -377,7 +377,7 @@ void xmlNsListDumpOutput(xmlOutputBufferPtr buf, xmlNsPtr cur) {
             xmlOutputBufferWriteString(buf, "xmlns");
         }
         xmlOutputBufferWrite(buf, 1, "=");
-        writeQuoted(buf, cur->href);
+        writeQuotedNamespace(buf, cur->href);
     }
 }
 

@@ -56,5 +56,8 @@ void writeAttrText(xmlOutputBuffer *out, const xmlDoc *doc, const xmlAttr *attr,
 // Writes s as a quoted literal: in double quotes, in single quotes when
 // it holds a double quote, else double quotes with &quot;.
 void writeQuoted(xmlOutputBuffer *out, const xmlChar *s);
+// The same for a namespace name, escaped where a literal would not read
+// back the same (markup characters, line ends).
+void writeQuotedNamespace(xmlOutputBuffer *out, const xmlChar *s);
 
 }  // namespace ostrel::save

@@ -416,10 +416,38 @@ void quoted(const xmlChar *s, Put put) {
     }
 }
 
+// A namespace name as an attribute value: a quoted literal as long as
+// reading it back gives it unchanged; one that holds markup characters or
+// line ends (a name built through references) is escaped instead.
+template <typename Put>
+void quotedNamespace(const xmlChar *s, Put put) {
+    if (!s || !std::strpbrk(C(s), "&<\t\n\r")) {
+        quoted(s, put);
+        return;
+    }
+    put("\"", 1);
+    for (const xmlChar *p = s; *p; ++p) {
+        switch (*p) {
+            case '&': put("&amp;", 5); break;
+            case '<': put("&lt;", 4); break;
+            case '"': put("&quot;", 6); break;
+            case '\t': put("&#9;", 4); break;
+            case '\n': put("&#10;", 5); break;
+            case '\r': put("&#13;", 5); break;
+            default: put(C(p), 1);
+        }
+    }
+    put("\"", 1);
+}
+
 }  // namespace
 
 void writeQuoted(xmlOutputBuffer *out, const xmlChar *s) {
     quoted(s, [out](const char *p, size_t n) { put(out, p, n); });
+}
+
+void writeQuotedNamespace(xmlOutputBuffer *out, const xmlChar *s) {
+    quotedNamespace(s, [out](const char *p, size_t n) { put(out, p, n); });
 }
 
 void initContext(xmlSaveCtxt *ctxt) {
@@ -488,7 +516,7 @@ struct Writer {
         if (ns->prefix) put("xmlns:", 6), k.putName(ns->prefix);
         else put("xmlns", 5);
         k.put('=');
-        quotedLiteral(ns->href);
+        quotedNamespace(ns->href, [this](const char *p, size_t n) { k.put(p, n); });
     }
     void attrValue(const xmlAttr *a) {
         for (const xmlNode *c = a->children; c; c = c->next) {

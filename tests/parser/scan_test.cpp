@@ -175,15 +175,15 @@ TEST(TextScan, MarkupAtEveryOffset) {
     }
 }
 
-// "]]>" in text is an error wherever it falls, the text before it is
-// delivered, and the scan resumes after the first bracket.
+// "]]>" in text is an error wherever it falls and the text before it is
+// delivered; the scan resumes after the first bracket, but delivers no
+// more, as the push parser, which stops at the error, delivers no more.
 TEST(TextScan, CdataEndAtEveryOffset) {
     for (size_t off = 0; off <= 40; off++) {
         std::string before(off, 'y');
         Log log = parse("<a>" + before + "]]>zz</a>");
         std::vector<std::string> want;
         if (off) want.push_back(before);
-        want.push_back("]>zz");  // the fast path still delivers after the error
         SCOPED_TRACE(off);
         EXPECT_EQ(log.chunks, want);
         ASSERT_GE(log.events.size(), 2u);

@@ -28,7 +28,9 @@ using ostrel::test::PeakMemory;
 
 constexpr size_t kMB = 1024 * 1024;
 
-enum class Feed { Memory, Push };
+// Stream: the document read through I/O callbacks, as from a file or a
+// pipe, so the parser holds only its window.
+enum class Feed { Memory, Push, Stream };
 
 // The outcome of one parse.
 struct Outcome {
@@ -46,7 +48,22 @@ Outcome parse(const std::string &text, int options, Feed feed, PeakMemory &mem,
     long long before = mem.live();
     mem.resetPeak();
     auto t0 = std::chrono::steady_clock::now();
-    if (feed == Feed::Memory) {
+    if (feed == Feed::Stream) {
+        struct Source {
+            const std::string *text;
+            size_t pos;
+        } src{&text, 0};
+        auto read = [](void *ctx, char *buf, int len) {
+            auto *s = static_cast<Source *>(ctx);
+            size_t n = std::min(static_cast<size_t>(len), s->text->size() - s->pos);
+            std::copy_n(s->text->data() + s->pos, n, buf);
+            s->pos += n;
+            return static_cast<int>(n);
+        };
+        xmlDocPtr d = xmlReadIO(read, nullptr, &src, "hostile.xml", nullptr, options);
+        out.parsed = d != nullptr;
+        xmlFreeDoc(d);
+    } else if (feed == Feed::Memory) {
         xmlDocPtr d = xmlReadMemory(text.data(), static_cast<int>(text.size()), "hostile.xml",
                                     nullptr, options);
         out.parsed = d != nullptr;
@@ -148,6 +165,11 @@ std::string manyAttributes(const char *prefix) {
     return s + "/>";
 }
 
+// 30 MB of blanks (spaces, tabs, line ends) at one place of a document.
+std::string blankRun(const char *before, const char *after) {
+    return before + repeat(" \t\r\n  \n ", 30 * kMB / 8) + after;
+}
+
 // --- the table ---------------------------------------------------------------
 
 struct Hostile {
@@ -224,6 +246,24 @@ const Hostile kHostile[] = {
      P, XML_ERR_INTERNAL_ERROR, 20, 512},
     {"MillionNamespaces", [] { return manyAttributes("xmlns:p"); }, nullptr, XML_PARSE_HUGE,
      Feed::Memory, 0, 0, 80, 2048},
+    // Runs of blanks stop at the look-up limit wherever they stand and
+    // however the document arrives; read from a stream, the window does
+    // not grow with the run.
+    {"BlankRunProlog", [] { return blankRun("<?xml version='1.0'?>", "<r/>"); }, nullptr, 0,
+     Feed::Stream, P, XML_ERR_INTERNAL_ERROR, 20, 16},
+    {"BlankRunPrologMemory", [] { return blankRun("<?xml version='1.0'?>", "<r/>"); }, nullptr, 0,
+     Feed::Memory, P, XML_ERR_INTERNAL_ERROR, 20, 128},
+    {"BlankRunPrologPush", [] { return blankRun("<?xml version='1.0'?>", "<r/>"); }, nullptr, 0,
+     Feed::Push, P, XML_ERR_INTERNAL_ERROR, 20, 128},
+    {"BlankRunInTag", [] { return blankRun("<r a='1'", "/>"); }, nullptr, 0, Feed::Stream,
+     P, XML_ERR_INTERNAL_ERROR, 20, 64},
+    {"BlankRunInSubset", [] { return blankRun("<!DOCTYPE r [", "]><r/>"); }, nullptr, 0,
+     Feed::Stream, P, XML_ERR_INTERNAL_ERROR, 20, 16},
+    {"BlankRunAfterRoot", [] { return blankRun("<r/>", ""); }, nullptr, 0, Feed::Stream,
+     P, XML_ERR_INTERNAL_ERROR, 20, 16},
+    // With the huge option the run is legal, and the window stays small.
+    {"BlankRunPrologHuge", [] { return blankRun("<?xml version='1.0'?>", "<r/>"); }, nullptr,
+     XML_PARSE_HUGE, Feed::Stream, 0, 0, 20, 16},
 };
 
 class HostileTable : public ::testing::TestWithParam<Hostile> {

@@ -76,6 +76,11 @@ const Case kCases[] = {
     {"check_dtd_missing", {"check", "--dtd", "nope.dtd", "catalog.xml"}, "", 3, "",
      "ostrel: nope.dtd: No such file or directory"},
     {"check_after_double_dash", {"check", "--", "-"}, "<a/>", 0, "-: well-formed\n", ""},
+    // Namespace errors leave a document behind, but it is not well-formed.
+    {"check_unbound_prefix", {"check", "-"}, "<p:a/>", 1, "",
+     "-:1: namespace error : Namespace prefix p on a is not defined"},
+    {"check_duplicate_expanded_attribute", {"check", "-"}, "<a xmlns:x='u' xmlns:y='u' x:b='1' y:b='2'/>", 1, "",
+     "-:1: namespace error : Namespaced Attribute b in 'u' redefined"},
 
     // format.
     {"format_indent", {"format", "-"}, "<a><b><c>t</c></b><d/></a>", 0,
