@@ -115,6 +115,13 @@ struct _xmlRegexp {
     void **transitionData;
     int stringCount;
     xmlChar **strings;
+    // What the graph matchers need to know of the counters, worked out at
+    // compile time (regexp_exec.cpp, "counter roles"): per counter its
+    // lead, the lead's cap, whether it is only capped, then the capped-only
+    // leads; and the work allowed per input character.
+    int *counterRoles;
+    int cappedCount;
+    int workPerChar;
 };
 
 struct _xmlAutomata {
@@ -212,6 +219,9 @@ xmlRegexp *regexpFromContext(xmlAutomata *ctxt);
 int atomsMayOverlap(Atom *a1, Atom *a2, int flags);
 
 // --- matching (regexp_exec.cpp) -------------------------------------------
+// Works out the counter roles and the work allowance of a graph-form
+// regexp (fields counterRoles..workPerChar); false when out of memory.
+bool analyzeGraph(xmlRegexp *re);
 // Whether `atom` accepts code point c: 1, 0, or -1 on a check error.
 int checkCharAtom(const Atom *atom, int c);
 // Whether class type `type` accepts c (types 6..16, 100..136).

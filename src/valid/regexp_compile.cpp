@@ -331,6 +331,8 @@ void freeGraph(xmlRegexp *re) {
     for (int i = 0; i < re->atomCount; i++) freeAtom(re->atoms[i]);
     if (re->atoms) xmlFree(re->atoms);
     if (re->counters) xmlFree(re->counters);
+    if (re->counterRoles) xmlFree(re->counterRoles);
+    re->counterRoles = nullptr;
     re->states = nullptr;
     re->atoms = nullptr;
     re->counters = nullptr;
@@ -461,6 +463,12 @@ xmlRegexp *regexpFromContext(xmlAutomata *ctxt) {
             xmlRegFreeRegexp(re);
             return nullptr;
         }
+    }
+    if (!re->compact && !analyzeGraph(re)) {
+        memoryError(ctxt, "compiling regexp");
+        ctxt->error = XML_ERR_NO_MEMORY;
+        xmlRegFreeRegexp(re);
+        return nullptr;
     }
     return re;
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 namespace ostrel::rx {
 namespace {
@@ -191,39 +193,52 @@ namespace {
 
 // The budget, in configurations and transitions examined: a base per run
 // or push, and for whole strings an allowance per character that grows
-// with the automaton (every state live at once costs about twice its
-// transitions) within fixed bounds.
+// with the automaton (every state live at once, each of its transitions
+// examined and taken, with room to spare) within fixed bounds.
 constexpr long long kBaseWork = 4LL << 20;
-constexpr long long kMinWorkPerChar = 16, kMaxWorkPerChar = 64;
+constexpr long long kMinWorkPerChar = 16, kMaxWorkPerChar = 128;
 
-long long workPerChar(const xmlRegexp *re) {
-    long long size = 0;
-    for (int i = 0; i < re->stateCount; i++)
-        if (re->states[i]) size += 1 + re->states[i]->transitionCount;
-    return std::clamp(2 * size, kMinWorkPerChar, kMaxWorkPerChar);
-}
 
+// A set of configurations in insertion order.  Small sets (the usual case:
+// one or a few paths alive) live in the record itself and are searched
+// linearly; past kLinear members an open-addressing index of (stamp, item
+// number) pairs takes over, forgotten at once by a new stamp.
 struct ConfigSet {
+    static constexpr int kLinear = 8, kLocalInts = 64;
     int stride = 0;
     int count = 0, capacity = 0;
     int *items = nullptr;
-    int *index = nullptr;  // pairs: stamp, item number
+    int *index = nullptr;
     int indexCapacity = 0;
     unsigned stamp = 1;
+    bool indexed = false;
+    int local[kLocalInts];
 
+    ConfigSet() = default;
+    ConfigSet(const ConfigSet &) = delete;
+    ConfigSet &operator=(const ConfigSet &) = delete;
+
+    void init(int ints) {
+        stride = ints;
+        items = local;
+        capacity = kLocalInts / ints;
+    }
     int *at(int i) { return items + static_cast<size_t>(i) * static_cast<size_t>(stride); }
     void release() {
-        if (items) xmlFree(items);
+        if (items && items != local) xmlFree(items);
         if (index) xmlFree(index);
         items = index = nullptr;
         count = capacity = indexCapacity = 0;
     }
     void clear() {
         count = 0;
-        if (++stamp == 0) {
-            if (index) std::memset(index, 0, static_cast<size_t>(indexCapacity) * 2 * sizeof(int));
-            stamp = 1;
-        }
+        indexed = false;
+    }
+    bool same(int i, const int *c) {
+        const int *x = at(i);
+        for (int k = 0; k < stride; k++)
+            if (x[k] != c[k]) return false;
+        return true;
     }
     uint32_t hash(const int *c) const {
         uint32_t h = 0x811C9DC5u;
@@ -235,39 +250,35 @@ struct ConfigSet {
     }
     int *slotFor(const int *c, bool *found) {
         uint32_t mask = static_cast<uint32_t>(indexCapacity - 1);
-        size_t bytes = static_cast<size_t>(stride) * sizeof(int);
         for (uint32_t i = hash(c) & mask;; i = (i + 1) & mask) {
             int *slot = index + 2 * static_cast<size_t>(i);
             if (static_cast<unsigned>(slot[0]) != stamp) {
                 *found = false;
                 return slot;
             }
-            if (std::memcmp(at(slot[1]), c, bytes) == 0) {
+            if (same(slot[1], c)) {
                 *found = true;
                 return slot;
             }
         }
     }
-    bool reindex() {
-        int cap = indexCapacity ? indexCapacity * 2 : 64;
-        if (cap <= 0 || cap > (INT_MAX >> 2)) return false;
-        int *fresh = allocN<int>(static_cast<size_t>(cap) * 2);
-        if (!fresh) return false;
-        std::memset(fresh, 0, static_cast<size_t>(cap) * 2 * sizeof(int));
-        if (index) xmlFree(index);
-        index = fresh;
-        indexCapacity = cap;
-        stamp = 1;
-        for (int i = 0; i < count; i++) {
-            bool found;
-            int *slot = slotFor(at(i), &found);
-            slot[0] = 1;
-            slot[1] = i;
+    // Indexes every item under a new stamp, in a table of at least `want`
+    // slots; false when out of memory.
+    bool reindex(int want) {
+        if (want > indexCapacity) {
+            int cap = indexCapacity ? indexCapacity : 64;
+            while (cap < want) {
+                if (cap > (INT_MAX >> 3)) return false;
+                cap *= 2;
+            }
+            int *fresh = allocN<int>(static_cast<size_t>(cap) * 2);
+            if (!fresh) return false;
+            std::memset(fresh, 0, static_cast<size_t>(cap) * 2 * sizeof(int));
+            if (index) xmlFree(index);
+            index = fresh;
+            indexCapacity = cap;
+            stamp = 0;
         }
-        return true;
-    }
-    // Indexes the items again after they were moved.
-    void restamp() {
         if (++stamp == 0) {
             std::memset(index, 0, static_cast<size_t>(indexCapacity) * 2 * sizeof(int));
             stamp = 1;
@@ -278,29 +289,62 @@ struct ConfigSet {
             slot[0] = static_cast<int>(stamp);
             slot[1] = i;
         }
+        indexed = true;
+        return true;
     }
+    bool contains(const int *c) {
+        if (!indexed) {
+            for (int i = 0; i < count; i++)
+                if (same(i, c)) return true;
+            return false;
+        }
+        bool found;
+        slotFor(c, &found);
+        return found;
+    }
+    // Indexes the items again after they were moved.
+    bool restamp() { return count < kLinear ? (indexed = false, true) : reindex(0); }
     // Adds a copy of c unless present: 1 added, 0 present, -1 out of memory.
     int add(const int *c) {
-        if ((count + 1) * 2 > indexCapacity && !reindex()) return -1;
-        bool found;
-        int *slot = slotFor(c, &found);
-        if (found) return 0;
+        int *slot = nullptr;
+        if (!indexed) {
+            for (int i = 0; i < count; i++)
+                if (same(i, c)) return 0;
+            if (count + 1 >= kLinear && !reindex(4 * kLinear)) return -1;
+        } else if ((count + 1) * 2 > indexCapacity && !reindex(indexCapacity * 2)) {
+            return -1;
+        }
+        if (indexed) {
+            bool found;
+            slot = slotFor(c, &found);
+            if (found) return 0;
+        }
         if (count == capacity) {
             int cap = capacity ? capacity * 2 : 16;
             if (cap <= capacity || static_cast<size_t>(cap) > SIZE_MAX / sizeof(int) / static_cast<size_t>(stride))
                 return -1;
-            void *p = xmlRealloc(items, static_cast<size_t>(cap) * static_cast<size_t>(stride) * sizeof(int));
+            size_t bytes = static_cast<size_t>(cap) * static_cast<size_t>(stride) * sizeof(int);
+            void *p;
+            if (items == local) {
+                p = xmlMalloc(bytes);
+                if (p) std::memcpy(p, local, static_cast<size_t>(count) * static_cast<size_t>(stride) * sizeof(int));
+            } else {
+                p = xmlRealloc(items, bytes);
+            }
             if (!p) return -1;
             items = static_cast<int *>(p);
             capacity = cap;
         }
-        slot[0] = static_cast<int>(stamp);
-        slot[1] = count;
+        if (slot) {
+            slot[0] = static_cast<int>(stamp);
+            slot[1] = count;
+        }
         std::memcpy(at(count), c, static_cast<size_t>(stride) * sizeof(int));
         count++;
         return 1;
     }
 };
+
 
 // Result codes of a simulation step besides 0 (went on) and 1 (accepted).
 constexpr int kStepMemory = -5, kStepEpsilon = -2, kStepCheck = -4, kStepBudget = -1;
@@ -311,32 +355,31 @@ constexpr int kStepMemory = -5, kStepEpsilon = -2, kStepCheck = -4, kStepBudget 
 struct Simulation {
     const xmlRegexp *re = nullptr;
     int nc = 0;
-    ConfigSet cur, next;
+    ConfigSet sets[2];
+    ConfigSet *cur = &sets[0], *next = &sets[1];
     int *scratch = nullptr;
     long long work = 0, budget = 0;
     // Per counter: where its value lives (itself, or the first counter of
-    // its group) and, for that one, the cap and whether the counter is
-    // only capped; the list of capped-only counters that hold values.
-    int *lead = nullptr, *cap = nullptr, *capOnly = nullptr, *capped = nullptr;
+    // its group) and, for that one, the cap, whether the counter is only
+    // capped and its floor; the list of counters that hold values.
+    const int *lead = nullptr, *cap = nullptr, *capOnly = nullptr, *capped = nullptr;
+    const int *floor = nullptr;
     int cappedCount = 0;
     unsigned char *dead = nullptr;
     int deadCapacity = 0;
+    static constexpr int kLocalScratch = 16;
+    int localScratch[kLocalScratch];
 
     bool init(const xmlRegexp *r);
     void release() {
-        cur.release();
-        next.release();
-        if (scratch) xmlFree(scratch);
-        if (lead) xmlFree(lead);
+        sets[0].release();
+        sets[1].release();
+        if (scratch && scratch != localScratch) xmlFree(scratch);
         if (dead) xmlFree(dead);
-        scratch = lead = nullptr;
+        scratch = nullptr;
         dead = nullptr;
     }
-    void swap() {
-        ConfigSet t = cur;
-        cur = next;
-        next = t;
-    }
+    void swap() { std::swap(cur, next); }
     xmlAutomataState *stateOf(const int *c) const { return re->states[c[0]]; }
     // Whether counter c may still be incremented with these counts.
     bool open(const int *counts, int c) const { return counts[lead[c]] < cap[lead[c]]; }
@@ -354,8 +397,7 @@ struct Simulation {
             if (cap[v] >= INT_MAX - 1) {
                 // Without an upper bound only the guard's minimum matters,
                 // and nothing reads a counter that is only capped.
-                int floor = capOnly[v] ? 0 : re->counters[v].min > 0 ? re->counters[v].min : 0;
-                if (counts[v] > floor) counts[v] = floor;
+                if (counts[v] > floor[v]) counts[v] = floor[v];
             }
         }
         if (t.count >= 0 && t.count < kCountAll) counts[t.count] = 0;
@@ -374,121 +416,152 @@ struct Simulation {
 
 // --- counter roles -----------------------------------------------------------
 //
-// A counter that only caps the transitions it counts (no guard reads it,
-// and no "all" exit of a state it counts on) gives more freedom the lower
-// it is: a configuration that differs from another of the same set only by
-// higher values of such counters can do nothing the other could not, so it
-// is dropped after each step.  That keeps a run of counted self-loops from
-// holding every mix of counter values.
+// Every test of a counter asks whether it is within its bounds (guards and
+// "all" exits) or below its maximum (before an increment), and a reset sets
+// it to zero whatever it was.  So once a counter is at or past its minimum,
+// a lower value can do everything a higher one can: a configuration that
+// differs from another of the same set only by a counter one higher, at or
+// past the minimum, is dropped after each step.  A counter that only caps
+// the transitions it counts (no guard reads it, and no "all" exit of a
+// state it counts on) has no minimum that matters, so the floor is zero.
+// That keeps runs of counted loops from holding every mix of values.
 //
-// Among those, parallel counters each count a single transition, and those
-// transitions differ in nothing else (same states, same string).  One of a
-// group can be taken exactly while the group's total is below the sum of
-// its maxima, and taking any of them adds one to the total, so the total is
-// all that tells such configurations apart: the group's first counter
-// holds it and the others stay at zero.
+// Among the capped-only counters, parallel ones each count a single
+// transition, and those transitions differ in nothing else (same states,
+// same string).  One of a group can be taken exactly while the group's
+// total is below the sum of its maxima, and taking any of them adds one to
+// the total, so the total is all that tells such configurations apart:
+// the group's first counter holds it and the others stay at zero.
 
 bool Simulation::init(const xmlRegexp *r) {
     re = r;
     nc = r->counterCount;
-    cur.stride = next.stride = 3 + nc;
-    scratch = allocN<int>(static_cast<size_t>(3 + nc));
-    if (!scratch) return false;
+    sets[0].init(3 + nc);
+    sets[1].init(3 + nc);
+    scratch = 3 + nc <= kLocalScratch ? localScratch : allocN<int>(static_cast<size_t>(3 + nc));
+    if (!scratch || (nc > 0 && !r->counterRoles)) return false;
     std::memset(scratch, 0, static_cast<size_t>(3 + nc) * sizeof(int));
     scratch[1] = -1;
     if (nc > 0) {
-        // lead, cap, capOnly, capped, and the transition each counts.
-        lead = allocN<int>(static_cast<size_t>(nc) * 5);
-        if (!lead) return false;
+        lead = r->counterRoles;
         cap = lead + nc;
         capOnly = lead + 2 * nc;
         capped = lead + 3 * nc;
-        int *use = lead + 4 * nc;  // state * 65536 + index; -1 none, -2 several
-        for (int c = 0; c < nc; c++) {
-            lead[c] = c;
-            cap[c] = r->counters[c].max;
-            capOnly[c] = 1;
-            use[c] = -1;
-        }
-        for (int i = 0; i < r->stateCount; i++) {
-            const xmlAutomataState *s = r->states[i];
-            if (!s) continue;
-            bool all = false;
-            for (int k = 0; k < s->transitionCount; k++) {
-                const Transition &t = s->transitions[k];
-                if (t.to < 0) continue;
-                if (t.count >= 0 && t.count < nc) capOnly[t.count] = 0;
-                if (t.count == kCountAll) all = true;
-                if (t.counter >= 0)
-                    use[t.counter] = use[t.counter] == -1 && i < 32768 && k < 65536 ? i * 65536 + k : -2;
-            }
-            for (int k = 0; all && k < s->transitionCount; k++)
-                if (s->transitions[k].counter >= 0) capOnly[s->transitions[k].counter] = 0;
-        }
-        auto transitionOf = [&](int c) -> const Transition * {
-            if (!capOnly[c] || use[c] < 0) return nullptr;
-            const Transition &t = r->states[use[c] / 65536]->transitions[use[c] % 65536];
-            return t.atom && t.atom->type == STRING && t.count < 0 ? &t : nullptr;
-        };
-        auto parallel = [&](int c, int d) {
-            const Transition *t = transitionOf(c), *u = transitionOf(d);
-            if (!t || !u || use[c] / 65536 != use[d] / 65536 || t->to != u->to) return false;
-            const Atom *x = t->atom, *y = u->atom;
-            return x->negated == y->negated &&
-                   (x->value == y->value || (x->value && y->value && xmlStrEqual(x->value, y->value)));
-        };
-        for (int c = 0; c < nc; c++) {
-            if (!capOnly[c] || lead[c] != c) continue;
-            capped[cappedCount++] = c;
-            if (!transitionOf(c)) continue;
-            for (int d = c + 1; d < nc; d++) {
-                if (lead[d] != d || !parallel(c, d)) continue;
-                lead[d] = c;
-                long long sum = static_cast<long long>(cap[c]) + r->counters[d].max;
-                cap[c] = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
-            }
-        }
+        floor = lead + 4 * nc;
+        cappedCount = r->cappedCount;
     }
-    return cur.add(scratch) >= 0;
+    return cur->add(scratch) >= 0;
 }
 
-// Drops from `next` every configuration that one with a capped-only counter
-// one lower dominates (see above); false when out of memory.
+bool analyzeGraph(xmlRegexp *r) {
+    long long size = 0;
+    for (int i = 0; i < r->stateCount; i++)
+        if (r->states[i]) size += 1 + r->states[i]->transitionCount;
+    r->workPerChar = static_cast<int>(std::clamp(4 * size, kMinWorkPerChar, kMaxWorkPerChar));
+    int nc = r->counterCount;
+    r->cappedCount = 0;
+    if (nc == 0) return true;
+    // lead, cap, capOnly, capped, and the transition each counts.
+    int *lead = allocN<int>(static_cast<size_t>(nc) * 5);
+    if (!lead) return false;
+    if (r->counterRoles) xmlFree(r->counterRoles);
+    r->counterRoles = lead;
+    int *cap = lead + nc, *capOnly = lead + 2 * nc, *capped = lead + 3 * nc;
+    int *use = lead + 4 * nc;  // state * 65536 + index; -1 none, -2 several
+    for (int c = 0; c < nc; c++) {
+        lead[c] = c;
+        cap[c] = r->counters[c].max;
+        capOnly[c] = 1;
+        use[c] = -1;
+    }
+    for (int i = 0; i < r->stateCount; i++) {
+        const xmlAutomataState *s = r->states[i];
+        if (!s) continue;
+        bool all = false;
+        for (int k = 0; k < s->transitionCount; k++) {
+            const Transition &t = s->transitions[k];
+            if (t.to < 0) continue;
+            if (t.count >= 0 && t.count < nc) capOnly[t.count] = 0;
+            if (t.count == kCountAll) all = true;
+            if (t.counter >= 0)
+                use[t.counter] = use[t.counter] == -1 && i < 32768 && k < 65536 ? i * 65536 + k : -2;
+        }
+        for (int k = 0; all && k < s->transitionCount; k++)
+            if (s->transitions[k].counter >= 0) capOnly[s->transitions[k].counter] = 0;
+    }
+    auto transitionOf = [&](int c) -> const Transition * {
+        if (!capOnly[c] || use[c] < 0) return nullptr;
+        const Transition &t = r->states[use[c] / 65536]->transitions[use[c] % 65536];
+        return t.atom && t.atom->type == STRING && t.count < 0 ? &t : nullptr;
+    };
+    auto parallel = [&](int c, int d) {
+        const Transition *t = transitionOf(c), *u = transitionOf(d);
+        if (!t || !u || use[c] / 65536 != use[d] / 65536 || t->to != u->to) return false;
+        const Atom *x = t->atom, *y = u->atom;
+        return x->negated == y->negated &&
+               (x->value == y->value || (x->value && y->value && xmlStrEqual(x->value, y->value)));
+    };
+    int n = 0;
+    for (int c = 0; c < nc; c++) {
+        if (lead[c] != c) continue;
+        capped[n++] = c;
+        if (!capOnly[c] || !transitionOf(c)) continue;
+        for (int d = c + 1; d < nc; d++) {
+            if (lead[d] != d || !parallel(c, d)) continue;
+            lead[d] = c;
+            long long sum = static_cast<long long>(cap[c]) + r->counters[d].max;
+            cap[c] = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+        }
+    }
+    r->cappedCount = n;
+    // The transitions are no longer needed: the same room holds each
+    // counter's floor, the value from which one lower dominates.
+    for (int c = 0; c < nc; c++) use[c] = capOnly[c] ? 0 : std::max(r->counters[c].min, 0);
+    return true;
+}
+
+// Drops from `next` every configuration that one with a counter one lower
+// dominates (see above); false when out of memory.
 bool Simulation::prune() {
-    if (cappedCount == 0 || next.count < 2) return true;
-    if (next.count > deadCapacity) {
-        int capacity = next.count * 2;
+    if (next->count < 2) return true;
+    if (next->count > deadCapacity) {
+        int capacity = next->count * 2;
         void *p = xmlRealloc(dead, static_cast<size_t>(capacity));
         if (!p) return false;
         dead = static_cast<unsigned char *>(p);
         deadCapacity = capacity;
     }
     int ndead = 0;
-    for (int i = 0; i < next.count; i++) {
+    for (int i = 0; i < next->count; i++) {
         dead[i] = 0;
-        std::memcpy(scratch, next.at(i), static_cast<size_t>(next.stride) * sizeof(int));
+        std::memcpy(scratch, next->at(i), static_cast<size_t>(next->stride) * sizeof(int));
+        // A repetition past its minimum is dominated by one a character
+        // shorter in the same way.
+        if (scratch[1] >= 0 && scratch[2] > 1 &&
+            scratch[2] > stateOf(scratch)->transitions[scratch[1]].atom->min) {
+            scratch[2]--;
+            dead[i] = next->contains(scratch);
+            scratch[2]++;
+        }
         for (int j = 0; j < cappedCount && !dead[i]; j++) {
             int *v = scratch + 3 + capped[j];
-            if (*v == 0) continue;
+            if (*v <= floor[capped[j]]) continue;
             --*v;
-            bool found;
-            next.slotFor(scratch, &found);
-            dead[i] = found;
+            dead[i] = next->contains(scratch);
             ++*v;
         }
         ndead += dead[i];
     }
     if (ndead == 0) return true;
     int kept = 0;
-    for (int i = 0; i < next.count; i++) {
+    for (int i = 0; i < next->count; i++) {
         if (dead[i]) continue;
         if (kept != i)
-            std::memcpy(next.at(kept), next.at(i), static_cast<size_t>(next.stride) * sizeof(int));
+            std::memcpy(next->at(kept), next->at(i), static_cast<size_t>(next->stride) * sizeof(int));
         kept++;
     }
-    next.count = kept;
-    next.restamp();
-    return true;
+    next->count = kept;
+    return next->restamp();
 }
 
 namespace {
@@ -509,81 +582,67 @@ bool allCountersInBounds(const xmlRegexp *re, const int *counts, const xmlAutoma
 
 // --- whole-string matching --------------------------------------------------
 
-// Adds to sim.cur every configuration reachable from entry i without
+// One step of entry i of sim.cur: the configurations it reaches without
 // consuming input (count-guarded moves, skipped optional atoms, the end of
-// a repetition); 1 when i is an accepting configuration at the end of the
+// a repetition) join sim.cur, which is being scanned, and those it reaches
+// by consuming cp join sim.next.  1 when i accepts at the end of the
 // input, 0, or a negative step code.
-int closeExec(Simulation &sim, int i, bool atEnd, int cp) {
+int stepExec(Simulation &sim, int i, bool atEnd, int cp) {
     const xmlRegexp *re = sim.re;
-    const int *c = sim.cur.at(i);
+    const int *c = sim.cur->at(i);
     xmlAutomataState *s = sim.stateOf(c);
     if (c[1] >= 0) {
         const Transition &t = s->transitions[c[1]];
+        const Atom *a = t.atom;
+        int reps = c[2];
         if (sim.spent(1)) return kStepBudget;
-        if (c[2] < t.atom->min) return 0;
-        std::memcpy(sim.scratch, c, static_cast<size_t>(sim.cur.stride) * sizeof(int));
-        sim.scratch[0] = t.to;
-        sim.scratch[1] = -1;
-        sim.scratch[2] = 0;
-        return sim.addTo(sim.cur);
+        if (reps >= a->min) {
+            std::memcpy(sim.scratch, c, static_cast<size_t>(sim.cur->stride) * sizeof(int));
+            sim.scratch[0] = t.to;
+            sim.scratch[1] = -1;
+            sim.scratch[2] = 0;
+            if (int r = sim.addTo(*sim.cur)) return r;
+        }
+        if (atEnd || reps >= a->max) return 0;
+        int m = checkCharAtom(a, cp);
+        if (m < 0) return kStepCheck;
+        if (m != 1) return 0;
+        std::memcpy(sim.scratch, sim.cur->at(i), static_cast<size_t>(sim.cur->stride) * sizeof(int));
+        if (a->max == INT_MAX && reps + 1 > a->min) reps = a->min - 1;
+        sim.scratch[2] = reps + 1;
+        return sim.addTo(*sim.next);
     }
     if (atEnd && s->kind == ST_FINAL) return 1;
     if (sim.spent(1 + s->transitionCount)) return kStepBudget;
     for (int k = 0; k < s->transitionCount; k++) {
         const Transition &t = s->transitions[k];
         if (t.to < 0) continue;
-        c = sim.cur.at(i);
+        const Atom *a = t.atom;
         if (t.count >= 0) {
+            c = sim.cur->at(i);
             if (t.count >= kCountAll || !counterInBounds(re, c + 3, t.count)) continue;
-        } else if (!t.atom) {
-            std::fprintf(stderr, "epsilon transition left at runtime\n");
-            return kStepEpsilon;
-        } else if (t.atom->min == 0 && t.atom->max > 0) {
-            // An optional bounded atom that does not match is passed over.
-            int m = atEnd ? 0 : checkCharAtom(t.atom, cp);
-            if (m < 0) return kStepCheck;
-            if (m == 1) continue;
-        } else {
+            if (!sim.move(c, t, t.to, -1, 0)) continue;
+            if (int r = sim.addTo(*sim.cur)) return r;
             continue;
         }
-        if (!sim.move(c, t, t.to, -1, 0)) continue;
-        if (int r = sim.addTo(sim.cur)) return r;
-    }
-    return 0;
-}
-
-// Adds to sim.next the configurations entry i reaches by consuming cp.
-int consumeExec(Simulation &sim, int i, int cp) {
-    const int *c = sim.cur.at(i);
-    xmlAutomataState *s = sim.stateOf(c);
-    if (c[1] >= 0) {
-        const Transition &t = s->transitions[c[1]];
-        const Atom *a = t.atom;
-        if (sim.spent(1)) return kStepBudget;
-        if (c[2] >= a->max) return 0;
-        int m = checkCharAtom(a, cp);
+        if (!a) {
+            std::fprintf(stderr, "epsilon transition left at runtime\n");
+            return kStepEpsilon;
+        }
+        int m = atEnd ? 0 : checkCharAtom(a, cp);
         if (m < 0) return kStepCheck;
-        if (m != 1) return 0;
-        std::memcpy(sim.scratch, c, static_cast<size_t>(sim.cur.stride) * sizeof(int));
-        int reps = c[2] + 1;
-        if (a->max == INT_MAX && reps > a->min) reps = a->min;
-        sim.scratch[2] = reps;
-        return sim.addTo(sim.next);
-    }
-    if (sim.spent(s->transitionCount)) return kStepBudget;
-    for (int k = 0; k < s->transitionCount; k++) {
-        const Transition &t = s->transitions[k];
-        const Atom *a = t.atom;
-        if (t.to < 0 || t.count >= 0 || !a) continue;
-        int m = checkCharAtom(a, cp);
-        if (m < 0) return kStepCheck;
-        if (m != 1) continue;
-        c = sim.cur.at(i);
+        c = sim.cur->at(i);
+        if (m != 1) {
+            // An optional bounded atom that does not match is passed over.
+            if (a->min != 0 || a->max <= 0 || !sim.move(c, t, t.to, -1, 0)) continue;
+            if (int r = sim.addTo(*sim.cur)) return r;
+            continue;
+        }
         bool ok = a->max > 1 || a->min > 1
                       ? sim.move(c, t, s->number, k, 1)  // a bounded repetition begins
                       : sim.move(c, t, t.to, -1, 0);
         if (!ok) continue;
-        if (int r = sim.addTo(sim.next)) return r;
+        if (int r = sim.addTo(*sim.next)) return r;
     }
     return 0;
 }
@@ -595,30 +654,26 @@ int execGraph(xmlRegexp *re, const xmlChar *value) {
         memoryError(nullptr, "running regexp");
         return -1;
     }
-    sim.budget = kBaseWork + workPerChar(re) * static_cast<long long>(std::strlen(reinterpret_cast<const char *>(value)));
+    sim.budget = kBaseWork + static_cast<long long>(re->workPerChar) *
+                                 static_cast<long long>(std::strlen(reinterpret_cast<const char *>(value)));
     const xmlChar *p = value;
     for (;;) {
         bool atEnd = *p == 0;
         int len = 0, cp = atEnd ? 0 : decodeUtf8(p, &len);
+        sim.next->clear();
         // The set grows while it is scanned: moves without input append.
-        for (int i = 0; i < sim.cur.count; i++) {
-            int r = closeExec(sim, i, atEnd, cp);
+        for (int i = 0; i < sim.cur->count; i++) {
+            int r = stepExec(sim, i, atEnd, cp);
             if (r == 1) return 1;
             if (r == kStepMemory) memoryError(nullptr, "running regexp");
             if (r < 0) return r == kStepMemory || r == kStepBudget ? -1 : r;
         }
         if (atEnd) return 0;
-        sim.next.clear();
-        for (int i = 0; i < sim.cur.count; i++) {
-            int r = consumeExec(sim, i, cp);
-            if (r == kStepMemory) memoryError(nullptr, "running regexp");
-            if (r < 0) return r == kStepMemory || r == kStepBudget ? -1 : r;
-        }
         if (!sim.prune()) {
             memoryError(nullptr, "running regexp");
             return -1;
         }
-        if (sim.next.count == 0) return 0;
+        if (sim.next->count == 0) return 0;
         sim.swap();
         p += len;
     }
@@ -643,17 +698,17 @@ void recordError(xmlRegExecCtxt *exec, xmlAutomataState *state, const xmlChar *v
 // count-guarded moves, "all" exits (and, at the end of input, lax ones).
 int closePush(Simulation &sim, int i, bool atEnd) {
     const xmlRegexp *re = sim.re;
-    xmlAutomataState *s = sim.stateOf(sim.cur.at(i));
+    xmlAutomataState *s = sim.stateOf(sim.cur->at(i));
     if (sim.spent(1 + s->transitionCount)) return kStepBudget;
     for (int k = 0; k < s->transitionCount; k++) {
         const Transition &t = s->transitions[k];
         if (t.to < 0 || t.count < 0 || (t.atom && t.count < kCountAll)) continue;
-        const int *c = sim.cur.at(i);
+        const int *c = sim.cur->at(i);
         bool possible = t.count == kCountAllLax ? atEnd
                         : t.count == kCountAll  ? allCountersInBounds(re, c + 3, s)
                                                 : counterInBounds(re, c + 3, t.count);
         if (!possible || !sim.move(c, t, t.to, -1, 0)) continue;
-        if (int r = sim.addTo(sim.cur)) return r;
+        if (int r = sim.addTo(*sim.cur)) return r;
     }
     return 0;
 }
@@ -662,13 +717,13 @@ int closePush(Simulation &sim, int i, bool atEnd) {
 int consumePush(xmlRegExecCtxt *exec, Simulation &sim, int i, const xmlChar *value, void *data,
                 int compound) {
     const xmlRegexp *re = sim.re;
-    xmlAutomataState *s = sim.stateOf(sim.cur.at(i));
+    xmlAutomataState *s = sim.stateOf(sim.cur->at(i));
     if (sim.spent(s->transitionCount)) return kStepBudget;
     for (int k = 0; k < s->transitionCount; k++) {
         const Transition &t = s->transitions[k];
         Atom *a = t.atom;
         if (t.to < 0 || !a) continue;
-        const int *c = sim.cur.at(i);
+        const int *c = sim.cur->at(i);
         bool possible;
         if (t.count >= kCountAll) {
             continue;
@@ -684,7 +739,7 @@ int consumePush(xmlRegExecCtxt *exec, Simulation &sim, int i, const xmlChar *val
         if (exec->callback && data)
             exec->callback(static_cast<xmlRegExecCtxtPtr>(exec->callbackData), value, a->data, data);
         if (re->states[t.to]->kind == ST_SINK) recordError(exec, s, value, c + 3);
-        if (int r = sim.addTo(sim.next)) return r;
+        if (int r = sim.addTo(*sim.next)) return r;
     }
     return 0;
 }
@@ -692,8 +747,8 @@ int consumePush(xmlRegExecCtxt *exec, Simulation &sim, int i, const xmlChar *val
 // The context's state and counts show the first configuration of the set:
 // the one the value lists describe.
 void showFirst(xmlRegExecCtxt *exec, Simulation &sim) {
-    if (sim.cur.count > 1) exec->determinist = 0;
-    const int *c = sim.cur.at(0);
+    if (sim.cur->count > 1) exec->determinist = 0;
+    const int *c = sim.cur->at(0);
     exec->state = sim.stateOf(c);
     if (sim.nc > 0 && exec->counts)
         std::memcpy(exec->counts, c + 3, static_cast<size_t>(sim.nc) * sizeof(int));
@@ -701,7 +756,7 @@ void showFirst(xmlRegExecCtxt *exec, Simulation &sim) {
 
 int failPush(xmlRegExecCtxt *exec, Simulation &sim, const xmlChar *value, int r) {
     if (r == kStepMemory) memoryError(nullptr, "running regexp");
-    const int *c = sim.cur.count > 0 ? sim.cur.at(0) : nullptr;
+    const int *c = sim.cur->count > 0 ? sim.cur->at(0) : nullptr;
     if (c) recordError(exec, sim.stateOf(c), value, c + 3);
     exec->status = r == kStepMemory ? -5 : -1;
     return exec->status;
@@ -709,7 +764,8 @@ int failPush(xmlRegExecCtxt *exec, Simulation &sim, const xmlChar *value, int r)
 
 int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
     if (!exec->sim) {
-        auto *sim = allocZeroed<Simulation>();
+        void *mem = xmlMalloc(sizeof(Simulation));
+        Simulation *sim = mem ? new (mem) Simulation() : nullptr;
         if (!sim || !sim->init(exec->regexp)) {
             if (sim) {
                 sim->release();
@@ -725,34 +781,34 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
     sim.work = 0;
     sim.budget = kBaseWork;
     if (!value) {
-        for (int i = 0; i < sim.cur.count; i++)
-            if (sim.stateOf(sim.cur.at(i))->kind == ST_FINAL) return 1;
-        sim.next.clear();
-        for (int i = 0; i < sim.cur.count; i++) {
+        for (int i = 0; i < sim.cur->count; i++)
+            if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
+        sim.next->clear();
+        for (int i = 0; i < sim.cur->count; i++) {
             if (int r = closePush(sim, i, true)) return failPush(exec, sim, value, r);
-            if (sim.stateOf(sim.cur.at(i))->kind == ST_FINAL) {
-                std::memcpy(sim.scratch, sim.cur.at(i), static_cast<size_t>(sim.cur.stride) * sizeof(int));
-                if (int r = sim.addTo(sim.next)) return failPush(exec, sim, value, r);
+            if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) {
+                std::memcpy(sim.scratch, sim.cur->at(i), static_cast<size_t>(sim.cur->stride) * sizeof(int));
+                if (int r = sim.addTo(*sim.next)) return failPush(exec, sim, value, r);
             }
         }
-        if (sim.next.count == 0) return failPush(exec, sim, value, kStepBudget);
+        if (sim.next->count == 0) return failPush(exec, sim, value, kStepBudget);
         // Values pushed after the end go on from where it was accepted.
         sim.swap();
         showFirst(exec, sim);
         return 1;
     }
-    for (int i = 0; i < sim.cur.count; i++)
+    for (int i = 0; i < sim.cur->count; i++)
         if (int r = closePush(sim, i, false)) return failPush(exec, sim, value, r);
-    sim.next.clear();
-    for (int i = 0; i < sim.cur.count; i++)
+    sim.next->clear();
+    for (int i = 0; i < sim.cur->count; i++)
         if (int r = consumePush(exec, sim, i, value, data, compound))
             return failPush(exec, sim, value, r);
     if (!sim.prune()) return failPush(exec, sim, value, kStepMemory);
-    if (sim.next.count == 0) return failPush(exec, sim, value, kStepBudget);
+    if (sim.next->count == 0) return failPush(exec, sim, value, kStepBudget);
     sim.swap();
     showFirst(exec, sim);
-    for (int i = 0; i < sim.cur.count; i++)
-        if (sim.stateOf(sim.cur.at(i))->kind == ST_FINAL) return 1;
+    for (int i = 0; i < sim.cur->count; i++)
+        if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
     return 0;
 }
 
