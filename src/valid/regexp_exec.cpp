@@ -192,10 +192,10 @@ namespace {
 }  // namespace
 
 // The budget, in configurations and transitions examined: a base per run
-// or push, and for whole strings an allowance per character that grows
+// or push context, and an allowance per character or value that grows
 // with the automaton (every state live at once, each of its transitions
 // examined and taken, with room to spare) within fixed bounds.
-constexpr long long kBaseWork = 4LL << 20;
+constexpr long long kBaseWork = 1LL << 20;
 constexpr long long kMinWorkPerChar = 16, kMaxWorkPerChar = 128;
 
 
@@ -411,7 +411,7 @@ struct Simulation {
         return set.add(scratch) < 0 ? kStepMemory : 0;
     }
     bool spent(long long n) { return (work += n) > budget; }
-    bool prune();
+    int prune();
 };
 
 // --- counter roles -----------------------------------------------------------
@@ -521,13 +521,14 @@ bool analyzeGraph(xmlRegexp *r) {
 }
 
 // Drops from `next` every configuration that one with a counter one lower
-// dominates (see above); false when out of memory.
-bool Simulation::prune() {
-    if (next->count < 2) return true;
+// dominates (see above); 0, or a negative step code.
+int Simulation::prune() {
+    if (next->count < 2) return 0;
+    if (spent(static_cast<long long>(next->count) * (2 + cappedCount))) return kStepBudget;
     if (next->count > deadCapacity) {
         int capacity = next->count * 2;
         void *p = xmlRealloc(dead, static_cast<size_t>(capacity));
-        if (!p) return false;
+        if (!p) return kStepMemory;
         dead = static_cast<unsigned char *>(p);
         deadCapacity = capacity;
     }
@@ -552,7 +553,7 @@ bool Simulation::prune() {
         }
         ndead += dead[i];
     }
-    if (ndead == 0) return true;
+    if (ndead == 0) return 0;
     int kept = 0;
     for (int i = 0; i < next->count; i++) {
         if (dead[i]) continue;
@@ -561,7 +562,7 @@ bool Simulation::prune() {
         kept++;
     }
     next->count = kept;
-    return next->restamp();
+    return next->restamp() ? 0 : kStepMemory;
 }
 
 namespace {
@@ -669,8 +670,8 @@ int execGraph(xmlRegexp *re, const xmlChar *value) {
             if (r < 0) return r == kStepMemory || r == kStepBudget ? -1 : r;
         }
         if (atEnd) return 0;
-        if (!sim.prune()) {
-            memoryError(nullptr, "running regexp");
+        if (int r = sim.prune()) {
+            if (r == kStepMemory) memoryError(nullptr, "running regexp");
             return -1;
         }
         if (sim.next->count == 0) return 0;
@@ -777,9 +778,11 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
         }
         exec->sim = sim;
     }
+    // The budget runs over the context's life: a base, and an allowance
+    // for each value pushed.
     Simulation &sim = *exec->sim;
-    sim.work = 0;
-    sim.budget = kBaseWork;
+    if (sim.budget == 0) sim.budget = kBaseWork;
+    sim.budget += exec->regexp->workPerChar;
     if (!value) {
         for (int i = 0; i < sim.cur->count; i++)
             if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
@@ -803,7 +806,7 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
     for (int i = 0; i < sim.cur->count; i++)
         if (int r = consumePush(exec, sim, i, value, data, compound))
             return failPush(exec, sim, value, r);
-    if (!sim.prune()) return failPush(exec, sim, value, kStepMemory);
+    if (int r = sim.prune()) return failPush(exec, sim, value, r);
     if (sim.next->count == 0) return failPush(exec, sim, value, kStepBudget);
     sim.swap();
     showFirst(exec, sim);
