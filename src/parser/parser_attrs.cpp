@@ -609,8 +609,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
                     if (!ctxt->nsStack[j]) declared = true;
                 const xmlChar *inScope = nsLookup(ctxt, nullptr);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
-                    if (nsPush(ctxt, nullptr, value) > 0) nbNs++;
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
+                    nsPush(ctxt, nullptr, value) > 0) {
+                    nbNs++;
+                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
+                }
                 continue;
             }
             if (apfx == ctxt->nameXmlns) {
@@ -618,8 +621,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
                     if (ctxt->nsStack[j] == aname) declared = true;
                 const xmlChar *inScope = nsLookup(ctxt, aname);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
-                    if (nsPush(ctxt, aname, value) > 0) nbNs++;
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
+                    nsPush(ctxt, aname, value) > 0) {
+                    nbNs++;
+                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
+                }
                 continue;
             }
             bool present = false;
@@ -637,6 +643,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             ctxt->attributeArray[nbatts++] = value;
             ctxt->attributeArray[nbatts++] = d[3];
             nbdef++;
+            if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
             if (d[4] && ctxt->document && ctxt->document->standalone == 1)
                 xmlValidityErr(ctxt, 538 /* standalone default */,
                                "standalone: attribute %s on %s defaulted from external subset\n",

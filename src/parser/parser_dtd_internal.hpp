@@ -60,6 +60,11 @@ void parseConditionalSections(xmlParserCtxtPtr ctxt);
 // text; either may be 0.
 int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement);
 
+// Counts n bytes of an attribute default copied into a start tag with the
+// substituted text: a long default over many short tags amplifies like an
+// entity.  True when the document is rejected (reported, parser halted).
+bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n);
+
 // Looks up a general entity the way references do (getEntity, the
 // predefined entities with the old SAX option, then the builder's
 // lookup when the user data is the context).

@@ -17,6 +17,8 @@
 #include <ostrel/tree.h>
 #include <ostrel/valid.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "core/util.hpp"
@@ -31,6 +33,31 @@ constexpr unsigned long kMaxReplacement = 10000000;
 constexpr unsigned long kFactor = 10;
 constexpr unsigned long kMaxRefsInDtd = 10000;
 constexpr int kCountCap = 0x3FFFFFFF;
+
+// With XML_PARSE_HUGE the same checks run with wider bounds, never none: a
+// factor of 100 over the document, and only past 128 MiB of bytes copied
+// or decoded, or past 8 M references expanded (each writes at least a
+// byte, usually several, and counting them stops a nested expansion long
+// before its bytes are written).  A large trusted document passes however
+// much it expands below a hundredfold; a small hostile one still ends,
+// with its expansion bounded by about those activation sizes.
+constexpr unsigned long kHugeFactor = 100;
+constexpr unsigned long kHugeActivation = 1UL << 27;
+constexpr unsigned long kHugeCountActivation = 1UL << 23;
+
+struct Bounds {
+    unsigned long factor, minReplacement, minSize, minCount, minRefCount, maxRefsInDtd;
+};
+
+Bounds boundsFor(const xmlParserCtxt *ctxt) {
+    // References left as references in content cost nothing per use:
+    // without substitution the huge option counts them only while a value
+    // is decoded.
+    if (isHuge(ctxt))
+        return {kHugeFactor, kHugeActivation, kHugeActivation, kHugeCountActivation,
+                ctxt->substituteEntities ? kHugeCountActivation : ULONG_MAX, kHugeCountActivation};
+    return {kFactor, kMaxReplacement, kMinCheckedSize, 0, 0, kMaxRefsInDtd};
+}
 
 // Bytes of the outermost document read so far, over the whole input stack.
 unsigned long documentBytes(const xmlParserCtxt *ctxt) {
@@ -63,11 +90,12 @@ bool containsLt(const xmlChar *s) { return s && xmlStrchr(s, '<') != nullptr; }
 // read.  Tested whenever the count crosses a multiple of 1024, since a
 // count that grows by more than one may step over every multiple.
 bool dtdCheck(xmlParserCtxtPtr ctxt, unsigned long before) {
-    if (isHuge(ctxt) || ctxt->state != XML_PARSER_DTD) return false;
+    if (ctxt->state != XML_PARSER_DTD) return false;
+    Bounds b = boundsFor(ctxt);
     unsigned long now = ctxt->entityCount;
-    if (now <= kMaxRefsInDtd || now / 1024 == before / 1024) return false;
+    if (now <= b.maxRefsInDtd || now / 1024 == before / 1024) return false;
     unsigned long bytes = documentBytes(ctxt) + ctxt->entityBytes;
-    if (ctxt->inputCount == 0 || bytes * kFactor < now) {
+    if (ctxt->inputCount == 0 || bytes * b.factor < now) {
         rejectLoop(ctxt);
         haltParser(ctxt);
         return true;
@@ -286,7 +314,8 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
 // --- the accounting check -----------------------------------------------------------
 
 int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement) {
-    if (!ctxt || isHuge(ctxt)) return 0;
+    if (!ctxt) return 0;
+    Bounds b = boundsFor(ctxt);
     if (ctxt->lastError.code == XML_ERR_ENTITY_LOOP) return 1;
     if (ent && ent->entityType != XML_ENT_PREDEFINED && ent->content && ent->expansionCount == 0 &&
         ctxt->lastErrorCode != XML_ERR_ENTITY_LOOP) {
@@ -304,26 +333,40 @@ int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t rep
         ent->expansionCount = expansionWord(ctxt->entityCount - before, containsLt(rep));
         xmlFree(rep);
     }
-    unsigned long t = kFactor * (documentBytes(ctxt) + ctxt->entityBytes);
+    unsigned long t = b.factor * (documentBytes(ctxt) + ctxt->entityBytes);
+    unsigned long counted = std::max(t, b.minCount);
+    unsigned long refCounted = std::max(t, b.minRefCount);
     bool reject;
     if (replacement) {
-        if (replacement < kMaxReplacement) return 0;
+        if (replacement < b.minReplacement) return 0;
         reject = replacement >= t;
     } else if (size) {
-        if (size < kMinCheckedSize) return 0;
-        reject = size >= t || 3 * ctxt->entityCount >= t;
+        if (size < std::min(b.minSize, b.minCount + kMinCheckedSize)) return 0;
+        reject = (size >= t && size >= b.minSize) || 3 * ctxt->entityCount >= counted;
     } else if (ent) {
-        reject = 3 * static_cast<unsigned long>(ent->expansionCount / 2) >= t;
+        reject = 3 * static_cast<unsigned long>(ent->expansionCount / 2) >= refCounted;
     } else {
         reject = (ctxt->lastErrorCode == XML_ERR_UNDECLARED_ENTITY ||
                   ctxt->lastErrorCode == XML_WAR_UNDECLARED_ENTITY) &&
-                 ctxt->entityCount > kMaxRefsInDtd;
+                 ctxt->entityCount > b.maxRefsInDtd;
     }
     if (reject) {
         rejectLoop(ctxt);
         return 1;
     }
     return 0;
+}
+
+bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n) {
+    // The tree keeps defaults only with XML_PARSE_DTDATTR; other SAX
+    // consumers always receive them.
+    if (!(ctxt->options & XML_PARSE_DTDATTR) &&
+        !(ctxt->saxHandler && ctxt->saxHandler->startElementNs != xmlSAX2StartElementNs))
+        return false;
+    ctxt->entityCopyBytes += static_cast<unsigned long>(n);
+    if (!entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
+    haltParser(ctxt);
+    return true;
 }
 
 xmlEntityPtr lookupEntity(xmlParserCtxtPtr ctxt, const xmlChar *name) {

@@ -261,6 +261,52 @@ TEST_P(HostileTable, EndsAsExpectedWithinBounds) {
 INSTANTIATE_TEST_SUITE_P(Reliability, HostileTable, ::testing::ValuesIn(kHostile),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// --- options that widen what the parser accepts ------------------------------
+//
+// The huge option raises the bounds of the amplification checks but never
+// lifts them; attribute defaults copied into every start tag count with the
+// substituted text.
+
+// An attribute-list default of `size` bytes (built from an entity when
+// `viaEntity`) on each of `tags` empty elements.
+std::string defaulted(const char *attr, size_t size, size_t tags, bool viaEntity) {
+    std::string decl = viaEntity ? "<!ENTITY b \"" + std::string(size / 10, 'x') + "\">" : "";
+    std::string value = viaEntity ? repeat("&b;", 10) : std::string(size, 'x');
+    return "<!DOCTYPE r [" + decl + "<!ATTLIST e " + attr + " CDATA \"" + value + "\">]>\n<r>" +
+           repeat("<e/>", tags) + "</r>";
+}
+
+constexpr int kHuge = XML_PARSE_HUGE;
+constexpr int kDefaults = XML_PARSE_DTDATTR;
+
+const Hostile kHostileOptions[] = {
+    {"BillionLaughsHuge", [] { return laughs(false); }, nullptr, kNoEnt | kHuge, Feed::Memory,
+     P, XML_ERR_ENTITY_LOOP, 5, 64},
+    {"BillionLaughsHugePush", [] { return laughs(false); }, nullptr, kNoEnt | kHuge, Feed::Push,
+     P, XML_ERR_ENTITY_LOOP, 5, 64},
+    {"BillionLaughsInAttributeHuge", [] { return laughs(true); }, nullptr, kNoEnt | kHuge,
+     Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 64},
+    // Each declaration expands the one before in full: the huge bounds let
+    // one grow to a few hundred megabytes before the factor stops it.
+    {"ParameterLaughsHuge", [] { return std::string(kWithSubset); }, peLaughsSubset,
+     kLoad | kHuge, Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 512},
+    // 120 KB of tags, each given 10 KB: 300 MB of attribute text unchecked.
+    {"DefaultedAttributes", [] { return defaulted("a", 10000, 30000, false); }, nullptr, kDefaults,
+     Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 64},
+    {"DefaultedAttributesPush", [] { return defaulted("a", 10000, 30000, false); }, nullptr,
+     kDefaults, Feed::Push, P, XML_ERR_ENTITY_LOOP, 5, 64},
+    {"DefaultedAttributesFromEntities", [] { return defaulted("a", 10000, 30000, true); }, nullptr,
+     kDefaults | kNoEnt, Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 64},
+    {"DefaultedNamespaces", [] { return defaulted("xmlns:p", 10000, 30000, false); }, nullptr,
+     kDefaults, Feed::Memory, P, XML_ERR_ENTITY_LOOP, 5, 64},
+    // Without the option the tree keeps no defaults: nothing is copied.
+    {"DefaultedAttributesNotKept", [] { return defaulted("a", 10000, 30000, false); }, nullptr, 0,
+     Feed::Memory, 0, 0, 10, 64},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, HostileTable, ::testing::ValuesIn(kHostileOptions),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // An entity substituted into an attribute value brings its own references
 // expanded, and an unsubstituted one is still measured.
 TEST(HostileEntities, AttributeValuesExpandNestedEntities) {
