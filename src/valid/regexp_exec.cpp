@@ -197,6 +197,7 @@ namespace {
 // examined and taken, with room to spare) within fixed bounds.
 constexpr long long kBaseWork = 1LL << 20;
 constexpr long long kMinWorkPerChar = 16, kMaxWorkPerChar = 128;
+constexpr int kMaxWorkPerValue = 32;  // content models: few live paths
 
 
 // A set of configurations in insertion order.  Small sets (the usual case:
@@ -782,7 +783,7 @@ int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compou
     // for each value pushed.
     Simulation &sim = *exec->sim;
     if (sim.budget == 0) sim.budget = kBaseWork;
-    sim.budget += exec->regexp->workPerChar;
+    sim.budget += std::min(exec->regexp->workPerChar, kMaxWorkPerValue);
     if (!value) {
         for (int i = 0; i < sim.cur->count; i++)
             if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
