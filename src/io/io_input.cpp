@@ -234,7 +234,20 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
         if (res > len) res = len;
         if (in->compressed == -1 && read == xzRead)
             in->compressed = __ostrel2_xzcompressed(in->context);
-        if (res == 0) return 0;
+        if (res == 0) {
+            // At the end, what the encoder still holds either decodes now
+            // or never will.
+            if (in->encoder && in->raw && xmlBufUse(in->raw) > 0) {
+                int n = decodeRaw(in);
+                if (n != 0) return n;
+            }
+            if (in->encoder && enc::charEncInputEnd(view(in)) < 0) {
+                __xmlIOErr(XML_DOMAIN_IO, kErrEncoder, nullptr);
+                in->error = kErrEncoder;
+                return -1;
+            }
+            return 0;
+        }
         if (xmlBufAddLen(target, static_cast<size_t>(res)) < 0) {
             in->error = kErrUnknown;
             return -1;

@@ -30,6 +30,33 @@ OSTREL_WEAK xmlChar *catalogResolveURI(const xmlChar *) { return nullptr; }
 }  // namespace ostrel::seam
 
 namespace ostrel::io {
+
+const char *quoteIdentifier(const char *id, char *out) {
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t o = 0, i = 0;
+    for (; id && id[i] && i < 40; i++) {
+        auto c = static_cast<unsigned char>(id[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out[o++] = static_cast<char>(c);
+        } else {
+            out[o++] = '\\';
+            out[o++] = 'x';
+            out[o++] = kHex[c >> 4];
+            out[o++] = kHex[c & 15];
+        }
+    }
+    if (id && id[i]) {
+        std::memcpy(out + o, "...", 3);
+        o += 3;
+    }
+    out[o] = 0;
+    return out;
+}
+
+bool isNetworkName(const char *name) {
+    return name && (startsWithNoCase(name, "http://") || startsWithNoCase(name, "ftp://"));
+}
+
 namespace {
 
 enum CatalogAllow { kAllowNone = 0, kAllowGlobal = 1, kAllowDocument = 2, kAllowAll = 3 };
@@ -120,9 +147,9 @@ xmlParserInputPtr xmlNoNetExternalEntityLoader(const char *URL, const char *ID,
                                                xmlParserCtxtPtr ctxt) {
     xmlChar *resolved = resolveFromCatalog(URL, ID, ctxt);
     const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : URL;
-    if (resource &&
-        (startsWithNoCase(resource, "ftp://") || startsWithNoCase(resource, "http://"))) {
-        __xmlIOErr(XML_DOMAIN_IO, kErrNetworkAttempt, resource);
+    if (isNetworkName(resource)) {
+        char quoted[kQuotedIdSize];
+        __xmlIOErr(XML_DOMAIN_IO, kErrNetworkAttempt, quoteIdentifier(resource, quoted));
         if (resolved) xmlFree(resolved);
         return nullptr;
     }
