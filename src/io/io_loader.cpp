@@ -6,6 +6,8 @@
 #include <ostrel/parser.h>
 #include <ostrel/uri.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/error.hpp"
@@ -96,6 +98,17 @@ xmlChar *resolveFromCatalog(const char *url, const char *id, xmlParserCtxtPtr ct
     return resource;
 }
 
+// Whether a resource an open document refers to (an entity, a DTD) is a
+// device: /dev/zero and its kind never end, and their bytes are no text
+// (a NUL would even read as the end of the input).  The document itself
+// may still come from a terminal or a pipe.
+bool isEndlessDevice(xmlParserCtxtPtr ctxt, const char *resource) {
+    if (!ctxt || ctxt->inputCount == 0 || isNetworkName(resource)) return false;
+    struct stat st;
+    if (stat(stripFileScheme(resource, false), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
 xmlParserInputPtr defaultLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt) {
     if (ctxt && (ctxt->options & kParseNoNet)) {
         ctxt->options &= ~kParseNoNet;
@@ -107,6 +120,11 @@ xmlParserInputPtr defaultLoader(const char *url, const char *id, xmlParserCtxtPt
     const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : url;
     if (!resource) {
         __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", id ? id : "NULL");
+        return nullptr;
+    }
+    if (isEndlessDevice(ctxt, resource)) {
+        __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", resource);
+        if (resolved) xmlFree(resolved);
         return nullptr;
     }
     xmlParserInputPtr ret = seam::newInputFromFile(ctxt, resource);

@@ -12,6 +12,7 @@
 // being read, so that nesting cannot make them smaller.
 #include <ostrel/dict.h>
 #include <ostrel/entities.h>
+#include <ostrel/hash.h>
 #include <ostrel/io.h>
 #include <ostrel/sax2.h>
 #include <ostrel/tree.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 
 #include "core/util.hpp"
+#include "io/io.hpp"
 #include "parser/parser_dtd_internal.hpp"
 #include "text/chars.hpp"
 
@@ -355,6 +357,83 @@ int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t rep
         return 1;
     }
     return 0;
+}
+
+// --- identifiers built from other resources -----------------------------------------
+
+namespace {
+
+struct ContentSearch {
+    const xmlChar *content;
+    xmlEntityPtr found;
+};
+
+void matchContent(void *payload, void *data, const xmlChar *) {
+    auto *search = static_cast<ContentSearch *>(data);
+    auto *ent = static_cast<xmlEntityPtr>(payload);
+    if (!search->found && ent && ent->content == search->content) search->found = ent;
+}
+
+// The parameter entity whose replacement text an input reads, or NULL.
+xmlEntityPtr entityOfInput(xmlParserCtxtPtr ctxt, const xmlParserInput *in) {
+    xmlDocPtr doc = ctxt->document;
+    if (!in || in->buffer || !in->base || !doc) return nullptr;
+    ContentSearch search{in->base, nullptr};
+    for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset})
+        if (dtd && dtd->paramEntities)
+            xmlHashScan(static_cast<xmlHashTablePtr>(dtd->paramEntities), matchContent, &search);
+    return search.found;
+}
+
+// Whether a parameter entity's replacement text holds text read from
+// another resource: it is external, or its value as written refers to
+// one that does.  Past the entity depth the answer is yes.
+bool fromOtherResource(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, int depth) {
+    if (depth > kMaxEntityDepth) return true;
+    if (ent->entityType == XML_ENT_EXTERNAL_PARAMETER) return true;
+    if (ent->entityType != XML_ENT_INTERNAL_PARAMETER || !ent->orig) return false;
+    for (const xmlChar *p = ent->orig; (p = xmlStrchr(p, '%')) != nullptr;) {
+        const xmlChar *semi = xmlStrchr(++p, ';');
+        if (!semi) break;
+        xmlChar *name = xmlStrndup(p, static_cast<int>(semi - p));
+        if (!name) return true;
+        xmlEntityPtr sub = xmlGetParameterEntity(ctxt->document, name);
+        xmlFree(name);
+        if (sub && sub != ent && fromOtherResource(ctxt, sub, depth + 1)) return true;
+        p = semi + 1;
+    }
+    return false;
+}
+
+bool hasScheme(const xmlChar *s) {
+    for (const xmlChar *p = s; *p; p++) {
+        if (*p == ':') return p != s;
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+              (p != s && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.'))))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool refuseForeignNetworkId(xmlParserCtxtPtr ctxt, const xmlChar *systemId) {
+    if (!ctxt || !systemId) return false;
+    const char *sys = reinterpret_cast<const char *>(systemId);
+    bool network = io::isNetworkName(sys);
+    if (!network && !hasScheme(systemId)) {
+        // A relative identifier resolves against a base that may be remote.
+        for (int i = 0; i < ctxt->inputCount && !network; i++)
+            network = ctxt->inputStack[i] && io::isNetworkName(ctxt->inputStack[i]->filename);
+        if (ctxt->document && ctxt->document->url)
+            network = network || io::isNetworkName(reinterpret_cast<const char *>(ctxt->document->url));
+    }
+    if (!network) return false;
+    xmlEntityPtr ent = entityOfInput(ctxt, ctxt->input);
+    if (!ent || !fromOtherResource(ctxt, ent, 0)) return false;
+    char quoted[io::kQuotedIdSize];
+    __xmlIOErr(XML_DOMAIN_IO, io::kErrNetworkAttempt, io::quoteIdentifier(sys, quoted));
+    return true;
 }
 
 bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n) {
