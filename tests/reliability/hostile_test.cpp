@@ -6,20 +6,29 @@
 // within generous bounds on wall time and peak live memory, through the
 // memory and the push parser, and leave nothing allocated.
 #include <gtest/gtest.h>
+#include <ostrel/http.h>
 #include <ostrel/io.h>
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "io/http.hpp"
 #include "measure.hpp"
 
 namespace {
@@ -414,6 +423,153 @@ TEST(HostileEncoding, InputEndingInsideACharacterIsRejected) {
         }
     }
 }
+
+// --- HTTP servers that never finish --------------------------------------------
+
+// A server on the loopback address, in this process: accepts connections
+// and runs `talk` on each until it returns or the client goes away.
+class LocalServer {
+public:
+    explicit LocalServer(std::function<void(int)> talk) : talk_(std::move(talk)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            listen(fd_, 4) != 0 || getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                if (stop_) {
+                    close(c);
+                    return;
+                }
+                talk_(c);
+                close(c);
+            }
+        });
+    }
+    ~LocalServer() {
+        stop_ = true;
+        if (port_) {
+            // Wake the accept with one last connection.
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port_));
+            connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            close(s);
+        }
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/doc.xml"; }
+    bool up() const { return port_ != 0; }
+
+    // Sends all of s; false once the client has gone.
+    static bool say(int c, const std::string &s) {
+        return send(c, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    }
+    static void readRequest(int c) {
+        char buf[4096];
+        std::string req;
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            req.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    std::function<void(int)> talk_;
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct HttpHostile {
+    const char *name;
+    std::function<void(int)> talk;
+    const char *report;  // the text of the failure report (its extra string)
+    int code;            // its code in the HTTP domain, from errno
+};
+
+void PrintTo(const HttpHostile &h, std::ostream *os) { *os << h.name; }
+
+const std::string kHead = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n";
+
+// Sends `piece` until the client goes, with `pause` between sends.
+void endless(int c, const std::string &first, const std::string &piece,
+             std::chrono::milliseconds pause) {
+    LocalServer::readRequest(c);
+    if (!LocalServer::say(c, first)) return;
+    while (LocalServer::say(c, piece))
+        if (pause.count()) std::this_thread::sleep_for(pause);
+}
+
+const HttpHostile kHttpHostile[] = {
+    {"EndlessHeaderLines",
+     [](int c) { endless(c, kHead, "X-Filler: " + std::string(50, 'f') + "\r\n", {}); },
+     "header section too large", 1520},
+    {"EndlessHeaderLine", [](int c) { endless(c, kHead + "X-Filler: ", std::string(4096, 'f'), {}); },
+     "header section too large", 1520},
+    // A body trickled a byte at a time, each byte within the wait limit.
+    {"TrickledBody",
+     [](int c) { endless(c, kHead + "\r\n<r>", "a", std::chrono::milliseconds(20)); },
+     "fetch deadline exceeded", 1541},
+    // A body sent as fast as the client reads: only the deadline ends it.
+    {"EndlessBody",
+     [](int c) { endless(c, kHead + "\r\n<r>", repeat("<a/>", 1000), {}); },
+     "fetch deadline exceeded", 1541},
+};
+
+class HttpHostileTable : public ::testing::TestWithParam<HttpHostile> {};
+
+// Each ends with its report within about the deadline (set to 500 ms here;
+// 5 minutes by default), in bounded memory, leaving nothing allocated.
+TEST_P(HttpHostileTable, FetchEndsWithinItsDeadline) {
+    const HttpHostile &h = GetParam();
+    xmlInitParser();
+    LocalServer server(h.talk);
+    ASSERT_TRUE(server.up());
+    ostrel::detail::httpSetFetchDeadlineMs(500);
+    std::string url = server.url();
+    Outcome out;
+    std::string errors;
+    bool raised;
+    {
+        PeakMemory mem;
+        ErrorLog log;
+        long long before = mem.live();
+        mem.resetPeak();
+        auto t0 = std::chrono::steady_clock::now();
+        xmlDocPtr d = xmlReadFile(url.c_str(), nullptr, 0);
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        out.parsed = d != nullptr;
+        xmlFreeDoc(d);
+        out.peakBytes = mem.peak() - static_cast<size_t>(before);
+        errors = log.summary();
+        raised = log.has(XML_DOMAIN_HTTP, h.code);
+        xmlResetLastError();
+        out.leftBytes = mem.live() - before;
+    }
+    ostrel::detail::httpSetFetchDeadlineMs(0);
+    std::printf("[ measure  ] %-26s %8.3f s %9.1f MB peak\n", h.name, out.seconds,
+                static_cast<double>(out.peakBytes) / kMB);
+    EXPECT_FALSE(out.parsed);
+    EXPECT_TRUE(raised) << errors;
+    EXPECT_LT(out.seconds, 3);
+    EXPECT_LT(out.peakBytes, 256 * kMB);
+    EXPECT_EQ(out.leftBytes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, HttpHostileTable, ::testing::ValuesIn(kHttpHostile),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // An entity substituted into an attribute value brings its own references
 // expanded, and an unsubstituted one is still measured.
