@@ -11,6 +11,7 @@
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
+#include <ostrel/xpath.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -570,6 +571,65 @@ TEST_P(HttpHostileTable, FetchEndsWithinItsDeadline) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, HttpHostileTable, ::testing::ValuesIn(kHttpHostile),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- namespaces in scope ---------------------------------------------------------
+
+// A root declaring `prefixes` prefixes and `elements` children named with
+// the earliest ones (the deepest on the namespace stack), each with a
+// prefixed attribute.
+std::string manyPrefixesInScope(int prefixes, int elements) {
+    std::string s = "<r";
+    s.reserve(static_cast<size_t>(prefixes) * 24 + static_cast<size_t>(elements) * 24);
+    for (int i = 0; i < prefixes; ++i) s += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + '"';
+    s += '>';
+    for (int i = 0; i < elements; ++i) {
+        std::string n = std::to_string(i % 50);
+        s += "<p" + n + ":e p" + n + ":a='v'/>";
+    }
+    return s + "</r>";
+}
+
+const Hostile kHostileNamespaces[] = {
+    // Resolved through the stack's index: linear in the document, where a
+    // scan of the stack per name costs prefixes x elements.
+    {"PrefixesInScope", [] { return manyPrefixesInScope(100000, 20000); }, nullptr, 0,
+     Feed::Memory, 0, 0, 10, 512},
+    {"PrefixesInScopePush", [] { return manyPrefixesInScope(100000, 20000); }, nullptr, 0,
+     Feed::Push, 0, 0, 10, 512},
+};
+
+INSTANTIATE_TEST_SUITE_P(Namespaces, HostileTable, ::testing::ValuesIn(kHostileNamespaces),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every element resolves to the declaration it names, and the XPath
+// namespace axis lists one node per prefix in scope, in linear time.
+TEST(HostileNamespaces, ResolvedOnceEachAndListedLinearly) {
+    xmlInitParser();
+    std::string text = manyPrefixesInScope(100000, 200);
+    xmlDocPtr d = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(d);
+    int checked = 0;
+    for (xmlNodePtr e = root->children; e; e = e->next, ++checked) {
+        ASSERT_NE(e->ns, nullptr);
+        std::string uri = "urn:" + std::to_string(checked % 50);
+        EXPECT_STREQ(reinterpret_cast<const char *>(e->ns->href), uri.c_str());
+        ASSERT_NE(e->properties, nullptr);
+        EXPECT_EQ(e->properties->ns, e->ns);
+    }
+    EXPECT_EQ(checked, 200);
+    xmlXPathContextPtr ctxt = xmlXPathNewContext(d);
+    auto t0 = std::chrono::steady_clock::now();
+    xmlXPathObjectPtr res = xmlXPathEvalExpression(
+        reinterpret_cast<const xmlChar *>("count(/*/*[1]/namespace::*)"), ctxt);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->numberValue, 100001);  // and the xml namespace
+    EXPECT_LT(seconds, 5);
+    xmlXPathFreeObject(res);
+    xmlXPathFreeContext(ctxt);
+    xmlFreeDoc(d);
+}
 
 // An entity substituted into an attribute value brings its own references
 // expanded, and an unsubstituted one is still measured.
