@@ -448,12 +448,20 @@ int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL) {
         reindex(ctxt, x);
     }
     NsIndex x = indexOf(ctxt);
-    if (x.h->indexed != ctxt->nsCount / 2) reindex(ctxt, x);
     int p = ctxt->nsCount / 2;
     ctxt->nsStack[ctxt->nsCount++] = prefix;
     ctxt->nsStack[ctxt->nsCount++] = URL;
     x.recs[p] = nullptr;
-    indexPair(ctxt, x, p);
+    // A small stack is scanned and its index left to catch up when it
+    // grows.
+    if (p >= kPairwiseNs) {
+        if (x.h->indexed != p) {
+            ctxt->nsCount -= 2;
+            reindex(ctxt, x);
+            ctxt->nsCount += 2;
+        }
+        indexPair(ctxt, x, p);
+    }
     return ctxt->nsCount;
 }
 
@@ -480,8 +488,8 @@ const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
 
 void nsRecordDeclarations(xmlParserCtxtPtr ctxt, const xmlChar **namespaces, xmlNsPtr first,
                           int count) {
-    NsIndex x;
-    if (!namespaces || count <= 0 || !syncedIndex(ctxt, x)) return;
+    if (!namespaces || count <= 0 || !ctxt->nsStack || ctxt->nsCapacity < 2) return;
+    NsIndex x = indexOf(ctxt);
     ptrdiff_t at = namespaces - ctxt->nsStack;
     if (at < 0 || at % 2 != 0 || at + 2 * count > ctxt->nsCount) return;
     xmlNsPtr ns = first;

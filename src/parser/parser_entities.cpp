@@ -443,6 +443,8 @@ bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n) {
         !(ctxt->saxHandler && ctxt->saxHandler->startElementNs != xmlSAX2StartElementNs))
         return false;
     ctxt->entityCopyBytes += static_cast<unsigned long>(n);
+    // Below the smallest bound nothing can be rejected: skip the check.
+    if (ctxt->entityCopyBytes < kMaxReplacement) return false;
     if (!entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
     haltParser(ctxt);
     return true;
