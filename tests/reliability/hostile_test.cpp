@@ -14,15 +14,19 @@
 #include <ostrel/xpath.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -630,6 +634,47 @@ TEST(HostileNamespaces, ResolvedOnceEachAndListedLinearly) {
     xmlXPathFreeContext(ctxt);
     xmlFreeDoc(d);
 }
+
+// --- inputs the fuzzers found slow ------------------------------------------------
+
+#ifdef OSTREL_FUZZ_SLOW_DIR
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+// Each input of fuzz/slow/regexp runs through the regexp harness in a
+// child process (the harness installs its own allocation hooks for good)
+// and must finish cleanly and quickly: matching and pushing are linear in
+// the input, and every run stays within its work budget.
+TEST(HostileRegexp, SlowFuzzerInputsRunFast) {
+    std::string dir = std::string(OSTREL_FUZZ_SLOW_DIR) + "/regexp";
+    DIR *d = opendir(dir.c_str());
+    if (!d) GTEST_SKIP() << "no " << dir;
+    std::vector<std::string> files;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.') files.push_back(dir + "/" + e->d_name);
+    closedir(d);
+    ASSERT_FALSE(files.empty());
+    for (const std::string &file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto t0 = std::chrono::steady_clock::now();
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("[ measure  ] %-26s %8.3f s\n", file.substr(dir.size() + 1).c_str(), seconds);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
+        // Each takes well under a second in this build and in the fuzzing
+        // one; before sets replaced backtracking, seconds to minutes.
+        EXPECT_LT(seconds, 2) << file;
+    }
+}
+#endif
 
 // An entity substituted into an attribute value brings its own references
 // expanded, and an unsubstituted one is still measured.
