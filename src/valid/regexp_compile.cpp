@@ -175,16 +175,19 @@ void bypassSimpleEpsilons(xmlAutomata *ctxt) {
     }
 }
 
-void clearMarks(xmlAutomata *ctxt) {
-    for (int i = 0; i < ctxt->stateCount; i++)
-        if (ctxt->states[i]) ctxt->states[i]->mark = 0;
-}
-
 // Copies into `from` every transition reachable from state `toNo` through
-// plain epsilons, carrying `counter` onto transitions that have none.
-void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
+// plain epsilons, carrying `counter` onto transitions that have none.  The
+// states it marks are listed in `marked`, so that only they are unmarked
+// afterwards (unmarking every state per epsilon would make the reduction
+// quadratic in the pattern).
+void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter,
+             Vec<xmlAutomataState *> &marked) {
     xmlAutomataState *to = ctxt->states[toNo];
     if (!to || to->mark == 2 || ctxt->error) return;
+    if (!marked.push(to)) {
+        memoryError(ctxt, "compiling regexp");
+        return;
+    }
     to->mark = 2;
     if (to->kind == ST_FINAL) from->kind = ST_FINAL;
     for (int k = 0; k < to->transitionCount && !ctxt->error; k++) {
@@ -194,7 +197,7 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
             if (t.count >= 0)
                 addTransition(ctxt, from, nullptr, ctxt->states[t.to], -1, t.count);
             else
-                closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter);
+                closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter, marked);
         } else {
             addTransition(ctxt, from, t.atom, ctxt->states[t.to], t.counter >= 0 ? t.counter : counter,
                           t.count);
@@ -207,6 +210,10 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
 void eliminateEpsilons(xmlAutomata *ctxt) {
     bypassSimpleEpsilons(ctxt);
     if (ctxt->error) return;
+    // Marks start clear and are cleared after each closure.
+    for (int i = 0; i < ctxt->stateCount; i++)
+        if (ctxt->states[i]) ctxt->states[i]->mark = 0;
+    Vec<xmlAutomataState *> marked;
 
     for (int i = ctxt->stateCount - 1; i >= 0 && !ctxt->error; i--) {
         xmlAutomataState *s = ctxt->states[i];
@@ -220,10 +227,11 @@ void eliminateEpsilons(xmlAutomata *ctxt) {
             }
             if (t.count >= 0) continue;
             s->transitions[k].to = -2;
-            clearMarks(ctxt);
             s->mark = 2;
-            closure(ctxt, s, t.to, t.counter);
-            clearMarks(ctxt);
+            marked.clear();
+            closure(ctxt, s, t.to, t.counter, marked);
+            s->mark = 0;
+            for (xmlAutomataState *m : marked) m->mark = 0;
         }
     }
     if (ctxt->error) return;
