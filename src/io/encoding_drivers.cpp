@@ -209,6 +209,16 @@ int charEncInput(const InputStreamView &in, int flush) {
                  : convertIn(in.encoder, in.buffer, in.raw, 65536, 131072);
 }
 
+int charEncInputEnd(const InputStreamView &in) {
+    if (!in.encoder || !in.raw) return 0;
+    size_t left = xmlBufUse(in.raw);
+    if (left == 0) return 0;
+    char bytes[32];
+    formatBytes(bytes, sizeof bytes, xmlBufContent(in.raw), left);
+    raiseError(kErrConvFailed, "input conversion failed due to input error, bytes %s\n", bytes);
+    return -2;
+}
+
 int charEncFirstLineInput(const InputStreamView &in, int len) {
     if (!in.encoder || !in.raw || !in.buffer) return -1;
     return convertIn(in.encoder, in.buffer, in.raw, len < 0 ? 180 : static_cast<size_t>(len), 360);

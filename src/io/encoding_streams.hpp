@@ -31,6 +31,12 @@ struct OutputStreamView {
 // bytes stay in raw), -1 for a missing field or a failed growth.
 int charEncInput(const InputStreamView &in, int flush);
 
+// At the end of the input: bytes still undecoded in raw (an odd byte of
+// UTF-16, a cut multi-byte sequence or surrogate pair) can never become a
+// character, so they are the conversion error (raised as 6003), -2; 0 when
+// nothing is left.
+int charEncInputEnd(const InputStreamView &in);
+
 // The same for the first chunk: at most len raw bytes (180 when len is
 // negative) into at most 360 bytes, so that the encoding declaration can
 // be read before the rest is converted.

@@ -2,8 +2,10 @@
 // socket, redirects for GET, one process-wide proxy, gzip bodies inflated
 // while reading.
 //
-// Every wait is a poll bounded by the timeout (60 s); a receive that times
-// out is an error, never a silent end of the body.  The request head is
+// Every wait is a poll bounded by the timeout (60 s), and a whole fetch by
+// a deadline (5 minutes) however steadily the server sends; a receive that
+// times out is an error, never a silent end of the body.  The header
+// section is capped (lines and bytes), so endless header lines end too.  The request head is
 // built only from URL parts that carry no control bytes, spaces or DEL, so
 // neither a document's system identifier nor a server's Location header can
 // add header lines.
@@ -52,8 +54,12 @@ constexpr int kInitialInput = 65000;
 constexpr int kRecvChunk = 4096;
 constexpr int kMaxHeaderLine = 4095;
 constexpr int kDefaultTimeoutMs = 60000;
+constexpr int kDefaultFetchMs = 300000;
+constexpr int kMaxHeaderLines = 256;
+constexpr int kMaxHeaderBytes = 65536;
 
 std::atomic<int> gTimeoutMs{kDefaultTimeoutMs};
+std::atomic<int> gFetchMs{kDefaultFetchMs};
 std::atomic<detail::HttpReportObserver> gObserver{nullptr};
 
 // Process-wide proxy settings; set up before concurrent use.
@@ -96,8 +102,9 @@ long long nowMs() {
 
 // Polls fd for events within the timeout, across interruptions.  1 when
 // ready (revents in *got), 0 on timeout, -1 on a poll failure.
-int waitFd(int fd, short events, short *got) {
-    const long long deadline = nowMs() + gTimeoutMs.load(std::memory_order_relaxed);
+int waitFd(int fd, short events, short *got, long long fetchDeadline = LLONG_MAX) {
+    long long deadline = nowMs() + gTimeoutMs.load(std::memory_order_relaxed);
+    if (fetchDeadline < deadline) deadline = fetchDeadline;
     pollfd p{fd, events, 0};
     for (;;) {
         long long left = deadline - nowMs();
@@ -258,6 +265,7 @@ HttpCtxt *newContext(const char *url) {
     c->port = 80;
     c->contentLength = -1;
     c->fd = -1;
+    c->deadline = nowMs() + gFetchMs.load(std::memory_order_relaxed);
     HttpUrlParts u;
     if (splitHttpUrl(url, &u) && !u.scheme.empty() && u.hasHost) {
         std::string_view host = u.host;
@@ -280,6 +288,16 @@ HttpCtxt *newContext(const char *url) {
 // ---------------------------------------------------------------------------
 // Sending and receiving
 
+bool pastDeadline(const HttpCtxt *c) { return nowMs() >= c->deadline; }
+
+// Reports the end of the fetch's time: -1, the request failed.
+int deadlineExceeded(HttpCtxt *c) {
+    errno = ETIMEDOUT;
+    httpErr(0, "fetch deadline exceeded\n");
+    c->failed = true;
+    return -1;
+}
+
 // Sends n bytes in state 1; false after a reported failure.
 bool sendAll(HttpCtxt *c, const char *p, size_t n) {
     if (c->state != 1) return false;
@@ -297,10 +315,10 @@ bool sendAll(HttpCtxt *c, const char *p, size_t n) {
             httpErr(0, "send failed\n");
             return false;
         }
-        int w = waitFd(c->fd, POLLOUT, nullptr);
+        int w = waitFd(c->fd, POLLOUT, nullptr, c->deadline);
         if (w <= 0) {
             if (w == 0) errno = ETIMEDOUT;
-            httpErr(0, "send failed\n");
+            httpErr(0, w == 0 && pastDeadline(c) ? "fetch deadline exceeded\n" : "send failed\n");
             return false;
         }
     }
@@ -321,6 +339,7 @@ int inputFailure(HttpCtxt *c, const char *what) {
 // connection, -1 on an error (reported; a timeout is one).
 int recvStep(HttpCtxt *c) {
     if (c->state != 2) return 0;
+    if (pastDeadline(c)) return deadlineExceeded(c);
     if (!c->in) {
         if (c->failed) return -1;
         c->in = static_cast<char *>(xmlMallocAtomic(kInitialInput));
@@ -365,8 +384,9 @@ int recvStep(HttpCtxt *c) {
         if (errno == EINTR) continue;
         if (errno == ECONNRESET || errno == ESHUTDOWN) return 0;
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS) {
-            int w = waitFd(c->fd, POLLIN, nullptr);
+            int w = waitFd(c->fd, POLLIN, nullptr, c->deadline);
             if (w > 0 && c->state == 2) continue;
+            if (w == 0 && pastDeadline(c)) return deadlineExceeded(c);
             if (w == 0) {
                 errno = ETIMEDOUT;
                 httpErr(0, "recv timed out\n");
@@ -563,6 +583,13 @@ void readHeaders(HttpCtxt *c) {
             c->content = c->inReadPtr;
             return;
         }
+        c->headerBytes += n + 1;
+        if (++c->headerLines > kMaxHeaderLines || c->headerBytes > kMaxHeaderBytes) {
+            errno = EMSGSIZE;
+            httpErr(0, "header section too large\n");
+            c->failed = true;
+            return;
+        }
         parseHeaderLine(c, line);
         if (c->failed) return;
     }
@@ -719,6 +746,7 @@ void *zAlloc(void *, uInt items, uInt size) {
 void zFree(void *, void *p) { xmlFree(p); }
 
 void httpSetTimeoutMs(int ms) { gTimeoutMs.store(ms > 0 ? ms : kDefaultTimeoutMs); }
+void httpSetFetchDeadlineMs(int ms) { gFetchMs.store(ms > 0 ? ms : kDefaultFetchMs); }
 void httpSetReportObserver(HttpReportObserver obs) { gObserver.store(obs); }
 const char *httpProxyHost() { return gProxy; }
 int httpProxyPort() { return gProxyPort; }
@@ -808,9 +836,13 @@ void *xmlNanoHTTPMethodRedir(const char *URL, const char *method, const char *in
         return nullptr;
     };
 
+    long long deadline = 0;
     for (;;) {
         c = newContext(redirURL ? redirURL : URL);
         if (!c) return fail();
+        // Redirects stay within the first request's time.
+        if (deadline) c->deadline = deadline;
+        deadline = c->deadline;
         if (redirURL && !(c->location = dupCStr(redirURL))) {
             errMemory(XML_DOMAIN_HTTP, "allocating context");
             return fail();

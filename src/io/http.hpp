@@ -47,6 +47,9 @@ struct HttpCtxt {
     // Bookkeeping beyond the documented record.
     bool failed;        // an allocation or receive failure (the request fails)
     bool sawLocation;   // this response carried a Location header
+    long long deadline; // monotonic ms by which the whole fetch must be done
+    int headerLines;    // lines and bytes of the header section so far
+    int headerBytes;
 };
 
 // Upload collector: the bytes of one document, raw or as a gzip member.
@@ -81,6 +84,9 @@ void zFree(void *opaque, void *p);
 // Test hooks.  The wait limit of every connect, send and receive poll, in
 // milliseconds (0 or less restores 60 s).
 void httpSetTimeoutMs(int ms);
+// The limit of one whole fetch (connecting, the request, the head and the
+// body, across redirects), in milliseconds (0 or less restores 5 minutes).
+void httpSetFetchDeadlineMs(int ms);
 // Observer called before each report with the code as raised (0: from errno),
 // the errno of the moment and the extra text; NULL removes it.
 using HttpReportObserver = void (*)(int domain, int code, int err, const char *extra);

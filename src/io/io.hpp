@@ -40,6 +40,18 @@ const char *stripFileScheme(const char *name, bool withColon);
 // Whether name starts with prefix, ASCII case folded.
 bool startsWithNoCase(const char *name, const char *prefix);
 
+// An identifier as error messages quote it: at most its first 40 bytes,
+// with every byte that is not printable ASCII (and the backslash and
+// double quote) written as \xNN, and "..." when it was cut.  A system
+// identifier may carry text from elsewhere (a file's content built into it
+// by a parameter entity); messages must not replay it whole.  out holds
+// kQuotedIdSize bytes; returns out.
+inline constexpr size_t kQuotedIdSize = 4 * 40 + 4;
+const char *quoteIdentifier(const char *id, char *out);
+
+// Whether a resource name is fetched over the network (http://, ftp://).
+bool isNetworkName(const char *name);
+
 // Opens name with open(name); when that fails, tries the percent-unescaped
 // name once.
 void *openWithUnescape(const char *name, void *(*open)(const char *));

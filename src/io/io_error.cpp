@@ -88,6 +88,8 @@ void __xmlLoaderErr(void *ctx, const char *msg, const char *filename) {
             data = ctxt->userData;
         }
     }
+    char quoted[ostrel::io::kQuotedIdSize];
+    if (filename) filename = ostrel::io::quoteIdentifier(filename, quoted);
     __xmlRaiseError(schannel, channel, data, ctxt, nullptr, XML_DOMAIN_IO,
                     ostrel::io::kErrLoadError, level, nullptr, 0, filename, nullptr, nullptr, 0, 0,
                     msg, filename);

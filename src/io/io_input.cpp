@@ -192,6 +192,26 @@ int xmlParserInputBufferPush(xmlParserInputBufferPtr in, int len, const char *bu
     return len;
 }
 
+namespace {
+
+// At the end of the input, what the encoder still holds either decodes now
+// or never will: the bytes decoded, 0, or -1 for bytes that end inside a
+// character.
+int atEnd(xmlParserInputBufferPtr in) {
+    if (in->encoder && in->raw && xmlBufUse(in->raw) > 0) {
+        int n = decodeRaw(in);
+        if (n != 0) return n;
+    }
+    if (in->encoder && enc::charEncInputEnd(view(in)) < 0) {
+        __xmlIOErr(XML_DOMAIN_IO, kErrEncoder, nullptr);
+        in->error = kErrEncoder;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
     if (!in || in->error) return -1;
     // A buffer that failed earlier has no room and cannot get any.
@@ -203,7 +223,7 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
     // A source that has ended (or a memory stream, whose bytes are all in
     // the buffer) has nothing to add: growing the buffer would only move
     // the text under the reader.
-    if (in->readCallback == endOfInput || in->readCallback == xmlInputReadCallbackNop) return 0;
+    if (in->readCallback == endOfInput || in->readCallback == xmlInputReadCallbackNop) return atEnd(in);
     if (len < kMinLen && len != 4) len = kMinLen;
     if (len > INT_MAX - 1) len = INT_MAX - 1;
 
@@ -240,7 +260,7 @@ int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len) {
         if (res > len) res = len;
         if (in->compressed == -1 && read == xzRead)
             in->compressed = __ostrel2_xzcompressed(in->context);
-        if (res == 0) return 0;
+        if (res == 0) return atEnd(in);
         if (xmlBufAddLen(target, static_cast<size_t>(res)) < 0) {
             in->error = kErrUnknown;
             return -1;

@@ -6,6 +6,8 @@
 #include <ostrel/parser.h>
 #include <ostrel/uri.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/error.hpp"
@@ -30,6 +32,33 @@ OSTREL_WEAK xmlChar *catalogResolveURI(const xmlChar *) { return nullptr; }
 }  // namespace ostrel::seam
 
 namespace ostrel::io {
+
+const char *quoteIdentifier(const char *id, char *out) {
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t o = 0, i = 0;
+    for (; id && id[i] && i < 40; i++) {
+        auto c = static_cast<unsigned char>(id[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out[o++] = static_cast<char>(c);
+        } else {
+            out[o++] = '\\';
+            out[o++] = 'x';
+            out[o++] = kHex[c >> 4];
+            out[o++] = kHex[c & 15];
+        }
+    }
+    if (id && id[i]) {
+        std::memcpy(out + o, "...", 3);
+        o += 3;
+    }
+    out[o] = 0;
+    return out;
+}
+
+bool isNetworkName(const char *name) {
+    return name && (startsWithNoCase(name, "http://") || startsWithNoCase(name, "ftp://"));
+}
+
 namespace {
 
 enum CatalogAllow { kAllowNone = 0, kAllowGlobal = 1, kAllowDocument = 2, kAllowAll = 3 };
@@ -69,6 +98,17 @@ xmlChar *resolveFromCatalog(const char *url, const char *id, xmlParserCtxtPtr ct
     return resource;
 }
 
+// Whether a resource an open document refers to (an entity, a DTD) is a
+// device: /dev/zero and its kind never end, and their bytes are no text
+// (a NUL would even read as the end of the input).  The document itself
+// may still come from a terminal or a pipe.
+bool isEndlessDevice(xmlParserCtxtPtr ctxt, const char *resource) {
+    if (!ctxt || ctxt->inputCount == 0 || isNetworkName(resource)) return false;
+    struct stat st;
+    if (stat(stripFileScheme(resource, false), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+}
+
 xmlParserInputPtr defaultLoader(const char *url, const char *id, xmlParserCtxtPtr ctxt) {
     if (ctxt && (ctxt->options & kParseNoNet)) {
         ctxt->options &= ~kParseNoNet;
@@ -80,6 +120,11 @@ xmlParserInputPtr defaultLoader(const char *url, const char *id, xmlParserCtxtPt
     const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : url;
     if (!resource) {
         __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", id ? id : "NULL");
+        return nullptr;
+    }
+    if (isEndlessDevice(ctxt, resource)) {
+        __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", resource);
+        if (resolved) xmlFree(resolved);
         return nullptr;
     }
     xmlParserInputPtr ret = seam::newInputFromFile(ctxt, resource);
@@ -120,9 +165,9 @@ xmlParserInputPtr xmlNoNetExternalEntityLoader(const char *URL, const char *ID,
                                                xmlParserCtxtPtr ctxt) {
     xmlChar *resolved = resolveFromCatalog(URL, ID, ctxt);
     const char *resource = resolved ? reinterpret_cast<const char *>(resolved) : URL;
-    if (resource &&
-        (startsWithNoCase(resource, "ftp://") || startsWithNoCase(resource, "http://"))) {
-        __xmlIOErr(XML_DOMAIN_IO, kErrNetworkAttempt, resource);
+    if (isNetworkName(resource)) {
+        char quoted[kQuotedIdSize];
+        __xmlIOErr(XML_DOMAIN_IO, kErrNetworkAttempt, quoteIdentifier(resource, quoted));
         if (resolved) xmlFree(resolved);
         return nullptr;
     }

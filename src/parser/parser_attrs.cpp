@@ -121,9 +121,15 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
     return buf.detach();
 }
 
+// Pairs looked up by scanning the stack; past them through its index.
+constexpr int kPairwiseNs = 8;
+
+void nsUnindex(xmlParserCtxtPtr ctxt, int n);
+
 // Pops n name/URI pairs.
 void nsPopPairs(xmlParserCtxtPtr ctxt, int n) {
     if (n > ctxt->nsCount / 2) n = ctxt->nsCount / 2;
+    nsUnindex(ctxt, n);
     ctxt->nsCount -= 2 * n;
 }
 
@@ -271,20 +277,191 @@ void checkXmlAttr(xmlParserCtxtPtr ctxt, const xmlChar *local, const xmlChar *va
 
 }  // namespace
 
+// --- the namespace stack and its index ----------------------------------------
+//
+// The stack's block carries, after its nsCapacity prefix/URI entries, an
+// index that finds the innermost binding of a prefix without scanning the
+// stack: per pair, the pair that bound the same prefix before it; a hash
+// table from interned prefix pointers to the innermost pair (the default
+// namespace, a NULL prefix, kept in the header); and per pair the
+// namespace record the tree builder made for the declaration, so that the
+// builder resolves prefixes the same way.  A document that keeps hundreds
+// of thousands of prefixes in scope then costs a probe per prefixed name,
+// not a walk of the stack.  The index says how many pairs it describes; a
+// stack changed behind its back (a context reset) is indexed again.
+
+namespace {
+
+struct NsIndexHeader {
+    int indexed;     // pairs described
+    int slots;       // hash slots, a power of two
+    int defaultTop;  // innermost default-namespace pair, or -1
+    int pad;
+};
+
+struct NsIndex {
+    NsIndexHeader *h;
+    int *prev;
+    xmlNsPtr *recs;
+    const xmlChar **keys;
+    int *vals;
+};
+
+constexpr size_t align8(size_t n) { return (n + 7) & ~size_t(7); }
+
+int slotsFor(int pairs) {
+    int s = 16;
+    while (s < 2 * pairs) s *= 2;
+    return s;
+}
+
+size_t blockBytes(int entries) {
+    int pairs = entries / 2;
+    return static_cast<size_t>(entries) * sizeof(xmlChar *) + sizeof(NsIndexHeader) +
+           align8(static_cast<size_t>(pairs) * sizeof(int)) +
+           static_cast<size_t>(pairs) * sizeof(xmlNsPtr) +
+           static_cast<size_t>(slotsFor(pairs)) * (sizeof(xmlChar *) + sizeof(int));
+}
+
+NsIndex indexOf(const xmlChar **stack, int entries) {
+    int pairs = entries / 2;
+    char *p = reinterpret_cast<char *>(stack) + static_cast<size_t>(entries) * sizeof(xmlChar *);
+    NsIndex x;
+    x.h = reinterpret_cast<NsIndexHeader *>(p);
+    p += sizeof(NsIndexHeader);
+    x.prev = reinterpret_cast<int *>(p);
+    p += align8(static_cast<size_t>(pairs) * sizeof(int));
+    x.recs = reinterpret_cast<xmlNsPtr *>(p);
+    p += static_cast<size_t>(pairs) * sizeof(xmlNsPtr);
+    x.keys = reinterpret_cast<const xmlChar **>(p);
+    p += static_cast<size_t>(slotsFor(pairs)) * sizeof(xmlChar *);
+    x.vals = reinterpret_cast<int *>(p);
+    return x;
+}
+
+NsIndex indexOf(xmlParserCtxtPtr ctxt) { return indexOf(ctxt->nsStack, ctxt->nsCapacity); }
+
+size_t slotOf(const NsIndex &x, const xmlChar *prefix) {
+    return ((reinterpret_cast<uintptr_t>(prefix) * 0x9E3779B97F4A7C15ull) >> 24) &
+           static_cast<size_t>(x.h->slots - 1);
+}
+
+int topOf(const NsIndex &x, const xmlChar *prefix) {
+    if (!prefix) return x.h->defaultTop;
+    size_t mask = static_cast<size_t>(x.h->slots - 1);
+    for (size_t k = slotOf(x, prefix); x.keys[k]; k = (k + 1) & mask)
+        if (x.keys[k] == prefix) return x.vals[k];
+    return -1;
+}
+
+// Makes pair `top` (or none, -1) the innermost binding of prefix; a prefix
+// left without one leaves the table (linear-probing deletion).
+void setTop(const NsIndex &x, const xmlChar *prefix, int top) {
+    if (!prefix) {
+        x.h->defaultTop = top;
+        return;
+    }
+    size_t mask = static_cast<size_t>(x.h->slots - 1);
+    size_t k = slotOf(x, prefix);
+    while (x.keys[k] && x.keys[k] != prefix) k = (k + 1) & mask;
+    if (top >= 0) {
+        x.keys[k] = prefix;
+        x.vals[k] = top;
+        return;
+    }
+    if (!x.keys[k]) return;
+    x.keys[k] = nullptr;
+    for (size_t j = (k + 1) & mask; x.keys[j]; j = (j + 1) & mask) {
+        size_t home = slotOf(x, x.keys[j]);
+        // Move j back into the hole when its home does not lie in (k, j].
+        bool between = k <= j ? (home > k && home <= j) : (home > k || home <= j);
+        if (between) continue;
+        x.keys[k] = x.keys[j];
+        x.vals[k] = x.vals[j];
+        x.keys[j] = nullptr;
+        k = j;
+    }
+}
+
+void indexPair(xmlParserCtxtPtr ctxt, const NsIndex &x, int p) {
+    const xmlChar *prefix = ctxt->nsStack[2 * p];
+    x.prev[p] = topOf(x, prefix);
+    setTop(x, prefix, p);
+    x.h->indexed = p + 1;
+}
+
+// Describes the pairs on the stack again from scratch; the builder's
+// records are kept.
+void reindex(xmlParserCtxtPtr ctxt, const NsIndex &x) {
+    std::memset(x.keys, 0, static_cast<size_t>(x.h->slots) * sizeof(xmlChar *));
+    x.h->defaultTop = -1;
+    x.h->indexed = 0;
+    for (int p = 0; p < ctxt->nsCount / 2; p++) indexPair(ctxt, x, p);
+}
+
+// The index of the context's stack, brought up to date; NULL without one.
+const NsIndex *syncedIndex(xmlParserCtxtPtr ctxt, NsIndex &x) {
+    if (!ctxt->nsStack || ctxt->nsCapacity < 2) return nullptr;
+    x = indexOf(ctxt);
+    if (x.h->indexed != ctxt->nsCount / 2) reindex(ctxt, x);
+    return &x;
+}
+
+// Gives the prefixes of the top n pairs their earlier bindings back.
+void nsUnindex(xmlParserCtxtPtr ctxt, int n) {
+    if (!ctxt->nsStack || ctxt->nsCapacity < 2) return;
+    NsIndex x = indexOf(ctxt);
+    int pairs = ctxt->nsCount / 2;
+    if (x.h->indexed != pairs) return;  // indexed again on next use
+    for (int p = pairs - 1; p >= pairs - n; p--) {
+        setTop(x, ctxt->nsStack[2 * p], x.prev[p]);
+        x.recs[p] = nullptr;
+    }
+    x.h->indexed = pairs - n;
+}
+
+}  // namespace
+
 int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL) {
     if (ctxt->nsCount + 2 > ctxt->nsCapacity) {
-        int cap = ctxt->nsCapacity ? ctxt->nsCapacity * 2 : 10;
-        auto *p = static_cast<const xmlChar **>(
-            xmlRealloc(const_cast<xmlChar **>(ctxt->nsStack), cap * sizeof(xmlChar *)));
-        if (!p) {
+        if (ctxt->nsCapacity > INT_MAX / 4) {
             xmlErrMemory(ctxt, nullptr);
             return -1;
         }
-        ctxt->nsStack = p;
+        int cap = ctxt->nsCapacity ? ctxt->nsCapacity * 2 : 10;
+        auto *block = static_cast<const xmlChar **>(xmlMalloc(blockBytes(cap)));
+        if (!block) {
+            xmlErrMemory(ctxt, nullptr);
+            return -1;
+        }
+        NsIndex x = indexOf(block, cap);
+        x.h->slots = slotsFor(cap / 2);
+        std::memset(x.recs, 0, static_cast<size_t>(cap / 2) * sizeof(xmlNsPtr));
+        if (ctxt->nsStack) {
+            std::memcpy(block, ctxt->nsStack, static_cast<size_t>(ctxt->nsCount) * sizeof(xmlChar *));
+            NsIndex old = indexOf(ctxt);
+            std::memcpy(x.recs, old.recs, static_cast<size_t>(ctxt->nsCount / 2) * sizeof(xmlNsPtr));
+            xmlFree(const_cast<xmlChar **>(ctxt->nsStack));
+        }
+        ctxt->nsStack = block;
         ctxt->nsCapacity = cap;
+        reindex(ctxt, x);
     }
+    NsIndex x = indexOf(ctxt);
+    int p = ctxt->nsCount / 2;
     ctxt->nsStack[ctxt->nsCount++] = prefix;
     ctxt->nsStack[ctxt->nsCount++] = URL;
+    x.recs[p] = nullptr;
+    // A small stack is scanned and its index left to catch up when it
+    // grows.
+    if (p >= kPairwiseNs) {
+        if (x.h->indexed != p) {
+            ctxt->nsCount -= 2;
+            reindex(ctxt, x);
+            ctxt->nsCount += 2;
+        }
+        indexPair(ctxt, x, p);
+    }
     return ctxt->nsCount;
 }
 
@@ -292,13 +469,43 @@ void nsPop(xmlParserCtxtPtr ctxt, int n) { nsPopPairs(ctxt, n); }
 
 const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
     if (prefix == ctxt->nameXml) return ctxt->namespaceXml;
-    for (int i = ctxt->nsCount - 2; i >= 0; i -= 2) {
-        if (ctxt->nsStack[i] == prefix) {
-            if (!prefix && *ctxt->nsStack[i + 1] == 0) return nullptr;
-            return ctxt->nsStack[i + 1];
+    if (ctxt->nsCount <= 2 * kPairwiseNs) {
+        for (int i = ctxt->nsCount - 2; i >= 0; i -= 2) {
+            if (ctxt->nsStack[i] == prefix) {
+                if (!prefix && *ctxt->nsStack[i + 1] == 0) return nullptr;
+                return ctxt->nsStack[i + 1];
+            }
         }
+        return nullptr;
     }
-    return nullptr;
+    NsIndex x;
+    if (!syncedIndex(ctxt, x)) return nullptr;
+    int p = topOf(x, prefix);
+    if (p < 0) return nullptr;
+    if (!prefix && *ctxt->nsStack[2 * p + 1] == 0) return nullptr;
+    return ctxt->nsStack[2 * p + 1];
+}
+
+void nsRecordDeclarations(xmlParserCtxtPtr ctxt, const xmlChar **namespaces, xmlNsPtr first,
+                          int count) {
+    if (!namespaces || count <= 0 || !ctxt->nsStack || ctxt->nsCapacity < 2) return;
+    NsIndex x = indexOf(ctxt);
+    ptrdiff_t at = namespaces - ctxt->nsStack;
+    if (at < 0 || at % 2 != 0 || at + 2 * count > ctxt->nsCount) return;
+    xmlNsPtr ns = first;
+    for (int i = 0; i < count && ns; i++, ns = ns->next) x.recs[at / 2 + i] = ns;
+}
+
+xmlNsPtr nsInScopeRecord(xmlParserCtxtPtr ctxt, const xmlChar *prefix) {
+    NsIndex x;
+    if (ctxt->nsCount <= 2 * kPairwiseNs || !syncedIndex(ctxt, x)) return nullptr;
+    int p = topOf(x, prefix);
+    if (p < 0) return nullptr;
+    xmlNsPtr ns = x.recs[p];
+    // A record is trusted only when it still says what the stack says.
+    if (!ns || !xmlStrEqual(ns->prefix, prefix) || !xmlStrEqual(ns->href, ctxt->nsStack[2 * p + 1]))
+        return nullptr;
+    return ns;
 }
 
 xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool normalize) {
@@ -632,8 +839,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
                     if (!ctxt->nsStack[j]) declared = true;
                 const xmlChar *inScope = nsLookup(ctxt, nullptr);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
-                    if (nsPush(ctxt, nullptr, value) > 0) nbNs++;
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
+                    nsPush(ctxt, nullptr, value) > 0) {
+                    nbNs++;
+                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
+                }
                 continue;
             }
             if (apfx == ctxt->nameXmlns) {
@@ -641,8 +851,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                 for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
                     if (ctxt->nsStack[j] == aname) declared = true;
                 const xmlChar *inScope = nsLookup(ctxt, aname);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)))
-                    if (nsPush(ctxt, aname, value) > 0) nbNs++;
+                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
+                    nsPush(ctxt, aname, value) > 0) {
+                    nbNs++;
+                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
+                }
                 continue;
             }
             bool present = false;
@@ -660,6 +873,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             ctxt->attributeArray[nbatts++] = value;
             ctxt->attributeArray[nbatts++] = d[3];
             nbdef++;
+            if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
             if (d[4] && ctxt->document && ctxt->document->standalone == 1)
                 xmlValidityErr(ctxt, 538 /* standalone default */,
                                "standalone: attribute %s on %s defaulted from external subset\n",

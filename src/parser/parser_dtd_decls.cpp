@@ -8,6 +8,7 @@
 #include <ostrel/uri.h>
 
 #include "core/util.hpp"
+#include "io/io.hpp"
 #include "parser/parser_dtd_internal.hpp"
 #include "text/chars.hpp"
 
@@ -809,7 +810,9 @@ void xmlParseEntityDecl(xmlParserCtxtPtr ctxt) {
     auto validUri = [&]() -> bool {
         xmlURIPtr uri = xmlParseURI(cs(sys));
         if (!uri) {
-            xmlErrFormatStr(ctxt, XML_ERR_INVALID_URI, "Invalid URI: %s\n", sys);
+            char quoted[io::kQuotedIdSize];
+            xmlErrFormatStr(ctxt, XML_ERR_INVALID_URI, "Invalid URI: %s\n",
+                            ux(io::quoteIdentifier(cs(sys), quoted)));
             return false;
         }
         bool frag = uri->fragment != nullptr;
@@ -830,7 +833,9 @@ void xmlParseEntityDecl(xmlParserCtxtPtr ctxt) {
     } else {
         sys = xmlParseExternalID(ctxt, &pub, 1);
         if (!sys && !pub) xmlFatalErrCode(ctxt, XML_ERR_VALUE_REQUIRED, nullptr);
-        if (pe) {
+        if (sys && refuseForeignNetworkId(ctxt, sys)) {
+            // reported; the declaration is dropped
+        } else if (pe) {
             if (sys && validUri() && saxOn(ctxt) && sax->entityDecl)
                 sax->entityDecl(ctxt->userData, name, XML_ENT_EXTERNAL_PARAMETER, pub, sys,
                                 nullptr);

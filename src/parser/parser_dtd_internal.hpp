@@ -60,6 +60,17 @@ void parseConditionalSections(xmlParserCtxtPtr ctxt);
 // text; either may be 0.
 int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement);
 
+// Counts n bytes of an attribute default copied into a start tag with the
+// substituted text: a long default over many short tags amplifies like an
+// entity.  True when the document is rejected (reported, parser halted).
+bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n);
+
+// Whether a system identifier just read must not be declared: it would be
+// fetched over the network and the declaration comes from a parameter
+// entity whose text was read from another resource (a file's content
+// built into a URL).  Raises the loader's network error when it refuses.
+bool refuseForeignNetworkId(xmlParserCtxtPtr ctxt, const xmlChar *systemId);
+
 // Looks up a general entity the way references do (getEntity, the
 // predefined entities with the old SAX option, then the builder's
 // lookup when the user data is the context).

@@ -12,14 +12,18 @@
 // being read, so that nesting cannot make them smaller.
 #include <ostrel/dict.h>
 #include <ostrel/entities.h>
+#include <ostrel/hash.h>
 #include <ostrel/io.h>
 #include <ostrel/sax2.h>
 #include <ostrel/tree.h>
 #include <ostrel/valid.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "core/util.hpp"
+#include "io/io.hpp"
 #include "parser/parser_dtd_internal.hpp"
 #include "parser/parser_entry.hpp"
 #include "text/chars.hpp"
@@ -32,6 +36,31 @@ constexpr unsigned long kMaxReplacement = 10000000;
 constexpr unsigned long kFactor = 10;
 constexpr unsigned long kMaxRefsInDtd = 10000;
 constexpr int kCountCap = 0x3FFFFFFF;
+
+// With XML_PARSE_HUGE the same checks run with wider bounds, never none: a
+// factor of 100 over the document, and only past 128 MiB of bytes copied
+// or decoded, or past 8 M references expanded (each writes at least a
+// byte, usually several, and counting them stops a nested expansion long
+// before its bytes are written).  A large trusted document passes however
+// much it expands below a hundredfold; a small hostile one still ends,
+// with its expansion bounded by about those activation sizes.
+constexpr unsigned long kHugeFactor = 100;
+constexpr unsigned long kHugeActivation = 1UL << 27;
+constexpr unsigned long kHugeCountActivation = 1UL << 23;
+
+struct Bounds {
+    unsigned long factor, minReplacement, minSize, minCount, minRefCount, maxRefsInDtd;
+};
+
+Bounds boundsFor(const xmlParserCtxt *ctxt) {
+    // References left as references in content cost nothing per use:
+    // without substitution the huge option counts them only while a value
+    // is decoded.
+    if (isHuge(ctxt))
+        return {kHugeFactor, kHugeActivation, kHugeActivation, kHugeCountActivation,
+                ctxt->substituteEntities ? kHugeCountActivation : ULONG_MAX, kHugeCountActivation};
+    return {kFactor, kMaxReplacement, kMinCheckedSize, 0, 0, kMaxRefsInDtd};
+}
 
 // Bytes of the outermost document read so far, over the whole input stack.
 unsigned long documentBytes(const xmlParserCtxt *ctxt) {
@@ -64,11 +93,12 @@ bool containsLt(const xmlChar *s) { return s && xmlStrchr(s, '<') != nullptr; }
 // read.  Tested whenever the count crosses a multiple of 1024, since a
 // count that grows by more than one may step over every multiple.
 bool dtdCheck(xmlParserCtxtPtr ctxt, unsigned long before) {
-    if (isHuge(ctxt) || ctxt->state != XML_PARSER_DTD) return false;
+    if (ctxt->state != XML_PARSER_DTD) return false;
+    Bounds b = boundsFor(ctxt);
     unsigned long now = ctxt->entityCount;
-    if (now <= kMaxRefsInDtd || now / 1024 == before / 1024) return false;
+    if (now <= b.maxRefsInDtd || now / 1024 == before / 1024) return false;
     unsigned long bytes = documentBytes(ctxt) + ctxt->entityBytes;
-    if (ctxt->inputCount == 0 || bytes * kFactor < now) {
+    if (ctxt->inputCount == 0 || bytes * b.factor < now) {
         rejectLoop(ctxt);
         haltParser(ctxt);
         return true;
@@ -287,7 +317,8 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
 // --- the accounting check -----------------------------------------------------------
 
 int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t replacement) {
-    if (!ctxt || isHuge(ctxt)) return 0;
+    if (!ctxt) return 0;
+    Bounds b = boundsFor(ctxt);
     if (ctxt->lastError.code == XML_ERR_ENTITY_LOOP) return 1;
     if (ent && ent->entityType != XML_ENT_PREDEFINED && ent->content && ent->expansionCount == 0 &&
         ctxt->lastErrorCode != XML_ERR_ENTITY_LOOP) {
@@ -305,26 +336,119 @@ int entityCheck(xmlParserCtxtPtr ctxt, size_t size, xmlEntityPtr ent, size_t rep
         ent->expansionCount = expansionWord(ctxt->entityCount - before, containsLt(rep));
         xmlFree(rep);
     }
-    unsigned long t = kFactor * (documentBytes(ctxt) + ctxt->entityBytes);
+    unsigned long t = b.factor * (documentBytes(ctxt) + ctxt->entityBytes);
+    unsigned long counted = std::max(t, b.minCount);
+    unsigned long refCounted = std::max(t, b.minRefCount);
     bool reject;
     if (replacement) {
-        if (replacement < kMaxReplacement) return 0;
+        if (replacement < b.minReplacement) return 0;
         reject = replacement >= t;
     } else if (size) {
-        if (size < kMinCheckedSize) return 0;
-        reject = size >= t || 3 * ctxt->entityCount >= t;
+        if (size < std::min(b.minSize, b.minCount + kMinCheckedSize)) return 0;
+        reject = (size >= t && size >= b.minSize) || 3 * ctxt->entityCount >= counted;
     } else if (ent) {
-        reject = 3 * static_cast<unsigned long>(ent->expansionCount / 2) >= t;
+        reject = 3 * static_cast<unsigned long>(ent->expansionCount / 2) >= refCounted;
     } else {
         reject = (ctxt->lastErrorCode == XML_ERR_UNDECLARED_ENTITY ||
                   ctxt->lastErrorCode == XML_WAR_UNDECLARED_ENTITY) &&
-                 ctxt->entityCount > kMaxRefsInDtd;
+                 ctxt->entityCount > b.maxRefsInDtd;
     }
     if (reject) {
         rejectLoop(ctxt);
         return 1;
     }
     return 0;
+}
+
+// --- identifiers built from other resources -----------------------------------------
+
+namespace {
+
+struct ContentSearch {
+    const xmlChar *content;
+    xmlEntityPtr found;
+};
+
+void matchContent(void *payload, void *data, const xmlChar *) {
+    auto *search = static_cast<ContentSearch *>(data);
+    auto *ent = static_cast<xmlEntityPtr>(payload);
+    if (!search->found && ent && ent->content == search->content) search->found = ent;
+}
+
+// The parameter entity whose replacement text an input reads, or NULL.
+xmlEntityPtr entityOfInput(xmlParserCtxtPtr ctxt, const xmlParserInput *in) {
+    xmlDocPtr doc = ctxt->document;
+    if (!in || in->buffer || !in->base || !doc) return nullptr;
+    ContentSearch search{in->base, nullptr};
+    for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset})
+        if (dtd && dtd->paramEntities)
+            xmlHashScan(static_cast<xmlHashTablePtr>(dtd->paramEntities), matchContent, &search);
+    return search.found;
+}
+
+// Whether a parameter entity's replacement text holds text read from
+// another resource: it is external, or its value as written refers to
+// one that does.  Past the entity depth the answer is yes.
+bool fromOtherResource(xmlParserCtxtPtr ctxt, xmlEntityPtr ent, int depth) {
+    if (depth > kMaxEntityDepth) return true;
+    if (ent->entityType == XML_ENT_EXTERNAL_PARAMETER) return true;
+    if (ent->entityType != XML_ENT_INTERNAL_PARAMETER || !ent->orig) return false;
+    for (const xmlChar *p = ent->orig; (p = xmlStrchr(p, '%')) != nullptr;) {
+        const xmlChar *semi = xmlStrchr(++p, ';');
+        if (!semi) break;
+        xmlChar *name = xmlStrndup(p, static_cast<int>(semi - p));
+        if (!name) return true;
+        xmlEntityPtr sub = xmlGetParameterEntity(ctxt->document, name);
+        xmlFree(name);
+        if (sub && sub != ent && fromOtherResource(ctxt, sub, depth + 1)) return true;
+        p = semi + 1;
+    }
+    return false;
+}
+
+bool hasScheme(const xmlChar *s) {
+    for (const xmlChar *p = s; *p; p++) {
+        if (*p == ':') return p != s;
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
+              (p != s && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.'))))
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool refuseForeignNetworkId(xmlParserCtxtPtr ctxt, const xmlChar *systemId) {
+    if (!ctxt || !systemId) return false;
+    const char *sys = reinterpret_cast<const char *>(systemId);
+    bool network = io::isNetworkName(sys);
+    if (!network && !hasScheme(systemId)) {
+        // A relative identifier resolves against a base that may be remote.
+        for (int i = 0; i < ctxt->inputCount && !network; i++)
+            network = ctxt->inputStack[i] && io::isNetworkName(ctxt->inputStack[i]->filename);
+        if (ctxt->document && ctxt->document->url)
+            network = network || io::isNetworkName(reinterpret_cast<const char *>(ctxt->document->url));
+    }
+    if (!network) return false;
+    xmlEntityPtr ent = entityOfInput(ctxt, ctxt->input);
+    if (!ent || !fromOtherResource(ctxt, ent, 0)) return false;
+    char quoted[io::kQuotedIdSize];
+    __xmlIOErr(XML_DOMAIN_IO, io::kErrNetworkAttempt, io::quoteIdentifier(sys, quoted));
+    return true;
+}
+
+bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n) {
+    // The tree keeps defaults only with XML_PARSE_DTDATTR; other SAX
+    // consumers always receive them.
+    if (!(ctxt->options & XML_PARSE_DTDATTR) &&
+        !(ctxt->saxHandler && ctxt->saxHandler->startElementNs != xmlSAX2StartElementNs))
+        return false;
+    ctxt->entityCopyBytes += static_cast<unsigned long>(n);
+    // Below the smallest bound nothing can be rejected: skip the check.
+    if (ctxt->entityCopyBytes < kMaxReplacement) return false;
+    if (!entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) return false;
+    haltParser(ctxt);
+    return true;
 }
 
 xmlEntityPtr lookupEntity(xmlParserCtxtPtr ctxt, const xmlChar *name) {

@@ -171,6 +171,15 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
         growFailed(ctxt);
         return;
     }
+    // Bytes the encoder could not turn into characters (one left over at
+    // the end of UTF-16 input, a cut sequence) end the document as not
+    // well-formed, even when what came before them closed the root.
+    if (in->buffer && in->buffer->error == 1544 /* encoder error */) {
+        __xmlErrEncoding(ctxt, XML_ERR_INVALID_ENCODING, "Input conversion failed\n", nullptr,
+                         nullptr);
+        haltParser(ctxt);
+        return;
+    }
     if (in->cur > in->end || in->cur < in->base) {
         haltParser(ctxt);
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "cur index out of bound");

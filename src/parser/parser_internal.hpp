@@ -180,6 +180,14 @@ xmlChar *parseAttValueInternal(xmlParserCtxtPtr ctxt, int *len, int *alloc, bool
 int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL);
 void nsPop(xmlParserCtxtPtr ctxt, int n);
 const xmlChar *nsLookup(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
+// The tree builder's side of the namespace index (parser_attrs.cpp):
+// records the namespace records it made for a start tag's declarations
+// (`namespaces` as the tag handed them over, within the stack), and finds
+// the record of the innermost binding of prefix, or NULL when the index
+// cannot vouch for one (the caller then searches the tree).
+void nsRecordDeclarations(xmlParserCtxtPtr ctxt, const xmlChar **namespaces, xmlNsPtr first,
+                          int count);
+xmlNsPtr nsInScopeRecord(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
 
 // namePop without the argument checks, for the grammar's own pops.
 inline void popName(xmlParserCtxtPtr ctxt) {

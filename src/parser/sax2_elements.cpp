@@ -4,6 +4,7 @@
 #include "parser/sax2.hpp"
 
 #include "core/parser_errors.hpp"
+#include "parser/parser_internal.hpp"
 #include "parser/sax2_deps.hpp"
 #include "save/html_seams.hpp"
 #include "core/util.hpp"
@@ -230,7 +231,8 @@ void validateAttribute(xmlParserCtxtPtr ctxt, xmlAttrPtr attr, const xmlChar *pr
 void addAttributeNs(xmlParserCtxtPtr ctxt, const xmlChar *localname, const xmlChar *prefix,
                     const xmlChar *value, const xmlChar *valueend, bool owned, xmlAttrPtr *tail) {
     xmlNodePtr elem = ctxt->currentNode;
-    xmlNsPtr ns = prefix ? xmlSearchNs(ctxt->document, elem, prefix) : nullptr;
+    xmlNsPtr ns = nullptr;
+    if (prefix && !(ns = nsInScopeRecord(ctxt, prefix))) ns = xmlSearchNs(ctxt->document, elem, prefix);
     xmlAttrPtr ret = newAttribute(ctxt, elem, ns, localname, owned, tail);
     if (!ret) {
         xmlErrMemory(ctxt, "xmlSAX2AttributeNs");
@@ -541,12 +543,16 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
     }
     if (!pushElement(ctxt, ret)) return;
     if (parent) linkElement(ctxt, parent, ret);
+    // The parser's namespace index remembers these records, so prefixes
+    // below resolve without walking the ancestors' declarations.
+    nsRecordDeclarations(ctxt, namespaces, ret->nsDefs, nb_namespaces);
 
     if (nb_defaulted > 0 && !(ctxt->loadSubsetFlags & kCompleteAttrs))
         nb_attributes -= nb_defaulted;
 
     if (URI && !ret->ns) {
-        xmlNsPtr ns = xmlSearchNs(doc, parent, prefix);
+        xmlNsPtr ns = nsInScopeRecord(ctxt, prefix);
+        if (!ns) ns = xmlSearchNs(doc, parent, prefix);
         if (!ns && xmlStrEqual(prefix, X("xml"))) ns = xmlSearchNs(doc, ret, prefix);
         if (ns) {
             ret->ns = ns;

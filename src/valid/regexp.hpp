@@ -45,7 +45,6 @@ constexpr int kCountAllLax = 0x7FFFFFF1;
 
 constexpr int kCompileError = 1450;  // domain 14: "failed to compile"
 constexpr int kMaxDepth = 50;
-constexpr int kMaxSavePoints = 10000000;
 
 struct Range {
     int negated;        // MemberNegation
@@ -85,18 +84,7 @@ struct Transition {
     int nondeterministic;
 };
 
-struct SavePoint {
-    xmlAutomataState *state;
-    int inputIndex;
-    int nextTransition;
-    int *counts;
-};
-
-struct InputItem {
-    xmlChar *value;   // NULL: the end of input
-    void *data;
-    int compound;     // pushed with a second part
-};
+struct Simulation;
 
 }  // namespace ostrel::rx
 
@@ -127,6 +115,13 @@ struct _xmlRegexp {
     void **transitionData;
     int stringCount;
     xmlChar **strings;
+    // What the graph matchers need to know of the counters, worked out at
+    // compile time (regexp_exec.cpp, "counter roles"): per counter its
+    // lead, the lead's cap, whether it is only capped, then the capped-only
+    // leads; and the work allowed per input character.
+    int *counterRoles;
+    int cappedCount;
+    int workPerChar;
 };
 
 struct _xmlAutomata {
@@ -157,11 +152,7 @@ struct _xmlRegExecCtxt {
     xmlAutomataState *state;
     int transitionIndex;
     int repeatCount;
-    int saveCapacity, saveCount;
-    ostrel::rx::SavePoint *saves;
     int *counts;
-    int inputCapacity, inputCount;
-    ostrel::rx::InputItem *inputs;
     int inputIndex;
     const xmlChar *inputString;
     int errorStateNumber;
@@ -169,19 +160,9 @@ struct _xmlRegExecCtxt {
     xmlChar *errorString;
     int *errorCounts;
     int pushCount;
-    // Configurations already expanded by the backtracking matcher
-    // (regexp_exec.cpp, "visited configurations").
-    int *visits;
-    int visitCapacity, visitCount;
-    unsigned visitGeneration;
-    int visitPause;        // visits left unrecorded while the table is full
-    // Counter facts for the table, worked out on first use: the counters
-    // only capped, never guarded; those interchangeable with others, group
-    // by group; room for a key (regexp_exec.cpp).
-    int *capCounters;
-    int capCounterCount;   // -1 until worked out
-    int *symCounters, *symGroupEnd, *visitKey;
-    int symCounterCount;
+    // The set of configurations of a graph-form run (regexp_exec.cpp,
+    // "configuration sets"), made on the first push.
+    ostrel::rx::Simulation *sim;
 };
 
 namespace ostrel::rx {
@@ -238,6 +219,9 @@ xmlRegexp *regexpFromContext(xmlAutomata *ctxt);
 int atomsMayOverlap(Atom *a1, Atom *a2, int flags);
 
 // --- matching (regexp_exec.cpp) -------------------------------------------
+// Works out the counter roles and the work allowance of a graph-form
+// regexp (fields counterRoles..workPerChar); false when out of memory.
+bool analyzeGraph(xmlRegexp *re);
 // Whether `atom` accepts code point c: 1, 0, or -1 on a check error.
 int checkCharAtom(const Atom *atom, int c);
 // Whether class type `type` accepts c (types 6..16, 100..136).

@@ -3,6 +3,9 @@
 // points.
 #include "valid/regexp.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "core/error.hpp"
 #include "core/util.hpp"
 
@@ -172,16 +175,19 @@ void bypassSimpleEpsilons(xmlAutomata *ctxt) {
     }
 }
 
-void clearMarks(xmlAutomata *ctxt) {
-    for (int i = 0; i < ctxt->stateCount; i++)
-        if (ctxt->states[i]) ctxt->states[i]->mark = 0;
-}
-
 // Copies into `from` every transition reachable from state `toNo` through
-// plain epsilons, carrying `counter` onto transitions that have none.
-void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
+// plain epsilons, carrying `counter` onto transitions that have none.  The
+// states it marks are listed in `marked`, so that only they are unmarked
+// afterwards (unmarking every state per epsilon would make the reduction
+// quadratic in the pattern).
+void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter,
+             Vec<xmlAutomataState *> &marked) {
     xmlAutomataState *to = ctxt->states[toNo];
     if (!to || to->mark == 2 || ctxt->error) return;
+    if (!marked.push(to)) {
+        memoryError(ctxt, "compiling regexp");
+        return;
+    }
     to->mark = 2;
     if (to->kind == ST_FINAL) from->kind = ST_FINAL;
     for (int k = 0; k < to->transitionCount && !ctxt->error; k++) {
@@ -191,7 +197,7 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
             if (t.count >= 0)
                 addTransition(ctxt, from, nullptr, ctxt->states[t.to], -1, t.count);
             else
-                closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter);
+                closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter, marked);
         } else {
             addTransition(ctxt, from, t.atom, ctxt->states[t.to], t.counter >= 0 ? t.counter : counter,
                           t.count);
@@ -204,6 +210,10 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter) {
 void eliminateEpsilons(xmlAutomata *ctxt) {
     bypassSimpleEpsilons(ctxt);
     if (ctxt->error) return;
+    // Marks start clear and are cleared after each closure.
+    for (int i = 0; i < ctxt->stateCount; i++)
+        if (ctxt->states[i]) ctxt->states[i]->mark = 0;
+    Vec<xmlAutomataState *> marked;
 
     for (int i = ctxt->stateCount - 1; i >= 0 && !ctxt->error; i--) {
         xmlAutomataState *s = ctxt->states[i];
@@ -217,10 +227,11 @@ void eliminateEpsilons(xmlAutomata *ctxt) {
             }
             if (t.count >= 0) continue;
             s->transitions[k].to = -2;
-            clearMarks(ctxt);
             s->mark = 2;
-            closure(ctxt, s, t.to, t.counter);
-            clearMarks(ctxt);
+            marked.clear();
+            closure(ctxt, s, t.to, t.counter, marked);
+            s->mark = 0;
+            for (xmlAutomataState *m : marked) m->mark = 0;
         }
     }
     if (ctxt->error) return;
@@ -281,41 +292,124 @@ void eliminateEpsilons(xmlAutomata *ctxt) {
 
 // --- determinism ----------------------------------------------------------
 
-int computeDeterminism(xmlAutomata *ctxt) {
-    if (ctxt->determinist != -1) return ctxt->determinist;
-    int ret = 1;
-    for (int i = 0; i < ctxt->stateCount; i++) {
-        xmlAutomataState *s = ctxt->states[i];
-        if (!s || s->transitionCount < 2) continue;
-        for (int a = 0; a < s->transitionCount; a++) {
-            Transition &t1 = s->transitions[a];
-            if (t1.to < 0) continue;
-            for (int b = 0; b < a; b++) {
-                Transition &t2 = s->transitions[b];
-                if (t2.to == t1.to && t2.counter == t1.counter && t2.count == t1.count &&
-                    atomsEqual(t1.atom, t2.atom, ctxt->flags))
-                    t2.to = -1;
-            }
-        }
+namespace {
+
+// A transition the determinism check buckets instead of comparing pair by
+// pair: a single character, not negated.  Two of them are equal, and
+// overlap, exactly when their code points are; with anything else they are
+// never equal.  Patterns with long alternations of characters put
+// thousands of such transitions on one state, where the pairwise check
+// would cost their square.
+bool plainChar(const Transition &t) {
+    return t.atom && t.atom->type == CHARVAL && !t.atom->negated;
+}
+
+// Indices of the live plain-character transitions of s in `plain`, the
+// others in `others`; false for a small state (compared pair by pair) or
+// when out of memory (the pairwise check gives the same verdict).
+bool splitTransitions(const xmlAutomataState *s, Vec<int> &plain, Vec<int> &others) {
+    if (s->transitionCount <= 32) return false;
+    plain.clear();
+    others.clear();
+    for (int k = 0; k < s->transitionCount; k++) {
+        if (s->transitions[k].to < 0) continue;
+        if (!(plainChar(s->transitions[k]) ? plain.push(k) : others.push(k))) return false;
     }
-    for (int i = 0; i < ctxt->stateCount; i++) {
-        xmlAutomataState *s = ctxt->states[i];
-        if (!s) continue;
-        int last = -1;
+    return true;
+}
+
+// Step 1 for one state: an earlier duplicate of a transition is removed,
+// which keeps the last of each set of equal transitions.
+void dropDuplicates(xmlAutomataState *s, int flags, Vec<int> &plain, Vec<int> &others) {
+    Transition *tr = s->transitions;
+    auto duplicate = [&](const Transition &t1, const Transition &t2) {
+        return t2.to == t1.to && t2.counter == t1.counter && t2.count == t1.count &&
+               atomsEqual(t1.atom, t2.atom, flags);
+    };
+    if (!splitTransitions(s, plain, others)) {
+        for (int a = 0; a < s->transitionCount; a++)
+            for (int b = 0; b < a && tr[a].to >= 0; b++)
+                if (duplicate(tr[a], tr[b])) tr[b].to = -1;
+        return;
+    }
+    // Other kinds meet their own kind only (a plain character never equals
+    // another kind of atom).
+    for (size_t i = 0; i < others.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (tr[others[j]].to >= 0 && duplicate(tr[others[i]], tr[others[j]])) tr[others[j]].to = -1;
+    auto key = [&](int k) {
+        const Transition &t = tr[k];
+        return std::array<long long, 5>{t.to, t.counter, t.count, t.atom->codepoint, k};
+    };
+    std::sort(plain.begin(), plain.end(), [&](int x, int y) { return key(x) < key(y); });
+    for (size_t i = 0; i + 1 < plain.size(); i++) {
+        const Transition &t = tr[plain[i]], &u = tr[plain[i + 1]];
+        if (t.to == u.to && t.counter == u.counter && t.count == u.count &&
+            t.atom->codepoint == u.atom->codepoint)
+            tr[plain[i]].to = -1;
+    }
+}
+
+// Step 2 for one state: marks the conflicting transitions; false when the
+// state has any.
+bool markConflicts(xmlAutomataState *s, int flags, Vec<int> &plain, Vec<int> &others) {
+    Transition *tr = s->transitions;
+    int last = -1;
+    auto conflict = [&](int a, int b) {
+        tr[a].nondeterministic = tr[b].nondeterministic = 1;
+        if (a > last) last = a;
+        if (b > last) last = b;
+    };
+    if (!splitTransitions(s, plain, others)) {
         for (int a = 0; a < s->transitionCount; a++) {
-            Transition &t1 = s->transitions[a];
-            if (t1.to < 0 || !t1.atom) continue;
-            for (int b = 0; b < a; b++) {
-                Transition &t2 = s->transitions[b];
-                if (t2.to < 0 || !t2.atom) continue;
-                if (atomsMayOverlap(t1.atom, t2.atom, ctxt->flags)) {
-                    t1.nondeterministic = t2.nondeterministic = 1;
-                    ret = 0;
-                    last = a;
+            if (tr[a].to < 0 || !tr[a].atom) continue;
+            for (int b = 0; b < a; b++)
+                if (tr[b].to >= 0 && tr[b].atom && atomsMayOverlap(tr[a].atom, tr[b].atom, flags))
+                    conflict(a, b);
+        }
+    } else {
+        // Pairs with at least one other atom, compared in full.
+        for (size_t i = 0; i < others.size(); i++) {
+            int a = others[i];
+            if (!tr[a].atom) continue;
+            for (int b = 0; b < s->transitionCount; b++) {
+                if (b == a || tr[b].to < 0 || !tr[b].atom) continue;
+                if (plainChar(tr[b]) || b < a) {
+                    int hi = a > b ? a : b, lo = a > b ? b : a;
+                    if (atomsMayOverlap(tr[hi].atom, tr[lo].atom, flags)) conflict(hi, lo);
                 }
             }
         }
-        if (last >= 0) s->transitions[last].nondeterministic = 2;
+        // Plain characters conflict exactly with the same code point.
+        std::sort(plain.begin(), plain.end(), [&](int x, int y) {
+            int cx = tr[x].atom->codepoint, cy = tr[y].atom->codepoint;
+            return cx != cy ? cx < cy : x < y;
+        });
+        for (size_t i = 0; i < plain.size();) {
+            size_t j = i + 1;
+            while (j < plain.size() && tr[plain[j]].atom->codepoint == tr[plain[i]].atom->codepoint)
+                j++;
+            for (size_t k = i + 1; k < j; k++) conflict(plain[k], plain[i]);
+            i = j;
+        }
+    }
+    if (last >= 0) tr[last].nondeterministic = 2;
+    return last < 0;
+}
+
+}  // namespace
+
+int computeDeterminism(xmlAutomata *ctxt) {
+    if (ctxt->determinist != -1) return ctxt->determinist;
+    Vec<int> plain, others;
+    for (int i = 0; i < ctxt->stateCount; i++) {
+        xmlAutomataState *s = ctxt->states[i];
+        if (s && s->transitionCount >= 2) dropDuplicates(s, ctxt->flags, plain, others);
+    }
+    int ret = 1;
+    for (int i = 0; i < ctxt->stateCount; i++) {
+        xmlAutomataState *s = ctxt->states[i];
+        if (s && s->transitionCount >= 2 && !markConflicts(s, ctxt->flags, plain, others)) ret = 0;
     }
     ctxt->determinist = ret;
     return ret;
@@ -331,6 +425,8 @@ void freeGraph(xmlRegexp *re) {
     for (int i = 0; i < re->atomCount; i++) freeAtom(re->atoms[i]);
     if (re->atoms) xmlFree(re->atoms);
     if (re->counters) xmlFree(re->counters);
+    if (re->counterRoles) xmlFree(re->counterRoles);
+    re->counterRoles = nullptr;
     re->states = nullptr;
     re->atoms = nullptr;
     re->counters = nullptr;
@@ -461,6 +557,12 @@ xmlRegexp *regexpFromContext(xmlAutomata *ctxt) {
             xmlRegFreeRegexp(re);
             return nullptr;
         }
+    }
+    if (!re->compact && !analyzeGraph(re)) {
+        memoryError(ctxt, "compiling regexp");
+        ctxt->error = XML_ERR_NO_MEMORY;
+        xmlRegFreeRegexp(re);
+        return nullptr;
     }
     return re;
 }

@@ -10,7 +10,11 @@
 
 #include "misc/unicode.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 namespace ostrel::rx {
 namespace {
@@ -164,502 +168,408 @@ bool stringsMatch(const xmlChar *a, const xmlChar *b) {
 
 namespace {
 
-// --- save points ----------------------------------------------------------
+// --- configuration sets -----------------------------------------------------
+//
+// Both graph matchers simulate the automaton on the set of every
+// configuration it can be in, instead of following one path and backing
+// up.  A configuration is a state, a repetition in progress (the
+// transition of a bounded atom and the characters it has taken so far) and
+// the counter values, laid out as [state, repeated transition or -1,
+// repetitions, counts...].  Each step maps the set at one input position
+// (or before one pushed value) to the set at the next, and a set never
+// holds a configuration twice, so the work per character or value is
+// bounded by the number of distinct configurations of the expression,
+// whatever the input: matching is linear in the input, where backtracking
+// can replay every combination of choices.
+//
+// Values that cannot change the future are folded so that this number stays
+// small: a counter or repetition without upper bound that has passed its
+// minimum behaves the same at every higher value, so it is kept at the
+// minimum.  An expression whose configurations still multiply (nested
+// bounded counters) is stopped by a work budget, proportional to the input,
+// and the match then fails with -1 as a search that gave up.
 
-void saveError(xmlRegExecCtxt *exec) {
-    memoryError(nullptr, "saving regexp");
-    exec->status = -5;
-}
+}  // namespace
 
-void save(xmlRegExecCtxt *exec, xmlAutomataState *state, int index, int nextTransition) {
-    if (exec->pushCount >= kMaxSavePoints) return;
-    exec->pushCount++;
-    exec->determinist = 0;
-    if (exec->saveCount >= exec->saveCapacity) {
-        int old = exec->saveCapacity;
-        if (!growArray(exec->saves, exec->saveCapacity, exec->saveCount, 4)) {
-            saveError(exec);
-            return;
-        }
-        std::memset(static_cast<void *>(exec->saves + old), 0,
-                    static_cast<size_t>(exec->saveCapacity - old) * sizeof(SavePoint));
+// The budget, in configurations and transitions examined: a base per run
+// or push context, and an allowance per character or value that grows
+// with the automaton (every state live at once, each of its transitions
+// examined and taken, with room to spare) within fixed bounds.
+constexpr long long kBaseWork = 1LL << 20;
+constexpr long long kMinWorkPerChar = 16, kMaxWorkPerChar = 128;
+constexpr int kMaxWorkPerValue = 32;  // content models: few live paths
+
+
+// A set of configurations in insertion order.  Small sets (the usual case:
+// one or a few paths alive) live in the record itself and are searched
+// linearly; past kLinear members an open-addressing index of (stamp, item
+// number) pairs takes over, forgotten at once by a new stamp.
+struct ConfigSet {
+    static constexpr int kLinear = 8, kLocalInts = 64;
+    int stride = 0;
+    int count = 0, capacity = 0;
+    int *items = nullptr;
+    int *index = nullptr;
+    int indexCapacity = 0;
+    unsigned stamp = 1;
+    bool indexed = false;
+    int local[kLocalInts];
+
+    ConfigSet() = default;
+    ConfigSet(const ConfigSet &) = delete;
+    ConfigSet &operator=(const ConfigSet &) = delete;
+
+    void init(int ints) {
+        stride = ints;
+        items = local;
+        capacity = kLocalInts / ints;
     }
-    SavePoint &sp = exec->saves[exec->saveCount];
-    int nc = exec->regexp->counterCount;
-    if (nc > 0) {
-        if (!sp.counts) {
-            sp.counts = allocN<int>(static_cast<size_t>(nc));
-            if (!sp.counts) {
-                saveError(exec);
-                return;
+    int *at(int i) { return items + static_cast<size_t>(i) * static_cast<size_t>(stride); }
+    void release() {
+        if (items && items != local) xmlFree(items);
+        if (index) xmlFree(index);
+        items = index = nullptr;
+        count = capacity = indexCapacity = 0;
+    }
+    void clear() {
+        count = 0;
+        indexed = false;
+    }
+    bool same(int i, const int *c) {
+        const int *x = at(i);
+        for (int k = 0; k < stride; k++)
+            if (x[k] != c[k]) return false;
+        return true;
+    }
+    uint32_t hash(const int *c) const {
+        uint32_t h = 0x811C9DC5u;
+        for (int i = 0; i < stride; i++) {
+            h = (h ^ static_cast<uint32_t>(c[i])) * 0x9E3779B1u;
+            h ^= h >> 15;
+        }
+        return h;
+    }
+    int *slotFor(const int *c, bool *found) {
+        uint32_t mask = static_cast<uint32_t>(indexCapacity - 1);
+        for (uint32_t i = hash(c) & mask;; i = (i + 1) & mask) {
+            int *slot = index + 2 * static_cast<size_t>(i);
+            if (static_cast<unsigned>(slot[0]) != stamp) {
+                *found = false;
+                return slot;
+            }
+            if (same(slot[1], c)) {
+                *found = true;
+                return slot;
             }
         }
-        std::memcpy(sp.counts, exec->counts, static_cast<size_t>(nc) * sizeof(int));
     }
-    sp.state = state;
-    sp.inputIndex = index;
-    sp.nextTransition = nextTransition;
-    exec->saveCount++;
-}
-
-// Pops the newest save point into the context; false when there is none
-// (or it cannot be restored, the status then set).
-bool rollback(xmlRegExecCtxt *exec) {
-    if (exec->saveCount == 0) return false;
-    SavePoint &sp = exec->saves[--exec->saveCount];
-    exec->state = sp.state;
-    exec->inputIndex = sp.inputIndex;
-    exec->transitionIndex = sp.nextTransition;
-    int nc = exec->regexp->counterCount;
-    if (nc > 0) {
-        if (!sp.counts) {
-            std::fprintf(stderr, "exec save: allocation failed");
-            exec->status = -6;
+    // Indexes every item under a new stamp, in a table of at least `want`
+    // slots; false when out of memory.
+    bool reindex(int want) {
+        if (want > indexCapacity) {
+            int cap = indexCapacity ? indexCapacity : 64;
+            while (cap < want) {
+                if (cap > (INT_MAX >> 3)) return false;
+                cap *= 2;
+            }
+            int *fresh = allocN<int>(static_cast<size_t>(cap) * 2);
+            if (!fresh) return false;
+            std::memset(fresh, 0, static_cast<size_t>(cap) * 2 * sizeof(int));
+            if (index) xmlFree(index);
+            index = fresh;
+            indexCapacity = cap;
+            stamp = 0;
+        }
+        if (++stamp == 0) {
+            std::memset(index, 0, static_cast<size_t>(indexCapacity) * 2 * sizeof(int));
+            stamp = 1;
+        }
+        for (int i = 0; i < count; i++) {
+            bool found;
+            int *slot = slotFor(at(i), &found);
+            slot[0] = static_cast<int>(stamp);
+            slot[1] = i;
+        }
+        indexed = true;
+        return true;
+    }
+    bool contains(const int *c) {
+        if (!indexed) {
+            for (int i = 0; i < count; i++)
+                if (same(i, c)) return true;
             return false;
         }
-        std::memcpy(exec->counts, sp.counts, static_cast<size_t>(nc) * sizeof(int));
-    }
-    return true;
-}
-
-// --- visited configurations ------------------------------------------------
-//
-// Two paths of the backtracking search that reach the same state with the
-// same counter values at the same input position have the same future, so
-// the second one is dropped.  If the first is still being explored, the
-// second closed a cycle of moves that consumed nothing; if it is done,
-// everything reachable from it has failed already.  Either way nothing is
-// lost, and each configuration is expanded once: the work is bounded by
-// the number of configurations times the transitions, where plain
-// backtracking could replay every combination of choices (up to the save
-// point limit) and go round an epsilon cycle once per save point.
-//
-// A counter that only caps the transitions it counts (never read by a guard
-// nor by an "all" exit) gives more freedom the lower it is: a configuration
-// that differs from a finished one only by higher values of such counters
-// can do nothing the finished one could not, so it is dropped too (and
-// recorded, so that the next one up finds it).  That keeps a run of
-// counted self-loops from exploring every mix of counter values.
-//
-// Open addressing over slots of [generation, state, position, counts...]:
-// a slot is live when it carries the current generation, so forgetting
-// everything costs one increment.
-
-int visitStride(const xmlRegExecCtxt *exec) { return 3 + exec->regexp->counterCount; }
-
-uint32_t hashConfig(int state, int pos, const int *counts, int nc) {
-    uint32_t h = 0x811C9DC5u;
-    auto mix = [&h](int v) {
-        h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B1u;
-        h ^= h >> 15;
-    };
-    mix(state);
-    mix(pos);
-    for (int i = 0; i < nc; i++) mix(counts[i]);
-    return h;
-}
-
-int *findSlot(int *slots, int capacity, int stride, unsigned gen, int state, int pos,
-              const int *counts, int nc, bool *found) {
-    uint32_t mask = static_cast<uint32_t>(capacity - 1);
-    for (uint32_t i = hashConfig(state, pos, counts, nc) & mask;; i = (i + 1) & mask) {
-        int *slot = slots + static_cast<size_t>(i) * static_cast<size_t>(stride);
-        if (static_cast<unsigned>(slot[0]) != gen) {
-            *found = false;
-            return slot;
-        }
-        if (slot[1] == state && slot[2] == pos &&
-            (nc == 0 || std::memcmp(slot + 3, counts, static_cast<size_t>(nc) * sizeof(int)) == 0)) {
-            *found = true;
-            return slot;
-        }
-    }
-}
-
-// The table's memory per context.  Past it configurations go unrecorded
-// (which costs pruning, never a result) and the save point limit bounds
-// the work as it would without the table.
-constexpr size_t kMaxVisitBytes = size_t{32} << 20;
-
-// Rebuilds the table with room to spare, keeping only the configurations at
-// or after `minPos`: no rollback goes back before the oldest save point.
-// 1 when rebuilt, 0 when what is kept would not fit, -1 when out of memory.
-int rehashVisits(xmlRegExecCtxt *exec, int minPos) {
-    int stride = visitStride(exec), nc = exec->regexp->counterCount;
-    unsigned gen = exec->visitGeneration;
-    int live = 0;
-    for (int i = 0; i < exec->visitCapacity; i++) {
-        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
-        if (static_cast<unsigned>(slot[0]) == gen && slot[2] >= minPos) live++;
-    }
-    int limit = 64;
-    while (static_cast<size_t>(limit) * 2 * static_cast<size_t>(stride) * sizeof(int) <= kMaxVisitBytes)
-        limit *= 2;
-    int capacity = 64;
-    while (capacity / 4 <= live && capacity < limit) capacity *= 2;
-    if ((live + 1) * 2 > capacity) return 0;
-    size_t ints = static_cast<size_t>(capacity) * static_cast<size_t>(stride);
-    int *slots = allocN<int>(ints);
-    if (!slots) return -1;
-    std::memset(slots, 0, ints * sizeof(int));
-    for (int i = 0; i < exec->visitCapacity; i++) {
-        const int *slot = exec->visits + static_cast<size_t>(i) * static_cast<size_t>(stride);
-        if (static_cast<unsigned>(slot[0]) != gen || slot[2] < minPos) continue;
         bool found;
-        int *to = findSlot(slots, capacity, stride, 1, slot[1], slot[2], slot + 3, nc, &found);
-        std::memcpy(to + 1, slot + 1, static_cast<size_t>(stride - 1) * sizeof(int));
-        to[0] = 1;
+        slotFor(c, &found);
+        return found;
     }
-    if (exec->visits) xmlFree(exec->visits);
-    exec->visits = slots;
-    exec->visitCapacity = capacity;
-    exec->visitCount = live;
-    exec->visitGeneration = 1;
-    return 1;
+    // Indexes the items again after they were moved.
+    bool restamp() { return count < kLinear ? (indexed = false, true) : reindex(0); }
+    // Adds a copy of c unless present: 1 added, 0 present, -1 out of memory.
+    int add(const int *c) {
+        int *slot = nullptr;
+        if (!indexed) {
+            for (int i = 0; i < count; i++)
+                if (same(i, c)) return 0;
+            if (count + 1 >= kLinear && !reindex(4 * kLinear)) return -1;
+        } else if ((count + 1) * 2 > indexCapacity && !reindex(indexCapacity * 2)) {
+            return -1;
+        }
+        if (indexed) {
+            bool found;
+            slot = slotFor(c, &found);
+            if (found) return 0;
+        }
+        if (count == capacity) {
+            int cap = capacity ? capacity * 2 : 16;
+            if (cap <= capacity || static_cast<size_t>(cap) > SIZE_MAX / sizeof(int) / static_cast<size_t>(stride))
+                return -1;
+            size_t bytes = static_cast<size_t>(cap) * static_cast<size_t>(stride) * sizeof(int);
+            void *p;
+            if (items == local) {
+                p = xmlMalloc(bytes);
+                if (p) std::memcpy(p, local, static_cast<size_t>(count) * static_cast<size_t>(stride) * sizeof(int));
+            } else {
+                p = xmlRealloc(items, bytes);
+            }
+            if (!p) return -1;
+            items = static_cast<int *>(p);
+            capacity = cap;
+        }
+        if (slot) {
+            slot[0] = static_cast<int>(stamp);
+            slot[1] = count;
+        }
+        std::memcpy(at(count), c, static_cast<size_t>(stride) * sizeof(int));
+        count++;
+        return 1;
+    }
+};
+
+
+// Result codes of a simulation step besides 0 (went on) and 1 (accepted).
+constexpr int kStepMemory = -5, kStepEpsilon = -2, kStepCheck = -4, kStepBudget = -1;
+
+// One simulation: the sets before and after the step, a scratch
+// configuration, the work done against the budget, and what the counters
+// are (see "counter roles" below).
+struct Simulation {
+    const xmlRegexp *re = nullptr;
+    int nc = 0;
+    ConfigSet sets[2];
+    ConfigSet *cur = &sets[0], *next = &sets[1];
+    int *scratch = nullptr;
+    long long work = 0, budget = 0;
+    // Per counter: where its value lives (itself, or the first counter of
+    // its group) and, for that one, the cap, whether the counter is only
+    // capped and its floor; the list of counters that hold values.
+    const int *lead = nullptr, *cap = nullptr, *capOnly = nullptr, *capped = nullptr;
+    const int *floor = nullptr;
+    int cappedCount = 0;
+    unsigned char *dead = nullptr;
+    int deadCapacity = 0;
+    static constexpr int kLocalScratch = 16;
+    int localScratch[kLocalScratch];
+
+    bool init(const xmlRegexp *r);
+    void release() {
+        sets[0].release();
+        sets[1].release();
+        if (scratch && scratch != localScratch) xmlFree(scratch);
+        if (dead) xmlFree(dead);
+        scratch = nullptr;
+        dead = nullptr;
+    }
+    void swap() { std::swap(cur, next); }
+    xmlAutomataState *stateOf(const int *c) const { return re->states[c[0]]; }
+    // Whether counter c may still be incremented with these counts.
+    bool open(const int *counts, int c) const { return counts[lead[c]] < cap[lead[c]]; }
+
+    // Builds in scratch the configuration reached from c over t (counter
+    // effects applied, values folded) at `to`, rest or repeating; false
+    // when t's counter is at its maximum.
+    bool move(const int *c, const Transition &t, int to, int rep, int reps) {
+        std::memcpy(scratch + 3, c + 3, static_cast<size_t>(nc) * sizeof(int));
+        int *counts = scratch + 3;
+        if (t.counter >= 0) {
+            int v = lead[t.counter];
+            if (counts[v] >= cap[v]) return false;
+            counts[v]++;
+            if (cap[v] >= INT_MAX - 1) {
+                // Without an upper bound only the guard's minimum matters,
+                // and nothing reads a counter that is only capped.
+                if (counts[v] > floor[v]) counts[v] = floor[v];
+            }
+        }
+        if (t.count >= 0 && t.count < kCountAll) counts[t.count] = 0;
+        scratch[0] = to;
+        scratch[1] = rep;
+        scratch[2] = reps;
+        return true;
+    }
+    int addTo(ConfigSet &set) {
+        if (spent(1)) return kStepBudget;
+        return set.add(scratch) < 0 ? kStepMemory : 0;
+    }
+    bool spent(long long n) { return (work += n) > budget; }
+    int prune();
+};
+
+// --- counter roles -----------------------------------------------------------
+//
+// Every test of a counter asks whether it is within its bounds (guards and
+// "all" exits) or below its maximum (before an increment), and a reset sets
+// it to zero whatever it was.  So once a counter is at or past its minimum,
+// a lower value can do everything a higher one can: a configuration that
+// differs from another of the same set only by a counter one higher, at or
+// past the minimum, is dropped after each step.  A counter that only caps
+// the transitions it counts (no guard reads it, and no "all" exit of a
+// state it counts on) has no minimum that matters, so the floor is zero.
+// That keeps runs of counted loops from holding every mix of values.
+//
+// Among the capped-only counters, parallel ones each count a single
+// transition, and those transitions differ in nothing else (same states,
+// same string).  One of a group can be taken exactly while the group's
+// total is below the sum of its maxima, and taking any of them adds one to
+// the total, so the total is all that tells such configurations apart:
+// the group's first counter holds it and the others stay at zero.
+
+bool Simulation::init(const xmlRegexp *r) {
+    re = r;
+    nc = r->counterCount;
+    sets[0].init(3 + nc);
+    sets[1].init(3 + nc);
+    scratch = 3 + nc <= kLocalScratch ? localScratch : allocN<int>(static_cast<size_t>(3 + nc));
+    if (!scratch || (nc > 0 && !r->counterRoles)) return false;
+    std::memset(scratch, 0, static_cast<size_t>(3 + nc) * sizeof(int));
+    scratch[1] = -1;
+    if (nc > 0) {
+        lead = r->counterRoles;
+        cap = lead + nc;
+        capOnly = lead + 2 * nc;
+        capped = lead + 3 * nc;
+        floor = lead + 4 * nc;
+        cappedCount = r->cappedCount;
+    }
+    return cur->add(scratch) >= 0;
 }
 
-// Forgets every configuration (a push that starts with no save point can
-// never be rolled back into an earlier one).
-void forgetVisits(xmlRegExecCtxt *exec) {
-    exec->visitCount = 0;
-    exec->visitPause = 0;
-    if (!exec->visits) return;
-    if (++exec->visitGeneration == 0) {
-        std::memset(exec->visits, 0,
-                    static_cast<size_t>(exec->visitCapacity) *
-                        static_cast<size_t>(visitStride(exec)) * sizeof(int));
-        exec->visitGeneration = 1;
-    }
-}
-
-// Lists the counters that are only capped (see above), and among them the
-// parallel ones: each counts a single transition, and those transitions
-// differ in nothing else (same states, same string).  One of a group can
-// be taken exactly while the group's total is below the sum of its maxima,
-// and taking any of them adds one to the total, so the total is all that
-// tells such configurations apart: the table keys them by it.  A mix of
-// counted self-loops then costs its totals, not every mix of values.
-// False when out of memory.
-bool findCapCounters(xmlRegExecCtxt *exec) {
-    const xmlRegexp *re = exec->regexp;
-    int nc = re->counterCount;
-    exec->capCounterCount = 0;
-    exec->symCounterCount = 0;
+bool analyzeGraph(xmlRegexp *r) {
+    long long size = 0;
+    for (int i = 0; i < r->stateCount; i++)
+        if (r->states[i]) size += 1 + r->states[i]->transitionCount;
+    r->workPerChar = static_cast<int>(std::clamp(4 * size, kMinWorkPerChar, kMaxWorkPerChar));
+    int nc = r->counterCount;
+    r->cappedCount = 0;
     if (nc == 0) return true;
-    // caps, symmetric counters, group ends, key, and two scratch rows.
-    int *block = allocN<int>(static_cast<size_t>(nc) * 6);
-    if (!block) return false;
-    exec->capCounters = block;
-    exec->symCounters = block + nc;
-    exec->symGroupEnd = block + 2 * nc;
-    exec->visitKey = block + 3 * nc;
-    int *flags = block + 4 * nc;  // 1: capped only
-    int *use = block + 5 * nc;    // the single transition counted, as state * 65536 + index; -1 none, -2 several
+    // lead, cap, capOnly, capped, and the transition each counts.
+    int *lead = allocN<int>(static_cast<size_t>(nc) * 5);
+    if (!lead) return false;
+    if (r->counterRoles) xmlFree(r->counterRoles);
+    r->counterRoles = lead;
+    int *cap = lead + nc, *capOnly = lead + 2 * nc, *capped = lead + 3 * nc;
+    int *use = lead + 4 * nc;  // state * 65536 + index; -1 none, -2 several
     for (int c = 0; c < nc; c++) {
-        flags[c] = 1;
+        lead[c] = c;
+        cap[c] = r->counters[c].max;
+        capOnly[c] = 1;
         use[c] = -1;
     }
-    for (int i = 0; i < re->stateCount; i++) {
-        const xmlAutomataState *s = re->states[i];
+    for (int i = 0; i < r->stateCount; i++) {
+        const xmlAutomataState *s = r->states[i];
         if (!s) continue;
         bool all = false;
         for (int k = 0; k < s->transitionCount; k++) {
             const Transition &t = s->transitions[k];
             if (t.to < 0) continue;
-            if (t.count >= 0 && t.count < nc) flags[t.count] = 0;
+            if (t.count >= 0 && t.count < nc) capOnly[t.count] = 0;
             if (t.count == kCountAll) all = true;
             if (t.counter >= 0)
                 use[t.counter] = use[t.counter] == -1 && i < 32768 && k < 65536 ? i * 65536 + k : -2;
         }
         for (int k = 0; all && k < s->transitionCount; k++)
-            if (s->transitions[k].counter >= 0) flags[s->transitions[k].counter] = 0;
+            if (s->transitions[k].counter >= 0) capOnly[s->transitions[k].counter] = 0;
     }
     auto transitionOf = [&](int c) -> const Transition * {
-        if (!flags[c] || use[c] < 0) return nullptr;
-        const Transition &t = re->states[use[c] / 65536]->transitions[use[c] % 65536];
+        if (!capOnly[c] || use[c] < 0) return nullptr;
+        const Transition &t = r->states[use[c] / 65536]->transitions[use[c] % 65536];
         return t.atom && t.atom->type == STRING && t.count < 0 ? &t : nullptr;
     };
-    auto same = [&](int c, int d) {
+    auto parallel = [&](int c, int d) {
         const Transition *t = transitionOf(c), *u = transitionOf(d);
         if (!t || !u || use[c] / 65536 != use[d] / 65536 || t->to != u->to) return false;
         const Atom *x = t->atom, *y = u->atom;
         return x->negated == y->negated &&
                (x->value == y->value || (x->value && y->value && xmlStrEqual(x->value, y->value)));
     };
-    int n = 0, m = 0;
+    int n = 0;
     for (int c = 0; c < nc; c++) {
-        if (!flags[c]) continue;
-        exec->capCounters[n++] = c;
-        if (flags[c] != 1 || !transitionOf(c)) continue;
-        // c opens a group: gather the later counters like it.
-        int start = m;
-        exec->symCounters[m++] = c;
-        for (int d = c + 1; d < nc; d++)
-            if (flags[d] == 1 && same(c, d)) {
-                exec->symCounters[m++] = d;
-                flags[d] = 2;  // placed
-            }
-        if (m - start == 1) {
-            m = start;
-            continue;
+        if (lead[c] != c) continue;
+        capped[n++] = c;
+        if (!capOnly[c] || !transitionOf(c)) continue;
+        for (int d = c + 1; d < nc; d++) {
+            if (lead[d] != d || !parallel(c, d)) continue;
+            lead[d] = c;
+            long long sum = static_cast<long long>(cap[c]) + r->counters[d].max;
+            cap[c] = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
         }
-        for (int i = start; i < m; i++) exec->symGroupEnd[i] = m;
     }
-    exec->capCounterCount = n;
-    exec->symCounterCount = m;
+    r->cappedCount = n;
+    // The transitions are no longer needed: the same room holds each
+    // counter's floor, the value from which one lower dominates.
+    for (int c = 0; c < nc; c++) use[c] = capOnly[c] ? 0 : std::max(r->counters[c].min, 0);
     return true;
 }
 
-// The table's key for the current counter values: each group of parallel
-// counters holds its total in its first counter and zeros in the others.
-const int *visitKey(xmlRegExecCtxt *exec) {
-    if (exec->symCounterCount == 0) return exec->counts;
-    int nc = exec->regexp->counterCount;
-    int *key = exec->visitKey;
-    std::memcpy(key, exec->counts, static_cast<size_t>(nc) * sizeof(int));
-    for (int i = 0; i < exec->symCounterCount; i = exec->symGroupEnd[i]) {
-        // Each count grows only with a value consumed, so the total stays
-        // below the number of values pushed.
-        unsigned total = 0;
-        for (int j = i; j < exec->symGroupEnd[i]; j++) {
-            total += static_cast<unsigned>(key[exec->symCounters[j]]);
-            key[exec->symCounters[j]] = 0;
-        }
-        key[exec->symCounters[i]] = static_cast<int>(total);
+// Drops from `next` every configuration that one with a counter one lower
+// dominates (see above); 0, or a negative step code.
+int Simulation::prune() {
+    if (next->count < 2) return 0;
+    if (spent(static_cast<long long>(next->count) * (2 + cappedCount))) return kStepBudget;
+    if (next->count > deadCapacity) {
+        int capacity = next->count * 2;
+        void *p = xmlRealloc(dead, static_cast<size_t>(capacity));
+        if (!p) return kStepMemory;
+        dead = static_cast<unsigned char *>(p);
+        deadCapacity = capacity;
     }
-    return key;
+    int ndead = 0;
+    for (int i = 0; i < next->count; i++) {
+        dead[i] = 0;
+        std::memcpy(scratch, next->at(i), static_cast<size_t>(next->stride) * sizeof(int));
+        // A repetition past its minimum is dominated by one a character
+        // shorter in the same way.
+        if (scratch[1] >= 0 && scratch[2] > 1 &&
+            scratch[2] > stateOf(scratch)->transitions[scratch[1]].atom->min) {
+            scratch[2]--;
+            dead[i] = next->contains(scratch);
+            scratch[2]++;
+        }
+        for (int j = 0; j < cappedCount && !dead[i]; j++) {
+            int *v = scratch + 3 + capped[j];
+            if (*v <= floor[capped[j]]) continue;
+            --*v;
+            dead[i] = next->contains(scratch);
+            ++*v;
+        }
+        ndead += dead[i];
+    }
+    if (ndead == 0) return 0;
+    int kept = 0;
+    for (int i = 0; i < next->count; i++) {
+        if (dead[i]) continue;
+        if (kept != i)
+            std::memcpy(next->at(kept), next->at(i), static_cast<size_t>(next->stride) * sizeof(int));
+        kept++;
+    }
+    next->count = kept;
+    return next->restamp() ? 0 : kStepMemory;
 }
 
-// Records the context's configuration at input position `pos`: 1 when it
-// is new, 0 when it was reached before or is covered by one that was, -1
-// when out of memory (status set).
-int visit(xmlRegExecCtxt *exec, int pos) {
-    if (exec->capCounterCount < 0 && !findCapCounters(exec)) {
-        memoryError(nullptr, "running regexp");
-        exec->status = -5;
-        return -1;
-    }
-    if (exec->visitPause > 0) {
-        // Full: the runs that fill the table are the ones with too many
-        // configurations for it to help, so it is left alone for a while.
-        exec->visitPause--;
-        return 1;
-    }
-    if ((exec->visitCount + 1) * 2 > exec->visitCapacity) {
-        int minPos = pos;
-        for (int i = 0; i < exec->saveCount; i++)
-            if (exec->saves[i].inputIndex < minPos) minPos = exec->saves[i].inputIndex;
-        int r = rehashVisits(exec, minPos);
-        if (r < 0) {
-            memoryError(nullptr, "running regexp");
-            exec->status = -5;
-            return -1;
-        }
-        if (r == 0) {
-            // Try again once the oldest save points may have gone, late
-            // enough for the scans of the table and the save points to
-            // cost nothing per visit.
-            exec->visitPause = exec->visitCapacity > exec->saveCount ? exec->visitCapacity : exec->saveCount;
-            return 1;
-        }
-    }
-    bool found;
-    int nc = exec->regexp->counterCount;
-    int *slot = findSlot(exec->visits, exec->visitCapacity, visitStride(exec), exec->visitGeneration,
-                         exec->state->number, pos, visitKey(exec), nc, &found);
-    if (found) return 0;
-    bool covered = false;
-    for (int i = 0; i < exec->capCounterCount && !covered; i++) {
-        int c = exec->capCounters[i];
-        if (exec->counts[c] == 0) continue;
-        exec->counts[c]--;
-        findSlot(exec->visits, exec->visitCapacity, visitStride(exec), exec->visitGeneration,
-                 exec->state->number, pos, visitKey(exec), nc, &covered);
-        exec->counts[c]++;
-    }
-    slot[0] = static_cast<int>(exec->visitGeneration);
-    slot[1] = exec->state->number;
-    slot[2] = pos;
-    if (nc > 0) std::memcpy(slot + 3, visitKey(exec), static_cast<size_t>(nc) * sizeof(int));
-    exec->visitCount++;
-    return covered ? 0 : 1;
-}
-
-void freeExecState(xmlRegExecCtxt *exec) {
-    if (exec->visits) xmlFree(exec->visits);
-    if (exec->capCounters) xmlFree(exec->capCounters);
-    for (int i = 0; i < exec->saveCapacity; i++)
-        if (exec->saves[i].counts) xmlFree(exec->saves[i].counts);
-    if (exec->saves) xmlFree(exec->saves);
-    if (exec->counts) xmlFree(exec->counts);
-    for (int i = 0; i < exec->inputCount; i++)
-        if (exec->inputs[i].value) xmlFree(exec->inputs[i].value);
-    if (exec->inputs) xmlFree(exec->inputs);
-    if (exec->errorString) xmlFree(exec->errorString);
-    if (exec->errorCounts) xmlFree(exec->errorCounts);
-}
+namespace {
 
 bool counterInBounds(const xmlRegexp *re, const int *counts, int c) {
     return counts[c] >= re->counters[c].min && counts[c] <= re->counters[c].max;
-}
-
-// --- whole-string matching --------------------------------------------------
-
-int execGraph(xmlRegexp *re, const xmlChar *value) {
-    xmlRegExecCtxt exec;
-    std::memset(&exec, 0, sizeof(exec));
-    exec.capCounterCount = -1;
-    exec.regexp = re;
-    exec.determinist = 1;
-    exec.inputString = value;
-    exec.state = re->states[0];
-    if (re->counterCount > 0) {
-        exec.counts = allocN<int>(static_cast<size_t>(re->counterCount));
-        if (!exec.counts) {
-            memoryError(nullptr, "running regexp");
-            return -1;
-        }
-        std::memset(exec.counts, 0, static_cast<size_t>(re->counterCount) * sizeof(int));
-    }
-    // Moves without input are bounded per path so that a cycle of guarded
-    // epsilons cannot spin forever.
-    const int epsilonLimit = 2 * re->stateCount + 8;
-    int epsilonRun = 0;
-    int result = 0;
-    for (;;) {
-        xmlAutomataState *s = exec.state;
-        bool atEnd = value[exec.inputIndex] == 0;
-        if (atEnd && s->kind == ST_FINAL) {
-            result = 1;
-            break;
-        }
-        if (exec.transitionIndex == 0) {
-            int fresh = visit(&exec, exec.inputIndex);
-            if (fresh < 0) {
-                result = exec.status;
-                break;
-            }
-            if (fresh == 0) exec.transitionIndex = s->transitionCount;
-        }
-        bool taken = false;
-        if (atEnd && !exec.counts) {
-            // Only a skippable atom can still move; anything else backs up.
-            bool may = false;
-            for (int k = exec.transitionIndex; k < s->transitionCount && !may; k++) {
-                const Transition &t = s->transitions[k];
-                may = t.to >= 0 && t.atom && t.atom->min == 0 && t.atom->max > 0;
-            }
-            if (!may) exec.transitionIndex = s->transitionCount;
-        }
-        for (; exec.transitionIndex < s->transitionCount; exec.transitionIndex++) {
-            int transno = exec.transitionIndex;
-            const Transition &t = s->transitions[transno];
-            if (t.to < 0) continue;
-            const Atom *a = t.atom;
-            bool deter = true, saved = false;
-            int len = 0, ret;
-            if (t.count >= 0) {
-                if (t.count >= kCountAll) continue;
-                ret = counterInBounds(re, exec.counts, t.count);
-                if (ret && re->counters[t.count].min != re->counters[t.count].max) deter = false;
-            } else if (!a) {
-                std::fprintf(stderr, "epsilon transition left at runtime\n");
-                exec.status = -2;
-                break;
-            } else if (!atEnd) {
-                int cp = decodeUtf8(value + exec.inputIndex, &len);
-                ret = checkCharAtom(a, cp);
-                if (ret < 0) {
-                    exec.status = -4;
-                    break;
-                }
-                if (ret == 1 && a->max >= 1 && a->min >= 0) {
-                    // Bounded repetition: greedy, with a save point for every
-                    // shorter run that already satisfies the minimum.
-                    if (transno + 1 < s->transitionCount) {
-                        save(&exec, s, exec.inputIndex, transno + 1);
-                        saved = true;
-                    }
-                    xmlAutomataState *target = re->states[t.to];
-                    int reps = 1, pos = exec.inputIndex + len;
-                    while (reps < a->max && value[pos] != 0 && exec.status == 0) {
-                        int l;
-                        int r = checkCharAtom(a, decodeUtf8(value + pos, &l));
-                        if (r < 0) exec.status = -4;
-                        if (r != 1) break;
-                        if (reps >= a->min) save(&exec, target, pos, 0);
-                        pos += l;
-                        reps++;
-                    }
-                    if (exec.status != 0) break;
-                    if (reps < a->min) {
-                        exec.transitionIndex = s->transitionCount;
-                        break;
-                    }
-                    len = pos - exec.inputIndex;
-                } else if (ret == 0 && a->min == 0 && a->max > 0) {
-                    ret = 1;
-                    len = 0;
-                }
-            } else {
-                ret = a->min == 0 && a->max > 0;
-            }
-            if (ret != 1) continue;
-            if (t.counter >= 0 && exec.counts[t.counter] >= re->counters[t.counter].max) continue;
-            if (!saved && (t.nondeterministic || (t.count >= 0 && !deter)) &&
-                transno + 1 < s->transitionCount)
-                save(&exec, s, exec.inputIndex, transno + 1);
-            if (exec.status != 0) break;
-            if (t.counter >= 0) exec.counts[t.counter]++;
-            if (t.count >= 0) exec.counts[t.count] = 0;
-            exec.state = re->states[t.to];
-            exec.inputIndex += len;
-            exec.transitionIndex = 0;
-            epsilonRun = (a && len > 0) ? 0 : epsilonRun + 1;
-            taken = true;
-            break;
-        }
-        if (exec.status != 0) {
-            result = exec.status;
-            break;
-        }
-        if (taken && epsilonRun <= epsilonLimit) continue;
-        epsilonRun = 0;
-        if (!rollback(&exec)) {
-            result = exec.status != 0 ? exec.status : (exec.pushCount >= kMaxSavePoints ? -1 : 0);
-            break;
-        }
-    }
-    freeExecState(&exec);
-    return result;
-}
-
-// --- pushing values -------------------------------------------------------
-
-void recordError(xmlRegExecCtxt *exec, xmlAutomataState *state, const xmlChar *value) {
-    exec->errorState = state;
-    if (exec->errorString) xmlFree(exec->errorString);
-    exec->errorString = value ? dupStr(value) : nullptr;
-    int nc = exec->regexp->counterCount;
-    if (nc > 0 && exec->counts) {
-        if (!exec->errorCounts) exec->errorCounts = allocN<int>(static_cast<size_t>(nc));
-        if (exec->errorCounts)
-            std::memcpy(exec->errorCounts, exec->counts, static_cast<size_t>(nc) * sizeof(int));
-    }
-}
-
-bool recordInput(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
-    if (!growArray(exec->inputs, exec->inputCapacity, exec->inputCount, 4)) {
-        memoryError(nullptr, "pushing input string");
-        return false;
-    }
-    xmlChar *copy = nullptr;
-    if (value && !(copy = dupStr(value))) {
-        memoryError(nullptr, "pushing input string");
-        return false;
-    }
-    exec->inputs[exec->inputCount++] = InputItem{copy, data, compound};
-    return true;
 }
 
 // Whether every counter-incrementing transition of s has its counter within
@@ -672,114 +582,248 @@ bool allCountersInBounds(const xmlRegexp *re, const int *counts, const xmlAutoma
     return true;
 }
 
+// --- whole-string matching --------------------------------------------------
+
+// One step of entry i of sim.cur: the configurations it reaches without
+// consuming input (count-guarded moves, skipped optional atoms, the end of
+// a repetition) join sim.cur, which is being scanned, and those it reaches
+// by consuming cp join sim.next.  1 when i accepts at the end of the
+// input, 0, or a negative step code.
+int stepExec(Simulation &sim, int i, bool atEnd, int cp) {
+    const xmlRegexp *re = sim.re;
+    const int *c = sim.cur->at(i);
+    xmlAutomataState *s = sim.stateOf(c);
+    if (c[1] >= 0) {
+        const Transition &t = s->transitions[c[1]];
+        const Atom *a = t.atom;
+        int reps = c[2];
+        if (sim.spent(1)) return kStepBudget;
+        if (reps >= a->min) {
+            std::memcpy(sim.scratch, c, static_cast<size_t>(sim.cur->stride) * sizeof(int));
+            sim.scratch[0] = t.to;
+            sim.scratch[1] = -1;
+            sim.scratch[2] = 0;
+            if (int r = sim.addTo(*sim.cur)) return r;
+        }
+        if (atEnd || reps >= a->max) return 0;
+        int m = checkCharAtom(a, cp);
+        if (m < 0) return kStepCheck;
+        if (m != 1) return 0;
+        std::memcpy(sim.scratch, sim.cur->at(i), static_cast<size_t>(sim.cur->stride) * sizeof(int));
+        if (a->max == INT_MAX && reps + 1 > a->min) reps = a->min - 1;
+        sim.scratch[2] = reps + 1;
+        return sim.addTo(*sim.next);
+    }
+    if (atEnd && s->kind == ST_FINAL) return 1;
+    if (sim.spent(1 + s->transitionCount)) return kStepBudget;
+    for (int k = 0; k < s->transitionCount; k++) {
+        const Transition &t = s->transitions[k];
+        if (t.to < 0) continue;
+        const Atom *a = t.atom;
+        if (t.count >= 0) {
+            c = sim.cur->at(i);
+            if (t.count >= kCountAll || !counterInBounds(re, c + 3, t.count)) continue;
+            if (!sim.move(c, t, t.to, -1, 0)) continue;
+            if (int r = sim.addTo(*sim.cur)) return r;
+            continue;
+        }
+        if (!a) {
+            std::fprintf(stderr, "epsilon transition left at runtime\n");
+            return kStepEpsilon;
+        }
+        int m = atEnd ? 0 : checkCharAtom(a, cp);
+        if (m < 0) return kStepCheck;
+        c = sim.cur->at(i);
+        if (m != 1) {
+            // An optional bounded atom that does not match is passed over.
+            if (a->min != 0 || a->max <= 0 || !sim.move(c, t, t.to, -1, 0)) continue;
+            if (int r = sim.addTo(*sim.cur)) return r;
+            continue;
+        }
+        bool ok = a->max > 1 || a->min > 1
+                      ? sim.move(c, t, s->number, k, 1)  // a bounded repetition begins
+                      : sim.move(c, t, t.to, -1, 0);
+        if (!ok) continue;
+        if (int r = sim.addTo(*sim.next)) return r;
+    }
+    return 0;
+}
+
+int execGraph(xmlRegexp *re, const xmlChar *value) {
+    Simulation sim;
+    ScopeGuard done([&] { sim.release(); });
+    if (!sim.init(re)) {
+        memoryError(nullptr, "running regexp");
+        return -1;
+    }
+    sim.budget = kBaseWork + static_cast<long long>(re->workPerChar) *
+                                 static_cast<long long>(std::strlen(reinterpret_cast<const char *>(value)));
+    const xmlChar *p = value;
+    for (;;) {
+        bool atEnd = *p == 0;
+        int len = 0, cp = atEnd ? 0 : decodeUtf8(p, &len);
+        sim.next->clear();
+        // The set grows while it is scanned: moves without input append.
+        for (int i = 0; i < sim.cur->count; i++) {
+            int r = stepExec(sim, i, atEnd, cp);
+            if (r == 1) return 1;
+            if (r == kStepMemory) memoryError(nullptr, "running regexp");
+            if (r < 0) return r == kStepMemory || r == kStepBudget ? -1 : r;
+        }
+        if (atEnd) return 0;
+        if (int r = sim.prune()) {
+            if (r == kStepMemory) memoryError(nullptr, "running regexp");
+            return -1;
+        }
+        if (sim.next->count == 0) return 0;
+        sim.swap();
+        p += len;
+    }
+}
+
+// --- pushing values -------------------------------------------------------
+
+void recordError(xmlRegExecCtxt *exec, xmlAutomataState *state, const xmlChar *value,
+                 const int *counts) {
+    exec->errorState = state;
+    if (exec->errorString) xmlFree(exec->errorString);
+    exec->errorString = value ? dupStr(value) : nullptr;
+    int nc = exec->regexp->counterCount;
+    if (nc > 0 && counts) {
+        if (!exec->errorCounts) exec->errorCounts = allocN<int>(static_cast<size_t>(nc));
+        if (exec->errorCounts)
+            std::memcpy(exec->errorCounts, counts, static_cast<size_t>(nc) * sizeof(int));
+    }
+}
+
+// Adds to sim.cur the configurations entry i reaches without a value:
+// count-guarded moves, "all" exits (and, at the end of input, lax ones).
+int closePush(Simulation &sim, int i, bool atEnd) {
+    const xmlRegexp *re = sim.re;
+    xmlAutomataState *s = sim.stateOf(sim.cur->at(i));
+    if (sim.spent(1 + s->transitionCount)) return kStepBudget;
+    for (int k = 0; k < s->transitionCount; k++) {
+        const Transition &t = s->transitions[k];
+        if (t.to < 0 || t.count < 0 || (t.atom && t.count < kCountAll)) continue;
+        const int *c = sim.cur->at(i);
+        bool possible = t.count == kCountAllLax ? atEnd
+                        : t.count == kCountAll  ? allCountersInBounds(re, c + 3, s)
+                                                : counterInBounds(re, c + 3, t.count);
+        if (!possible || !sim.move(c, t, t.to, -1, 0)) continue;
+        if (int r = sim.addTo(*sim.cur)) return r;
+    }
+    return 0;
+}
+
+// Adds to sim.next the configurations entry i reaches by taking value.
+int consumePush(xmlRegExecCtxt *exec, Simulation &sim, int i, const xmlChar *value, void *data,
+                int compound) {
+    const xmlRegexp *re = sim.re;
+    xmlAutomataState *s = sim.stateOf(sim.cur->at(i));
+    if (sim.spent(s->transitionCount)) return kStepBudget;
+    for (int k = 0; k < s->transitionCount; k++) {
+        const Transition &t = s->transitions[k];
+        Atom *a = t.atom;
+        if (t.to < 0 || !a) continue;
+        const int *c = sim.cur->at(i);
+        bool possible;
+        if (t.count >= kCountAll) {
+            continue;
+        } else if (t.count >= 0) {
+            // A guarded transition that carries an atom takes the value on
+            // its guard alone.
+            possible = counterInBounds(re, c + 3, t.count);
+        } else {
+            possible = stringsMatch(a->value, value);
+            if (a->negated) possible = !possible && compound;
+        }
+        if (!possible || !sim.move(c, t, t.to, -1, 0)) continue;
+        if (exec->callback && data)
+            exec->callback(static_cast<xmlRegExecCtxtPtr>(exec->callbackData), value, a->data, data);
+        if (re->states[t.to]->kind == ST_SINK) recordError(exec, s, value, c + 3);
+        if (int r = sim.addTo(*sim.next)) return r;
+    }
+    return 0;
+}
+
+// The context's state and counts show the first configuration of the set:
+// the one the value lists describe.
+void showFirst(xmlRegExecCtxt *exec, Simulation &sim) {
+    if (sim.cur->count > 1) exec->determinist = 0;
+    const int *c = sim.cur->at(0);
+    exec->state = sim.stateOf(c);
+    if (sim.nc > 0 && exec->counts)
+        std::memcpy(exec->counts, c + 3, static_cast<size_t>(sim.nc) * sizeof(int));
+}
+
+int failPush(xmlRegExecCtxt *exec, Simulation &sim, const xmlChar *value, int r) {
+    if (r == kStepMemory) memoryError(nullptr, "running regexp");
+    const int *c = sim.cur->count > 0 ? sim.cur->at(0) : nullptr;
+    if (c) recordError(exec, sim.stateOf(c), value, c + 3);
+    exec->status = r == kStepMemory ? -5 : -1;
+    return exec->status;
+}
+
 int pushGraph(xmlRegExecCtxt *exec, const xmlChar *value, void *data, int compound) {
-    xmlRegexp *re = exec->regexp;
-    bool recording = exec->saveCount > 0;
-    if (recording) {
-        if (!recordInput(exec, value, data, compound)) {
+    if (!exec->sim) {
+        void *mem = xmlMalloc(sizeof(Simulation));
+        Simulation *sim = mem ? new (mem) Simulation() : nullptr;
+        if (!sim || !sim->init(exec->regexp)) {
+            if (sim) {
+                sim->release();
+                xmlFree(sim);
+            }
+            memoryError(nullptr, "running regexp");
             exec->status = -5;
             return exec->status;
         }
-        exec->inputIndex = exec->inputCount - 1;
+        exec->sim = sim;
     }
-    exec->transitionIndex = 0;
-    // With no save point left nothing can lead back before this value.
-    if (exec->saveCount == 0) forgetVisits(exec);
-    bool errorRecorded = false;
-    const int epsilonLimit = 2 * re->stateCount + 8;
-    int epsilonRun = 0;
-    for (;;) {
-        xmlAutomataState *s = exec->state;
-        if (!value && s->kind == ST_FINAL) {
-            if (!recording || exec->inputIndex + 1 >= exec->inputCount) return 1;
-            // A recorded end of input met again while replaying: it holds
-            // here as it did then, and the values pushed after it follow.
-            const InputItem &in = exec->inputs[++exec->inputIndex];
-            value = in.value;
-            data = in.data;
-            compound = in.compound;
-            exec->transitionIndex = 0;
-            continue;
-        }
-        if (exec->transitionIndex == 0) {
-            // Unrecorded, the value is the one about to take the next slot.
-            int fresh = visit(exec, recording ? exec->inputIndex : exec->inputCount);
-            if (fresh < 0) return exec->status;
-            if (fresh == 0) exec->transitionIndex = s->transitionCount;
-        }
-        bool taken = false, consumed = false;
-        for (; exec->transitionIndex < s->transitionCount; exec->transitionIndex++) {
-            int transno = exec->transitionIndex;
-            const Transition &t = s->transitions[transno];
-            if (t.to < 0) continue;
-            Atom *a = t.atom;
-            bool possible;
-            if (t.count == kCountAllLax) {
-                possible = value == nullptr;
-            } else if (t.count == kCountAll) {
-                possible = allCountersInBounds(re, exec->counts, s);
-            } else if (t.count >= 0) {
-                possible = counterInBounds(re, exec->counts, t.count);
-            } else if (!a || !value) {
-                continue;
-            } else {
-                if (t.counter >= 0 && exec->counts[t.counter] >= re->counters[t.counter].max)
-                    continue;
-                possible = stringsMatch(a->value, value);
-                if (a->negated) possible = !possible && compound;
+    // The budget runs over the context's life: a base, and an allowance
+    // for each value pushed.
+    Simulation &sim = *exec->sim;
+    if (sim.budget == 0) sim.budget = kBaseWork;
+    sim.budget += std::min(exec->regexp->workPerChar, kMaxWorkPerValue);
+    if (!value) {
+        for (int i = 0; i < sim.cur->count; i++)
+            if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
+        sim.next->clear();
+        for (int i = 0; i < sim.cur->count; i++) {
+            if (int r = closePush(sim, i, true)) return failPush(exec, sim, value, r);
+            if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) {
+                std::memcpy(sim.scratch, sim.cur->at(i), static_cast<size_t>(sim.cur->stride) * sizeof(int));
+                if (int r = sim.addTo(*sim.next)) return failPush(exec, sim, value, r);
             }
-            if (!possible) continue;
-            if (transno + 1 < s->transitionCount) {
-                if (!recording) {
-                    if (!recordInput(exec, value, data, compound)) {
-                        exec->status = -5;
-                        return exec->status;
-                    }
-                    recording = true;
-                    exec->inputIndex = exec->inputCount - 1;
-                }
-                save(exec, s, exec->inputIndex, transno + 1);
-                if (exec->status != 0) return exec->status;
-            }
-            if (a && exec->callback && data)
-                exec->callback(static_cast<xmlRegExecCtxtPtr>(exec->callbackData), value, a->data, data);
-            if (t.counter >= 0) exec->counts[t.counter]++;
-            if (t.count >= 0 && t.count < kCountAll) exec->counts[t.count] = 0;
-            xmlAutomataState *target = re->states[t.to];
-            if (target->kind == ST_SINK) recordError(exec, s, value);
-            exec->state = target;
-            exec->transitionIndex = 0;
-            taken = true;
-            consumed = a != nullptr;
-            break;
         }
-        if (taken && !consumed && ++epsilonRun <= epsilonLimit) continue;
-        if (taken && consumed) {
-            epsilonRun = 0;
-            if (recording && exec->inputIndex + 1 < exec->inputCount) {
-                // Replaying values recorded after a save point.
-                const InputItem &in = exec->inputs[++exec->inputIndex];
-                value = in.value;
-                data = in.data;
-                compound = in.compound;
-                continue;
-            }
-            return exec->state->kind == ST_FINAL ? 1 : 0;
-        }
-        epsilonRun = 0;
-        if (!errorRecorded) {
-            recordError(exec, s, value);
-            errorRecorded = true;
-        }
-        if (!rollback(exec)) {
-            if (exec->status == 0) exec->status = -1;
-            return exec->status;
-        }
-        const InputItem &in = exec->inputs[exec->inputIndex];
-        value = in.value;
-        data = in.data;
-        compound = in.compound;
+        if (sim.next->count == 0) return failPush(exec, sim, value, kStepBudget);
+        // Values pushed after the end go on from where it was accepted.
+        sim.swap();
+        showFirst(exec, sim);
+        return 1;
     }
+    for (int i = 0; i < sim.cur->count; i++)
+        if (int r = closePush(sim, i, false)) return failPush(exec, sim, value, r);
+    sim.next->clear();
+    for (int i = 0; i < sim.cur->count; i++)
+        if (int r = consumePush(exec, sim, i, value, data, compound))
+            return failPush(exec, sim, value, r);
+    if (int r = sim.prune()) return failPush(exec, sim, value, r);
+    if (sim.next->count == 0) return failPush(exec, sim, value, kStepBudget);
+    sim.swap();
+    showFirst(exec, sim);
+    for (int i = 0; i < sim.cur->count; i++)
+        if (sim.stateOf(sim.cur->at(i))->kind == ST_FINAL) return 1;
+    return 0;
+}
+
+void freeExecState(xmlRegExecCtxt *exec) {
+    if (exec->sim) {
+        exec->sim->release();
+        xmlFree(exec->sim);
+    }
+    if (exec->counts) xmlFree(exec->counts);
+    if (exec->errorString) xmlFree(exec->errorString);
+    if (exec->errorCounts) xmlFree(exec->errorCounts);
 }
 
 int pushCompact(xmlRegExecCtxt *exec, const xmlChar *value, void *data) {
@@ -845,7 +889,8 @@ int listValues(xmlRegExecCtxt *exec, bool atError, int *nbval, int *nbneg, xmlCh
             if (t.to < 0 || !a || a->type != STRING) continue;
             bool ok;
             if (t.counter >= 0)
-                ok = counts && counts[t.counter] < re->counters[t.counter].max;
+                ok = counts && (exec->sim ? exec->sim->open(counts, t.counter)
+                                          : counts[t.counter] < re->counters[t.counter].max);
             else
                 ok = re->states[t.to] && re->states[t.to]->kind != ST_SINK;
             if (ok) values[nv++] = a->negated && a->negatedValue ? a->negatedValue : a->value;
@@ -892,7 +937,6 @@ xmlRegExecCtxtPtr xmlRegNewExecCtxt(xmlRegexpPtr comp, xmlRegExecCallbacks callb
     exec->callbackData = data;
     exec->determinist = 1;
     exec->errorStateNumber = -1;
-    exec->capCounterCount = -1;
     if (!comp->compact) {
         exec->state = comp->states[0];
         if (comp->counterCount > 0) {

@@ -171,14 +171,21 @@ void printChildren(char *buf, int size, const xmlNode *node) {
 }
 
 // Checks the children of parent against elem's compiled model: 1 valid, 0
-// not (reported as 504), -1 when the automaton is not deterministic (its
-// one report was made when it was compiled).  A model that could not be
-// compiled at all (broken, or memory ran out) makes the element invalid:
-// passing it unchecked would report a failure as success.
+// not.  A model that could not be compiled at all (broken, or memory ran
+// out) makes the element invalid: passing it unchecked would report a
+// failure as success.  A non-deterministic model is itself a validity
+// error (505, reported once when it was compiled), so the element is
+// invalid on every run; its children are still matched against the
+// automaton, which accepts the same language, so a content fault in them
+// is reported as well.
 int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
     if (!elem->contentAutomaton) xmlValidBuildContentModel(ctxt, elem);
     if (!elem->contentAutomaton) return 0;
-    if (xmlRegexpIsDeterminist(elem->contentAutomaton) != 1) return -1;
+    int verdict = 1;
+    if (xmlRegexpIsDeterminist(elem->contentAutomaton) != 1) {
+        ctxt->isValid = 0;
+        verdict = 0;
+    }
     xmlRegExecCtxt *exec = xmlRegNewExecCtxt(elem->contentAutomaton, nullptr, nullptr);
     if (!exec) {
         memoryError(ctxt, "malloc failed");
@@ -208,7 +215,7 @@ int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
         ret = (ret == 1 || ret == -3) ? 1 : 0;
     }
     xmlRegFreeExecCtxt(exec);
-    if (ret == 1) return 1;
+    if (ret == 1) return verdict;
     char expr[kModelText], list[kModelText];
     expr[0] = list[0] = 0;
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
@@ -285,8 +292,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                     }
                 }
             }
-            int tmp = checkChildren(ctxt, decl, node);
-            if (tmp <= 0) ret = tmp;
+            if (!checkChildren(ctxt, decl, node)) ret = 0;
             return ret;
         }
         default: return 1;

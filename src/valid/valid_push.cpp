@@ -13,15 +13,16 @@ namespace {
 
 constexpr int kInitialStates = 10;
 
-// Pushes the state of a newly opened element.  A stack that cannot grow
-// leaves the state unpushed (reported) and validation goes on.
-void pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
+// Pushes the state of a newly opened element; false when its content
+// model is unusable (not deterministic, or not built).  A stack that
+// cannot grow leaves the state unpushed (reported) and validation goes on.
+bool pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
     if (ctxt->stateDepth >= ctxt->stateCapacity) {
         int cap = ctxt->stateCapacity ? ctxt->stateCapacity * 2 : kInitialStates;
         void *p = xmlRealloc(ctxt->stateStack, size_t(cap) * sizeof(xmlValidState));
         if (!p) {
             memoryError(ctxt, "realloc failed");
-            return;
+            return true;
         }
         ctxt->stateStack = static_cast<xmlValidState *>(p);
         ctxt->stateCapacity = cap;
@@ -31,8 +32,11 @@ void pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
     state->element = decl;
     state->node = node;
     state->exec = nullptr;
-    if (!decl || decl->contentType != XML_DECL_CHILDREN) return;
-    if (!decl->contentAutomaton) xmlValidBuildContentModel(ctxt, decl);
+    if (!decl || decl->contentType != XML_DECL_CHILDREN) return true;
+    // A model that is not deterministic is a validity error of every
+    // element that uses it (the build clears isValid each time); its
+    // automaton still checks the children.
+    bool usable = xmlValidBuildContentModel(ctxt, decl) == 1;
     if (decl->contentAutomaton) {
         state->exec = xmlRegNewExecCtxt(decl->contentAutomaton, nullptr, nullptr);
         if (!state->exec) memoryError(ctxt, "malloc failed");
@@ -40,6 +44,7 @@ void pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
         error(ctxt, node, kInternal, "Failed to build content model regexp for %s\n",
               node ? C(node->name) : "");
     }
+    return usable;
 }
 
 void popState(xmlValidCtxt *ctxt) {
@@ -122,7 +127,7 @@ int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
     // An undeclared element is invalid; its state is still pushed so that
     // its end tag pops it.
     if (!decl) ret = 0;
-    pushState(ctxt, decl, elem);
+    if (!pushState(ctxt, decl, elem)) ret = 0;
     return ret;
 }
 

@@ -1001,6 +1001,14 @@ xmlPatternPtr tryStreamPattern(xmlXPathContextPtr ctxt, const xmlChar *str) {
     if (!str) return nullptr;
     const char *s = reinterpret_cast<const char *>(str);
     if (std::strpbrk(s, "[(@")) return nullptr;
+    // A name past the compiler's length limit goes to the compiler, which
+    // refuses it, whatever the pattern reader would accept.
+    for (const char *run = s; *run;) {
+        size_t n = std::strcspn(run, "/|:*. \t\r\n");
+        if (n > kMaxNameLength) return nullptr;
+        run += n;
+        if (*run) ++run;
+    }
     if (const char *colon = std::strchr(s, ':')) {
         if (!ctxt || !ctxt->namespaces || ctxt->namespaceCount <= 0) return nullptr;
         if (colon[1] == ':') return nullptr;

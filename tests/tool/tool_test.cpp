@@ -137,6 +137,12 @@ const Case kCases[] = {
      "ostrel: nope.xml: No such file or directory"},
     {"query_broken", {"query", "//item", "broken.xml"}, "", 1, "",
      "broken.xml:4: parser error : Opening and ending tag mismatch: item line 4 and itme"},
+    // The operation limit: reached, lifted, malformed.
+    {"query_max_ops", {"query", "--max-ops", "5", "count(//*)", "catalog.xml"}, "", 1, "",
+     "XPath error : Operation limit exceeded"},
+    {"query_max_ops_lifted", {"query", "--max-ops", "0", "count(//book)", "catalog.xml"}, "", 0, "3\n", ""},
+    {"query_max_ops_bad", {"query", "--max-ops", "-1", "//a", "catalog.xml"}, "", 2, "",
+     "ostrel query: --max-ops wants a count of operations, not '-1'"},
 };
 
 std::string caseName(const testing::TestParamInfo<Case> &info) { return info.param.name; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ostrel/entities.h>
 #include <ostrel/error.h>
+#include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 #include <ostrel/valid.h>
@@ -547,7 +548,10 @@ TEST(ValidModel, ModelsAcceptExactlyTheirLanguage) {
     }
 }
 
-TEST(ValidModel, NonDeterministicModelReportedOnce) {
+// A model that is not deterministic is reported once, when it compiles,
+// and makes every element that uses it invalid on every run, whatever its
+// children: it must not let their content through unchecked.
+TEST(ValidModel, NonDeterministicModelFailsEveryRun) {
     Doc d("r");
     xmlElement *decl = d.element("r", "((a , b) | (a , c))");
     d.element("a", "EMPTY");
@@ -561,10 +565,44 @@ TEST(ValidModel, NonDeterministicModelReportedOnce) {
     EXPECT_TRUE(r.has(505, "Content model of r is not determinist: ((a , b) | (a , c))\n")) << r.dump();
     ASSERT_NE(decl->contentAutomaton, nullptr);
     r.clear();
-    // Afterwards the element gets no content check and no message.
-    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), -1) << r.dump();
-    EXPECT_EQ(xmlValidateElement(&ctxt, d.doc, d.root), 1);
-    EXPECT_TRUE(r.items.empty()) << r.dump();
+    for (int run = 0; run < 2; ++run) {
+        ctxt.isValid = 1;
+        EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 0);
+        EXPECT_EQ(ctxt.isValid, 0);
+        EXPECT_EQ(xmlValidateElement(&ctxt, d.doc, d.root), 0);
+        EXPECT_EQ(d.validate(), 0);
+    }
+    EXPECT_FALSE(r.has(505)) << r.dump();
+    // Children the model cannot match are reported as such too.
+    d.child(d.root, "a");
+    EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, d.root), 0);
+    EXPECT_TRUE(r.has(504)) << r.dump();
+}
+
+// The same through the parser and the whole-document entry point, in the
+// tree and the push validator.
+TEST(ValidModel, NonDeterministicModelRejectsDocument) {
+    const char doc[] =
+        "<!DOCTYPE r [<!ELEMENT r ((a,b)|(a,c))><!ELEMENT evil EMPTY>"
+        "<!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT c EMPTY>]><r><evil/><evil/></r>";
+    Reports r;
+    xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, nullptr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    for (int run = 0; run < 2; ++run) {
+        xmlValidCtxtPtr v = xmlNewValidCtxt();
+        EXPECT_EQ(xmlValidateDocument(v, d), 0);
+        xmlFreeValidCtxt(v);
+    }
+    xmlFreeDoc(d);
+    for (const char *body : {"<r><a/><b/></r>", "<r><evil/></r>"}) {
+        std::string text = std::string(doc, std::strstr(doc, "<r>")) + body;
+        xmlParserCtxtPtr p = xmlNewParserCtxt();
+        xmlDocPtr v = xmlCtxtReadMemory(p, text.data(), int(text.size()), nullptr, nullptr,
+                                        XML_PARSE_DTDVALID);
+        EXPECT_EQ(p->valid, 0) << body;
+        xmlFreeDoc(v);
+        xmlFreeParserCtxt(p);
+    }
 }
 
 TEST(ValidModel, BrokenModels) {

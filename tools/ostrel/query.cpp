@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,11 +19,19 @@ namespace {
 const std::vector<Option> kQueryOptions = {
     {"--ns", nullptr, "PREFIX=URI", "bind PREFIX to URI for the expression (repeatable)"},
     {"--value", nullptr, nullptr, "print string values, one per line, not serialized nodes"},
+    {"--max-ops", nullptr, "N",
+     "stop an evaluation after N operations (default 100000000; 0: no limit)"},
 };
+
+// Operations one evaluation may take unless --max-ops says otherwise: a few
+// seconds of work, far more than any reasonable query over a large
+// document, where an expression that is cubic in the nodes would otherwise
+// run for hours.
+constexpr unsigned long kDefaultMaxOps = 100000000;
 
 const Usage kUsage = {
     "query",
-    "[--ns PREFIX=URI]... [--value] EXPR FILE...",
+    "[--ns PREFIX=URI]... [--value] [--max-ops N] EXPR FILE...",
     "Evaluates the XPath 1.0 expression EXPR over each FILE (a path, an\n"
     "http:// URL with --net, or - for standard input).  Selected nodes are\n"
     "printed serialized, one per line; numbers, strings and booleans as\n"
@@ -130,9 +141,17 @@ int runQuery(int argc, char **argv) {
     int xmlOptions = 0;
     bool net = false, values = false;
     std::vector<Binding> bindings;
+    unsigned long maxOps = kDefaultMaxOps;
     for (auto [opt, value] : args.options) {
         if (applyParseOption(opt, xmlOptions, net)) continue;
         if (!std::strcmp(opt->name, "--value")) values = true;
+        else if (!std::strcmp(opt->name, "--max-ops")) {
+            char *end = nullptr;
+            errno = 0;
+            maxOps = std::strtoul(value, &end, 10);
+            if (!*value || *end || *value == '-' || errno == ERANGE)
+                return usageError(kUsage, "--max-ops wants a count of operations, not '%s'", value);
+        }
         else if (!std::strcmp(opt->name, "--ns")) {
             const char *eq = std::strchr(value, '=');
             if (!eq || eq == value) return usageError(kUsage, "--ns wants PREFIX=URI, not '%s'", value);
@@ -159,9 +178,15 @@ int runQuery(int argc, char **argv) {
                 if (ctxt)
                     xmlXPathRegisterNs(ctxt, reinterpret_cast<const xmlChar *>(b.prefix.c_str()),
                                        reinterpret_cast<const xmlChar *>(b.uri.c_str()));
+            if (ctxt) ctxt->opLimit = maxOps;
             xmlXPathObjectPtr res = ctxt ? xmlXPathCompiledEval(comp, ctxt) : nullptr;
             if (res) printResult(res, values, prefixed ? name : nullptr);
             else if (status == kOk) status = kFailed;
+            if (!res && ctxt && maxOps && ctxt->opCount >= maxOps)
+                std::fprintf(stderr,
+                             "ostrel query: %s: stopped after %lu operations; raise the limit "
+                             "with --max-ops N (0 for none)\n",
+                             name, maxOps);
             if (!res) explainFailure(args.operands[0], bindings);
             xmlXPathFreeObject(res);
             xmlXPathFreeContext(ctxt);
