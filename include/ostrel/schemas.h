@@ -26,7 +26,7 @@ OSTREL_BEGIN_DECLS
 
 /* Built-in type numbers: the value type of a parsed value.  0 means none
  * (or, when validating, any of the date and time types). */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_XSD_UNKNOWN = 0,
     XML_XSD_STRING = 1,
     XML_XSD_NORMSTRING = 2,
@@ -77,7 +77,7 @@ typedef enum {
 } xmlSchemaValType;
 
 /* Component kinds: the first field of every component record. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_XSD_KIND_BASIC = 1,            /* built-in type */
     XML_XSD_KIND_ANY = 2,              /* wildcard of a particle */
     XML_XSD_KIND_FACET = 3,
@@ -121,7 +121,7 @@ typedef enum {
 } xmlSchemaTypeType;
 
 /* Content types of type definitions. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_XSD_CONTENT_UNKNOWN = 0,
     XML_XSD_CONTENT_EMPTY = 1,
     XML_XSD_CONTENT_ELEMENTS = 2,
@@ -133,7 +133,7 @@ typedef enum {
 } xmlSchemaContentType;
 
 /* Whitespace kinds of values and facets. */
-typedef enum {
+typedef enum OSTREL_ENUM_INT_BASE {
     XML_XSD_WHITESPACE_UNKNOWN = 0,
     XML_XSD_WHITESPACE_PRESERVE = 1,
     XML_XSD_WHITESPACE_REPLACE = 2,
@@ -574,6 +574,29 @@ XMLPUBFUN int xmlSchemaGetCanonValueWhtsp(xmlSchemaValPtr val, const xmlChar **r
 XMLPUBFUN xmlSchemaFacetPtr xmlSchemaNewFacet(void);
 XMLPUBFUN void xmlSchemaFreeFacet(xmlSchemaFacetPtr facet);
 XMLPUBFUN void xmlSchemaFreeWildcard(xmlSchemaWildcardPtr wildcard);
+XMLPUBFUN void xmlSchemaFreeType(xmlSchemaTypePtr type);
+/* Checks a facet's value against the type it restricts: 0 valid, a
+ * positive code when not, -1 for a NULL facet or type or an internal
+ * failure.  Reports only when a parser context is given. */
+XMLPUBFUN int xmlSchemaCheckFacet(xmlSchemaFacetPtr facet, xmlSchemaTypePtr typeDecl,
+                                  xmlSchemaParserCtxtPtr ctxt);
+
+XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewParserCtxt(const char *URL);
+XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewMemParserCtxt(const char *buffer, int size);
+XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewDocParserCtxt(xmlDocPtr doc);
+XMLPUBFUN void xmlSchemaFreeParserCtxt(xmlSchemaParserCtxtPtr ctxt);
+XMLPUBFUN void xmlSchemaSetParserErrors(xmlSchemaParserCtxtPtr ctxt,
+                                        xmlSchemaValidityErrorFunc err,
+                                        xmlSchemaValidityWarningFunc warn, void *ctx);
+XMLPUBFUN void xmlSchemaSetParserStructuredErrors(xmlSchemaParserCtxtPtr ctxt,
+                                                  xmlStructuredErrorFunc serror, void *ctx);
+XMLPUBFUN int xmlSchemaGetParserErrors(xmlSchemaParserCtxtPtr ctxt,
+                                       xmlSchemaValidityErrorFunc *err,
+                                       xmlSchemaValidityWarningFunc *warn, void **ctx);
+XMLPUBFUN xmlSchemaPtr xmlSchemaParse(xmlSchemaParserCtxtPtr ctxt);
+XMLPUBFUN void xmlSchemaFree(xmlSchemaPtr schema);
+XMLPUBFUN void xmlSchemaDump(FILE *output, xmlSchemaPtr schema);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_SCHEMAS_H */
