@@ -11,7 +11,9 @@
 
 #include <ostrel/regexp.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace ostrel::xsd {
 
@@ -301,6 +303,239 @@ bool ModelBuilder::all(xmlSchemaParticlePtr p, xmlSchemaModelGroupPtr g) {
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// Unique Particle Attribution, decided on the particles themselves: the
+// positions (element and wildcard particles) of a content model, the
+// positions that may come first and those that may follow each one, with
+// repetition read as a loop whatever its bounds.  Two different positions
+// that may match the same element in one of those sets violate it.  The
+// automaton's own determinism is not the test: (a+ | b+)* reaches one
+// particle along two paths, which the constraint allows.
+
+struct UpaPos {
+    xmlSchemaParticlePtr particle;
+    void *term;
+};
+
+struct UpaInfo {
+    bool nullable = true;
+    Vec<int> first, last;
+};
+
+struct Edge {
+    int from, to;
+};
+
+class UpaChecker {
+public:
+    explicit UpaChecker(xmlSchemaParserCtxtPtr c) : c_(c) {}
+    // 1 holds, 0 violated, -1 memory.
+    int run(xmlSchemaParticlePtr root, int *a, int *b);
+    const UpaPos &pos(int i) const { return pos_[static_cast<size_t>(i)]; }
+
+private:
+    xmlSchemaParserCtxtPtr c_;
+    Vec<UpaPos> pos_;
+    Vec<Edge> edges_;
+    bool oom_ = false;
+
+    bool addAll(Vec<int> &dst, const Vec<int> &src) {
+        for (int v : src)
+            if (!dst.push(v)) {
+                oom_ = true;
+                return false;
+            }
+        return true;
+    }
+    void edgesBetween(const Vec<int> &from, const Vec<int> &to) {
+        for (int f : from)
+            for (int t : to)
+                if (!edges_.push({f, t})) oom_ = true;
+    }
+    UpaInfo visit(xmlSchemaParticlePtr p, int depth);
+    bool overlap(int a, int b) const;
+    int conflictIn(const int *set, size_t n, int *a, int *b) const;
+};
+
+UpaInfo UpaChecker::visit(xmlSchemaParticlePtr p, int depth) {
+    UpaInfo info;
+    if (!p || !p->term || depth > 2000 || oom_) return info;
+    int k = kindOf(p->term);
+    if (k == XML_XSD_KIND_ELEMENT || k == XML_XSD_KIND_ANY) {
+        int idx = static_cast<int>(pos_.size());
+        if (!pos_.push({p, p->term}) || !info.first.push(idx) || !info.last.push(idx)) oom_ = true;
+        info.nullable = false;
+    } else if (k == XML_XSD_KIND_SEQUENCE || k == XML_XSD_KIND_CHOICE || k == XML_XSD_KIND_ALL) {
+        auto *g = static_cast<xmlSchemaModelGroupPtr>(p->term);
+        size_t n = 0;
+        for (xmlSchemaParticlePtr c = g->children; c; c = c->next) n++;
+        auto *kids = static_cast<UpaInfo *>(xmlMalloc((n ? n : 1) * sizeof(UpaInfo)));
+        if (!kids) {
+            oom_ = true;
+            return info;
+        }
+        size_t i = 0;
+        for (xmlSchemaParticlePtr c = g->children; c; c = c->next) new (&kids[i++]) UpaInfo(visit(c, depth + 1));
+        if (k == XML_XSD_KIND_SEQUENCE) {
+            info.nullable = true;
+            for (i = 0; i < n; i++) {
+                if (info.nullable) addAll(info.first, kids[i].first);
+                info.nullable = info.nullable && kids[i].nullable;
+            }
+            bool tailNullable = true;
+            for (size_t j = n; j-- > 0;) {
+                if (tailNullable) addAll(info.last, kids[j].last);
+                tailNullable = tailNullable && kids[j].nullable;
+            }
+            for (i = 0; i < n; i++) {
+                for (size_t j = i + 1; j < n; j++) {
+                    edgesBetween(kids[i].last, kids[j].first);
+                    if (!kids[j].nullable) break;
+                }
+            }
+        } else {
+            info.nullable = k == XML_XSD_KIND_ALL;
+            for (i = 0; i < n; i++) {
+                addAll(info.first, kids[i].first);
+                addAll(info.last, kids[i].last);
+                if (k == XML_XSD_KIND_CHOICE) info.nullable = info.nullable || kids[i].nullable;
+                else info.nullable = info.nullable && kids[i].nullable;
+            }
+            if (k == XML_XSD_KIND_ALL)
+                for (i = 0; i < n; i++)
+                    for (size_t j = 0; j < n; j++)
+                        if (i != j) edgesBetween(kids[i].last, kids[j].first);
+        }
+        for (i = 0; i < n; i++) kids[i].~UpaInfo();
+        xmlFree(kids);
+    }
+    if (p->maxOccurs > 1) edgesBetween(info.last, info.first);
+    if (p->minOccurs == 0) info.nullable = true;
+    return info;
+}
+
+namespace {
+bool wildcardAllows(const xmlSchemaWildcard *w, const xmlChar *ns) {
+    if (w->any) return true;
+    if (w->negNsSet) return ns != nullptr && !xmlStrEqual(ns, w->negNsSet->value);
+    for (xmlSchemaWildcardNsPtr n = w->nsSet; n; n = n->next)
+        if (xmlStrEqual(n->value, ns)) return true;
+    return false;
+}
+
+bool wildcardsMeet(const xmlSchemaWildcard *a, const xmlSchemaWildcard *b) {
+    if (a->any || b->any) return true;
+    if (a->negNsSet && b->negNsSet) return true;
+    if (a->negNsSet) return wildcardsMeet(b, a);
+    for (xmlSchemaWildcardNsPtr n = a->nsSet; n; n = n->next)
+        if (wildcardAllows(b, n->value)) return true;
+    return false;
+}
+
+// Calls f(name, ns) for every element an element position may match.
+template <typename F>
+void namesOf(const xmlSchemaElementDecl *e, F f) {
+    if (!(e->flags & XML_XSD_ELEM_ABSTRACT)) f(e->name, e->targetNamespace);
+    if (!(e->flags & XML_XSD_ELEM_SUBST_GROUP_HEAD) || !e->substMembers) return;
+    for (int i = 0; i < e->substMembers->nbItems; i++) {
+        auto *m = static_cast<const xmlSchemaElementDecl *>(e->substMembers->items[i]);
+        if (!(m->flags & XML_XSD_ELEM_ABSTRACT)) f(m->name, m->targetNamespace);
+    }
+}
+}  // namespace
+
+bool UpaChecker::overlap(int a, int b) const {
+    void *ta = pos(a).term, *tb = pos(b).term;
+    bool wa = kindOf(ta) == XML_XSD_KIND_ANY, wb = kindOf(tb) == XML_XSD_KIND_ANY;
+    if (wa && wb) return wildcardsMeet(static_cast<xmlSchemaWildcardPtr>(ta), static_cast<xmlSchemaWildcardPtr>(tb));
+    if (wa || wb) {
+        auto *w = static_cast<const xmlSchemaWildcard *>(wa ? ta : tb);
+        auto *e = static_cast<const xmlSchemaElementDecl *>(wa ? tb : ta);
+        bool hit = false;
+        namesOf(e, [&](const xmlChar *, const xmlChar *ns) { hit = hit || wildcardAllows(w, ns); });
+        return hit;
+    }
+    auto *ea = static_cast<const xmlSchemaElementDecl *>(ta), *eb = static_cast<const xmlSchemaElementDecl *>(tb);
+    bool hit = false;
+    namesOf(ea, [&](const xmlChar *n1, const xmlChar *ns1) {
+        namesOf(eb, [&](const xmlChar *n2, const xmlChar *ns2) {
+            hit = hit || (xmlStrEqual(n1, n2) && xmlStrEqual(ns1, ns2));
+        });
+    });
+    return hit;
+}
+
+int UpaChecker::conflictIn(const int *set, size_t n, int *a, int *b) const {
+    // Plain elements without substitution groups compare by name through
+    // a sort; the rest pairwise.
+    Vec<int> simple, other;
+    for (size_t i = 0; i < n; i++) {
+        void *t = pos(set[i]).term;
+        bool plain = kindOf(t) == XML_XSD_KIND_ELEMENT &&
+                     !(static_cast<xmlSchemaElementDeclPtr>(t)->flags & (XML_XSD_ELEM_SUBST_GROUP_HEAD | XML_XSD_ELEM_ABSTRACT));
+        if (!(plain ? simple.push(set[i]) : other.push(set[i]))) return -1;
+    }
+    auto key = [&](int i) {
+        auto *e = static_cast<const xmlSchemaElementDecl *>(pos(i).term);
+        return e;
+    };
+    std::sort(simple.begin(), simple.end(), [&](int x, int y) {
+        int c = xmlStrcmp(key(x)->name, key(y)->name);
+        if (c) return c < 0;
+        c = xmlStrcmp(key(x)->targetNamespace, key(y)->targetNamespace);
+        if (c) return c < 0;
+        return x < y;
+    });
+    for (size_t i = 1; i < simple.size(); i++) {
+        if (simple[i] == simple[i - 1]) continue;
+        if (xmlStrEqual(key(simple[i])->name, key(simple[i - 1])->name) &&
+            xmlStrEqual(key(simple[i])->targetNamespace, key(simple[i - 1])->targetNamespace)) {
+            *a = simple[i - 1];
+            *b = simple[i];
+            return 0;
+        }
+    }
+    for (size_t i = 0; i < other.size(); i++) {
+        for (size_t j = 0; j < n; j++) {
+            if (set[j] == other[i]) continue;
+            if (overlap(other[i], set[j])) {
+                *a = other[i];
+                *b = set[j];
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int UpaChecker::run(xmlSchemaParticlePtr root, int *a, int *b) {
+    UpaInfo info = visit(root, 0);
+    if (oom_) return -1;
+    // Duplicates in a set are one position met twice: harmless.
+    std::sort(info.first.begin(), info.first.end());
+    int r = conflictIn(info.first.data(), info.first.size(), a, b);
+    if (r != 1) return r;
+    std::sort(edges_.begin(), edges_.end(), [](const Edge &x, const Edge &y) {
+        return x.from != y.from ? x.from < y.from : x.to < y.to;
+    });
+    Vec<int> set;
+    for (size_t i = 0; i < edges_.size();) {
+        size_t j = i;
+        set.clear();
+        for (; j < edges_.size() && edges_[j].from == edges_[i].from; j++)
+            if (set.empty() || set.back() != edges_[j].to)
+                if (!set.push(edges_[j].to)) return -1;
+        r = conflictIn(set.data(), set.size(), a, b);
+        if (r != 1) return r;
+        i = j;
+    }
+    return 1;
+}
+
+}  // namespace
+
+namespace {
+
 // Element Declarations Consistent over one content model.
 void collectElements(xmlSchemaParticlePtr p, Vec<xmlSchemaElementDeclPtr> &out, int depth, bool *ok) {
     for (; p && depth < 2000; p = p->next) {
@@ -369,8 +604,14 @@ bool ModelBuilder::run() {
         return false;
     }
     t_->contentModel = re;
-    int det = xmlRegexpIsDeterminist(re);
-    if (det != 1) {
+    UpaChecker upa(c_);
+    int a = -1, b = -1;
+    int r = upa.run(&single, &a, &b);
+    if (r < 0) {
+        schemaMemory(c_, "checking unique particle attribution");
+        return false;
+    }
+    if (r == 0) {
         describe(d, sizeof(d), t_);
         schemaError(c_, 3070, t_->node, "%s: The content model is not determinist.\n", d);
         return false;

@@ -2065,13 +2065,15 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
         xmlNodePtr child = skipAnnotation(firstElem(node->children, &text), &text, nullptr);
         if (child || text) contentError(node, "(annotation?)");
     }
+    // A location that does not resolve to a document is skipped: the
+    // inclusion then contributes nothing (src-include, src-redefine).
     const xmlChar *uri = resolveLocation(c_, node, loc);
     if (!uri) {
         char q[256];
-        schemaError(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
-                    "%s, attribute 'schemaLocation': could not build an URI from the schemaLocation.\n",
-                    elemDesc(q, sizeof(q), node));
-        return false;
+        schemaWarning(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
+                      "%s, attribute 'schemaLocation': could not build an URI from the schemaLocation.\n",
+                      elemDesc(q, sizeof(q), node));
+        return true;
     }
     if (xmlStrEqual(uri, b_->schemaLocation)) {
         schemaError(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
@@ -2091,12 +2093,14 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
         bool io;
         xmlDocPtr doc = readSchemaDoc(c_, uri, nullptr, 0, &io);
         if (!doc) {
-            if (!io)
+            if (!io) {
                 schemaError(c_, kErrParse, node, "Failed to parse the XML resource '%s'.\n", S(uri));
-            schemaError(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
-                        redefine ? "Failed to load the document '%s' for redefinition.\n"
-                                 : "Failed to load the document '%s' for inclusion.\n", S(uri));
-            return false;
+                return false;
+            }
+            schemaWarning(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
+                          redefine ? "Failed to load the document '%s' for redefinition.\n"
+                                   : "Failed to load the document '%s' for inclusion.\n", S(uri));
+            return true;
         }
         target = newBucket(c_, kind, uri);
         if (!target) {
