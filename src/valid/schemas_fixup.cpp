@@ -191,6 +191,7 @@ private:
                         const void *owner, int depth);
     bool valueConstraints();
     bool elements();
+    bool substitutionGroups();
     bool contentModels();
     bool identityConstraints();
 
@@ -1510,6 +1511,21 @@ bool Builder::complexContent(xmlSchemaTypePtr t) {
                                "emptiable.\n");
                 return false;
             }
+            auto *baseP = static_cast<xmlSchemaParticlePtr>(base->subtypes);
+            if (!empty && baseP && base->contentType != XML_XSD_CONTENT_EMPTY) {
+                const char *why = nullptr;
+                int r = particleRestrictionOk(c_, explicitP, baseP, &why);
+                if (r < 0) {
+                    schemaMemory(c_, "checking a particle restriction");
+                    return false;
+                }
+                if (r == 0) {
+                    componentError(c_, kErrDerivation, t, nullptr,
+                                   "The content type is not a valid restriction of the base type's content type: %s.\n",
+                                   why);
+                    return false;
+                }
+            }
         }
         return true;
     }
@@ -2094,17 +2110,6 @@ bool Builder::elements() {
         // Substitution group affiliation.
         xmlSchemaElementDeclPtr head = e->refDecl;
         if (!head) continue;
-        for (xmlSchemaElementDeclPtr h = head; h; h = h->refDecl) {
-            if (h == e) {
-                componentError(c_, kErrSubstGroup, e, nullptr,
-                               "The element declaration '%s' defines a circular substitution group to element "
-                               "declaration '%s'.\n", S(e->name), S(head->name));
-                e->refDecl = nullptr;
-                break;
-            }
-            if (h->refDecl == head) break;
-        }
-        if (!e->refDecl) continue;
         int blocked = ((head->flags & XML_XSD_ELEM_FINAL_EXTENSION) ? 1 : 0) |
                       ((head->flags & XML_XSD_ELEM_FINAL_RESTRICTION) ? 2 : 0);
         if (!typeDerivedOk(e->subtypes, head->subtypes, blocked)) {
@@ -2116,6 +2121,25 @@ bool Builder::elements() {
         }
     }
     if (errors()) return false;
+    return !errors();
+}
+
+bool Builder::substitutionGroups() {
+    // Circular affiliations first, so that the chains below end.
+    for (void *item : d_->c.locals) {
+        if (kindOf(item) != XML_XSD_KIND_ELEMENT) continue;
+        auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
+        int n = 0;
+        for (xmlSchemaElementDeclPtr h = e->refDecl; h; h = h->refDecl) {
+            if (h == e || ++n > 10000) {
+                componentError(c_, kErrSubstGroup, e, nullptr,
+                               "The element declaration '%s' defines a circular substitution group to element "
+                               "declaration '%s'.\n", S(e->name), S(e->refDecl->name));
+                e->refDecl = nullptr;
+                break;
+            }
+        }
+    }
     // Members: every declaration whose head chain reaches the head.
     for (void *item : d_->c.locals) {
         if (kindOf(item) != XML_XSD_KIND_ELEMENT) continue;
@@ -2158,6 +2182,7 @@ bool Builder::run() {
     for (void *item : d_->c.locals)
         if (kindOf(item) == XML_XSD_KIND_SIMPLE) fixupSimple(static_cast<xmlSchemaTypePtr>(item));
     if (errors() || internal()) return false;
+    if (!substitutionGroups() || internal()) return false;
     for (void *item : d_->c.locals)
         if (kindOf(item) == XML_XSD_KIND_COMPLEX) fixupComplex(static_cast<xmlSchemaTypePtr>(item));
     if (errors() || internal()) return false;

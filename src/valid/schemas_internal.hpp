@@ -172,4 +172,10 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
 bool buildContentModel(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type);
 bool particleEmptiable(const xmlSchemaParticle *p);
 
+// ---- particle restriction (schemas_restrict.cpp)
+// 1 when r is a valid restriction of b, 0 when not (*why says why), -1 on
+// memory failure.
+int particleRestrictionOk(xmlSchemaParserCtxtPtr ctxt, const xmlSchemaParticle *r, const xmlSchemaParticle *b,
+                          const char **why);
+
 }  // namespace ostrel::xsd
