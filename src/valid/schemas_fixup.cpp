@@ -181,6 +181,8 @@ private:
     bool typeCycles();
 
     bool fixupSimple(xmlSchemaTypePtr t);
+    xmlSchemaFacetPtr implicitFacet(xmlSchemaTypePtr builtin, int kind);
+    xmlSchemaFacetPtr implicit_[47][12] = {};
     bool checkFacets(xmlSchemaTypePtr t);
     bool buildFacetSet(xmlSchemaTypePtr t);
     bool fixupComplex(xmlSchemaTypePtr t);
@@ -1031,6 +1033,60 @@ int cmpFacets(xmlSchemaFacetPtr a, xmlSchemaFacetPtr b) {
     return xmlSchemaCompareValues(a->val, b->val);
 }
 
+// The facets the built-in derived types carry by definition (bounds of the
+// integer types, fractionDigits 0 of integer, minLength 1 of the lists),
+// made once per schema for the derivation checks.
+xmlSchemaFacetPtr Builder::implicitFacet(xmlSchemaTypePtr b, int kind) {
+    if (!b || b->type != XML_XSD_KIND_BASIC || b->builtInType < 1 || b->builtInType > 46) return nullptr;
+    if (kind < XML_XSD_KIND_FACET_MININCLUSIVE || kind > XML_XSD_KIND_FACET_MINLENGTH) return nullptr;
+    int bt = b->builtInType;
+    xmlSchemaFacetPtr &slot = implicit_[bt][kind - XML_XSD_KIND_FACET_MININCLUSIVE];
+    if (slot) return slot;
+    struct Bounds {
+        int type;
+        const char *min, *max;
+    };
+    static const Bounds kBounds[] = {
+        {XML_XSD_NPINTEGER, nullptr, "0"},
+        {XML_XSD_NINTEGER, nullptr, "-1"},
+        {XML_XSD_NNINTEGER, "0", nullptr},
+        {XML_XSD_PINTEGER, "1", nullptr},
+        {XML_XSD_LONG, "-9223372036854775808", "9223372036854775807"},
+        {XML_XSD_INT, "-2147483648", "2147483647"},
+        {XML_XSD_SHORT, "-32768", "32767"},
+        {XML_XSD_BYTE, "-128", "127"},
+        {XML_XSD_ULONG, "0", "18446744073709551615"},
+        {XML_XSD_UINT, "0", "4294967295"},
+        {XML_XSD_USHORT, "0", "65535"},
+        {XML_XSD_UBYTE, "0", "255"},
+    };
+    const char *value = nullptr;
+    int valType = bt;
+    bool fixed = false;
+    if (kind == XML_XSD_KIND_FACET_FRACTIONDIGITS && bt >= XML_XSD_INTEGER && bt <= XML_XSD_UBYTE) {
+        value = "0";
+        fixed = true;
+        valType = XML_XSD_NNINTEGER;
+    } else if (kind == XML_XSD_KIND_FACET_MINLENGTH && isListType(bt)) {
+        value = "1";
+        valType = XML_XSD_NNINTEGER;
+    } else if (kind == XML_XSD_KIND_FACET_MININCLUSIVE || kind == XML_XSD_KIND_FACET_MAXINCLUSIVE) {
+        for (const Bounds &bd : kBounds)
+            if (bd.type == bt) value = kind == XML_XSD_KIND_FACET_MININCLUSIVE ? bd.min : bd.max;
+    }
+    if (!value) return nullptr;
+    auto *f = own<xmlSchemaFacet>(c_, XML_XSD_KIND_FACET, "allocating facet");
+    if (!f) return nullptr;
+    f->type = static_cast<xmlSchemaTypeType>(kind);
+    f->value = C(value);
+    f->fixed = fixed;
+    if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(static_cast<xmlSchemaValType>(valType)), f->value,
+                                        &f->val) != 0)
+        return nullptr;
+    slot = f;
+    return f;
+}
+
 bool Builder::checkFacets(xmlSchemaTypePtr t) {
     xmlSchemaTypePtr base = t->baseType;
     if (!base) return true;
@@ -1113,7 +1169,10 @@ bool Builder::checkFacets(xmlSchemaTypePtr t) {
     order(minI, maxE, false);
     order(minE, maxI, false);
     // Against the base type's facets.
-    auto baseFacet = [&](int kind) { return findFacet(base, kind); };
+    auto baseFacet = [&](int kind) {
+        xmlSchemaFacetPtr f = findFacet(base, kind);
+        return f ? f : implicitFacet(builtinAncestor(base), kind);
+    };
     auto fixedChange = [&](xmlSchemaFacetPtr f, xmlSchemaFacetPtr bf) {
         if (f && bf && bf->fixed && cmpFacets(f, bf) != 0 &&
             !(f->type == XML_XSD_KIND_FACET_WHITESPACE && f->whitespace == bf->whitespace))
@@ -2047,7 +2106,11 @@ bool typeDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int blocked) {
     for (int n = 0; t && n < 10000; n++) {
         if (t == base) return true;
         if (isAnyType(t)) return false;
-        if (t->type != XML_XSD_KIND_COMPLEX) return simpleDerivedOk(t, base);
+        if (t->type != XML_XSD_KIND_COMPLEX) {
+            // Every simple derivation step is a restriction here.
+            if ((blocked & 2) && t != base && t->type == XML_XSD_KIND_SIMPLE) return false;
+            return simpleDerivedOk(t, base);
+        }
         int method = (t->flags & XML_XSD_TYPE_DERIVATION_EXTENSION) ? 1 : 2;
         if ((method == 1 && (blocked & 1)) || (method == 2 && (blocked & 2))) return false;
         t = t->baseType;

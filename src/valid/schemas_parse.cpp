@@ -434,6 +434,11 @@ bool isBlankText(const xmlChar *s) {
 class DocParser {
 public:
     DocParser(xmlSchemaParserCtxtPtr ctxt, xmlSchemaBucketPtr bucket) : c_(ctxt), b_(bucket) {}
+    ~DocParser() {
+        if (ids_) xmlHashFree(ids_, nullptr);
+    }
+    DocParser(const DocParser &) = delete;
+    DocParser &operator=(const DocParser &) = delete;
 
     bool parseSchema(xmlNodePtr root);
     bool parseRedefineChildren(xmlNodePtr redefine, xmlSchemaBucketPtr target);
@@ -441,6 +446,7 @@ public:
 private:
     xmlSchemaParserCtxtPtr c_;
     xmlSchemaBucketPtr b_;
+    xmlHashTablePtr ids_ = nullptr;  // id values of this document: xs:ID, unique
 
     bool failed() const { return c_->internalError != 0; }
     const xmlChar *tns() const { return b_->targetNamespace; }
@@ -544,7 +550,22 @@ private:
     }
     void checkId(xmlNodePtr node) {
         const xmlChar *id = attrCollapsed(node, "id");
-        if (id && xmlValidateNCName(id, 0) != 0) invalidValue(node, "id", id, "xs:ID");
+        if (!id) return;
+        if (xmlValidateNCName(id, 0) != 0) {
+            invalidValue(node, "id", id, "xs:ID");
+            return;
+        }
+        if (!ids_ && !(ids_ = xmlHashCreateDict(10, c_->dict))) {
+            schemaMemory(c_, "allocating the table of ids");
+            return;
+        }
+        if (xmlHashLookup(ids_, id)) {
+            char q[256];
+            schemaError(c_, kErrAttrInvalidValue, node, "%s, attribute 'id': The value '%s' of the attribute 'id' is not unique in the document.\n",
+                        elemDesc(q, sizeof(q), node), S(id));
+            return;
+        }
+        if (xmlHashAddEntry(ids_, id, node) != 0) schemaMemory(c_, "adding an id");
     }
 
     // NCName-valued attribute (name).
