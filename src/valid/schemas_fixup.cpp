@@ -158,8 +158,33 @@ private:
             }
         }
         xmlHashTablePtr *t = tableOf(s_, kind);
-        if (!t || !*t) return nullptr;
-        return xmlHashLookup2(*t, name, ns);
+        void *found = t && *t ? xmlHashLookup2(*t, name, ns) : nullptr;
+        if (!found && kind == XML_XSD_KIND_ATTRIBUTE && xmlStrEqual(ns, kXmlNs)) found = xmlAttribute(name);
+        return found;
+    }
+    // The attributes of the XML namespace (lang, space, base, id), declared
+    // on first reference when no schema for that namespace was loaded.
+    static inline const xmlChar *const kXmlNs = reinterpret_cast<const xmlChar *>("http://www.w3.org/XML/1998/namespace");
+    xmlSchemaAttributeDeclPtr xmlAttrs_[4] = {};
+    xmlSchemaAttributeDeclPtr xmlAttribute(const xmlChar *name) {
+        static const struct {
+            const char *name;
+            int type;
+        } kAttrs[] = {{"lang", XML_XSD_LANGUAGE}, {"space", XML_XSD_NCNAME}, {"base", XML_XSD_ANYURI}, {"id", XML_XSD_ID}};
+        for (int i = 0; i < 4; i++) {
+            if (!xmlStrEqual(name, reinterpret_cast<const xmlChar *>(kAttrs[i].name))) continue;
+            if (xmlAttrs_[i]) return xmlAttrs_[i];
+            auto *a = own<xmlSchemaAttributeDecl>(c_, XML_XSD_KIND_ATTRIBUTE, "allocating attribute");
+            if (!a) return nullptr;
+            a->type = XML_XSD_KIND_ATTRIBUTE;
+            a->name = intern(c_, name);
+            a->targetNamespace = intern(c_, kXmlNs);
+            a->flags = XML_XSD_ATTR_GLOBAL;
+            a->subtypes = xmlSchemaGetBuiltInType(static_cast<xmlSchemaValType>(kAttrs[i].type));
+            xmlAttrs_[i] = a;
+            return a;
+        }
+        return nullptr;
     }
     void unresolved(const void *owner, xmlNodePtr node, const char *attr, const xmlChar *ns, const xmlChar *name,
                     const char *what) {
@@ -907,9 +932,6 @@ bool Builder::fixupSimple(xmlSchemaTypePtr t) {
             } else if (l->type->flags & XML_XSD_TYPE_FINAL_UNION) {
                 componentError(c_, kErrSimpleType, t, nullptr,
                                "The 'final' of member type '%s' contains 'union'.\n", S(l->type->name));
-            } else if (isAnySimpleType(l->type)) {
-                componentError(c_, kErrSimpleType, t, nullptr,
-                               "The member type must not be the simple ur-type definition.\n");
             }
         }
     } else if (base) {
@@ -1606,7 +1628,10 @@ bool Builder::complexContent(xmlSchemaTypePtr t) {
         t->contentType = base->contentType;
         if (base->contentType == XML_XSD_CONTENT_EMPTY && mixed) t->contentType = XML_XSD_CONTENT_MIXED;
         if (isAnyType(base)) t->contentType = XML_XSD_CONTENT_MIXED;
-        if (!baseEmpty && mixed != (base->contentType == XML_XSD_CONTENT_MIXED) && !isAnyType(base)) {
+        // Without content of its own the type takes the base's content
+        // type; only asking for mixed content over element-only content
+        // contradicts it.
+        if (mixed && !baseEmpty && base->contentType != XML_XSD_CONTENT_MIXED && !isAnyType(base)) {
             componentError(c_, kErrDerivation, t, nullptr,
                            "The content type of both, the type and its base type, must either 'mixed' or "
                            "'element-only'.\n");
@@ -2187,6 +2212,34 @@ bool Builder::elements() {
     return !errors();
 }
 
+namespace {
+// Whether e may stand for the head h: h does not block substitution, and
+// e's type reaches h's without a derivation method h blocks.
+bool substitutable(xmlSchemaElementDeclPtr h, xmlSchemaElementDeclPtr e) {
+    if (h->flags & XML_XSD_ELEM_BLOCK_SUBSTITUTION) return false;
+    int blocked = ((h->flags & XML_XSD_ELEM_BLOCK_EXTENSION) ? 1 : 0) |
+                  ((h->flags & XML_XSD_ELEM_BLOCK_RESTRICTION) ? 2 : 0);
+    xmlSchemaTypePtr ht = h->subtypes;
+    if (ht && ht->type == XML_XSD_KIND_COMPLEX) {
+        if (ht->flags & XML_XSD_TYPE_BLOCK_EXTENSION) blocked |= 1;
+        if (ht->flags & XML_XSD_TYPE_BLOCK_RESTRICTION) blocked |= 2;
+    }
+    if (!blocked) return true;
+    xmlSchemaTypePtr t = e->subtypes;
+    for (int n = 0; t && t != ht && n < 10000; n++) {
+        if (isAnyType(t)) break;
+        if (t->type == XML_XSD_KIND_COMPLEX) {
+            int m = (t->flags & XML_XSD_TYPE_DERIVATION_EXTENSION) ? 1 : 2;
+            if (m & blocked) return false;
+        } else if (t->type == XML_XSD_KIND_SIMPLE && (blocked & 2)) {
+            return false;
+        }
+        t = t->baseType;
+    }
+    return true;
+}
+}  // namespace
+
 bool Builder::substitutionGroups() {
     // Circular affiliations first, so that the chains below end.
     for (void *item : d_->c.locals) {
@@ -2209,6 +2262,7 @@ bool Builder::substitutionGroups() {
         auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
         int n = 0;
         for (xmlSchemaElementDeclPtr h = e->refDecl; h && n < 1000; h = h->refDecl, n++) {
+            if (!substitutable(h, e)) continue;
             if (!h->substMembers && !(h->substMembers = newList(c_))) return false;
             bool dup = false;
             for (int i = 0; i < h->substMembers->nbItems; i++)

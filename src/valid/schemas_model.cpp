@@ -324,6 +324,7 @@ struct UpaInfo {
 
 struct Edge {
     int from, to;
+    bool own;  // the repetition of a leaf particle with a fixed count
 };
 
 class UpaChecker {
@@ -347,10 +348,10 @@ private:
             }
         return true;
     }
-    void edgesBetween(const Vec<int> &from, const Vec<int> &to) {
+    void edgesBetween(const Vec<int> &from, const Vec<int> &to, bool own = false) {
         for (int f : from)
             for (int t : to)
-                if (!edges_.push({f, t})) oom_ = true;
+                if (!edges_.push({f, t, own})) oom_ = true;
     }
     UpaInfo visit(xmlSchemaParticlePtr p, int depth);
     bool overlap(int a, int b) const;
@@ -409,7 +410,10 @@ UpaInfo UpaChecker::visit(xmlSchemaParticlePtr p, int depth) {
         for (i = 0; i < n; i++) kids[i].~UpaInfo();
         xmlFree(kids);
     }
-    if (p->maxOccurs > 1) edgesBetween(info.last, info.first);
+    // A leaf repeated a fixed number of times counts its way out: its loop
+    // never competes with what follows it.
+    bool fixedLeaf = (k == XML_XSD_KIND_ELEMENT || k == XML_XSD_KIND_ANY) && p->minOccurs == p->maxOccurs;
+    if (p->maxOccurs > 1) edgesBetween(info.last, info.first, fixedLeaf);
     if (p->minOccurs == 0) info.nullable = true;
     return info;
 }
@@ -522,9 +526,16 @@ int UpaChecker::run(xmlSchemaParticlePtr root, int *a, int *b) {
     for (size_t i = 0; i < edges_.size();) {
         size_t j = i;
         set.clear();
-        for (; j < edges_.size() && edges_[j].from == edges_[i].from; j++)
-            if (set.empty() || set.back() != edges_[j].to)
-                if (!set.push(edges_[j].to)) return -1;
+        for (; j < edges_.size() && edges_[j].from == edges_[i].from;) {
+            // Edges to one target sit together; a target reached only by a
+            // fixed leaf's own loop is left out.
+            size_t k = j;
+            bool onlyOwn = true;
+            for (; k < edges_.size() && edges_[k].from == edges_[i].from && edges_[k].to == edges_[j].to; k++)
+                if (!edges_[k].own) onlyOwn = false;
+            if (!onlyOwn && !set.push(edges_[j].to)) return -1;
+            j = k;
+        }
         r = conflictIn(set.data(), set.size(), a, b);
         if (r != 1) return r;
         i = j;
