@@ -45,7 +45,8 @@ void checkCanonical(xmlSchemaTypePtr t, xmlSchemaValPtr v) {
         if (roundTrips) {
             xmlSchemaValPtr again = nullptr;
             int r2 = xmlSchemaValidatePredefinedType(t, canon, &again);
-            FUZZ_CHECK(r2 == 0 || r2 == -1);
+            // An allocation failure may make the text read as invalid.
+            FUZZ_CHECK(r2 == 0 || r2 == -1 || Alloc::hit());
             if (r2 == 0 && again) {
                 int c = xmlSchemaCompareValues(v, again);
                 // Floating values lose nothing in 15 digits only up to
