@@ -219,6 +219,7 @@ private:
     bool valueConstraints();
     bool elements();
     bool substitutionGroups();
+    void elementTypes();
     bool contentModels();
     bool identityConstraints();
 
@@ -1580,7 +1581,7 @@ bool Builder::complexContent(xmlSchemaTypePtr t) {
                                "A complex type with complex content cannot restrict one with simple content.\n");
                 return false;
             }
-            if (base->contentType == XML_XSD_CONTENT_EMPTY && !empty && !particleEmptiable(explicitP)) {
+            if (base->contentType == XML_XSD_CONTENT_EMPTY && !empty) {
                 componentError(c_, kErrDerivation, t, nullptr,
                                "The content type is not validly derived from the empty content of the base type.\n");
                 return false;
@@ -2145,23 +2146,6 @@ bool typeDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int blocked) {
 }  // namespace
 
 bool Builder::elements() {
-    // Types: declared, the head's, or anyType.
-    for (int pass = 0; pass < 2; pass++) {
-        for (void *item : d_->c.locals) {
-            if (kindOf(item) != XML_XSD_KIND_ELEMENT) continue;
-            auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
-            if (e->subtypes) continue;
-            if (e->refDecl) {
-                // Follow the head chain (bounded).
-                xmlSchemaElementDeclPtr h = e->refDecl;
-                for (int n = 0; h && !h->subtypes && h->refDecl && n < 1000; n++) h = h->refDecl;
-                if (h && h->subtypes) e->subtypes = h->subtypes;
-                else if (pass == 1) e->subtypes = xmlSchemaGetBuiltInType(XML_XSD_ANYTYPE);
-            } else {
-                e->subtypes = xmlSchemaGetBuiltInType(XML_XSD_ANYTYPE);
-            }
-        }
-    }
     for (void *item : d_->c.locals) {
         if (kindOf(item) != XML_XSD_KIND_ELEMENT) continue;
         auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
@@ -2240,6 +2224,27 @@ bool substitutable(xmlSchemaElementDeclPtr h, xmlSchemaElementDeclPtr e) {
 }
 }  // namespace
 
+// Element declarations without a type take their head's, or anyType.
+void Builder::elementTypes() {
+    // Types: declared, the head's, or anyType.
+    for (int pass = 0; pass < 2; pass++) {
+        for (void *item : d_->c.locals) {
+            if (kindOf(item) != XML_XSD_KIND_ELEMENT) continue;
+            auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
+            if (e->subtypes) continue;
+            if (e->refDecl) {
+                // Follow the head chain (bounded).
+                xmlSchemaElementDeclPtr h = e->refDecl;
+                for (int n = 0; h && !h->subtypes && h->refDecl && n < 1000; n++) h = h->refDecl;
+                if (h && h->subtypes) e->subtypes = h->subtypes;
+                else if (pass == 1) e->subtypes = xmlSchemaGetBuiltInType(XML_XSD_ANYTYPE);
+            } else {
+                e->subtypes = xmlSchemaGetBuiltInType(XML_XSD_ANYTYPE);
+            }
+        }
+    }
+}
+
 bool Builder::substitutionGroups() {
     // Circular affiliations first, so that the chains below end.
     for (void *item : d_->c.locals) {
@@ -2299,6 +2304,7 @@ bool Builder::run() {
     for (void *item : d_->c.locals)
         if (kindOf(item) == XML_XSD_KIND_SIMPLE) fixupSimple(static_cast<xmlSchemaTypePtr>(item));
     if (errors() || internal()) return false;
+    elementTypes();
     if (!substitutionGroups() || internal()) return false;
     for (void *item : d_->c.locals)
         if (kindOf(item) == XML_XSD_KIND_COMPLEX) fixupComplex(static_cast<xmlSchemaTypePtr>(item));

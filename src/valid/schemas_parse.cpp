@@ -538,6 +538,23 @@ private:
                 for (const char *n : allowed)
                     if (std::strcmp(n, reinterpret_cast<const char *>(a->name)) == 0) ok = true;
             }
+            if (ok && a->ns && xmlStrEqual(a->ns->href, C("http://www.w3.org/XML/1998/namespace")) &&
+                xmlStrEqual(a->name, C("lang"))) {
+                xmlChar *v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+                if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(XML_XSD_LANGUAGE), v, nullptr) != 0)
+                    invalidValue(node, "xml:lang", v, "xs:language");
+                if (v) xmlFree(v);
+            }
+            if (ok && !a->ns) {
+                const char *n = reinterpret_cast<const char *>(a->name);
+                if (!std::strcmp(n, "targetNamespace") || !std::strcmp(n, "schemaLocation") ||
+                    !std::strcmp(n, "source") || !std::strcmp(n, "system") ||
+                    (!std::strcmp(n, "namespace") && isXsdNode(node, "import"))) {
+                    const xmlChar *v = attr(node, n);
+                    if (v && xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(XML_XSD_ANYURI), v, nullptr) != 0)
+                        invalidValue(node, n, v, "xs:anyURI");
+                }
+            }
             if (!ok) {
                 char q[256], an[256];
                 schemaError(c_, kErrAttrNotAllowed, node, "%s, attribute '%s': The attribute '%s' is not allowed.\n",
@@ -1575,6 +1592,7 @@ xmlSchemaTypePtr DocParser::parseSimpleType(xmlNodePtr node, bool global) {
     } else if (isXsdNode(child, "restriction")) {
         t->flags |= XML_XSD_TYPE_DERIVATION_RESTRICTION;
         parseSimpleRestriction(child, t, false);
+        child = nextElem(child, &text);
     } else if (isXsdNode(child, "list")) {
         t->flags |= XML_XSD_TYPE_VARIETY_LIST;
         checkAttrs(child, {"id", "itemType"});
@@ -1656,7 +1674,6 @@ xmlSchemaTypePtr DocParser::parseSimpleType(xmlNodePtr node, bool global) {
     } else {
         contentError(child, expected);
     }
-    if (child && isXsdNode(child, "restriction")) child = nextElem(child, &text);
     if (child || text) contentError(node, expected);
     if (global) registerGlobal(t);
     return t;
@@ -1967,6 +1984,10 @@ xmlSchemaParticlePtr DocParser::parseModelGroup(xmlNodePtr node, int kind, bool 
         checkAttrs(node, {"id", "minOccurs", "maxOccurs"});
         minO = occursAttr(node, "minOccurs", 1, false, all ? 1 : -1, "Invalid value for minOccurs (must be 0 or 1)");
         maxO = occursAttr(node, "maxOccurs", 1, true, all ? 1 : -1, "Invalid value for maxOccurs (must be 1)");
+        if (all && maxO != 1) {
+            invalidValue(node, "maxOccurs", attrCollapsed(node, "maxOccurs"), "Invalid value for maxOccurs (must be 1)");
+            maxO = 1;
+        }
     }
     bool keep = checkOccurs(node, minO, maxO);
     auto *g = own<xmlSchemaModelGroup>(c_, kTagPlain, "allocating model group component");
