@@ -217,6 +217,7 @@ private:
     bool expandAttrUses(xmlSchemaItemListPtr src, xmlSchemaItemListPtr out, xmlSchemaWildcardPtr *wild,
                         const void *owner, int depth);
     bool valueConstraints();
+    bool redefinitionRestrictions();
     bool elements();
     bool substitutionGroups();
     void elementTypes();
@@ -319,6 +320,7 @@ bool Builder::redefinitions() {
             int count = 0;
             bool bad = false;
             groupSelfRefs(gd->children, gd->name, gd->targetNamespace, o, &count, &bad, 0);
+            r.selfRefs = count;
             if (count > 1)
                 componentError(c_, kErrRedefine, gd, nullptr,
                                "The redefining model group definition '%s' must not contain more than one reference "
@@ -349,6 +351,7 @@ bool Builder::redefinitions() {
                     ref->item = o;
                 }
             }
+            r.selfRefs = count;
             if (count > 1)
                 componentError(c_, kErrRedefine, ag, nullptr,
                                "The redefining attribute group definition '%s' must not contain more than one "
@@ -653,6 +656,19 @@ bool Builder::circularity() {
             p->term = gd ? gd->children : nullptr;
         } else if (r->itemType == XML_XSD_KIND_ELEMENT) {
             p->term = r->item;
+        }
+    }
+    // An all group stands alone: never inside another model group.
+    for (xmlSchemaParticlePtr p : d_->c.particles) {
+        int k = kindOf(p->term);
+        if (k != XML_XSD_KIND_SEQUENCE && k != XML_XSD_KIND_CHOICE && k != XML_XSD_KIND_ALL) continue;
+        for (xmlSchemaParticlePtr c = static_cast<xmlSchemaModelGroupPtr>(p->term)->children; c; c = c->next) {
+            if (kindOf(c->term) == XML_XSD_KIND_ALL) {
+                schemaError(c_, kErrAllGroup, c->node,
+                            "A model group definition is referenced, but it contains an 'all' model group, which "
+                            "cannot be contained by model groups.\n");
+                break;
+            }
         }
     }
     return !errors();
@@ -2067,6 +2083,86 @@ xmlSchemaWildcardPtr Builder::unionWildcards(const xmlSchemaWildcard *a, const x
 // ---------------------------------------------------------------------------
 // Steps 7, 8: value constraints and element declarations.
 
+// A redefinition that does not refer to the original must restrict it:
+// model groups as particles, attribute groups as attribute uses.
+bool Builder::redefinitionRestrictions() {
+    for (Redef &r : d_->c.redefs) {
+        if (!r.original || r.selfRefs != 0) continue;
+        if (r.kind == XML_XSD_KIND_GROUP) {
+            auto *gd = static_cast<xmlSchemaModelGroupDefPtr>(r.item);
+            auto *o = static_cast<xmlSchemaModelGroupDefPtr>(r.original);
+            if (!gd->children || !o->children) continue;
+            xmlSchemaParticle pr{}, pb{};
+            pr.type = pb.type = XML_XSD_KIND_PARTICLE;
+            pr.minOccurs = pr.maxOccurs = pb.minOccurs = pb.maxOccurs = 1;
+            pr.term = gd->children;
+            pb.term = o->children;
+            const char *why = nullptr;
+            int res = particleRestrictionOk(c_, &pr, &pb, &why);
+            if (res < 0) {
+                schemaMemory(c_, "checking a particle restriction");
+                return false;
+            }
+            if (res == 0)
+                componentError(c_, kErrRedefine, gd, nullptr,
+                               "The redefining model group definition is not a valid restriction of the redefined "
+                               "one: %s.\n", why);
+        } else if (r.kind == XML_XSD_KIND_ATTRIBUTEGROUP) {
+            auto *ag = static_cast<xmlSchemaAttributeGroupPtr>(r.item);
+            auto *o = static_cast<xmlSchemaAttributeGroupPtr>(r.original);
+            xmlSchemaItemListPtr mine = newList(c_), theirs = newList(c_);
+            if (!mine || !theirs) return false;
+            xmlSchemaWildcardPtr wm = ag->attributeWildcard, wo = o->attributeWildcard;
+            if (!expandAttrUses(ag->attrUses, mine, &wm, ag, 0) || !expandAttrUses(o->attrUses, theirs, &wo, o, 0))
+                return false;
+            auto same = [](xmlSchemaAttributeUsePtr a, xmlSchemaAttributeUsePtr b) {
+                return xmlStrEqual(a->attrDecl->name, b->attrDecl->name) &&
+                       xmlStrEqual(a->attrDecl->targetNamespace, b->attrDecl->targetNamespace);
+            };
+            for (int i = 0; i < theirs->nbItems; i++) {
+                auto *ou = static_cast<xmlSchemaAttributeUsePtr>(theirs->items[i]);
+                if (kindOf(ou) != XML_XSD_KIND_ATTRIBUTE_USE) continue;
+                xmlSchemaAttributeUsePtr m = nullptr;
+                for (int j = 0; j < mine->nbItems; j++) {
+                    auto *u = static_cast<xmlSchemaAttributeUsePtr>(mine->items[j]);
+                    if (kindOf(u) == XML_XSD_KIND_ATTRIBUTE_USE && same(u, ou)) m = u;
+                }
+                if (ou->occurs == XML_XSD_ATTR_USE_REQUIRED && (!m || m->occurs != XML_XSD_ATTR_USE_REQUIRED))
+                    componentError(c_, kErrRedefine, ag, nullptr,
+                                   "The redefining attribute group definition drops the required attribute use "
+                                   "'%s'.\n", S(ou->attrDecl->name));
+                if (m) {
+                    const xmlChar *of = (ou->flags & XML_XSD_ATTR_USE_FIXED) ? ou->defValue : nullptr;
+                    const xmlChar *mf = (m->flags & XML_XSD_ATTR_USE_FIXED) ? m->defValue : nullptr;
+                    if (of && !xmlStrEqual(of, mf))
+                        componentError(c_, kErrRedefine, ag, nullptr,
+                                       "The 'fixed' value constraint of the attribute use '%s' must stay.\n",
+                                       S(ou->attrDecl->name));
+                    if (m->attrDecl->subtypes && ou->attrDecl->subtypes &&
+                        !simpleDerivedOk(m->attrDecl->subtypes, ou->attrDecl->subtypes))
+                        componentError(c_, kErrRedefine, ag, nullptr,
+                                       "The type of the attribute use '%s' is not derived from the redefined one's.\n",
+                                       S(ou->attrDecl->name));
+                }
+            }
+            for (int j = 0; j < mine->nbItems; j++) {
+                auto *u = static_cast<xmlSchemaAttributeUsePtr>(mine->items[j]);
+                if (kindOf(u) != XML_XSD_KIND_ATTRIBUTE_USE) continue;
+                bool found = false;
+                for (int i = 0; i < theirs->nbItems; i++) {
+                    auto *ou = static_cast<xmlSchemaAttributeUsePtr>(theirs->items[i]);
+                    if (kindOf(ou) == XML_XSD_KIND_ATTRIBUTE_USE && same(u, ou)) found = true;
+                }
+                if (!found && !(wo && nsIn(wo, u->attrDecl->targetNamespace)))
+                    componentError(c_, kErrRedefine, ag, nullptr,
+                                   "The redefining attribute group definition adds the attribute use '%s', which the "
+                                   "redefined one does not allow.\n", S(u->attrDecl->name));
+            }
+        }
+    }
+    return !errors();
+}
+
 bool Builder::valueConstraints() {
     for (void *item : d_->c.locals) {
         if (kindOf(item) == XML_XSD_KIND_ATTRIBUTE) {
@@ -2309,6 +2405,7 @@ bool Builder::run() {
     for (void *item : d_->c.locals)
         if (kindOf(item) == XML_XSD_KIND_COMPLEX) fixupComplex(static_cast<xmlSchemaTypePtr>(item));
     if (errors() || internal()) return false;
+    if (!redefinitionRestrictions() || internal()) return false;
     if (!valueConstraints() || internal()) return false;
     if (!elements() || internal()) return false;
     if (!identityConstraints() || internal()) return false;

@@ -80,6 +80,7 @@ struct Redef {
     const xmlChar *name;
     int kind;
     void *original;  // found in step 1
+    int selfRefs;    // references to the original from the redefining group
 };
 
 // A member of a substitution group pending formation.

@@ -447,6 +447,7 @@ private:
     xmlSchemaParserCtxtPtr c_;
     xmlSchemaBucketPtr b_;
     xmlHashTablePtr ids_ = nullptr;  // id values of this document: xs:ID, unique
+    bool noRegister_ = false;        // components parsed for their syntax only
 
     bool failed() const { return c_->internalError != 0; }
     const xmlChar *tns() const { return b_->targetNamespace; }
@@ -999,7 +1000,7 @@ xmlNodePtr DocParser::skipAnnotation(xmlNodePtr child, bool *text, xmlSchemaAnno
     return child;
 }
 
-bool DocParser::registerGlobal(void *item) { return listAdd(c_, b_->globals, item); }
+bool DocParser::registerGlobal(void *item) { return noRegister_ || listAdd(c_, b_->globals, item); }
 bool DocParser::addLocal(void *item) {
     if (!dataOf(c_->schema)->c.locals.push(item)) {
         schemaMemory(c_, "growing item list");
@@ -2142,6 +2143,12 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
             schemaWarning(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
                           redefine ? "Failed to load the document '%s' for redefinition.\n"
                                    : "Failed to load the document '%s' for inclusion.\n", S(uri));
+            if (redefine) {
+                // The redefinitions still have to be well-formed components.
+                noRegister_ = true;
+                parseRedefineChildren(node, nullptr);
+                noRegister_ = false;
+            }
             return true;
         }
         target = newBucket(c_, kind, uri);
@@ -2214,7 +2221,8 @@ bool DocParser::parseRedefineChildren(xmlNodePtr node, xmlSchemaBucketPtr target
         const xmlChar *name = kind == XML_XSD_KIND_GROUP ? static_cast<xmlSchemaModelGroupDefPtr>(item)->name
                             : kind == XML_XSD_KIND_ATTRIBUTEGROUP ? static_cast<xmlSchemaAttributeGroupPtr>(item)->name
                             : static_cast<xmlSchemaTypePtr>(item)->name;
-        if (!dataOf(c_->schema)->c.redefs.push({item, target, name, kind, nullptr})) schemaMemory(c_, "growing item list");
+        if (target && !dataOf(c_->schema)->c.redefs.push({item, target, name, kind, nullptr, 0}))
+            schemaMemory(c_, "growing item list");
     }
     if (text) contentError(node, "(annotation | (simpleType | complexType | group | attributeGroup))*");
     return !failed();
