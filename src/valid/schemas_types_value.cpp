@@ -696,6 +696,22 @@ void canonTimeOfDay(const Civil &c, Text &t) {
     t.seconds(c.second, 2);
 }
 
+// The timezone of a gYear, gMonth, gDay and the like: no full date and time
+// to convert, so the offset stays as it was given ("Z" for zero).
+void canonOffset(const xmlSchemaVal *v, Text &t) {
+    if (!v->u.date.hasTimezone) return;
+    int tz = v->u.date.timezoneMinutes;
+    if (tz == 0) {
+        t.add("Z");
+        return;
+    }
+    t.add(tz < 0 ? "-" : "+");
+    if (tz < 0) tz = -tz;
+    t.num(static_cast<unsigned>(tz / 60), 2);
+    t.add(":");
+    t.num(static_cast<unsigned>(tz % 60), 2);
+}
+
 void canonYear(long long y, Text &t) {
     if (y < 0) {
         t.add("-");
@@ -798,24 +814,29 @@ int canonValue(const xmlSchemaVal *v, xmlChar **out) {
     case XML_XSD_GDAY:
         t.add("---");
         t.num(v->u.date.day, 2);
+        canonOffset(v, t);
         break;
     case XML_XSD_GMONTH:
         t.add("--");
         t.num(v->u.date.month, 2);
+        canonOffset(v, t);
         break;
     case XML_XSD_GMONTHDAY:
         t.add("--");
         t.num(v->u.date.month, 2);
         t.add("-");
         t.num(v->u.date.day, 2);
+        canonOffset(v, t);
         break;
     case XML_XSD_GYEAR:
         canonYear(v->u.date.year, t);
+        canonOffset(v, t);
         break;
     case XML_XSD_GYEARMONTH:
         canonYear(v->u.date.year, t);
         t.add("-");
         t.num(v->u.date.month, 2);
+        canonOffset(v, t);
         break;
     case XML_XSD_DATE:
     case XML_XSD_DATETIME: {

@@ -130,6 +130,8 @@ const Case kCases[] = {
     {"gMonthDay", "--02-29", true, "--02-29"},
     {"gMonthDay", "--04-31", false, nullptr},
     {"gYear", "2001", true, "2001"},
+    {"gYear", "2021Z", true, "2021Z"},
+    {"gMonthDay", "--12-31-05:30", true, "--12-31-05:30"},
     {"gYear", "-0044", true, "-0044"},
     {"gYear", "0000", false, nullptr},
     {"gYear", "01999", false, nullptr},
