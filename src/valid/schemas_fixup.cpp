@@ -1453,6 +1453,8 @@ bool particleIsEmpty(const xmlSchemaParticle *p) {
     return false;
 }
 
+}  // namespace
+
 bool derivedFrom(xmlSchemaTypePtr t, xmlSchemaTypePtr base) {
     for (int n = 0; t && n < 10000; n++) {
         if (t == base) return true;
@@ -1468,7 +1470,7 @@ bool derivedFrom(xmlSchemaTypePtr t, xmlSchemaTypePtr base) {
 
 // Simple type derivation (cos-st-derived-ok): t equals base, or t's base
 // chain reaches it, or base is a union with a member t derives from.
-bool simpleDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int depth = 0) {
+bool simpleDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int depth) {
     if (!t || !base || depth > 100) return false;
     if (t == base || isAnySimpleType(base) || isAnyType(base)) return true;
     if (derivedFrom(t, base)) return true;
@@ -1480,7 +1482,31 @@ bool simpleDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int depth = 0) {
     return false;
 }
 
-}  // namespace
+
+// Whether two value constraint texts denote the same value of the type:
+// by value where the type gives values, else by their whitespace-collapsed
+// texts (lists).
+bool sameValueConstraint(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *a, const xmlChar *b,
+                         xmlNodePtr nsNode) {
+    if (!a || !b) return a == b;
+    if (xmlStrEqual(a, b)) return true;
+    bool same = false;
+    if (type) {
+        xmlSchemaValPtr va = nullptr, vb = nullptr;
+        int ra = validateSimpleValue(ctxt, type, a, nsNode, &va);
+        int rb = validateSimpleValue(ctxt, type, b, nsNode, &vb);
+        if (ra == 0 && rb == 0 && va && vb) same = xmlSchemaCompareValues(va, vb) == 0;
+        xmlSchemaFreeValue(va);
+        xmlSchemaFreeValue(vb);
+        if (same) return true;
+        if (ra == 0 && rb == 0 && va && vb) return false;
+    }
+    xmlChar *ca = xmlSchemaCollapseString(a), *cb = xmlSchemaCollapseString(b);
+    same = xmlStrEqual(ca ? ca : a, cb ? cb : b);
+    if (ca) xmlFree(ca);
+    if (cb) xmlFree(cb);
+    return same;
+}
 
 bool Builder::simpleContentType(xmlSchemaTypePtr t) {
     xmlSchemaTypePtr base = t->baseType;
@@ -1818,7 +1844,7 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
                                       : (bu->attrDecl->flags & XML_XSD_ATTR_FIXED) ? bu->attrDecl->defValue : nullptr;
                 const xmlChar *mfixed = (mine->flags & XML_XSD_ATTR_USE_FIXED) ? mine->defValue
                                       : (mine->attrDecl->flags & XML_XSD_ATTR_FIXED) ? mine->attrDecl->defValue : nullptr;
-                if (bfixed && (!mfixed || !xmlStrEqual(bfixed, mfixed)))
+                if (bfixed && (!mfixed || !sameValueConstraint(c_, bu->attrDecl->subtypes, bfixed, mfixed, mine->node)))
                     componentError(c_, kErrDerivation, t, mine->node,
                                    "The effective value constraint of the attribute use is inconsistent with its "
                                    "correspondent in the base type.\n");

@@ -169,6 +169,13 @@ xmlSchemaTypePtr builtinAncestor(xmlSchemaTypePtr t);
 int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *text,
                         xmlNodePtr nsNode, xmlSchemaValPtr *val);
 
+// Whether t is base or derives from it (cos-st-derived-ok for simple
+// types, union members included); derivedFrom follows base types only.
+bool derivedFrom(xmlSchemaTypePtr t, xmlSchemaTypePtr base);
+bool simpleDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int depth = 0);
+bool sameValueConstraint(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *a, const xmlChar *b,
+                         xmlNodePtr nsNode);
+
 // ---- content models (schemas_model.cpp)
 bool buildContentModel(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type);
 bool particleEmptiable(const xmlSchemaParticle *p);

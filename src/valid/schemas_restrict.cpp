@@ -176,9 +176,7 @@ bool restrictsType(xmlSchemaTypePtr t, xmlSchemaTypePtr base) {
         if (isAnyType(base)) return true;
         if (isAnyType(t)) return false;
         if (t->type == XML_XSD_KIND_COMPLEX && (t->flags & XML_XSD_TYPE_DERIVATION_EXTENSION)) return false;
-        if (t->type == XML_XSD_KIND_SIMPLE && !(t->flags & XML_XSD_TYPE_DERIVATION_RESTRICTION) && t != base) {
-            return isAnySimpleType(base);
-        }
+        if (isSimpleType(t) && isSimpleType(base)) return simpleDerivedOk(t, base);
         if (t->type == XML_XSD_KIND_BASIC && isAnySimpleType(base)) return true;
         t = t->baseType;
     }
@@ -195,8 +193,9 @@ bool Restriction::elemOk(const View *r, const View *b) {
         return fail("the element is nillable but the base element is not");
     if (eb->flags & XML_XSD_ELEM_FIXED) {
         if (!(er->flags & XML_XSD_ELEM_FIXED)) return fail("the base element has a fixed value");
-        bool same = er->defVal && eb->defVal ? xmlSchemaCompareValues(er->defVal, eb->defVal) == 0
-                                             : xmlStrEqual(er->value, eb->value);
+        xmlSchemaTypePtr vt = eb->subtypes && isSimpleType(eb->subtypes) ? eb->subtypes
+                            : eb->subtypes ? eb->subtypes->contentTypeDefinition : nullptr;
+        bool same = sameValueConstraint(c_, vt, er->value, eb->value, er->node);
         if (!same) return fail("the fixed values differ");
     }
     int blocks = XML_XSD_ELEM_BLOCK_EXTENSION | XML_XSD_ELEM_BLOCK_RESTRICTION | XML_XSD_ELEM_BLOCK_SUBSTITUTION;
