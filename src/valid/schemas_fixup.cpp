@@ -1655,14 +1655,16 @@ bool Builder::complexContent(xmlSchemaTypePtr t) {
     }
     // Extension.
     if (base->contentType == XML_XSD_CONTENT_SIMPLE) {
-        if (!empty) {
+        if (!empty || mixed) {
             componentError(c_, kErrDerivation, t, nullptr,
                            "The content type of a complex type with simple content cannot be extended by elements.\n");
             return false;
         }
-        componentError(c_, kErrDerivation, t, nullptr,
-                       "If using <complexContent>, the base type is expected to have complex content.\n");
-        return false;
+        // Nothing added to the content: it stays the base's simple content.
+        t->contentType = XML_XSD_CONTENT_SIMPLE;
+        t->contentTypeDefinition = base->contentTypeDefinition;
+        t->subtypes = nullptr;
+        return true;
     }
     auto *baseP = static_cast<xmlSchemaParticlePtr>(base->subtypes);
     bool baseEmpty = base->contentType == XML_XSD_CONTENT_EMPTY || !baseP;
@@ -2389,6 +2391,9 @@ bool Builder::substitutionGroups() {
         auto *e = static_cast<xmlSchemaElementDeclPtr>(item);
         int n = 0;
         for (xmlSchemaElementDeclPtr h = e->refDecl; h && n < 1000; h = h->refDecl, n++) {
+            // A head that blocks substitution keeps e out of its group and so
+            // out of every group above it.
+            if (h->flags & XML_XSD_ELEM_BLOCK_SUBSTITUTION) break;
             if (!substitutable(h, e)) continue;
             if (!h->substMembers && !(h->substMembers = newList(c_))) return false;
             bool dup = false;
