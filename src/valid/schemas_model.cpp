@@ -330,7 +330,7 @@ struct Edge {
 class UpaChecker {
 public:
     explicit UpaChecker(xmlSchemaParserCtxtPtr c) : c_(c) {}
-    // 1 holds, 0 violated, -1 memory.
+    // 1 holds, 0 violated, -1 memory, 2 too large to decide here.
     int run(xmlSchemaParticlePtr root, int *a, int *b);
     const UpaPos &pos(int i) const { return pos_[static_cast<size_t>(i)]; }
 
@@ -339,6 +339,11 @@ private:
     Vec<UpaPos> pos_;
     Vec<Edge> edges_;
     bool oom_ = false;
+    bool tooBig_ = false;
+    // A model whose follow relation grows past this (long runs of optional
+    // particles make it quadratic) is left to the automaton's own
+    // determinism test, which is conservative.
+    static constexpr size_t kMaxEdges = size_t{1} << 21;
 
     bool addAll(Vec<int> &dst, const Vec<int> &src) {
         for (int v : src)
@@ -349,9 +354,15 @@ private:
         return true;
     }
     void edgesBetween(const Vec<int> &from, const Vec<int> &to, bool own = false) {
-        for (int f : from)
-            for (int t : to)
+        for (int f : from) {
+            for (int t : to) {
+                if (edges_.size() >= kMaxEdges) {
+                    tooBig_ = true;
+                    return;
+                }
                 if (!edges_.push({f, t, own})) oom_ = true;
+            }
+        }
     }
     UpaInfo visit(xmlSchemaParticlePtr p, int depth);
     bool overlap(int a, int b) const;
@@ -515,6 +526,7 @@ int UpaChecker::conflictIn(const int *set, size_t n, int *a, int *b) const {
 int UpaChecker::run(xmlSchemaParticlePtr root, int *a, int *b) {
     UpaInfo info = visit(root, 0);
     if (oom_) return -1;
+    if (tooBig_) return 2;
     // Duplicates in a set are one position met twice: harmless.
     std::sort(info.first.begin(), info.first.end());
     int r = conflictIn(info.first.data(), info.first.size(), a, b);
@@ -576,19 +588,22 @@ bool ModelBuilder::run() {
             schemaMemory(c_, "checking element declarations");
             return false;
         }
-        for (size_t i = 0; i < els.size(); i++) {
-            for (size_t j = i + 1; j < els.size(); j++) {
-                if (els[i] == els[j] || els[i]->subtypes == els[j]->subtypes) continue;
-                if (xmlStrEqual(els[i]->name, els[j]->name) &&
-                    xmlStrEqual(els[i]->targetNamespace, els[j]->targetNamespace)) {
-                    char d[400];
-                    describe(d, sizeof(d), t_);
-                    schemaError(c_, 3088, t_->node,
-                                "%s: The content model has two element declarations named '%s' with different type "
-                                "definitions (cos-element-consistent).\n", d,
-                                reinterpret_cast<const char *>(els[i]->name));
-                    return false;
-                }
+        // Same names side by side, then each run compared with its first.
+        std::sort(els.begin(), els.end(), [](xmlSchemaElementDeclPtr x, xmlSchemaElementDeclPtr y) {
+            int c = xmlStrcmp(x->name, y->name);
+            if (c) return c < 0;
+            return xmlStrcmp(x->targetNamespace, y->targetNamespace) < 0;
+        });
+        for (size_t i = 1; i < els.size(); i++) {
+            xmlSchemaElementDeclPtr a = els[i - 1], b = els[i];
+            if (a == b || a->subtypes == b->subtypes) continue;
+            if (xmlStrEqual(a->name, b->name) && xmlStrEqual(a->targetNamespace, b->targetNamespace)) {
+                char d[400];
+                describe(d, sizeof(d), t_);
+                schemaError(c_, 3088, t_->node,
+                            "%s: The content model has two element declarations named '%s' with different type "
+                            "definitions (cos-element-consistent).\n", d, reinterpret_cast<const char *>(a->name));
+                return false;
             }
         }
     }
@@ -622,6 +637,7 @@ bool ModelBuilder::run() {
         schemaMemory(c_, "checking unique particle attribution");
         return false;
     }
+    if (r == 2) r = xmlRegexpIsDeterminist(re) == 1 ? 1 : 0;
     if (r == 0) {
         describe(d, sizeof(d), t_);
         schemaError(c_, 3070, t_->node, "%s: The content model is not determinist.\n", d);

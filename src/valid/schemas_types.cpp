@@ -16,10 +16,13 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <pthread.h>
 
 namespace ostrel::xsd {
 
@@ -97,7 +100,10 @@ bool isPrimitive(int t) {
 
 xmlSchemaTypePtr gTypes[kBuiltinCount + 1];
 xmlHashTablePtr gTypeTable;
-bool gInitialized;
+// The table is built once, under a lock, and published with a release
+// store: lookups from any thread see either no table or a complete one.
+std::atomic<bool> gReady{false};
+pthread_mutex_t gInitLock = PTHREAD_MUTEX_INITIALIZER;
 
 void freeAnyTypeParts(xmlSchemaTypePtr t) {
     auto *outer = static_cast<xmlSchemaParticlePtr>(t->subtypes);
@@ -133,7 +139,6 @@ void freeTable() {
         xmlFree(t);
         gTypes[i] = nullptr;
     }
-    gInitialized = false;
 }
 
 xmlSchemaWildcardPtr newLaxWildcard(int kind) {
@@ -229,8 +234,12 @@ bool buildTable() {
             t->flags |= XML_XSD_TYPE_HAS_FACETS;
             f->type = XML_XSD_KIND_FACET_MINLENGTH;
             f->value = reinterpret_cast<const xmlChar *>("1");
-            if (xmlSchemaValidatePredefinedType(gTypes[XML_XSD_NNINTEGER], f->value, &f->val) != 0)
-                return false;
+            // The value 1 as a nonNegativeInteger, made directly: the
+            // parser would wait for this very table.
+            f->val = newValue(XML_XSD_NNINTEGER);
+            if (!f->val) return false;
+            f->val->u.decimal.low = 1;
+            f->val->u.decimal.totalDigits = 1;
         }
     }
     xmlSchemaTypePtr any = gTypes[XML_XSD_ANYTYPE];
@@ -262,18 +271,29 @@ using namespace ostrel::xsd;
 // The built-in type table.
 
 extern "C" int xmlSchemaInitTypes(void) {
-    if (gInitialized) return 0;
-    gInitialized = true;  // the table's own parses look types up
-    if (!buildTable()) {
-        errMemory(XML_DOMAIN_DATATYPE, "could not initialize basic types");
-        freeTable();
-        return -1;
+    if (gReady.load(std::memory_order_acquire)) return 0;
+    pthread_mutex_lock(&gInitLock);
+    int ret = 0;
+    if (!gReady.load(std::memory_order_relaxed)) {
+        if (buildTable()) {
+            gReady.store(true, std::memory_order_release);
+        } else {
+            errMemory(XML_DOMAIN_DATATYPE, "could not initialize basic types");
+            freeTable();
+            ret = -1;
+        }
     }
-    return 0;
+    pthread_mutex_unlock(&gInitLock);
+    return ret;
 }
 
 extern "C" void xmlSchemaCleanupTypes(void) {
-    if (gInitialized) freeTable();
+    pthread_mutex_lock(&gInitLock);
+    if (gReady.load(std::memory_order_relaxed)) {
+        gReady.store(false, std::memory_order_release);
+        freeTable();
+    }
+    pthread_mutex_unlock(&gInitLock);
 }
 
 namespace ostrel::seam {
@@ -282,13 +302,13 @@ void cleanupSchemaTypes() { xmlSchemaCleanupTypes(); }
 
 extern "C" xmlSchemaTypePtr xmlSchemaGetBuiltInType(xmlSchemaValType type) {
     if (type < 1 || type > kBuiltinCount) return nullptr;
-    if (!gInitialized && xmlSchemaInitTypes() != 0) return nullptr;
+    if (!gReady.load(std::memory_order_acquire) && xmlSchemaInitTypes() != 0) return nullptr;
     return gTypes[type];
 }
 
 extern "C" xmlSchemaTypePtr xmlSchemaGetPredefinedType(const xmlChar *name, const xmlChar *ns) {
     if (!name) return nullptr;
-    if (!gInitialized && xmlSchemaInitTypes() != 0) return nullptr;
+    if (!gReady.load(std::memory_order_acquire) && xmlSchemaInitTypes() != 0) return nullptr;
     if (!gTypeTable) return nullptr;
     return static_cast<xmlSchemaTypePtr>(xmlHashLookup2(gTypeTable, name, ns));
 }
@@ -1289,7 +1309,7 @@ int parseValue(xmlSchemaTypePtr type, const xmlChar *text, xmlSchemaValPtr *val,
                bool noNorm) {
     if (val) *val = nullptr;
     if (!type || type->type != XML_XSD_KIND_BASIC) return -1;
-    if (!gInitialized && xmlSchemaInitTypes() != 0) return -1;
+    if (!gReady.load(std::memory_order_acquire) && xmlSchemaInitTypes() != 0) return -1;
     int t = type->builtInType;
     if (t < 1 || t > kBuiltinCount) return -1;
     if (!text) text = reinterpret_cast<const xmlChar *>("");
