@@ -82,7 +82,8 @@ void checkFacets(xmlSchemaTypePtr t, const std::string &text, xmlSchemaValPtr v,
                  kind != XML_XSD_KIND_FACET_ENUMERATION && kind != XML_XSD_KIND_FACET_WHITESPACE)
             ft = xmlSchemaGetBuiltInType(XML_XSD_NNINTEGER);
         if (kind == XML_XSD_KIND_FACET_PATTERN) {
-            if (fv.size() < 256) f->regexp = xmlRegexpCompile(f->value);
+            // Short patterns: the regexp harness explores the engine itself.
+            if (fv.size() < 64) f->regexp = xmlRegexpCompile(f->value);
         } else {
             xmlSchemaValidatePredefinedType(ft, f->value, &f->val);
         }
