@@ -875,11 +875,11 @@ static xmlNodePtr bucketRoot(xmlSchemaParserCtxtPtr ctxt, xmlSchemaBucketPtr b) 
     const char *url = b->doc->url ? reinterpret_cast<const char *>(b->doc->url) : "(NULL)";
     if (!root) {
         schemaError(ctxt, kErrNotSchema, reinterpret_cast<xmlNodePtr>(b->doc),
-                    "The document '%s' has no document element.\n", url);
+                    "The document '%s' has no document element\n", url);
         return nullptr;
     }
     if (!isXsdNode(root, "schema")) {
-        schemaError(ctxt, kErrNotSchema, root, "The XML document '%s' is not a schema document.\n", url);
+        schemaError(ctxt, kErrNotSchema, root, "The XML document '%s' is not a schema document\n", url);
         return nullptr;
     }
     xmlChar *t = xmlGetNoNsProp(root, C("targetNamespace"));
@@ -2114,7 +2114,7 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
     if (!uri) {
         char q[256];
         schemaWarning(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
-                      "%s, attribute 'schemaLocation': could not build an URI from the schemaLocation.\n",
+                      "%s, attribute 'schemaLocation': could not build an URI from the schemaLocation\n",
                       elemDesc(q, sizeof(q), node));
         return true;
     }
@@ -2127,7 +2127,7 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
     xmlSchemaBucketPtr target = findBucket(c_, uri);
     if (target && target->imported && !target->included) {
         schemaError(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
-                    "The schema document '%s' cannot be included or redefined, since it was already imported.\n",
+                    "The schema document '%s' cannot be included or redefined, since it was already imported\n",
                     S(uri));
         return false;
     }
@@ -2137,12 +2137,12 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
         xmlDocPtr doc = readSchemaDoc(c_, uri, nullptr, 0, &io);
         if (!doc) {
             if (!io) {
-                schemaError(c_, kErrParse, node, "Failed to parse the XML resource '%s'.\n", S(uri));
+                schemaError(c_, kErrParse, node, "Failed to parse the XML resource '%s'\n", S(uri));
                 return false;
             }
             schemaWarning(c_, redefine ? kErrSrcRedefine : kErrSrcInclude, node,
-                          redefine ? "Failed to load the document '%s' for redefinition.\n"
-                                   : "Failed to load the document '%s' for inclusion.\n", S(uri));
+                          redefine ? "Failed to load the document '%s' for redefinition\n"
+                                   : "Failed to load the document '%s' for inclusion\n", S(uri));
             if (redefine) {
                 // The redefinitions still have to be well-formed components.
                 noRegister_ = true;
@@ -2166,13 +2166,13 @@ bool DocParser::parseInclusion(xmlNodePtr node, int kind) {
     if (theirs && !xmlStrEqual(theirs, tns())) {
         if (tns())
             schemaError(c_, kErrSrcInclude, node,
-                        "The target namespace '%s' of the %s schema '%s' differs from '%s' of the %s schema.\n",
+                        "The target namespace '%s' of the %s schema '%s' differs from '%s' of the %s schema\n",
                         S(theirs), redefine ? "redefined" : "included", S(uri), S(tns()),
                         redefine ? "redefining" : "including");
         else
             schemaError(c_, kErrSrcInclude, node,
                         "The target namespace of the %s schema '%s' has to be absent, since the %s schema has no "
-                        "target namespace.\n", redefine ? "redefined" : "included", S(uri),
+                        "target namespace\n", redefine ? "redefined" : "included", S(uri),
                         redefine ? "redefining" : "including");
         return false;
     }
@@ -2240,14 +2240,14 @@ bool DocParser::parseImport(xmlNodePtr node) {
         char q[256];
         schemaError(c_, kErrImportNamespace, node,
                     "%s, attribute 'namespace': The value of the attribute 'namespace' must not match the target "
-                    "namespace '%s' of the importing schema.\n", elemDesc(q, sizeof(q), node), S(tns()));
+                    "namespace '%s' of the importing schema\n", elemDesc(q, sizeof(q), node), S(tns()));
         return false;
     }
     if (!ns && !tns()) {
         char q[256];
         schemaError(c_, kErrImportNamespace, node,
                     "%s: The attribute 'namespace' must be existent if the importing schema has no target "
-                    "namespace.\n", elemDesc(q, sizeof(q), node));
+                    "namespace\n", elemDesc(q, sizeof(q), node));
         return false;
     }
     listAdd(c_, b_->imports, const_cast<xmlChar *>(ns));
@@ -2255,14 +2255,14 @@ bool DocParser::parseImport(xmlNodePtr node) {
     const xmlChar *uri = resolveLocation(c_, node, loc);
     if (!uri) return true;
     if (xmlStrEqual(uri, b_->schemaLocation)) {
-        schemaError(c_, kErrSrcImport, node, "The schema must not import itself.\n");
+        schemaError(c_, kErrSrcImport, node, "The schema must not import itself\n");
         return false;
     }
     xmlSchemaBucketPtr existing = findBucket(c_, uri);
     if (existing) {
         if (existing->included && !existing->imported) {
             schemaError(c_, kErrSrcImport, node,
-                        "The schema document '%s' cannot be imported, since it was already included or redefined.\n",
+                        "The schema document '%s' cannot be imported, since it was already included or redefined\n",
                         S(uri));
             return false;
         }
@@ -2282,7 +2282,7 @@ bool DocParser::parseImport(xmlNodePtr node) {
         if (prev) {
             schemaWarning(c_, kErrImportSkipped, node,
                           "Skipping import of schema located at '%s' for the namespace '%s', since this namespace "
-                          "was already imported with the schema located at '%s'.\n",
+                          "was already imported with the schema located at '%s'\n",
                           S(uri), ns ? S(ns) : "(no namespace)", S(prev->schemaLocation));
             return true;
         }
@@ -2294,11 +2294,11 @@ bool DocParser::parseImport(xmlNodePtr node) {
     xmlDocPtr doc = readSchemaDoc(c_, uri, nullptr, 0, &io);
     if (!doc) {
         if (io) {
-            schemaWarning(c_, kErrImportFailed, node, "Failed to locate a schema at location '%s'. Skipping the import.\n",
+            schemaWarning(c_, kErrImportFailed, node, "Failed to locate a schema at location '%s'. Skipping the import\n",
                           S(uri));
             return true;
         }
-        schemaError(c_, kErrParse, node, "Failed to parse the XML resource '%s'.\n", S(uri));
+        schemaError(c_, kErrParse, node, "Failed to parse the XML resource '%s'\n", S(uri));
         return false;
     }
     xmlSchemaBucketPtr b = newBucket(c_, 1, uri);
@@ -2388,9 +2388,9 @@ extern "C" xmlSchemaPtr xmlSchemaParse(xmlSchemaParserCtxtPtr ctxt) {
     if (!doc) doc = readSchemaDoc(ctxt, ctxt->URL, ctxt->buffer, ctxt->size, &io);
     if (!doc) {
         if (ctxt->URL)
-            schemaError(ctxt, kErrNoRoot, nullptr, "Failed to locate the main schema resource at '%s'.\n", S(ctxt->URL));
+            schemaError(ctxt, kErrNoRoot, nullptr, "Failed to locate the main schema resource at '%s'\n", S(ctxt->URL));
         else
-            schemaError(ctxt, kErrNoRoot, nullptr, "Failed to locate the main schema resource.\n");
+            schemaError(ctxt, kErrNoRoot, nullptr, "Failed to locate the main schema resource\n");
     } else {
         if (ctxt->doc && doc->url) location = intern(ctxt, doc->url);
         else if (ctxt->buffer) location = nullptr;
@@ -2409,7 +2409,7 @@ extern "C" xmlSchemaPtr xmlSchemaParse(xmlSchemaParserCtxtPtr ctxt) {
     ctxt->schema = nullptr;
     if (!ok || ctxt->nberrors != 0) {
         if (ctxt->internalError && ctxt->err != XML_ERR_NO_MEMORY)
-            schemaError(ctxt, kErrInternal, nullptr, "An internal error occurred.\n");
+            schemaError(ctxt, kErrInternal, nullptr, "An internal error occurred\n");
         xmlSchemaFree(schema);
         return nullptr;
     }
