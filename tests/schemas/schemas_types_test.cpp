@@ -196,6 +196,8 @@ TEST(SchemaTypes, TableUnderGermanLocale) {
     char *prev = setlocale(LC_NUMERIC, nullptr);
     std::string saved = prev ? prev : "C";
     setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // The locale is in force: its decimal separator is a comma.
+    EXPECT_STREQ(localeconv()->decimal_point, ",");
     runTable();
     setlocale(LC_NUMERIC, saved.c_str());
     uselocale(old);
