@@ -999,7 +999,14 @@ int facetCheck(xmlSchemaFacetPtr facet, xmlSchemaTypePtr type, xmlSchemaParserCt
         if (report && ctxt) {
             char m[700];
             std::snprintf(m, sizeof(m), fmt, a, b, c);
-            schemaError(ctxt, 3038, facet->node, "%s: %s", "Element '{http://www.w3.org/2001/XMLSchema}facet'", m);
+            char where[300] = "facet";
+            if (facet->node && facet->node->type == XML_ELEMENT_NODE) {
+                char q[250];
+                std::snprintf(where, sizeof(where), "Element '%s'",
+                              qnameText(q, sizeof(q), facet->node->ns ? facet->node->ns->href : nullptr,
+                                        facet->node->name));
+            }
+            schemaError(ctxt, 3038, facet->node, "%s: %s", where, m);
         }
         ret = 3038;
     };
