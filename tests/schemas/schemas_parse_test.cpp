@@ -99,6 +99,10 @@ const Case kCases[] = {
     {"keyref to a keyref", "<xs:element name='e'><xs:complexType><xs:sequence><xs:element name='i' maxOccurs='unbounded'/></xs:sequence></xs:complexType><xs:keyref name='a' refer='t:b'><xs:selector xpath='t:i'/><xs:field xpath='@v'/></xs:keyref><xs:keyref name='b' refer='t:a'><xs:selector xpath='t:i'/><xs:field xpath='@v'/></xs:keyref></xs:element>", 3080},
     {"selector that does not compile", "<xs:element name='e'><xs:key name='k'><xs:selector xpath='a[1]'/><xs:field xpath='@v'/></xs:key></xs:element>", 3037},
     {"import of the own namespace", "<xs:import namespace='urn:t'/>", 3064},
+    {"attribute wildcards intersect", "<xs:attributeGroup name='a'><xs:anyAttribute namespace='urn:x urn:y'/></xs:attributeGroup><xs:complexType name='c'><xs:attributeGroup ref='t:a'/><xs:anyAttribute namespace='urn:y urn:z'/></xs:complexType>", 0},
+    {"wildcard of a restriction wider than the base's", "<xs:complexType name='b'><xs:anyAttribute namespace='urn:x'/></xs:complexType><xs:complexType name='c'><xs:complexContent><xs:restriction base='t:b'><xs:anyAttribute namespace='##any'/></xs:restriction></xs:complexContent></xs:complexType>", 3079},
+    {"element wildcard restricting a wider one", "<xs:complexType name='b'><xs:sequence><xs:any namespace='##any' maxOccurs='3'/></xs:sequence></xs:complexType><xs:complexType name='c'><xs:complexContent><xs:restriction base='t:b'><xs:sequence><xs:any namespace='urn:x' processContents='strict'/></xs:sequence></xs:restriction></xs:complexContent></xs:complexType>", 0},
+    {"element where the base wildcard excludes its namespace", "<xs:complexType name='b'><xs:sequence><xs:any namespace='##other'/></xs:sequence></xs:complexType><xs:complexType name='c'><xs:complexContent><xs:restriction base='t:b'><xs:sequence><xs:element name='x' form='qualified'/></xs:sequence></xs:restriction></xs:complexContent></xs:complexType>", 3079},
     {"xml:lang needs no schema of its own", "<xs:import namespace='http://www.w3.org/XML/1998/namespace'/><xs:complexType name='c'><xs:attribute ref='xml:lang'/></xs:complexType>", 0},
 };
 
