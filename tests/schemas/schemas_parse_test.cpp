@@ -356,6 +356,8 @@ TEST(SchemaParse, CheckFacet) {
     xmlSchemaFreeFacet(f);
 }
 
+void quietGeneric(void *, const char *, ...) {}
+
 TEST(SchemaParse, AllocationFailures) {
     std::string text = wrap(
         "<xs:simpleType name='s'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/>"
@@ -369,7 +371,7 @@ TEST(SchemaParse, AllocationFailures) {
     xmlSchemaInitTypes();
     // The sweep's reports (the document parser's too) stay off stderr.
     xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
-    xmlSetGenericErrorFunc(nullptr, [](void *, const char *, ...) {});
+    xmlSetGenericErrorFunc(nullptr, quietGeneric);
     ostrel::test::AllocFailHooks hooks;
     auto r = ostrel::test::allocFailSweep([&](size_t n) {
         hooks.failAt(n);

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <locale.h>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -474,6 +477,30 @@ TEST(SchemaTypes, NodeDependentTypes) {
     EXPECT_EQ(xmlSchemaValPredefTypeNode(type(XML_XSD_NOTATION), X("gif"), nullptr, attr("g")), 0);
     EXPECT_EQ(xmlSchemaValPredefTypeNode(type(XML_XSD_NOTATION), X("gif"), nullptr, nullptr), 3);
     xmlFreeDoc(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The table is made on first use from whichever thread comes first; every
+// thread sees it complete.
+TEST(SchemaTypes, ConcurrentFirstUse) {
+    xmlInitParser();
+    xmlSchemaCleanupTypes();
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int i = 0; i < 8; i++) {
+        threads.emplace_back([&bad] {
+            xmlSchemaValPtr v = nullptr;
+            xmlSchemaTypePtr t = xmlSchemaGetPredefinedType(X("unsignedShort"), XML_XSD_NAMESPACE);
+            if (!t || xmlSchemaValidatePredefinedType(t, X("65535"), &v) != 0 || !v) bad++;
+            xmlSchemaFreeValue(v);
+            if (!xmlSchemaGetBuiltInType(XML_XSD_ANYTYPE)) bad++;
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 }  // namespace
