@@ -504,3 +504,43 @@ TEST(SchemaTypes, ConcurrentFirstUse) {
 }
 
 }  // namespace
+
+#include "alloc_fail.hpp"
+
+namespace {
+
+// Every value constructor and the canonical writer fail cleanly: -1 or
+// an invalid verdict, no value, nothing left allocated.
+TEST(SchemaTypes, AllocationFailures) {
+    xmlSchemaInitTypes();
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    ostrel::test::AllocFailHooks hooks;
+    const char *const samples[][2] = {
+        {"decimal", "-0012.3400"}, {"dateTime", "2001-12-31T23:30:00-01:00"}, {"duration", "P1Y2M3DT4H5M6.5S"},
+        {"hexBinary", "0fA1"}, {"base64Binary", "QUJD"}, {"anyURI", "http://x/ y"}, {"QName", "a"},
+        {"NMTOKENS", "a b c"}, {"token", " a  b "}, {"double", "1e5"}, {"normalizedString", "a\tb"},
+    };
+    auto r = ostrel::test::allocFailSweep([&](size_t n) {
+        hooks.failAt(n);
+        for (const auto &s : samples) {
+            xmlSchemaValPtr v = nullptr;
+            int ret = xmlSchemaValidatePredefinedType(xmlSchemaGetPredefinedType(X(s[0]), XML_XSD_NAMESPACE),
+                                                      X(s[1]), &v);
+            EXPECT_TRUE(ret == 0 || ret == -1 || (ret == 1 && hooks.hitFailure())) << s[0] << " " << ret;
+            if (ret != 0) {
+                EXPECT_EQ(v, nullptr);
+                continue;
+            }
+            const xmlChar *canon = nullptr;
+            if (xmlSchemaGetCanonValue(v, &canon) >= 0 && canon) xmlFree(const_cast<xmlChar *>(canon));
+            xmlSchemaValPtr copy = xmlSchemaCopyValue(v);
+            xmlSchemaFreeValue(copy);
+            xmlSchemaFreeValue(v);
+        }
+    });
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    EXPECT_GT(r.runs, 20u);
+    EXPECT_EQ(r.leakyRuns, 0u) << "first leak at " << r.firstLeak;
+}
+
+}  // namespace
