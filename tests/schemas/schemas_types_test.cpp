@@ -44,6 +44,9 @@ const Case kCases[] = {
     {"ID", "i1", true, "i1"},
     {"IDREF", "i1", true, "i1"},
     {"IDREFS", "i1 i2", true, nullptr},
+    {"ENTITY", "pic", false, nullptr},      // needs a document (result 3)
+    {"ENTITIES", "a b", false, nullptr},    // likewise
+    {"NOTATION", "gif", false, nullptr},    // needs a node (result 3)
     {"QName", "p:local", true, "p:local"},
     {"QName", "p:", false, nullptr},
     {"anyURI", "http://example.com/a b", true, "http://example.com/a b"},
