@@ -222,7 +222,6 @@ private:
     bool substitutionGroups();
     void elementTypes();
     bool contentModels();
-    bool identityConstraints();
 
     xmlSchemaWildcardPtr copyWildcard(const xmlSchemaWildcard *w);
     xmlSchemaWildcardPtr intersectWildcards(const xmlSchemaWildcard *a, const xmlSchemaWildcard *b);
@@ -2413,8 +2412,6 @@ bool Builder::substitutionGroups() {
     return !errors();
 }
 
-bool Builder::identityConstraints() { return !errors(); }
-
 // ---------------------------------------------------------------------------
 // Step 10 and the driver.
 
@@ -2446,7 +2443,6 @@ bool Builder::run() {
     if (!redefinitionRestrictions() || internal()) return false;
     if (!valueConstraints() || internal()) return false;
     if (!elements() || internal()) return false;
-    if (!identityConstraints() || internal()) return false;
     return contentModels();
 }
 

@@ -83,7 +83,8 @@ struct Redef {
     int selfRefs;    // references to the original from the redefining group
 };
 
-// A member of a substitution group pending formation.
+// What the construction steps walk: every owned block, the documents, and
+// the components, references and particles made while parsing.
 struct Construction {
     Vec<OwnedBlock> owned;        // every block the schema owns
     Vec<xmlSchemaBucketPtr> buckets;
