@@ -18,6 +18,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/save.h>
 #include <ostrel/sax2.h>
+#include <ostrel/schemas.h>
 #include <ostrel/schematron.h>
 #include <ostrel/strings.h>
 #include <ostrel/tree.h>
