@@ -696,6 +696,7 @@ void xmlDump(xmlCatalogEntry *list, FILE *out) {
     // The top catalog entries stand for their children.
     for (xmlCatalogEntry *e = list; e; e = e->next) {
         if (e->type == kCatalog || e->type == kBrokenCatalog) {
+            fetchEntry(e);
             if (!dumpGroup(doc, ns, root, e->children, nullptr)) return;
         } else if (e->group == nullptr && !dumpEntry(doc, ns, root, list, e)) {
             return;

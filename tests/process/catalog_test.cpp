@@ -540,9 +540,12 @@ TEST(Catalog, SystemCatalogLoadsWithoutErrors) {
     xmlCatalogPtr cat = xmlLoadACatalog("/etc/xml/catalog");
     ASSERT_NE(cat, nullptr);
     Reports r;
-    // Reading every file the catalog names happens on the first lookup.
-    take(xmlACatalogResolvePublic(cat, X("-//OASIS//DTD DocBook XML V4.5//EN")));
+    // Files are read on first use: these lookups reach the top file and,
+    // through delegation, the files it names.
+    take(xmlACatalogResolvePublic(cat, X("-//OASIS//DTD XML Catalogs V1.0//EN")));
+    take(xmlACatalogResolveSystem(cat, X("http://www.oasis-open.org/committees/entity/release/1.0/catalog.dtd")));
     take(xmlACatalogResolveURI(cat, X("http://www.w3.org/1999/xhtml")));
+    EXPECT_NE(xmlCatalogIsEmpty(cat), -1);
     EXPECT_TRUE(r.items.empty()) << r.dump();
     xmlFreeCatalog(cat);
 }

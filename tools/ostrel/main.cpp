@@ -16,6 +16,7 @@ constexpr Command kCommands[] = {
     {"check", "check well-formedness and DTD validity", ostrel::tool::runCheck},
     {"format", "re-serialize a document, indented or compact, re-encoded", ostrel::tool::runFormat},
     {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
+    {"catalog", "resolve identifiers and URIs through the catalogs", ostrel::tool::runCatalog},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
