@@ -131,7 +131,12 @@ int debugLevel() { return gDebug.load(std::memory_order_relaxed); }
 int defaultPrefer() { return gPrefer.load(std::memory_order_relaxed); }
 
 xmlHashTablePtr fileCache(bool create) {
-    if (!gCache && create) gCache = xmlHashCreate(10);
+    if (!gCache && create) {
+        // The cache belongs to the initialized state, so that cleanup
+        // releases it whichever catalog filled it.
+        xmlInitializeCatalog();
+        gCache = xmlHashCreate(10);
+    }
     return gCache;
 }
 
@@ -315,8 +320,8 @@ void xmlLoadCatalogs(const char *pathlist) {
 }
 
 void xmlCatalogCleanup(void) {
-    if (!gInitialized.load(std::memory_order_acquire)) return;
     Locked guard;
+    if (!gInitialized.load(std::memory_order_acquire) && !gDefault && !gCache) return;
     debugPrintf("Catalogs cleanup\n");
     // The default catalog first: its entries point into the cached lists.
     xmlFreeCatalog(gDefault);
