@@ -15,10 +15,12 @@
 #include "fuzz.hpp"
 
 #include <ostrel/catalog.h>
+#include <ostrel/io.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace ostrel::fuzz;
 
@@ -61,11 +63,20 @@ std::string resolve(xmlCatalogPtr c, const std::string &q) {
     }
 }
 
+// Catalog files named by URL would be fetched over the network: only
+// local files open.
+xmlParserInputBufferPtr localOnly(const char *uri, int enc) {
+    if (std::strstr(uri, "://") && std::strncmp(uri, "file://", 7) != 0) return nullptr;
+    return __xmlParserInputBufferCreateFilename(uri, static_cast<xmlCharEncoding>(enc));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Reader in(data, size);
     unsigned opts = begin(in);
+    static bool hooked = (xmlParserInputBufferCreateFilenameDefault(localOnly), true);
+    (void)hooked;
     const std::string a = dir() + "/a.xml", b = dir() + "/b.xml";
     writeFile(a, in.str());
     writeFile(b, in.str());

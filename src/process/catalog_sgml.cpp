@@ -46,12 +46,36 @@ const char *keywordOf(int kind) {
     return nullptr;
 }
 
+// The catalog files one load has included, and whether each is still
+// being read: a file named again while it is read is a loop; one named
+// again after it was read adds nothing (the first entry for a key wins)
+// and is skipped, so files that include each other many times over are
+// still read once.
+struct Includes {
+    struct File {
+        xmlChar *url;
+        bool open;
+    };
+    Vec<File> files;
+    ~Includes() {
+        for (File &f : files) xmlFree(f.url);
+    }
+    File *find(const xmlChar *url) {
+        for (File &f : files)
+            if (xmlStrEqual(f.url, url)) return &f;
+        return nullptr;
+    }
+};
+
+int parseText(xmlCatalogPtr catal, const xmlChar *text, const char *file, bool super, int depth,
+              Includes &inc);
+
 // The parser over one catalog text.  Tokens are copied into growable
 // blocks; a name longer than the format allows is an error.
 class SgmlParser {
 public:
-    SgmlParser(xmlCatalogPtr catal, const xmlChar *text, bool super, int depth)
-        : catal_(catal), p_(text), super_(super), depth_(depth) {}
+    SgmlParser(xmlCatalogPtr catal, const xmlChar *text, bool super, int depth, Includes &inc)
+        : catal_(catal), p_(text), super_(super), depth_(depth), inc_(inc) {}
 
     int run(const char *file) {
         base_.reset(dupStr(ux(file)));
@@ -212,22 +236,36 @@ private:
             if (xmlHashAddEntry(catal_->sgml, url.get(), e) != 0) freeEntry(e);
             return 0;
         }
-        // Catalogs that include each other stop at the nesting limit.
-        if (depth_ >= kMaxDepth) {
+        // Catalogs that include each other are a loop; nesting stops at
+        // the depth limit too.
+        Includes::File *seen = inc_.find(url.get());
+        if (seen && !seen->open) return 0;
+        if (seen || depth_ >= kMaxDepth) {
             raise(XML_CATALOG_ERR_RECURSION, "Detected recursion in catalog %s\n", url.get());
             return -1;
         }
         Owned<xmlChar> text(sgmlLoadFile(cs(url.get())));
         if (!text) return 0;  // an unreadable catalog is skipped
-        return sgmlParse(catal_, text.get(), cs(url.get()), false, depth_ + 1);
+        if (!inc_.files.push({url.get(), true})) return oom();
+        const xmlChar *name = url.release();
+        int ret = parseText(catal_, text.get(), cs(name), false, depth_ + 1, inc_);
+        inc_.find(name)->open = false;
+        return ret;
     }
 
     xmlCatalogPtr catal_;
     const xmlChar *p_;
     bool super_;
     int depth_;
+    Includes &inc_;
     Owned<xmlChar> base_;
 };
+
+int parseText(xmlCatalogPtr catal, const xmlChar *text, const char *file, bool super, int depth,
+              Includes &inc) {
+    SgmlParser parser(catal, text, super, depth, inc);
+    return parser.run(file ? file : "");
+}
 
 }  // namespace
 
@@ -263,8 +301,8 @@ int sgmlParse(xmlCatalogPtr catal, const xmlChar *text, const char *file, bool s
         memoryError("allocating catalog");
         return -1;
     }
-    SgmlParser parser(catal, text, super, depth);
-    return parser.run(file ? file : "");
+    Includes inc;
+    return parseText(catal, text, file, super, depth, inc);
 }
 
 const xmlChar *sgmlGetPublic(xmlHashTablePtr sgml, const xmlChar *pubID) {

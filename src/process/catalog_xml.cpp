@@ -7,6 +7,7 @@
 #include <ostrel/tree.h>
 #include <ostrel/uri.h>
 
+#include <climits>
 #include <cstring>
 
 #include "core/util.hpp"
@@ -235,8 +236,63 @@ struct Tried {
     }
 };
 
-xmlChar *resolveIn(xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *sysID);
-xmlChar *resolveURIIn(xmlCatalogEntry *catal, const xmlChar *uri);
+// What one lookup has searched: each entry list (shared through the file
+// cache) with the kind of query it was searched for, and whether that
+// search is still open.  Catalogs that name each other in a loop, or in
+// a lattice where several paths lead to the same file, would otherwise
+// be searched once per path, which grows exponentially with the depth.
+struct Walk {
+    struct Visit {
+        const xmlCatalogEntry *list;
+        int mode;
+        bool open;
+    };
+    Vec<Visit> visits;
+
+    // 1: search list now; 0: already searched, nothing to find there;
+    // -1: a loop (or no memory to tell).
+    int enter(xmlCatalogEntry *catal, int mode) {
+        for (Visit &v : visits)
+            if (v.list == catal->children && v.mode == mode) {
+                if (!v.open) return 0;
+                raise(XML_CATALOG_ERR_RECURSION, "Detected recursion in catalog %s\n",
+                      catal->URL ? catal->URL : catal->name);
+                return -1;
+            }
+        if (!visits.push({catal->children, mode, true})) {
+            memoryError("allocating catalog data");
+            return -1;
+        }
+        return 1;
+    }
+    void leave(xmlCatalogEntry *catal, int mode) {
+        for (Visit &v : visits)
+            if (v.list == catal->children && v.mode == mode) v.open = false;
+    }
+};
+
+// Opens the search of one catalog's list for a lookup.
+struct Search {
+    Walk &w;
+    xmlCatalogEntry *catal;
+    int mode;
+    int state;
+    Search(Walk &walk, xmlCatalogEntry *c, int m) : w(walk), catal(c), mode(m) {
+        state = c->children ? w.enter(c, m) : 0;
+    }
+    ~Search() {
+        if (state == 1) w.leave(catal, mode);
+    }
+    bool go() const { return state == 1; }
+};
+
+int queryMode(const xmlChar *pubID, const xmlChar *sysID) {
+    return pubID && sysID ? 0 : pubID ? 1 : 2;
+}
+constexpr int kUriMode = 3;
+
+xmlChar *resolveIn(Walk &w, xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *sysID);
+xmlChar *resolveURIIn(Walk &w, xmlCatalogEntry *catal, const xmlChar *uri);
 
 // Counts the entry's nesting for the duration of a lookup.
 struct DepthGuard {
@@ -259,7 +315,7 @@ struct DepthGuard {
 // Tries the delegates of kind `kind` whose start string prefixes id (and,
 // for public delegates, that prefer public).  NULL when none matched,
 // kBreak when some matched but none answered.
-xmlChar *delegate(xmlCatalogEntry *catal, int kind, const xmlChar *id, bool isPublic, bool isUri) {
+xmlChar *delegate(Walk &w, xmlCatalogEntry *catal, int kind, const xmlChar *id, bool isPublic, bool isUri) {
     Tried tried;
     bool matched = false;
     for (xmlCatalogEntry *cur = catal->children; cur; cur = cur->next) {
@@ -276,8 +332,8 @@ xmlChar *delegate(xmlCatalogEntry *catal, int kind, const xmlChar *id, bool isPu
         else
             debugPrintf("Trying system delegate %s\n", orNull(cur->URL));
         if (fetchEntry(cur) != 0) continue;
-        xmlChar *r = isUri ? resolveURIIn(cur, id)
-                           : resolveIn(cur, isPublic ? id : nullptr, isPublic ? nullptr : id);
+        xmlChar *r = isUri ? resolveURIIn(w, cur, id)
+                           : resolveIn(w, cur, isPublic ? id : nullptr, isPublic ? nullptr : id);
         if (isAnswer(r)) return r;
     }
     return matched ? kBreak : nullptr;
@@ -296,10 +352,12 @@ xmlChar *throughNext(xmlCatalogEntry *catal, F resolve) {
 }
 
 // Resolves within the entries of one catalog (its children).
-xmlChar *resolveIn(xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *sysID) {
+xmlChar *resolveIn(Walk &w, xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *sysID) {
     if (!pubID && !sysID) return nullptr;
     DepthGuard guard(catal);
     if (!guard.ok) return nullptr;
+    Search search(w, catal, queryMode(pubID, sysID));
+    if (!search.go()) return nullptr;
     bool haveNext = false;
     if (sysID) {
         xmlCatalogEntry *best = nullptr;
@@ -332,7 +390,7 @@ xmlChar *resolveIn(xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *
             debugPrintf("Using rewriting rule %s\n", cs(best->name));
             return rewrite(best, sysID, bestLen);
         }
-        if (haveDelegate) return delegate(catal, kDelegateSystem, sysID, false, false);
+        if (haveDelegate) return delegate(w, catal, kDelegateSystem, sysID, false, false);
     }
     if (pubID) {
         bool haveDelegate = false;
@@ -353,16 +411,18 @@ xmlChar *resolveIn(xmlCatalogEntry *catal, const xmlChar *pubID, const xmlChar *
             default: break;
             }
         }
-        if (haveDelegate) return delegate(catal, kDelegatePublic, pubID, true, false);
+        if (haveDelegate) return delegate(w, catal, kDelegatePublic, pubID, true, false);
     }
     if (!haveNext) return nullptr;
-    return throughNext(catal, [&](xmlCatalogEntry *n) { return resolveIn(n, pubID, sysID); });
+    return throughNext(catal, [&](xmlCatalogEntry *n) { return resolveIn(w, n, pubID, sysID); });
 }
 
-xmlChar *resolveURIIn(xmlCatalogEntry *catal, const xmlChar *uri) {
+xmlChar *resolveURIIn(Walk &w, xmlCatalogEntry *catal, const xmlChar *uri) {
     if (!uri) return nullptr;
     DepthGuard guard(catal);
     if (!guard.ok) return nullptr;
+    Search search(w, catal, kUriMode);
+    if (!search.go()) return nullptr;
     xmlCatalogEntry *best = nullptr;
     size_t bestLen = 0;
     bool haveDelegate = false, haveNext = false;
@@ -393,9 +453,9 @@ xmlChar *resolveURIIn(xmlCatalogEntry *catal, const xmlChar *uri) {
         debugPrintf("Using rewriting rule %s\n", cs(best->name));
         return rewrite(best, uri, bestLen);
     }
-    if (haveDelegate) return delegate(catal, kDelegateUri, uri, false, true);
+    if (haveDelegate) return delegate(w, catal, kDelegateUri, uri, false, true);
     if (!haveNext) return nullptr;
-    return throughNext(catal, [&](xmlCatalogEntry *n) { return resolveURIIn(n, uri); });
+    return throughNext(catal, [&](xmlCatalogEntry *n) { return resolveURIIn(w, n, uri); });
 }
 
 // Appends one entry element (and, for groups, its members) to parent.
@@ -574,10 +634,11 @@ xmlChar *listResolve(xmlCatalogEntry *list, const xmlChar *pubID, const xmlChar 
             sysID = sysUnwrapped.get();
         }
     }
+    Walk w;
     for (xmlCatalogEntry *e = list; e; e = e->next) {
         if (e->type != kCatalog) continue;
         if (fetchEntry(e) != 0 || e->type != kCatalog) continue;
-        xmlChar *r = resolveIn(e, norm, sysID);
+        xmlChar *r = resolveIn(w, e, norm, sysID);
         if (r == kBreak) return kBreak;
         if (r) return r;
     }
@@ -595,10 +656,11 @@ xmlChar *listResolveURI(xmlCatalogEntry *list, const xmlChar *uri) {
             debugPrintf("URN ID %s expanded to NULL\n", cs(uri));
         return listResolve(list, unwrapped.get(), nullptr);
     }
+    Walk w;
     for (xmlCatalogEntry *e = list; e; e = e->next) {
         if (e->type != kCatalog) continue;
         if (fetchEntry(e) != 0 || e->type != kCatalog) continue;
-        xmlChar *r = resolveURIIn(e, uri);
+        xmlChar *r = resolveURIIn(w, e, uri);
         if (r == kBreak) return kBreak;
         if (r) return r;
     }
@@ -721,21 +783,32 @@ xmlDocPtr xmlParseCatalogFile(const char *filename) {
         return nullptr;
     }
     ScopeGuard freeCtxt([ctxt] { xmlFreeParserCtxt(ctxt); });
-    // No DTD, no validation, no pedantic checks; the file is opened
+    // No DTD, no validation, no pedantic checks.  The file is opened
     // directly, never through the entity loader (which would consult the
-    // catalogs being read).
-    xmlCtxtUseOptions(ctxt, 0);
-    ctxt->dictNames = 1;
-    xmlParserInputPtr in = xmlNewInputFromFile(ctxt, filename);
-    if (!in) return nullptr;
-    if (inputPush(ctxt, in) < 0) {
-        xmlFreeInputStream(in);
-        return nullptr;
+    // catalogs being read): a local file is read whole, anything else is
+    // streamed.
+    xmlDocPtr doc = nullptr;
+    bool remote = std::strstr(filename, "://") && std::strncmp(filename, "file:", 5) != 0;
+    if (!remote) {
+        const char *path = io::stripFileScheme(filename, false);
+        Owned<xmlChar> text(sgmlLoadFile(path));
+        if (!text) return nullptr;
+        size_t len = std::strlen(cs(text.get()));
+        if (len > size_t(INT_MAX)) return nullptr;
+        doc = xmlCtxtReadMemory(ctxt, cs(text.get()), int(len), filename, nullptr, 0);
+    } else {
+        xmlCtxtUseOptions(ctxt, 0);
+        xmlParserInputPtr in = xmlNewInputFromFile(ctxt, filename);
+        if (!in) return nullptr;
+        if (inputPush(ctxt, in) < 0) {
+            xmlFreeInputStream(in);
+            return nullptr;
+        }
+        xmlParseDocument(ctxt);
+        doc = ctxt->document;
+        ctxt->document = nullptr;
     }
-    xmlParseDocument(ctxt);
-    xmlDocPtr doc = ctxt->document;
-    ctxt->document = nullptr;
-    if (!ctxt->wellFormed) {
+    if (doc && !ctxt->wellFormed) {
         xmlFreeDoc(doc);
         return nullptr;
     }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_fail.hpp"
 #include "reports.hpp"
 
 namespace {
@@ -262,13 +263,55 @@ TEST(Catalog, SelfReferenceStopsAtDepthLimit) {
     xmlFreeCatalog(cat);
 }
 
-TEST(Catalog, MutualSgmlCatalogsStopAtDepthLimit) {
+// Two files per level, each naming both files of the next level: 2^30
+// paths lead to the bottom, but each file is searched once per lookup.
+TEST(Catalog, LatticeOfCatalogsIsSearchedOncePerFile) {
+    Scratch s;
+    constexpr int kLevels = 30;
+    for (int level = 0; level < kLevels; ++level)
+        for (int k = 0; k < 2; ++k) {
+            std::string body;
+            if (level + 1 < kLevels)
+                for (int j = 0; j < 2; ++j)
+                    body += "<nextCatalog catalog=\"l" + std::to_string(level + 1) + "_" + std::to_string(j) +
+                            ".xml\"/>";
+            else if (k == 1)
+                body = R"(<system systemId="http://bottom/" uri="bottom.dtd"/>)";
+            s.write("l" + std::to_string(level) + "_" + std::to_string(k) + ".xml", xmlCatalog(body));
+        }
+    xmlCatalogPtr cat = xmlLoadACatalog(s.path("l0_0.xml").c_str());
+    ASSERT_NE(cat, nullptr);
+    Reports r(XML_DOMAIN_CATALOG);
+    EXPECT_EQ(take(xmlACatalogResolveSystem(cat, X("http://bottom/"))), s.path("bottom.dtd"));
+    EXPECT_EQ(take(xmlACatalogResolveSystem(cat, X("http://elsewhere/"))), "<null>");
+    EXPECT_EQ(take(xmlACatalogResolveURI(cat, X("http://elsewhere/"))), "<null>");
+    EXPECT_TRUE(r.items.empty()) << r.dump();
+    xmlFreeCatalog(cat);
+}
+
+TEST(Catalog, MutualSgmlCatalogsAreALoop) {
     Scratch s;
     std::string a = s.write("a.cat", "CATALOG b.cat\n");
     s.write("b.cat", "CATALOG a.cat\n");
     Reports r(XML_DOMAIN_CATALOG);
     EXPECT_EQ(xmlLoadACatalog(a.c_str()), nullptr);
     EXPECT_TRUE(r.has(XML_CATALOG_ERR_RECURSION)) << r.dump();
+}
+
+TEST(Catalog, SgmlCatalogIncludedManyTimesIsReadOnce) {
+    Scratch s;
+    constexpr int kLevels = 30;
+    for (int level = 0; level < kLevels; ++level) {
+        std::string next = "l" + std::to_string(level + 1) + ".cat";
+        s.write("l" + std::to_string(level) + ".cat",
+                level + 1 < kLevels ? "CATALOG " + next + " CATALOG " + next + "\n"
+                                    : "PUBLIC \"-//Bottom//EN\" bottom.dtd\n");
+    }
+    Reports r(XML_DOMAIN_CATALOG);
+    xmlCatalogPtr cat = xmlLoadACatalog(s.path("l0.cat").c_str());
+    ASSERT_NE(cat, nullptr) << r.dump();
+    EXPECT_EQ(take(xmlACatalogResolvePublic(cat, X("-//Bottom//EN"))), s.path("bottom.dtd"));
+    xmlFreeCatalog(cat);
 }
 
 TEST(Catalog, FileErrorsAreReportedAndSkipped) {
@@ -533,6 +576,43 @@ TEST_F(DefaultCatalog, DebugOutputGoesToGenericChannel) {
     xmlSetGenericErrorFunc(nullptr, nullptr);
     EXPECT_NE(seen.find("Resolve pubID -//Test//DTD Doc//EN\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Found public match -//Test//DTD Doc//EN\n"), std::string::npos) << seen;
+}
+
+// Every allocation of loading, reading the files, resolving, adding and
+// dumping fails in turn: each run must release all it took.
+TEST(Catalog, AllocationFailuresLeakNothing) {
+    Scratch s;
+    std::string c = s.write("c.xml", xmlCatalog(R"(<group prefer="system" xml:base="http://g/">
+        <system systemId="http://s/x" uri="x.dtd"/></group>
+        <delegatePublic publicIdStartString="-//D" catalog="d.xml"/><nextCatalog catalog="n.xml"/>)"));
+    s.write("d.xml", xmlCatalog(R"(<public publicId="-//D//X" uri="dx"/>)"));
+    s.write("n.xml", xmlCatalog(R"(<rewriteURI uriStartString="http://u/" rewritePrefix="/r/"/>)"));
+    std::string sgml = s.write("c.cat", "PUBLIC \"-//S//EN\" s.dtd SYSTEM \"http://s/\" t.dtd\n");
+    xmlInitParser();
+    xmlCatalogCleanup();
+    ostrel::test::AllocFailHooks hooks;
+    Reports quiet;
+    auto result = ostrel::test::allocFailSweep([&](size_t n) {
+        hooks.failAt(n);
+        if (xmlCatalogPtr cat = xmlLoadACatalog(c.c_str())) {
+            take(xmlACatalogResolve(cat, X("urn:publicid:-:D:X"), X("http://s/x")));
+            take(xmlACatalogResolvePublic(cat, X("-//D//X")));
+            take(xmlACatalogResolveURI(cat, X("http://u/a")));
+            xmlACatalogAdd(cat, X("uri"), X("http://a/"), X("file:///a"));
+            if (FILE *null = std::fopen("/dev/null", "w")) {
+                xmlACatalogDump(cat, null);
+                std::fclose(null);
+            }
+            xmlFreeCatalog(cat);
+        }
+        if (xmlCatalogPtr cat = xmlLoadACatalog(sgml.c_str())) {
+            take(xmlACatalogResolve(cat, X("-//S//EN"), nullptr));
+            xmlFreeCatalog(cat);
+        }
+        xmlCatalogCleanup();
+    });
+    EXPECT_GT(result.runs, 20u);
+    EXPECT_EQ(result.leakyRuns, 0u) << "first leak at allocation " << result.firstLeak;
 }
 
 TEST(Catalog, SystemCatalogLoadsWithoutErrors) {
