@@ -213,7 +213,10 @@ typedef enum {
     XML_C14N_CREATE_STACK = 1952,
     XML_C14N_INVALID_NODE = 1953,
     XML_C14N_UNKNOWN_NODE = 1954,
-    XML_C14N_RELATIVE_NAMESPACE = 1955
+    XML_C14N_RELATIVE_NAMESPACE = 1955,
+    /* loadable modules */
+    XML_MODULE_ERR_OPEN = 4900,
+    XML_MODULE_ERR_CLOSE = 4901
 } xmlParserErrors;
 
 /* One diagnostic.  The strings belong to the record and are released by

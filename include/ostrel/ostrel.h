@@ -13,6 +13,7 @@
 #include <ostrel/http.h>
 #include <ostrel/io.h>
 #include <ostrel/list.h>
+#include <ostrel/module.h>
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
@@ -26,6 +27,7 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/xlink.h>
 #include <ostrel/xpath.h>
 
 #endif /* OSTREL_OSTREL_H */
