@@ -570,6 +570,9 @@ int xmlCatalogIsEmpty(xmlCatalogPtr catal) {
         xmlCatalogEntry *top = catal->xml;
         if (!top) return 1;
         if (top->type != kCatalog && top->type != kBrokenCatalog) return -1;
+        // A catalog file is read on first use: read it now, or a freshly
+        // loaded catalog would always look empty.
+        fetchEntry(top);
         return top->children ? 0 : 1;
     }
     return !catal->sgml || xmlHashSize(catal->sgml) <= 0 ? 1 : 0;

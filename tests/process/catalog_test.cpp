@@ -233,6 +233,7 @@ TEST_P(CatalogTable, Resolves) {
     }
     xmlCatalogPtr cat = xmlLoadACatalog(first.c_str());
     ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(xmlCatalogIsEmpty(cat), 0);
     std::string expected = c.expected ? s.expand(c.expected) : "<null>";
     EXPECT_EQ(run(s, c.query, c.pub, c.sys, cat), expected);
     // A second lookup answers from the lists already read.
