@@ -143,7 +143,8 @@ int entryKindOfName(const xmlChar *name);
 // --- SGML (catalog_sgml.cpp) ---
 // Parses SGML catalog text into catal's table.  0 or -1.
 int sgmlParse(xmlCatalogPtr catal, const xmlChar *text, const char *file, bool super, int depth);
-xmlChar *sgmlLoadFile(const char *filename);  // whole file, NUL-terminated
+// The whole file, NUL-terminated; *size (when given) is its length.
+xmlChar *sgmlLoadFile(const char *filename, size_t *size = nullptr);
 const xmlChar *sgmlGetPublic(xmlHashTablePtr sgml, const xmlChar *pubID);
 const xmlChar *sgmlGetSystem(xmlHashTablePtr sgml, const xmlChar *sysID);
 int sgmlAdd(xmlCatalogPtr catal, const xmlChar *type, const xmlChar *orig, const xmlChar *replace);

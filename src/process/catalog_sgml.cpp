@@ -269,7 +269,7 @@ int parseText(xmlCatalogPtr catal, const xmlChar *text, const char *file, bool s
 
 }  // namespace
 
-xmlChar *sgmlLoadFile(const char *filename) {
+xmlChar *sgmlLoadFile(const char *filename, size_t *sizeOut) {
     if (!filename) return nullptr;
     const char *path = io::stripFileScheme(filename, false);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -292,6 +292,7 @@ xmlChar *sgmlLoadFile(const char *filename) {
         got += size_t(n);
     }
     buf[got] = 0;
+    if (sizeOut) *sizeOut = got;
     return buf;
 }
 

@@ -791,9 +791,9 @@ xmlDocPtr xmlParseCatalogFile(const char *filename) {
     bool remote = std::strstr(filename, "://") && std::strncmp(filename, "file:", 5) != 0;
     if (!remote) {
         const char *path = io::stripFileScheme(filename, false);
-        Owned<xmlChar> text(sgmlLoadFile(path));
+        size_t len = 0;
+        Owned<xmlChar> text(sgmlLoadFile(path, &len));
         if (!text) return nullptr;
-        size_t len = std::strlen(cs(text.get()));
         if (len > size_t(INT_MAX)) return nullptr;
         doc = xmlCtxtReadMemory(ctxt, cs(text.get()), int(len), filename, nullptr, 0);
     } else {

@@ -244,6 +244,17 @@ TEST_P(CatalogTable, Resolves) {
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogTable, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Catalog, Utf16CatalogFile) {
+    Scratch s;
+    std::string utf8 = xmlCatalog(R"(<system systemId="http://u16/" uri="u.dtd"/>)");
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : utf8) utf16 += std::string(1, ch) + '\0';
+    xmlCatalogPtr cat = xmlLoadACatalog(s.write("c.xml", utf16).c_str());
+    ASSERT_NE(cat, nullptr);
+    EXPECT_EQ(take(xmlACatalogResolveSystem(cat, X("http://u16/"))), s.path("u.dtd"));
+    xmlFreeCatalog(cat);
+}
+
 TEST(Catalog, SelfReferenceStopsAtDepthLimit) {
     Scratch s;
     std::string c = s.write("loop.xml", xmlCatalog(R"(<nextCatalog catalog="loop.xml"/>)"));
