@@ -401,6 +401,19 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     skipBlanks(ctxt);
     grow(ctxt);
     bool sawDefault = false;
+    // The spans of values left in the window point into the window they
+    // were read from: when a grow moves it, the spans recorded so far are
+    // shifted at once, before one read from the new window joins them.
+    auto rebaseSpans = [&]() {
+        if (ctxt->input->base == base) return;
+        ptrdiff_t delta = ctxt->input->base - base;
+        for (int i = 0; i < nbatts; i += 5)
+            if (!ctxt->attributeValueAllocated[i / 5]) {
+                ctxt->attributeArray[i + 3] += delta;
+                ctxt->attributeArray[i + 4] += delta;
+            }
+        base = ctxt->input->base;
+    };
     while (!isEof(ctxt)) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
@@ -438,6 +451,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             attvalue = norm;
         }
         if (!attvalue) break;
+        if (ctxt->input->id == inputId) rebaseSpans();
         if (alloc && normalize) {
             // A copied normalized value: collapse what the copy left.
             xmlChar *w = attvalue;
@@ -585,15 +599,8 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         nsPop(ctxt, nbNs);
         return nullptr;
     }
-    // A grow may have moved the window: rebase the spans.
-    if (ctxt->input->base != base) {
-        ptrdiff_t delta = ctxt->input->base - base;
-        for (int i = 0; i < nbatts; i += 5)
-            if (!ctxt->attributeValueAllocated[i / 5]) {
-                ctxt->attributeArray[i + 3] += delta;
-                ctxt->attributeArray[i + 4] += delta;
-            }
-    }
+    // A grow after the last value may have moved the window too.
+    rebaseSpans();
 
     // Attributes defaulted by the DTD's attribute-list declarations, after
     // the ones written in the tag.
