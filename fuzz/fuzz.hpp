@@ -10,6 +10,7 @@
 // block live.
 #pragma once
 
+#include <ostrel/catalog.h>
 #include <ostrel/error.h>
 #include <ostrel/runtime.h>
 
@@ -136,6 +137,9 @@ static void quietGeneric(void *, const char *, ...) {}
 inline void initOnce() {
     static bool done = [] {
         Alloc::install();
+        // No system catalog: the machine's catalog files must not decide
+        // what an input resolves to.
+        setenv("XML_CATALOG_FILES", "", 1);
         xmlInitParser();
         xmlSetStructuredErrorFunc(nullptr, quietErrors);
         // Messages printed straight to the generic channel too.
@@ -157,10 +161,14 @@ inline unsigned begin(Reader &in) {
 }
 
 // Ends a run: the thread's last error is released (its strings are the
-// library's, not the harness's); then nothing the run allocated through the
-// hooks may be left live, whether or not an allocation was made to fail.
+// library's, not the harness's) and the catalogs read during the run are
+// dropped; then nothing the run allocated through the hooks may be left
+// live, whether or not an allocation was made to fail.
 inline void end() {
     xmlResetLastError();
+    // Catalog files an input named (a document's catalog PI, a DTD looked
+    // up through the default catalog) stay cached until cleanup.
+    xmlCatalogCleanup();
     FUZZ_CHECK(Alloc::live() == 0);
 }
 

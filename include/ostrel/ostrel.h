@@ -4,6 +4,7 @@
 #define OSTREL_OSTREL_H
 
 #include <ostrel/buffer.h>
+#include <ostrel/catalog.h>
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
 #include <ostrel/entities.h>
@@ -12,6 +13,7 @@
 #include <ostrel/http.h>
 #include <ostrel/io.h>
 #include <ostrel/list.h>
+#include <ostrel/module.h>
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
@@ -27,6 +29,7 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/xlink.h>
 #include <ostrel/xpath.h>
 
 #endif /* OSTREL_OSTREL_H */

@@ -12,7 +12,6 @@
 namespace ostrel::seam {
 
 OSTREL_WEAK void initHtmlAutoClose() {}
-OSTREL_WEAK void cleanupCatalogs() {}
 OSTREL_WEAK void cleanupRelaxNGTypes() {}
 
 }  // namespace ostrel::seam

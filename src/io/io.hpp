@@ -95,8 +95,8 @@ int switchInputEncoding(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
 
 // The catalogs: the preference (0 none, 1 global only, 2 document only,
 // 3 all), and resolution by identifiers and by URI, in the document's
-// catalogs and in the global ones.  Results are new strings or NULL.  The
-// weak forms: preference none, nothing resolved.
+// catalogs and in the global ones.  Results are new strings or NULL.
+// Defined in process/catalog.cpp.
 int catalogPreference();
 xmlChar *catalogLocalResolve(void *catalogs, const xmlChar *pubID, const xmlChar *sysID);
 xmlChar *catalogResolve(const xmlChar *pubID, const xmlChar *sysID);

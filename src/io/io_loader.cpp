@@ -15,22 +15,6 @@
 #include "io/io.hpp"
 #include "text/buf.hpp"
 
-#define OSTREL_WEAK __attribute__((weak))
-
-// Minimal stand-ins for the catalog module (see
-// io/io.hpp); their modules replace them.
-namespace ostrel::seam {
-
-OSTREL_WEAK int catalogPreference() { return 0; }
-OSTREL_WEAK xmlChar *catalogLocalResolve(void *, const xmlChar *, const xmlChar *) {
-    return nullptr;
-}
-OSTREL_WEAK xmlChar *catalogResolve(const xmlChar *, const xmlChar *) { return nullptr; }
-OSTREL_WEAK xmlChar *catalogLocalResolveURI(void *, const xmlChar *) { return nullptr; }
-OSTREL_WEAK xmlChar *catalogResolveURI(const xmlChar *) { return nullptr; }
-
-}  // namespace ostrel::seam
-
 namespace ostrel::io {
 
 const char *quoteIdentifier(const char *id, char *out) {

@@ -1,5 +1,5 @@
-// Seams to the catalog module for the document's local catalogs.  Weak
-// bodies in parser_ctxt.cpp: adding keeps nothing, freeing frees nothing.
+// Seams to the catalog module for the document's local catalogs, defined
+// in process/catalog.cpp.
 #pragma once
 
 #include <ostrel/strings.h>

@@ -25,8 +25,6 @@ namespace ostrel::seam {
 ignorableWhitespaceSAXFunc sax2IgnorableWhitespace() { return xmlSAX2IgnorableWhitespace; }
 startElementSAXFunc sax2StartElement() { return xmlSAX2StartElement; }
 endElementSAXFunc sax2EndElement() { return xmlSAX2EndElement; }
-OSTREL_WEAK void *catalogAddLocal(void *catalogs, const xmlChar *) { return catalogs; }
-OSTREL_WEAK void catalogFreeLocal(void *) {}
 
 }  // namespace ostrel::seam
 

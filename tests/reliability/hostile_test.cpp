@@ -6,6 +6,7 @@
 // within generous bounds on wall time and peak live memory, through the
 // memory and the push parser, and leave nothing allocated.
 #include <gtest/gtest.h>
+#include <ostrel/catalog.h>
 #include <ostrel/http.h>
 #include <ostrel/io.h>
 #include <ostrel/parser.h>
@@ -584,6 +585,11 @@ TEST_P(HttpHostileTable, FetchEndsWithinItsDeadline) {
     ASSERT_TRUE(server.up());
     ostrel::detail::httpSetFetchDeadlineMs(500);
     std::string url = server.url();
+    // The default catalogs (and those they chain to) load on first use:
+    // load them before measuring.
+    xmlInitializeCatalog();
+    xmlFree(xmlCatalogResolve(nullptr, reinterpret_cast<const xmlChar *>(url.c_str())));
+    xmlFree(xmlCatalogResolveURI(reinterpret_cast<const xmlChar *>(url.c_str())));
     Outcome out;
     std::string errors;
     bool raised;

@@ -284,7 +284,7 @@ TEST(Tool, HelpAndManualAgree) {
     std::stringstream man;
     man << manFile.rdbuf();
     ASSERT_FALSE(man.str().empty());
-    for (const char *command : {"check", "format", "query", "validate"}) {
+    for (const char *command : {"check", "format", "query", "validate", "catalog"}) {
         ToolRun help = runTool({command, "--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind(std::string("Usage: ostrel ") + command + " ", 0), 0u) << help.out;
@@ -299,7 +299,7 @@ TEST(Tool, HelpAndManualAgree) {
                 if (line.find(w + ",") == std::string::npos) break;
             }
         }
-        EXPECT_GT(names.size(), 3u) << command;
+        EXPECT_GT(names.size(), std::string(command) == "catalog" ? 1u : 3u) << command;
         for (const std::string &name : names) {
             if (name == "--help" || name == "-h") continue;
             std::string escaped;

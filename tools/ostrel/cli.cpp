@@ -92,6 +92,7 @@ int parseArgs(const Usage &usage, int argc, char **argv, Parsed &out) {
         } else if (eq) {
             return usageError(usage, "option '%s' takes no value", o->name);
         }
+        if (isCatalogOption(o)) applyCatalogOption(o, value);
         out.options.emplace_back(o, value);
     }
     return kProceed;
@@ -125,6 +126,8 @@ const std::vector<Option> &parseOptionTable() {
         {"--huge", nullptr, nullptr, "lift the parser's size and depth limits"},
         {"--recover", nullptr, nullptr, "keep going after well-formedness errors"},
         {"--net", nullptr, nullptr, "allow network access (http:// inputs, DTDs)"},
+        {"--catalog", nullptr, "FILE", "resolve DTDs and entities through catalog FILE (repeatable)"},
+        {"--no-catalogs", nullptr, nullptr, "resolve nothing through catalogs"},
     };
     return table;
 }
@@ -139,7 +142,8 @@ bool applyParseOption(const Option *opt, int &xmlOptions, bool &net) {
         net = true;
         return true;
     }
-    return false;
+    // The catalog options took effect as they were read (parseArgs).
+    return isCatalogOption(opt);
 }
 
 // --- progress --------------------------------------------------------------

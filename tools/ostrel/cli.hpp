@@ -51,6 +51,11 @@ const std::vector<Option> &parseOptionTable();
 // Folds one parse option into XML_PARSE_* bits and the network switch;
 // returns false when the option is not one of parseOptionTable().
 bool applyParseOption(const Option *opt, int &xmlOptions, bool &net);
+// --catalog FILE (the files given replace the default catalogs, in
+// order) and --no-catalogs, applied by parseArgs as they are read, so
+// every command that takes them needs nothing more.  In catalog.cpp.
+bool isCatalogOption(const Option *opt);
+void applyCatalogOption(const Option *opt, const char *value);
 
 // Reads `name` ("-" for standard input, http:// only when `net`; gzip and
 // xz files decompressed) into `data`.  Complains on stderr and returns

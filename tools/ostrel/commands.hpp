@@ -27,5 +27,6 @@ int runCheck(int argc, char **argv);
 int runFormat(int argc, char **argv);
 int runQuery(int argc, char **argv);
 int runValidate(int argc, char **argv);
+int runCatalog(int argc, char **argv);
 
 }  // namespace ostrel::tool

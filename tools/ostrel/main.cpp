@@ -17,6 +17,7 @@ constexpr Command kCommands[] = {
     {"format", "re-serialize a document, indented or compact, re-encoded", ostrel::tool::runFormat},
     {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
     {"validate", "validate documents against a Schematron schema", ostrel::tool::runValidate},
+    {"catalog", "resolve identifiers and URIs through the catalogs", ostrel::tool::runCatalog},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
