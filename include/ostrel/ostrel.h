@@ -4,6 +4,7 @@
 #define OSTREL_OSTREL_H
 
 #include <ostrel/buffer.h>
+#include <ostrel/c14n.h>
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
 #include <ostrel/entities.h>
