@@ -90,6 +90,11 @@ struct NsStack {
     size_t curEnd = 0, prevStart = 0, prevEnd = 0;
     Vec<xmlNs *> nsTab;
     Vec<xmlNode *> nodeTab;
+    // For each entry, one more than the index of the nearest entry at or
+    // below it that has no prefix (0: none), so that searching the whole
+    // stack for a default declaration takes one step however deep the
+    // tree: entries above curEnd are only ever overwritten by add.
+    Vec<size_t> defaultBelow;
 
     NsPos save() const { return {curEnd, prevStart, prevEnd}; }
     void restore(const NsPos &p) { curEnd = p.curEnd, prevStart = p.prevStart, prevEnd = p.prevEnd; }
@@ -97,15 +102,21 @@ struct NsStack {
     bool add(xmlNs *ns, xmlNode *node) {
         if (curEnd == nsTab.size()) {
             size_t want = nsTab.size() ? nsTab.size() * 2 : 16;
-            if (!nsTab.resize(want) || !nodeTab.resize(want)) {
+            if (!nsTab.resize(want) || !nodeTab.resize(want) || !defaultBelow.resize(want)) {
                 errMem("adding node to stack");
                 return false;
             }
         }
         nsTab[curEnd] = ns;
         nodeTab[curEnd] = node;
+        bool isDefault = !ns->prefix || !ns->prefix[0];
+        defaultBelow[curEnd] = isDefault ? curEnd + 1 : curEnd ? defaultBelow[curEnd - 1] : 0;
         ++curEnd;
         return true;
+    }
+    // The index of the nearest entry without prefix, or -1.
+    long nearestDefault() const {
+        return curEnd ? static_cast<long>(defaultBelow[curEnd - 1]) - 1 : -1;
     }
 };
 
@@ -208,6 +219,9 @@ public:
         xmlOutputBuffer *b)
         : doc(d), isVisible(cb), userData(ud), withComments(comments != 0), buf(b), mode(m),
           inclusive(m == XML_C14N_EXCLUSIVE_1_0 ? incl : nullptr), out(b) {}
+    ~Ctx() {
+        for (xmlChar *s : owned) xmlFree(s);
+    }
 
     bool run();
 
@@ -280,7 +294,7 @@ private:
     bool excNsAxis(xmlNode *elem, bool vis);
     bool attrAxis(xmlNode *elem, bool vis);
     bool addAttr(const xmlAttr *a, const xmlChar *value = nullptr);
-    bool fixupBase(xmlNode *elem, const xmlAttr *base, const xmlNode *holder);
+    bool fixupBase(const xmlAttr *base, const xmlNode *holder);
     bool writeAttrs();
     bool startElement(xmlNode *elem);
     void endElement(const Frame &f);
@@ -397,17 +411,25 @@ bool Ctx::checkRelative(xmlNode *elem) {
 
 bool Ctx::findInclusive(const xmlNs *n) const {
     const xmlChar *prefix = orEmpty(n->prefix), *href = orEmpty(n->href);
-    bool emptyDefault = !prefix[0] && !href[0];
-    size_t stop = emptyDefault ? 0 : ns.prevStart;
-    for (size_t i = ns.curEnd; i-- > stop;) {
+    if (!prefix[0] && !href[0]) {
+        long i = ns.nearestDefault();
+        return i < 0 || same(ns.nsTab[static_cast<size_t>(i)]->href, href);
+    }
+    for (size_t i = ns.curEnd; i-- > ns.prevStart;) {
         const xmlNs *e = ns.nsTab[i];
         if (same(e->prefix, prefix)) return same(e->href, href);
     }
-    return emptyDefault;
+    return false;
 }
 
 bool Ctx::findExclusive(const xmlNs *n) {
     const xmlChar *prefix = orEmpty(n->prefix), *href = orEmpty(n->href);
+    if (!prefix[0]) {
+        long i = ns.nearestDefault();
+        if (i < 0) return !href[0];
+        size_t k = static_cast<size_t>(i);
+        return same(ns.nsTab[k]->href, href) && visible(ns.nsTab[k], ns.nodeTab[k]);
+    }
     for (size_t i = ns.curEnd; i-- > 0;) {
         xmlNs *e = ns.nsTab[i];
         if (same(e->prefix, prefix)) {
@@ -415,7 +437,7 @@ bool Ctx::findExclusive(const xmlNs *n) {
             return visible(e, ns.nodeTab[i]);
         }
     }
-    return !prefix[0] && !href[0];
+    return false;
 }
 
 bool Ctx::nsAxis(xmlNode *elem, bool vis) {
@@ -540,65 +562,52 @@ xmlChar *attrValue(xmlDoc *doc, const xmlAttr *a, bool *owned, bool *failed) {
     return v;
 }
 
-// xml:base fixed up over the invisible ancestors above holder.
-bool Ctx::fixupBase(xmlNode *elem, const xmlAttr *base, const xmlNode *holder) {
+// xml:base fixed up over the invisible ancestors above holder.  Any
+// failure fails the element: leaving the attribute out would give wrong
+// canonical bytes as if they were right.
+bool Ctx::fixupBase(const xmlAttr *base, const xmlNode *holder) {
+    auto fail = [](const char *what, xmlChar *running) {
+        if (running) xmlFree(running);
+        errInternal(what);
+        return false;
+    };
     bool own = false, failed = false;
     xmlChar *v = attrValue(doc, base, &own, &failed);
-    if (failed) {
-        errInternal("processing xml:base attribute - can't get attr value");
-        return true;
-    }
+    if (failed) return fail("processing xml:base attribute - can't get attr value", nullptr);
     xmlChar *running = own ? v : dupStr(v);
-    if (!running) {
-        errInternal("processing xml:base attribute - can't get attr value");
-        return true;
-    }
+    if (!running) return fail("processing xml:base attribute - can't get attr value", nullptr);
     for (xmlNode *p = holder->parent; p && p->type == XML_ELEMENT_NODE && !visible(p, p->parent);
          p = p->parent) {
         const xmlAttr *pb = findXmlAttr(p, "base");
         if (!pb) continue;
         bool pown = false, pfailed = false;
         xmlChar *pv = attrValue(doc, pb, &pown, &pfailed);
-        if (pfailed) {
-            xmlFree(running);
-            errInternal("processing xml:base attribute - can't get attr value");
-            return true;
-        }
+        if (pfailed) return fail("processing xml:base attribute - can't get attr value", running);
+        // A base ending in ".." names a directory.
         size_t len = std::strlen(C(pv));
-        xmlChar *baseText = pv;
         xmlChar *grown = nullptr;
         if (len >= 2 && pv[len - 2] == '.') {
             grown = static_cast<xmlChar *>(xmlMallocAtomic(len + 2));
             if (!grown) {
                 if (pown) xmlFree(pv);
-                xmlFree(running);
-                errInternal("processing xml:base attribute - can't modify uri");
-                return true;
+                return fail("processing xml:base attribute - can't modify uri", running);
             }
             std::memcpy(grown, pv, len);
             grown[len] = '/', grown[len + 1] = 0;
-            baseText = grown;
         }
-        xmlChar *next = xmlBuildURI(running, baseText);
+        xmlChar *next = xmlBuildURI(running, grown ? grown : pv);
         if (grown) xmlFree(grown);
         if (pown) xmlFree(pv);
+        if (!next) return fail("processing xml:base attribute - can't construct uri", running);
         xmlFree(running);
-        if (!next) {
-            errInternal("processing xml:base attribute - can't construct uri");
-            return true;
-        }
         running = next;
     }
     if (!running[0]) {
         xmlFree(running);
         return true;
     }
-    if (!owned.push(running)) {
-        xmlFree(running);
-        errInternal("processing xml:base attribute - can't construct attribute");
-        return true;
-    }
-    (void)elem;
+    if (!owned.push(running))
+        return fail("processing xml:base attribute - can't construct attribute", running);
     if (!attrList.push({nullptr, base->ns, X("base"), running})) {
         errMem("creating attributes list");
         return false;
@@ -630,7 +639,7 @@ bool Ctx::attrAxis(xmlNode *elem, bool vis) {
             }
             if (lang && !addAttr(lang)) return false;
             if (space && !addAttr(space)) return false;
-            if (base && !fixupBase(elem, base, baseHolder)) return false;
+            if (base && !fixupBase(base, baseHolder)) return false;
         }
     } else {
         for (xmlAttr *a = elem->properties; a; a = a->next)

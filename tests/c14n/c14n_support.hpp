@@ -40,7 +40,8 @@ inline std::string execute(xmlDocPtr doc, xmlC14NIsVisibleCallback cb, void *use
 }
 
 // Parses text (namespace-aware, defaults and entities applied).
-inline xmlDocPtr parse(const std::string &text, int options = XML_PARSE_DTDATTR | XML_PARSE_NOENT) {
+inline xmlDocPtr parse(const std::string &text,
+                       int options = XML_PARSE_DTDATTR | XML_PARSE_NOENT | XML_PARSE_NOWARNING) {
     return xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr, options);
 }
 
