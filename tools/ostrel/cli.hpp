@@ -65,4 +65,9 @@ xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, 
 // when no usable document comes back.
 xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status);
 
+// Writes len bytes to the file out ("-" or null: standard output).
+// Complains on stderr and returns kUnreadable when they cannot all be
+// written; kOk otherwise.
+int writeOutput(const char *out, const void *data, size_t len);
+
 }  // namespace ostrel::tool

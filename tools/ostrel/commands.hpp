@@ -26,5 +26,6 @@ int runVersion(int argc, char **argv);
 int runCheck(int argc, char **argv);
 int runFormat(int argc, char **argv);
 int runQuery(int argc, char **argv);
+int runC14n(int argc, char **argv);
 
 }  // namespace ostrel::tool

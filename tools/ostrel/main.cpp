@@ -16,6 +16,7 @@ constexpr Command kCommands[] = {
     {"check", "check well-formedness and DTD validity", ostrel::tool::runCheck},
     {"format", "re-serialize a document, indented or compact, re-encoded", ostrel::tool::runFormat},
     {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
+    {"c14n", "write a document or a node-set as canonical XML", ostrel::tool::runC14n},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
