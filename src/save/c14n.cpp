@@ -60,13 +60,18 @@ void errUnknownNode(xmlNode *node) {
 const xmlChar kEmpty[] = "";
 
 inline const xmlChar *orEmpty(const xmlChar *s) { return s ? s : kEmpty; }
-inline bool same(const xmlChar *a, const xmlChar *b) {
-    return a == b || std::strcmp(C(orEmpty(a)), C(orEmpty(b))) == 0;
+// Byte order; names are mostly interned and mostly differ in their first
+// byte, so the pointer and that byte decide before strcmp is called.
+inline int compare(const xmlChar *a, const xmlChar *b) {
+    if (a == b) return 0;
+    if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+    return std::strcmp(C(a), C(b));
 }
+inline bool same(const xmlChar *a, const xmlChar *b) { return compare(orEmpty(a), orEmpty(b)) == 0; }
 // Prefix equality as the namespace search sees it: both missing, or equal.
 inline bool samePrefix(const xmlChar *a, const xmlChar *b) {
     if (!a || !b) return a == b;
-    return a == b || std::strcmp(C(a), C(b)) == 0;
+    return compare(a, b) == 0;
 }
 inline bool isXmlPrefix(const xmlChar *p) {
     return p && p[0] == 'x' && p[1] == 'm' && p[2] == 'l' && p[3] == 0;
@@ -152,15 +157,13 @@ bool attrLess(const AttrItem &a, const AttrItem &b) {
     int ra = rankOf(a.ns), rb = rankOf(b.ns);
     if (ra != rb) return ra < rb;
     if (ra) {
-        int c = std::strcmp(C(orEmpty(a.ns->href)), C(orEmpty(b.ns->href)));
+        int c = compare(orEmpty(a.ns->href), orEmpty(b.ns->href));
         if (c) return c < 0;
     }
-    return std::strcmp(C(orEmpty(a.name)), C(orEmpty(b.name))) < 0;
+    return compare(orEmpty(a.name), orEmpty(b.name)) < 0;
 }
 
-bool nsLess(const xmlNs *a, const xmlNs *b) {
-    return std::strcmp(C(orEmpty(a->prefix)), C(orEmpty(b->prefix))) < 0;
-}
+bool nsLess(const xmlNs *a, const xmlNs *b) { return compare(orEmpty(a->prefix), orEmpty(b->prefix)) < 0; }
 
 // Stable insertion sort: the lists are a handful of entries.
 template <typename T, typename Less>
@@ -211,6 +214,7 @@ struct Frame {
     bool visible;
     bool element;
     bool wasParentIsDoc;
+    bool shadowed;  // the element's own namespace is not among the declarations in scope
 };
 
 class Ctx {
@@ -343,11 +347,15 @@ void Ctx::putQuoted(const xmlChar *s) {
 
 bool Ctx::enterScope(xmlNode *elem) {
     ++depth;
-    if (elem->ns && elem->ns->href && !isXmlPrefix(elem->ns->prefix)) {
+    // The element's own namespace shadows what the ancestors declare, for
+    // its descendants, unless it declares that prefix itself or its
+    // namespace is the one in scope anyway (the usual case).
+    xmlNs *own = elem->ns;
+    if (own && own->href && !isXmlPrefix(own->prefix)) {
         bool declared = false;
-        for (xmlNs *d = elem->nsDefs; d; d = d->next)
-            if (d == elem->ns) declared = true;
-        if (!declared && !scope.push({elem->ns, depth, true})) {
+        for (xmlNs *d = elem->nsDefs; d && !declared; d = d->next)
+            declared = d->href && samePrefix(d->prefix, own->prefix);
+        if (!declared && inScope(own->prefix) != own && !scope.push({own, depth, true})) {
             errMem("adding node to stack");
             return false;
         }
@@ -688,8 +696,9 @@ bool Ctx::writeAttrs() {
 
 bool Ctx::startElement(xmlNode *elem) {
     if (!checkRelative(elem)) return false;
-    Frame f{elem, ns.save(), scope.size(), visible(elem, elem->parent), true, false};
+    Frame f{elem, ns.save(), scope.size(), visible(elem, elem->parent), true, false, false};
     if (!enterScope(elem)) return false;
+    f.shadowed = scope.size() > f.scopeEnd && scope[f.scopeEnd].shadow;
     if (f.visible) {
         if (parentIsDoc) {
             f.wasParentIsDoc = true;
@@ -699,12 +708,21 @@ bool Ctx::startElement(xmlNode *elem) {
         put("<", 1);
         putQName(elem->ns, elem->name);
     }
-    bool ok = mode == XML_C14N_EXCLUSIVE_1_0 ? excNsAxis(elem, f.visible) : nsAxis(elem, f.visible);
-    if (!ok) {
-        errInternal("processing namespaces axis");
-        return false;
+    // Every node visible and nothing declared here: the declarations in
+    // scope are the parent's, which the parent's entries on the stack
+    // already render, so the axis writes nothing, and leaving the stack as
+    // the parent left it gives the children the same entries to search.
+    const Frame *parent = frames.empty() ? nullptr : &frames.back();
+    bool inherit = !isVisible && mode != XML_C14N_EXCLUSIVE_1_0 && !elem->nsDefs && parent &&
+                   parent->element && parent->node == elem->parent && !parent->shadowed;
+    if (!inherit) {
+        bool ok = mode == XML_C14N_EXCLUSIVE_1_0 ? excNsAxis(elem, f.visible) : nsAxis(elem, f.visible);
+        if (!ok) {
+            errInternal("processing namespaces axis");
+            return false;
+        }
+        if (f.visible) ns.shift();
     }
-    if (f.visible) ns.shift();
     if (!attrAxis(elem, f.visible)) {
         errInternal("processing attributes axis");
         return false;
@@ -801,7 +819,7 @@ bool Ctx::run() {
             case XML_HTML_DOCUMENT_NODE:
                 pos = 0;
                 parentIsDoc = true;
-                if (!frames.push({cur, ns.save(), scope.size(), false, false, false})) {
+                if (!frames.push({cur, ns.save(), scope.size(), false, false, false, false})) {
                     errMem("adding node to stack");
                     return false;
                 }
@@ -885,8 +903,9 @@ int xmlC14NExecute(xmlDocPtr doc, xmlC14NIsVisibleCallback is_visible_callback,
 int xmlC14NDocSaveTo(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
                                xmlChar **inclusive_ns_prefixes, int with_comments,
                                xmlOutputBufferPtr buf) {
-    return xmlC14NExecute(doc, c14n::nodeSetVisible, nodes, mode, inclusive_ns_prefixes,
-                          with_comments, buf);
+    // Without a set every node is visible, which needs no callback.
+    return xmlC14NExecute(doc, nodes ? c14n::nodeSetVisible : nullptr, nodes, mode,
+                          inclusive_ns_prefixes, with_comments, buf);
 }
 
 int xmlC14NDocDumpMemory(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,

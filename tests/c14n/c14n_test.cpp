@@ -363,7 +363,8 @@ TEST(C14N, EntityChainInAttributeValue) {
     xmlFreeDoc(doc);
 }
 
-// Canonicalizing the canonical form again changes nothing.
+// Canonicalizing the canonical form again changes nothing, and the whole
+// document gives the same bytes as the node-set of all its nodes.
 TEST(C14N, CanonicalFormIsAFixedPoint) {
     std::vector<std::string> docs = {
         "<?xml version='1.0'?><!--c--><?pi x?><!DOCTYPE r [<!ATTLIST r d CDATA 'v'><!ENTITY e 'ent'>]>"
@@ -393,14 +394,21 @@ TEST(C14N, CanonicalFormIsAFixedPoint) {
                                       XML_PARSE_DTDATTR | XML_PARSE_NOENT | XML_PARSE_NOWARNING |
                                           XML_PARSE_NOERROR);
         ASSERT_NE(doc, nullptr) << d.substr(0, 80);
+        xmlXPathContextPtr xp = xmlXPathNewContext(doc);
+        xmlXPathObjectPtr all = xmlXPathEvalExpression(BAD_CAST "//. | //@* | //namespace::*", xp);
+        ASSERT_TRUE(all && all->nodeSet);
         for (int mode : {k10, kExc, k11}) {
             for (int comments : {0, 1}) {
-                int r1 = 0;
+                int r1 = 0, r2 = 0;
                 std::string once = dump(doc, nullptr, mode, nullptr, comments, &r1);
                 ASSERT_GE(r1, 0);
                 EXPECT_EQ(canon(once, mode, comments), once) << "mode " << mode << " in " << d.substr(0, 60);
+                EXPECT_EQ(dump(doc, all->nodeSet, mode, nullptr, comments, &r2), once)
+                    << "mode " << mode << " in " << d.substr(0, 60);
             }
         }
+        xmlXPathFreeObject(all);
+        xmlXPathFreeContext(xp);
         xmlFreeDoc(doc);
     }
 }
