@@ -5,6 +5,7 @@
 
 #include <ostrel/buffer.h>
 #include <ostrel/c14n.h>
+#include <ostrel/debug.h>
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
 #include <ostrel/entities.h>
