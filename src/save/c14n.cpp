@@ -221,7 +221,7 @@ class Ctx {
 public:
     Ctx(xmlDoc *d, xmlC14NIsVisibleCallback cb, void *ud, int m, xmlChar **incl, int comments,
         xmlOutputBuffer *b)
-        : doc(d), isVisible(cb), userData(ud), withComments(comments != 0), buf(b), mode(m),
+        : doc(d), isVisible(cb), userData(ud), withComments(comments != 0), mode(m),
           inclusive(m == XML_C14N_EXCLUSIVE_1_0 ? incl : nullptr), out(b) {}
     ~Ctx() {
         for (xmlChar *s : owned) xmlFree(s);
@@ -239,7 +239,6 @@ private:
     xmlC14NIsVisibleCallback isVisible;
     void *userData;
     bool withComments;
-    xmlOutputBuffer *buf;
     int pos = 0;
     bool parentIsDoc = true;
     NsStack ns;
