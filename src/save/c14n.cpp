@@ -21,6 +21,7 @@
 #include "core/util.hpp"
 #include "save/save_sink.hpp"
 #include "text/buf.hpp"
+#include "tree/tree_content.hpp"
 
 namespace ostrel::c14n {
 
@@ -551,7 +552,9 @@ const xmlAttr *findXmlAttr(const xmlNode *n, const char *name) {
 }
 
 // An attribute's value with entity references substituted.  *owned is set
-// when the value is a new string.
+// when the value is a new string; *failed when it could not be made (no
+// memory, or an entity chain deeper than the tree's limit, which is how a
+// chain that refers to itself ends).
 xmlChar *attrValue(xmlDoc *doc, const xmlAttr *a, bool *owned, bool *failed) {
     *owned = false;
     *failed = false;
@@ -559,12 +562,12 @@ xmlChar *attrValue(xmlDoc *doc, const xmlAttr *a, bool *owned, bool *failed) {
     if (!c) return const_cast<xmlChar *>(kEmpty);
     if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
         return c->content ? c->content : const_cast<xmlChar *>(kEmpty);
-    unsigned long before = noMemoryReports();
-    xmlChar *v = xmlNodeListGetString(doc, c, 1);
-    if (!v) {
-        *failed = noMemoryReports() != before;
+    xmlChar *v = nullptr;
+    if (tree::listString(doc, c, true, false, &v) < 0) {
+        *failed = true;
         return const_cast<xmlChar *>(kEmpty);
     }
+    if (!v) return const_cast<xmlChar *>(kEmpty);
     *owned = true;
     return v;
 }
@@ -674,9 +677,13 @@ bool Ctx::writeAttrs() {
         bool own = false, failed = false;
         const xmlChar *v = it.value;
         if (!v) {
+            unsigned long before = noMemoryReports();
             v = attrValue(doc, it.attr, &own, &failed);
             if (failed) {
-                errMem("allocating buffer");
+                if (noMemoryReports() != before)
+                    errMem("allocating buffer");
+                else
+                    errInternal("substituting entities in an attribute value");
                 ok = false;
                 break;
             }

@@ -363,6 +363,23 @@ TEST(C14N, EntityChainInAttributeValue) {
     xmlFreeDoc(doc);
 }
 
+// An entity made by hand to refer to itself: the chain is cut at the
+// tree's depth limit and the call fails, rather than writing a value cut
+// short (or never ending).
+TEST(C14N, SelfReferringEntityInAttributeFails) {
+    xmlSetStructuredErrorFunc(nullptr, quiet);
+    xmlDocPtr doc = parse("<!DOCTYPE r [<!ENTITY e 'x'>]><r a='&e;'/>", 0);
+    ASSERT_NE(doc, nullptr);
+    xmlEntityPtr e = xmlGetDocEntity(doc, BAD_CAST "e");
+    ASSERT_TRUE(e && e->children);
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(e), xmlNewReference(doc, BAD_CAST "&e;"));
+    xmlChar *text = nullptr;
+    EXPECT_EQ(xmlC14NDocDumpMemory(doc, nullptr, k10, nullptr, 0, &text), -1);
+    EXPECT_EQ(text, nullptr);
+    xmlFreeDoc(doc);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
 // Canonicalizing the canonical form again changes nothing, and the whole
 // document gives the same bytes as the node-set of all its nodes.
 TEST(C14N, CanonicalFormIsAFixedPoint) {
