@@ -28,6 +28,7 @@ namespace ostrel::c14n {
 namespace {
 
 using save::Sink;
+using save::scanRun;
 
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
@@ -195,15 +196,6 @@ constexpr Stops kStops;
 
 enum class Norm { Attr, Text, Other };
 
-inline const xmlChar *scanRun(const xmlChar *p, const bool *stop) {
-    for (;;) {
-        if (stop[p[0]]) return p;
-        if (stop[p[1]]) return p + 1;
-        if (stop[p[2]]) return p + 2;
-        if (stop[p[3]]) return p + 3;
-        p += 4;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The context.

@@ -1,5 +1,5 @@
-// The serializer's output window, shared by the tree writer and the
-// canonical writer.
+// The serializer's output window and run scanner, shared by the tree
+// writer and the canonical writer.
 #pragma once
 
 #include <ostrel/io.h>
@@ -11,6 +11,18 @@
 #include "text/buf.hpp"
 
 namespace ostrel::save {
+
+// Advances p over bytes whose entry in stop is clear, four at a time.  The
+// terminator's entry must be set: it ends every scan.
+inline const xmlChar *scanRun(const xmlChar *p, const bool *stop) {
+    for (;;) {
+        if (stop[p[0]]) return p;
+        if (stop[p[1]]) return p + 1;
+        if (stop[p[2]]) return p + 2;
+        if (stop[p[3]]) return p + 3;
+        p += 4;
+    }
+}
 
 // Where the walk's bytes go.  A window [cur, end) that puts fill with
 // plain copies; when it is full, flush hands the bytes on.  For a stream

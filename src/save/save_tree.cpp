@@ -69,16 +69,6 @@ struct StopTables {
 };
 constexpr StopTables kStop;
 
-// Advances p over bytes whose entry in stop is clear; four at a time.
-inline const xmlChar *scan(const xmlChar *p, const bool *stop) {
-    for (;;) {
-        if (stop[p[0]]) return p;
-        if (stop[p[1]]) return p + 1;
-        if (stop[p[2]]) return p + 2;
-        if (stop[p[3]]) return p + 3;
-        p += 4;
-    }
-}
 
 // Decodes the UTF-8 sequence at p (n bytes available): the value and its
 // length, 0 for a stray continuation byte, -1 for an invalid or truncated
@@ -171,7 +161,7 @@ namespace {
 void textDefault(Sink &k, const xmlChar *p) {
     for (;;) {
         const xmlChar *run = p;
-        p = scan(p, kStop.text);
+        p = scanRun(p, kStop.text);
         k.put(C(run), static_cast<size_t>(p - run));
         switch (*p++) {
             case '<': k.put("&lt;", 4); break;
@@ -187,7 +177,7 @@ void textDefault(Sink &k, const xmlChar *p) {
 void textAscii(Sink &k, const xmlChar *p) {
     for (;;) {
         const xmlChar *run = p;
-        p = scan(p, kStop.ascii);
+        p = scanRun(p, kStop.ascii);
         k.put(C(run), static_cast<size_t>(p - run));
         if (!*p || !k.reserve(kMaxRef)) return;
         int w = 0;
@@ -226,7 +216,7 @@ void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emi
     char ref[kMaxRef];
     for (;;) {
         const xmlChar *run = p;
-        p = scan(p, stop);
+        p = scanRun(p, stop);
         if (p > run) emit(C(run), static_cast<size_t>(p - run));
         xmlChar c = *p;
         switch (c) {
