@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "core/error.hpp"
 #include "core/util.hpp"
 #include "tree/tree.hpp"
 
@@ -598,10 +599,16 @@ void Walk::subtree(xmlNode *top) {
     depth = base + 1;
     for (;;) {
         oneNode(cur);
-        if (enters(cur) && open.push(cur)) {
-            cur = cur->children;
-            ++depth;
-            continue;
+        if (enters(cur)) {
+            if (open.push(cur)) {
+                cur = cur->children;
+                ++depth;
+                continue;
+            }
+            // The subtree below goes unseen: a checker that said nothing
+            // would claim it clean.
+            ++errors;
+            errMemory(XML_DOMAIN_CHECK, "walking the tree");
         }
         while (!cur->next) {
             if (open.empty()) {

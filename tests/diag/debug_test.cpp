@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <ostrel/ostrel.h>
 
+#include "alloc_fail.hpp"
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -264,6 +266,23 @@ TEST(Check, MisplacedDocumentNode) {
     Reports reports;
     EXPECT_EQ(xmlDebugCheckDocument(nullptr, reinterpret_cast<xmlDocPtr>(xmlDocGetRootElement(doc))), 1);
     EXPECT_TRUE(reports.has(5000, "Misplaced ELEMENT node\n"));
+    xmlFreeDoc(doc);
+}
+
+// The walk's only allocation is its stack; when it fails, the part left
+// unseen is itself reported, so the checker never claims a tree clean
+// that it did not check.
+TEST(Check, AllocationFailureIsAProblem) {
+    xmlDocPtr doc = parse("<r><a><b>t</b></a><c/></r>");
+    std::vector<int> counts;
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    auto result = ostrel::test::allocFailSweep([&](size_t) { counts.push_back(xmlDebugCheckDocument(nullptr, doc)); });
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    ASSERT_EQ(counts.size(), result.runs + 1);
+    EXPECT_GT(result.runs, 0u);
+    for (size_t i = 0; i < result.runs; ++i) EXPECT_GE(counts[i], 1) << "failure " << i + 1;
+    EXPECT_EQ(counts.back(), 0);
+    EXPECT_EQ(result.leakyRuns, 0u);
     xmlFreeDoc(doc);
 }
 
