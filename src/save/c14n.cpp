@@ -83,7 +83,7 @@ inline bool isXmlNs(const xmlNs *ns) {
 }
 
 // The empty default declaration (no prefix, no name).
-xmlNs kEmptyDefault = {nullptr, XML_NAMESPACE_DECL, nullptr, nullptr, nullptr, nullptr};
+const xmlNs kEmptyDefault = {nullptr, XML_NAMESPACE_DECL, nullptr, nullptr, nullptr, nullptr};
 
 // ---------------------------------------------------------------------------
 // The visible namespace stack: the declarations rendered (or recorded) for
