@@ -283,6 +283,17 @@ TEST(C14N, SaveToFile) {
     std::string got;
     ASSERT_TRUE(c14ntest::readFile(path, got));
     EXPECT_EQ(got, "<r a=\"1\">t</r>");
+    // Compressed: the file reads back (through the compressed reader) as
+    // the same canonical bytes.
+    EXPECT_GT(xmlC14NDocSave(doc, nullptr, k10, nullptr, 0, path.c_str(), 9), 0);
+    ASSERT_TRUE(c14ntest::readFile(path, got));
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got.substr(0, 2), "\x1f\x8b");
+    xmlDocPtr back = xmlReadFile(path.c_str(), nullptr, 0);
+    ASSERT_NE(back, nullptr);
+    int ret = 0;
+    EXPECT_EQ(dump(back, nullptr, k10, nullptr, 0, &ret), "<r a=\"1\">t</r>");
+    xmlFreeDoc(back);
     std::remove(path.c_str());
     xmlSetStructuredErrorFunc(nullptr, quiet);
     EXPECT_EQ(xmlC14NDocSave(doc, nullptr, k10, nullptr, 0, "/nonexistent-dir/x.xml", 0), -1);
