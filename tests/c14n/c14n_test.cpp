@@ -174,7 +174,7 @@ TEST(C14N, RelativeNamespaceFailsWithNothingReturned) {
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
-TEST(C14N, ErrorsCarryThePartsCodes) {
+TEST(C14N, ErrorsCarryTheirCodesAndTexts) {
     xmlSetStructuredErrorFunc(nullptr, quiet);
     struct {
         const char *input;
