@@ -9,12 +9,14 @@
 // the whole-document bytes.
 //
 // Promises checked: nothing leaks; a call during which an allocation
-// failed either fails or gives the bytes a clean call gives; the canonical
-// form of an XML 1.0 document that parsed cleanly parses again, and
-// canonicalizing that gives the same bytes (a fixed point).
+// failed either fails or gives the bytes a clean call gives; for an XML 1.0
+// document that parsed cleanly, the consistency checker finds nothing in
+// the tree, and the canonical form parses again and canonicalizing that
+// gives the same bytes (a fixed point).
 #include "fuzz.hpp"
 
 #include <ostrel/c14n.h>
+#include <ostrel/debug.h>
 #include <ostrel/parser.h>
 #include <ostrel/tree.h>
 #include <ostrel/xpath.h>
@@ -101,6 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!doc) {
         end();
         return 0;
+    }
+    // A tree the parser built from a document without errors is
+    // consistent: the checker finds nothing.
+    if (clean) {
+        int problems = xmlDebugCheckDocument(nullptr, doc);
+        FUZZ_CHECK(problems == 0 || Alloc::hit());
     }
 
     xmlXPathObjectPtr all = nullptr;
