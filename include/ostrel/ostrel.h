@@ -4,7 +4,9 @@
 #define OSTREL_OSTREL_H
 
 #include <ostrel/buffer.h>
+#include <ostrel/c14n.h>
 #include <ostrel/catalog.h>
+#include <ostrel/debug.h>
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
 #include <ostrel/entities.h>

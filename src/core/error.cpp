@@ -183,9 +183,20 @@ const char *fileOfNode(const xmlNode *node, xmlChar **owned) {
     *owned = nullptr;
     if (node->doc && node->doc->url) {
         int inclusions = 0;
+        // A tree with broken links (the consistency checker reports on
+        // such trees) may lead the walk round in a circle: a marker node
+        // compared at doubling distances (Brent) notices, and the walk
+        // stops there as it would at the top.
+        const xmlNode *mark = node;
+        size_t steps = 0, lap = 1;
         for (const xmlNode *prev = node; prev;) {
             prev = prev->prev ? prev->prev : prev->parent;
-            if (!prev) break;
+            if (!prev || prev == mark) break;
+            if (++steps == lap) {
+                mark = prev;
+                lap *= 2;
+                steps = 0;
+            }
             if (prev->type == XML_XINCLUDE_START) {
                 if (inclusions == 0) {
                     *owned = seam::nodeProp(prev, "href");

@@ -1,4 +1,5 @@
 // Debug dumps of XPath objects and compiled expressions.
+#include <ostrel/debug.h>
 #include <ostrel/xpath.h>
 
 #include <charconv>
@@ -16,32 +17,14 @@ void shift(FILE *out, int depth) {
     for (int i = 0; i < depth; ++i) std::fputs("  ", out);
 }
 
-const char *typeWord(xmlElementType t) {
-    switch (t) {
-        case XML_ELEMENT_NODE: return "ELEMENT";
-        case XML_ATTRIBUTE_NODE: return "ATTRIBUTE";
-        case XML_TEXT_NODE: return "TEXT";
-        case XML_CDATA_SECTION_NODE: return "CDATA_SECTION";
-        case XML_ENTITY_REF_NODE: return "ENTITY_REF";
-        case XML_PI_NODE: return "PI";
-        case XML_COMMENT_NODE: return "COMMENT";
-        case XML_DOCUMENT_FRAG_NODE: return "DOCUMENT_FRAG";
-        case XML_NAMESPACE_DECL: return "NAMESPACE";
-        default: return "NODE";
-    }
-}
-
-// One line per node, standing in for the tree dumper's node and attribute
-// dumps until that module exists.
+// Attributes through the tree dumper's attribute dump, every other node
+// through its one-node dump.
 void dumpOneNode(FILE *out, const xmlNode *node, int depth) {
-    shift(out, depth);
-    if (node->type == XML_NAMESPACE_DECL) {
-        auto *ns = reinterpret_cast<const xmlNs *>(node);
-        std::fprintf(out, "namespace %s href=%s\n", ns->prefix ? (const char *)ns->prefix : "",
-                     ns->href ? (const char *)ns->href : "");
-        return;
-    }
-    std::fprintf(out, "%s %s\n", typeWord(node->type), node->name ? (const char *)node->name : "");
+    xmlNode *n = const_cast<xmlNode *>(node);
+    if (n->type == XML_ATTRIBUTE_NODE)
+        xmlDebugDumpAttr(out, reinterpret_cast<xmlAttr *>(n), depth);
+    else
+        xmlDebugDumpOneNode(out, n, depth);
 }
 
 void dumpNode(FILE *out, const xmlNode *node, int depth) {

@@ -28,7 +28,7 @@ LAYERS = [
     (4, "io", ["io/"]),
     (5, "validation", ["valid/valid_"]),
     (6, "parser", ["parser/"]),
-    (7, "services", ["save/", "xpath/", "html/", "misc/"]),
+    (7, "services", ["save/", "xpath/", "html/", "misc/", "diag/debug_dump"]),
     (8, "schemas", ["valid/"]),
     (9, "documents", ["stream/", "process/"]),
     (10, "diagnostics", ["diag/"]),

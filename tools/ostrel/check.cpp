@@ -14,6 +14,7 @@ const std::vector<Option> kCheckOptions = {
     {"--valid", nullptr, nullptr, "also check validity against the document's DTD"},
     {"--dtd", nullptr, "FILE", "check validity against the DTD in FILE instead"},
     {"--quiet", "-q", nullptr, "print nothing for inputs that pass"},
+    {"--debug-check", nullptr, nullptr, "also run the tree consistency checker on each document"},
 };
 
 const Usage kUsage = {
@@ -50,13 +51,14 @@ int runCheck(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = 0;
-    bool net = false, valid = false, quiet = false;
+    bool net = false, valid = false, quiet = false, debugCheck = false;
     const char *dtdFile = nullptr;
     for (auto [opt, value] : args.options) {
         if (applyParseOption(opt, xmlOptions, net)) continue;
         if (!std::strcmp(opt->name, "--valid")) valid = true;
         else if (!std::strcmp(opt->name, "--dtd")) dtdFile = value;
         else if (!std::strcmp(opt->name, "--quiet")) quiet = true;
+        else if (!std::strcmp(opt->name, "--debug-check")) debugCheck = true;
     }
     if (args.operands.empty()) return usageError(kUsage, "no input files");
     // Validation against the document's own DTD needs its external subset.
@@ -79,11 +81,18 @@ int runCheck(int argc, char **argv) {
             xmlFreeValidCtxt(vctxt);
             status = ok == 1 ? kOk : kFailed;
         }
+        // The checker reports each problem through the error channel.
+        int problems = status == kOk && debugCheck ? xmlDebugCheckDocument(stderr, doc) : 0;
         xmlFreeDoc(doc);
         // A document that is not well-formed never reaches validation.
-        if (status == kOk && !quiet) std::printf("%s: %s\n", name, validating ? "valid" : "well-formed");
-        if (status == kFailed)
+        if (status == kOk && problems > 0) {
+            std::fprintf(stderr, "%s: %d tree inconsistencies\n", name, problems);
+            status = kFailed;
+        } else if (status == kOk && !quiet) {
+            std::printf("%s: %s\n", name, validating ? "valid" : "well-formed");
+        } else if (status == kFailed) {
             std::fprintf(stderr, "%s: %s\n", name, validated ? "invalid" : "not well-formed");
+        }
         if (status > worst) worst = status;
     }
     return worst;

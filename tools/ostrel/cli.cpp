@@ -382,4 +382,19 @@ xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, 
     return doc;
 }
 
+int writeOutput(const char *out, const void *data, size_t len) {
+    FILE *f = out && std::strcmp(out, "-") ? std::fopen(out, "wb") : stdout;
+    if (!f) {
+        std::fprintf(stderr, "ostrel: %s: %s\n", out, std::strerror(errno));
+        return kUnreadable;
+    }
+    bool ok = std::fwrite(data, 1, len, f) == len;
+    ok = (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "ostrel: %s: write failed\n", out ? out : "standard output");
+        return kUnreadable;
+    }
+    return kOk;
+}
+
 }  // namespace ostrel::tool

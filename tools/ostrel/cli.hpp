@@ -71,4 +71,9 @@ int loadInput(const char *name, bool net, std::string &data);
 // whatever the input's size.
 xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, bool tree = true);
 
+// Writes len bytes to the file out ("-" or null: standard output).
+// Complains on stderr and returns kUnreadable when they cannot all be
+// written; kOk otherwise.
+int writeOutput(const char *out, const void *data, size_t len);
+
 }  // namespace ostrel::tool

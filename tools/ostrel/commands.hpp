@@ -28,5 +28,6 @@ int runFormat(int argc, char **argv);
 int runQuery(int argc, char **argv);
 int runValidate(int argc, char **argv);
 int runCatalog(int argc, char **argv);
+int runC14n(int argc, char **argv);
 
 }  // namespace ostrel::tool

@@ -30,21 +30,6 @@ const Usage kUsage = {
     {&kFormatOptions, &parseOptionTable()},
 };
 
-int writeAll(const char *out, const xmlChar *text, int len) {
-    FILE *f = out && std::strcmp(out, "-") ? std::fopen(out, "wb") : stdout;
-    if (!f) {
-        std::fprintf(stderr, "ostrel: %s: %s\n", out, std::strerror(errno));
-        return kUnreadable;
-    }
-    bool ok = std::fwrite(text, 1, size_t(len), f) == size_t(len);
-    ok = (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "ostrel: %s: write failed\n", out ? out : "standard output");
-        return kUnreadable;
-    }
-    return kOk;
-}
-
 }  // namespace
 
 int runFormat(int argc, char **argv) {
@@ -92,7 +77,7 @@ int runFormat(int argc, char **argv) {
         std::fprintf(stderr, "ostrel: %s: could not serialize the document\n", args.operands[0]);
         return kFailed;
     }
-    int written = writeAll(out, text, len);
+    int written = writeOutput(out, text, size_t(len));
     xmlFree(text);
     return written != kOk ? written : status;
 }

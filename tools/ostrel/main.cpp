@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
     {"validate", "validate documents against a Schematron schema", ostrel::tool::runValidate},
     {"catalog", "resolve identifiers and URIs through the catalogs", ostrel::tool::runCatalog},
+    {"c14n", "write a document or a node-set as canonical XML", ostrel::tool::runC14n},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
