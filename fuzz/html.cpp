@@ -32,16 +32,22 @@ int optionsFrom(unsigned b) {
     return o;
 }
 
-xmlDocPtr pushParse(const std::string &doc, size_t chunk, int options) {
+// *clean: every chunk was taken (an undecodable chunk stops the push
+// parser's events, by design, where a pull parse reads on).
+xmlDocPtr pushParse(const std::string &doc, size_t chunk, int options, bool *clean = nullptr) {
+    if (clean) *clean = true;
     htmlParserCtxtPtr ctxt =
         htmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, "fuzz.html", XML_CHAR_ENCODING_NONE);
     if (!ctxt) return nullptr;
     htmlCtxtUseOptions(ctxt, options);
     for (size_t i = 0; i < doc.size(); i += chunk)
         if (htmlParseChunk(ctxt, doc.data() + i, static_cast<int>(std::min(chunk, doc.size() - i)),
-                           0) < 0)
+                           0) < 0) {
+            if (clean) *clean = false;
             break;
-    htmlParseChunk(ctxt, nullptr, 0, 1);
+        }
+    if (htmlParseChunk(ctxt, nullptr, 0, 1) == XML_ERR_INVALID_ENCODING && clean) *clean = false;
+    if (ctxt->input && ctxt->input->buffer && ctxt->input->buffer->error && clean) *clean = false;
     xmlDocPtr d = ctxt->document;
     ctxt->document = nullptr;
     htmlFreeParserCtxt(ctxt);
@@ -71,9 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                               nullptr, options);
     FUZZ_CHECK(d || doc.empty() || Alloc::hit());
     if (d && (opts & 4) && !(opts & 1)) {
-        xmlDocPtr p = pushParse(doc, chunk, options);
-        if (p && !Alloc::hit()) FUZZ_CHECK(dump(p) == dump(d));
+        // The pull reference starts, like the push parser, with the
+        // encoding open (htmlReadMemory starts in UTF-8).
+        bool clean;
+        xmlDocPtr p = pushParse(doc, chunk, options, &clean);
+        htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+        xmlDocPtr q = ctxt ? htmlCtxtReadMemory(ctxt, doc.data(), static_cast<int>(doc.size()),
+                                                "fuzz.html", nullptr, options)
+                           : nullptr;
+        htmlFreeParserCtxt(ctxt);
+        if (p && q && clean && !Alloc::hit()) FUZZ_CHECK(dump(p) == dump(q));
         xmlFreeDoc(p);
+        xmlFreeDoc(q);
     }
     if (d && (opts & 2)) {
         xmlChar *out = nullptr;

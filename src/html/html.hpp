@@ -46,6 +46,8 @@ void useEncodingName(xmlParserCtxtPtr ctxt, const char *name);
 // The character and entity reference readers at the cursor.
 int parseCharRefAt(xmlParserCtxtPtr ctxt);
 const htmlEntityEntry *parseEntityRefAt(xmlParserCtxtPtr ctxt, const xmlChar **name);
+// Converts what a push input's converter still holds.  0 or -1.
+int flushInput(xmlParserCtxtPtr ctxt, int terminate);
 // Appends bytes to the document input, keeping the cursor.  0 or -1.
 int appendToInput(xmlParserCtxtPtr ctxt, const char *chunk, int size);
 

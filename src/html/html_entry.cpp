@@ -348,25 +348,15 @@ int htmlParseChunk(htmlParserCtxtPtr ctxt, const char *chunk, int size, int term
             ctxt->saxDisabled = 1;
             return -1;
         }
-    } else if (!chunk || size <= 0) {
-        xmlParserInputPtr in = ctxt->input;
-        xmlParserInputBufferPtr buf = in->buffer;
-        if (buf && buf->encoder && buf->raw && xmlBufUse(buf->raw) > 0) {
-            size_t off = static_cast<size_t>(in->cur - in->base);
-            size_t before = xmlBufUse(buf->raw);
-            int n = xmlCharEncInput(buf, terminate);
-            if (n > 0) buf->rawConsumed += before - xmlBufUse(buf->raw);
-            in->base = xmlBufContent(buf->buffer);
-            in->cur = in->base + off;
-            in->end = in->base + xmlBufUse(buf->buffer);
-            if (n < 0) {
-                __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,
-                                XML_ERR_INVALID_ENCODING, XML_ERR_ERROR, nullptr, 0, nullptr,
-                                nullptr, nullptr, 0, 0, "encoder error\n");
-                ctxt->lastErrorCode = XML_ERR_INVALID_ENCODING;
-                return XML_ERR_INVALID_ENCODING;
-            }
-        }
+    } else if ((!chunk || size <= 0) && flushInput(ctxt, terminate) < 0) {
+        __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,
+                        XML_ERR_INVALID_ENCODING, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr,
+                        nullptr, 0, 0, "encoder error\n");
+        ctxt->lastErrorCode = XML_ERR_INVALID_ENCODING;
+        ctxt->wellFormed = 0;
+        // What was decoded is still parsed, and a final call still ends
+        // the document.
+        if (!terminate) return XML_ERR_INVALID_ENCODING;
     }
     return parseChunkStep(ctxt, terminate);
 }

@@ -96,11 +96,20 @@ unsigned long absPos(xmlParserInputPtr in, const u8 *p) {
     return in->consumed + static_cast<unsigned long>(p - in->base);
 }
 
-void repoint(xmlParserInputPtr in, size_t curOffset) {
+// Points the window at the stream's text again; false (an empty window)
+// when the stream's buffer failed.
+bool repoint(xmlParserInputPtr in, size_t curOffset) {
     xmlBuf *buf = in->buffer->buffer;
-    in->base = xmlBufContent(buf);
+    const xmlChar *content = xmlBufContent(buf);
+    if (!content || curOffset > xmlBufUse(buf)) {
+        static const xmlChar kEmpty[1] = {0};
+        in->base = in->cur = in->end = kEmpty;
+        return false;
+    }
+    in->base = content;
     in->cur = in->base + curOffset;
     in->end = in->base + xmlBufUse(buf);
+    return true;
 }
 
 // Moves the cursor to p, counting lines and columns on the way.
@@ -139,8 +148,10 @@ int fill(xmlParserCtxtPtr ctxt) {
         r = xmlCharEncInput(buf, 1);
         if (r > 0) buf->rawConsumed += before - xmlBufUse(buf->raw);
     }
-    repoint(in, off);
-    if (r < 0 && buf->error == XML_ERR_NO_MEMORY) memErr(ctxt, "growing buffer\n");
+    if (!repoint(in, off) || (r < 0 && buf->error == XML_ERR_NO_MEMORY)) {
+        memErr(ctxt, "growing buffer\n");
+        return 0;
+    }
     return r > 0 ? r : 0;
 }
 
@@ -152,7 +163,7 @@ void shrinkWindow(xmlParserCtxtPtr ctxt) {
     if (used < kShrinkAt) return;
     size_t n = xmlBufShrink(in->buffer->buffer, used);
     in->consumed += n;
-    repoint(in, used - n);
+    if (!repoint(in, used - n)) memErr(ctxt, nullptr);
 }
 
 bool ciEq(const u8 *p, const char *s, size_t n) {
@@ -1759,7 +1770,10 @@ bool ensureBuffered(xmlParserCtxtPtr ctxt) {
         in->freeBase = nullptr;
     }
     in->buffer = buf;
-    repoint(in, 0);
+    if (!repoint(in, 0)) {
+        memErr(ctxt, nullptr);
+        return false;
+    }
     return true;
 }
 
@@ -1830,8 +1844,22 @@ int appendToInput(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     if (!in->buffer) return -1;
     size_t off = static_cast<size_t>(in->cur - in->base);
     if (xmlParserInputBufferPush(in->buffer, size, chunk) < 0) return -1;
-    repoint(in, off);
-    return 0;
+    return repoint(in, off) ? 0 : -1;
+}
+
+int flushInput(xmlParserCtxtPtr ctxt, int terminate) {
+    xmlParserInputPtr in = IN(ctxt);
+    xmlParserInputBufferPtr buf = in->buffer;
+    if (!buf || !buf->encoder || !buf->raw || xmlBufUse(buf->raw) == 0) return 0;
+    size_t off = static_cast<size_t>(in->cur - in->base);
+    size_t before = xmlBufUse(buf->raw);
+    int n = xmlCharEncInput(buf, terminate);
+    if (n > 0) buf->rawConsumed += before - xmlBufUse(buf->raw);
+    if (!repoint(in, off)) {
+        memErr(ctxt, nullptr);
+        return -1;
+    }
+    return n < 0 ? -1 : 0;
 }
 
 int parseChunkStep(xmlParserCtxtPtr ctxt, int terminate) {
