@@ -369,7 +369,6 @@ bool metaArea(xmlDocPtr doc, xmlNodePtr *start, xmlNodePtr *holder) {
             return true;
         }
     }
-    *holder = html;
     return false;
 }
 
