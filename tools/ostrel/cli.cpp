@@ -128,7 +128,18 @@ const std::vector<Option> &parseOptionTable() {
     return table;
 }
 
+const std::vector<Option> &htmlOptionTable() {
+    static const std::vector<Option> table = {
+        {"--html", nullptr, nullptr, "read the input as HTML (the lenient HTML parser)"},
+    };
+    return table;
+}
+
 bool applyParseOption(const Option *opt, int &xmlOptions, bool &net) {
+    if (!std::strcmp(opt->name, "--html")) {
+        xmlOptions |= kReadAsHtml;
+        return true;
+    }
     for (const ParseFlag &f : kParseFlags)
         if (!std::strcmp(opt->name, f.name)) {
             xmlOptions |= f.bits;
@@ -294,12 +305,18 @@ xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, 
         std::fprintf(stderr, "ostrel: %s: input larger than 2 GB\n", name);
         return nullptr;
     }
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    bool html = (xmlOptions & kReadAsHtml) != 0;
+    xmlParserCtxtPtr ctxt = html ? htmlNewParserCtxt() : xmlNewParserCtxt();
     if (!ctxt) {
         std::fprintf(stderr, "ostrel: out of memory\n");
         return nullptr;
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), int(data.size()), name, nullptr, xmlOptions);
+    // The HTML parser takes the options the two parsers share.
+    const int htmlBits = HTML_PARSE_RECOVER | HTML_PARSE_DROP_BLANKS | HTML_PARSE_HUGE;
+    xmlDocPtr doc = html ? htmlCtxtReadMemory(ctxt, data.data(), int(data.size()), name, nullptr,
+                                              xmlOptions & htmlBits)
+                         : xmlCtxtReadMemory(ctxt, data.data(), int(data.size()), name, nullptr,
+                                             xmlOptions);
     wellFormed = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
     return doc;

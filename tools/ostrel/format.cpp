@@ -19,6 +19,7 @@ const std::vector<Option> kFormatOptions = {
     {"--compact", nullptr, nullptr, "no indentation and no line breaks between elements"},
     {"--encoding", nullptr, "NAME", "write in encoding NAME (default: the document's)"},
     {"--output", "-o", "OUT", "write to OUT instead of standard output"},
+    {"--html-output", nullptr, nullptr, "write HTML (the HTML serializer) instead of XML"},
 };
 
 const Usage kUsage = {
@@ -27,7 +28,7 @@ const Usage kUsage = {
     "Re-serializes FILE (a path, an http:// URL with --net, or - for standard\n"
     "input), pretty-printed unless --compact.  Whitespace-only text between\n"
     "elements is dropped so the layout is the tool's own.",
-    {&kFormatOptions, &parseOptionTable()},
+    {&kFormatOptions, &parseOptionTable(), &htmlOptionTable()},
 };
 
 int writeAll(const char *out, const xmlChar *text, int len) {
@@ -45,13 +46,31 @@ int writeAll(const char *out, const xmlChar *text, int len) {
     return kOk;
 }
 
+// An HTML document written as XML (the save functions would otherwise
+// pick the HTML rules for it).
+void dumpAsXml(xmlDocPtr doc, const char *encoding, bool compact, xmlChar **text, int *len) {
+    *text = nullptr;
+    *len = 0;
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf) return;
+    int options = XML_SAVE_AS_XML | (compact ? 0 : XML_SAVE_FORMAT);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, encoding ? encoding : "UTF-8", options);
+    if (save && xmlSaveDoc(save, doc) >= 0 && xmlSaveClose(save) >= 0) {
+        *len = xmlBufferLength(buf);
+        *text = xmlStrndup(xmlBufferContent(buf), *len);
+    } else if (save) {
+        xmlSaveClose(save);
+    }
+    xmlBufferFree(buf);
+}
+
 }  // namespace
 
 int runFormat(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = XML_PARSE_NOBLANKS;
-    bool net = false, compact = false, indented = false;
+    bool net = false, compact = false, indented = false, htmlOutput = false;
     long indent = 2;
     const char *encoding = nullptr, *out = nullptr;
     for (auto [opt, value] : args.options) {
@@ -59,6 +78,7 @@ int runFormat(int argc, char **argv) {
         if (!std::strcmp(opt->name, "--compact")) compact = true;
         else if (!std::strcmp(opt->name, "--encoding")) encoding = value;
         else if (!std::strcmp(opt->name, "--output")) out = value;
+        else if (!std::strcmp(opt->name, "--html-output")) htmlOutput = true;
         else if (!std::strcmp(opt->name, "--indent")) {
             char *end = nullptr;
             indent = std::strtol(value, &end, 10);
@@ -85,7 +105,15 @@ int runFormat(int argc, char **argv) {
     xmlTreeIndentString = spaces.c_str();
     xmlChar *text = nullptr;
     int len = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &text, &len, encoding, compact ? 0 : 1);
+    if (htmlOutput) {
+        // The HTML serializer writes in the encoding its meta element names.
+        if (encoding) htmlSetMetaEncoding(doc, reinterpret_cast<const xmlChar *>(encoding));
+        htmlDocDumpMemoryFormat(doc, &text, &len, compact ? 0 : 1);
+    } else if (doc->type == XML_HTML_DOCUMENT_NODE) {
+        dumpAsXml(doc, encoding, compact, &text, &len);
+    } else {
+        xmlDocDumpFormatMemoryEnc(doc, &text, &len, encoding, compact ? 0 : 1);
+    }
     xmlTreeIndentString = savedIndent;
     xmlFreeDoc(doc);
     if (!text) {
