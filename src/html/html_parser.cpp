@@ -59,6 +59,7 @@ constexpr int kMaxNameLen = 100;
 struct Run {
     xmlParserCtxtPtr ctxt;
     bool terminate;
+    bool document = true;  // a whole document, not a content run
 };
 
 enum Step { kWait, kNext };
@@ -1723,6 +1724,8 @@ Step step(Run &r) {
     }
 }
 
+void finish(xmlParserCtxtPtr ctxt, bool document);
+
 // Runs steps until the engine waits for input or the parse ends.
 void engine(Run &r) {
     xmlParserCtxtPtr ctxt = r.ctxt;
@@ -1731,7 +1734,12 @@ void engine(Run &r) {
         int state = ctxt->state;
         int depth = ctxt->nameCount;
         if (step(r) == kWait) break;
-        if (isEofState(ctxt)) break;
+        if (isEofState(ctxt)) {
+            // Halted (an allocation failure, the depth limit): what is
+            // open ends now, the same wherever the input was cut.
+            finish(ctxt, r.document);
+            break;
+        }
         // Every step consumes input or changes state; should one ever do
         // neither, skipping a byte keeps the loop finite.
         if (IN(ctxt)->cur == before && IN(ctxt)->base == base && ctxt->state == state &&
@@ -1796,17 +1804,17 @@ void parseAll(xmlParserCtxtPtr ctxt) {
         engine(r);
         break;
     }
+    if (isEofState(ctxt)) return;  // the engine finished on its halt
     if (ctxt->state == XML_PARSER_START && ctxt->input) startDocument(ctxt);
-    bool stopped = isEofState(ctxt);
     finish(ctxt, true);
-    if (!stopped) ctxt->state = XML_PARSER_EOF;
+    ctxt->state = XML_PARSER_EOF;
 }
 
 void parseContentOnly(xmlParserCtxtPtr ctxt) {
     if (!ctxt->input || !ensureBuffered(ctxt)) return;
     int depth = ctxt->nameCount;
     ctxt->state = XML_PARSER_CONTENT;
-    Run r{ctxt, false};
+    Run r{ctxt, false, false};
     for (;;) {
         engine(r);
         if (isEofState(ctxt)) return;
@@ -1823,7 +1831,7 @@ void parseOneElement(xmlParserCtxtPtr ctxt) {
     if (at(ctxt, 0) != '<' || !isAsciiLetter(at(ctxt, 1))) return;
     int depth = ctxt->nameCount;
     ctxt->state = XML_PARSER_CONTENT;
-    Run r{ctxt, false};
+    Run r{ctxt, false, false};
     bool started = false;
     for (;;) {
         while (!isEofState(ctxt) && avail(ctxt)) {
