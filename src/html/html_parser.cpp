@@ -160,8 +160,11 @@ int fill(xmlParserCtxtPtr ctxt) {
 void shrinkWindow(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = IN(ctxt);
     if (!in->buffer || !in->buffer->buffer) return;
+    // Moving the rest down costs its length: only when the consumed part
+    // is the bigger one, so that every byte moves a bounded number of
+    // times (a document held whole in memory is never moved repeatedly).
     size_t used = static_cast<size_t>(in->cur - in->base);
-    if (used < kShrinkAt) return;
+    if (used < kShrinkAt || used < avail(ctxt)) return;
     size_t n = xmlBufShrink(in->buffer->buffer, used);
     in->consumed += n;
     if (!repoint(in, used - n)) memErr(ctxt, nullptr);
