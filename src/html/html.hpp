@@ -6,19 +6,39 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 namespace ostrel::html {
 
 // The process-wide implied-elements flag (htmlHandleOmittedElem).
 extern std::atomic<int> gImpliedElements;
 
-// The element record of a lower-case name (exact comparison), or NULL.
+// Known names (the elements, and listing and xmp of the auto-close table)
+// have a small index; -1 for any other name.  The indices of the names the
+// parser tests most, checked against the table where it is defined:
+inline constexpr int kIdxBase = 7, kIdxBody = 12, kIdxFrame = 33, kIdxFrameset = 34,
+                     kIdxHead = 41, kIdxHtml = 43, kIdxLink = 54, kIdxMeta = 57,
+                     kIdxNoframes = 58, kIdxP = 64, kIdxScript = 70, kIdxStyle = 76,
+                     kIdxTitle = 86;
+int elementIndex(const xmlChar *lowerName, size_t len);
+inline int elementIndex(const xmlChar *lowerName) {
+    if (!lowerName) return -1;
+    // Known names are short: no need to measure a long one to the end.
+    size_t n = 0;
+    while (n < 17 && lowerName[n]) n++;
+    return elementIndex(lowerName, n);
+}
+// The element record of an index or of a lower-case name, or NULL.
+const htmlElemDesc *elementAt(int index);
 const htmlElemDesc *findElement(const xmlChar *lowerName);
 // Whether a start tag next closes the open element open.
+bool closesOnStart(int open, int next);
 bool closesOnStart(const xmlChar *open, const xmlChar *next);
-// The end-tag priority of a name (100 for names without one).
+// The end-tag priority (100 for names without one).
+int endPriority(int index);
 int endPriority(const xmlChar *name);
 // Whether the element accepts text directly (whitespace is significant).
+bool acceptsText(int index);
 bool acceptsText(const xmlChar *name);
 // The entity named by len bytes at name (case-sensitive), or NULL.
 const htmlEntityEntry *entityByName(const xmlChar *name, size_t len);

@@ -408,8 +408,9 @@ bool pushName(xmlParserCtxtPtr ctxt, const xmlChar *name) {
         ctxt->nameStack = p;
         ctxt->nameCapacity = cap;
     }
-    if (xmlStrEqual(name, X("head")) && ctxt->htmlMode < 3) ctxt->htmlMode = 3;
-    if (xmlStrEqual(name, X("body")) && ctxt->htmlMode < 10) ctxt->htmlMode = 10;
+    int index = elementIndex(name);
+    if (index == kIdxHead && ctxt->htmlMode < 3) ctxt->htmlMode = 3;
+    if (index == kIdxBody && ctxt->htmlMode < 10) ctxt->htmlMode = 10;
     ctxt->nameStack[ctxt->nameCount++] = name;
     ctxt->currentName = name;
     return true;
@@ -446,11 +447,13 @@ bool impliedOn(xmlParserCtxtPtr ctxt) {
     return !(ctxt->options & HTML_PARSE_NO_IMPLIED) && gImpliedElements.load() != 0;
 }
 
-bool onStack(xmlParserCtxtPtr ctxt, const char *name) {
+bool onStack(xmlParserCtxtPtr ctxt, int index) {
     for (int i = 0; i < ctxt->nameCount; i++)
-        if (xmlStrEqual(ctxt->nameStack[i], X(name))) return true;
+        if (elementIndex(ctxt->nameStack[i]) == index) return true;
     return false;
 }
+
+int currentIndex(xmlParserCtxtPtr ctxt) { return elementIndex(ctxt->currentName); }
 
 const xmlChar *intern(xmlParserCtxtPtr ctxt, const char *name) {
     const xmlChar *n = xmlDictLookup(ctxt->dict, X(name), -1);
@@ -465,35 +468,33 @@ void openImplied(xmlParserCtxtPtr ctxt, const char *name) {
 
 // Opens the html, head and body elements a start tag of name implies.
 void implyFor(xmlParserCtxtPtr ctxt, const xmlChar *name) {
-    if (!impliedOn(ctxt) || xmlStrEqual(name, X("html"))) return;
+    int index = elementIndex(name);
+    if (!impliedOn(ctxt) || index == kIdxHtml) return;
     if (ctxt->nameCount <= 0) openImplied(ctxt, "html");
-    if (xmlStrEqual(name, X("body")) || xmlStrEqual(name, X("head"))) return;
-    static const char *const kHeadTags[] = {"script", "style", "meta", "link", "title", "base"};
-    if (ctxt->nameCount <= 1) {
-        for (const char *t : kHeadTags) {
-            if (xmlStrEqual(name, X(t))) {
-                if (ctxt->htmlMode < 3) openImplied(ctxt, "head");
-                return;
-            }
-        }
-    }
-    if (xmlStrEqual(name, X("noframes")) || xmlStrEqual(name, X("frame")) ||
-        xmlStrEqual(name, X("frameset")))
+    if (index == kIdxBody || index == kIdxHead) return;
+    if (ctxt->nameCount <= 1 &&
+        (index == kIdxScript || index == kIdxStyle || index == kIdxMeta || index == kIdxLink ||
+         index == kIdxTitle || index == kIdxBase)) {
+        if (ctxt->htmlMode < 3) openImplied(ctxt, "head");
         return;
-    if (ctxt->htmlMode >= 10 || onStack(ctxt, "body") || onStack(ctxt, "head")) return;
+    }
+    if (index == kIdxNoframes || index == kIdxFrame || index == kIdxFrameset) return;
+    if (ctxt->htmlMode >= 10 || onStack(ctxt, kIdxBody) || onStack(ctxt, kIdxHead)) return;
     openImplied(ctxt, "body");
 }
 
 void autoClose(xmlParserCtxtPtr ctxt, const xmlChar *name) {
-    while (ctxt->currentName && closesOnStart(ctxt->currentName, name)) endCurrent(ctxt);
+    int next = elementIndex(name);
+    if (next < 0) return;
+    while (ctxt->currentName && closesOnStart(currentIndex(ctxt), next)) endCurrent(ctxt);
 }
 
 // Before text: a p when nothing is open (text is never dropped), or, with
 // implied elements on, when the current element is html or head.
 void checkParagraph(xmlParserCtxtPtr ctxt) {
     const xmlChar *cur = ctxt->currentName;
-    bool need = !cur || (gImpliedElements.load() != 0 &&
-                         (xmlStrEqual(cur, X("html")) || xmlStrEqual(cur, X("head"))));
+    int index = cur ? elementIndex(cur) : -1;
+    bool need = !cur || (gImpliedElements.load() != 0 && (index == kIdxHtml || index == kIdxHead));
     if (!need) return;
     const xmlChar *p = intern(ctxt, "p");
     if (!p) return;
@@ -507,8 +508,9 @@ bool ignorableBlanks(xmlParserCtxtPtr ctxt, bool atEnd, bool ltFollows) {
     if (atEnd) return true;
     if (!ltFollows) return false;
     const xmlChar *cur = ctxt->currentName;
-    if (!cur || xmlStrEqual(cur, X("html")) || xmlStrEqual(cur, X("head"))) return true;
-    if (xmlStrEqual(cur, X("body")) && ctxt->document && ctxt->document->intSubset &&
+    int index = cur ? elementIndex(cur) : -1;
+    if (!cur || index == kIdxHtml || index == kIdxHead) return true;
+    if (index == kIdxBody && ctxt->document && ctxt->document->intSubset &&
         ctxt->document->intSubset->externalId) {
         const xmlChar *pub = ctxt->document->intSubset->externalId;
         if (!xmlStrcasecmp(pub, X("-//W3C//DTD HTML 4.01//EN")) ||
@@ -521,7 +523,7 @@ bool ignorableBlanks(xmlParserCtxtPtr ctxt, bool atEnd, bool ltFollows) {
     while (last && last->type == XML_COMMENT_NODE) last = last->prev;
     if (!last) {
         if (node->type != XML_ELEMENT_NODE && node->content) return false;
-        return !acceptsText(cur);
+        return !acceptsText(index);
     }
     if (last->type == XML_TEXT_NODE) return false;
     if (last->type == XML_ELEMENT_NODE && acceptsText(last->name)) return false;
@@ -1130,15 +1132,16 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
     autoClose(ctxt, name);
     implyFor(ctxt, name);
     bool discard = false;
-    if (xmlStrEqual(name, X("html")) && ctxt->nameCount > 0) {
+    int index = elementIndex(name);
+    if (index == kIdxHtml && ctxt->nameCount > 0) {
         err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <html> tag\n", name);
         discard = true;
-    } else if (xmlStrEqual(name, X("head")) && ctxt->nameCount != 1) {
+    } else if (index == kIdxHead && ctxt->nameCount != 1) {
         err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <head> tag\n", name);
         discard = true;
-    } else if (xmlStrEqual(name, X("body"))) {
+    } else if (index == kIdxBody) {
         for (int i = 0; i < ctxt->nameCount; i++) {
-            if (xmlStrEqual(ctxt->nameStack[i], X("body"))) {
+            if (elementIndex(ctxt->nameStack[i]) == kIdxBody) {
                 err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <body> tag\n",
                     name);
                 discard = true;
@@ -1185,7 +1188,7 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
         if (!attrs.add(aname, value)) return kTagFailed;
     }
 
-    if (xmlStrEqual(name, X("meta"))) {
+    if (index == kIdxMeta) {
         if (const xmlChar *cs = attrs.value("charset")) {
             metaCharset(meta, cs);
         } else {
@@ -1266,9 +1269,8 @@ int parseEndTagAt(xmlParserCtxtPtr ctxt) {
     }
     const xmlChar *name = internName(ctxt, buf, n);
     if (!name) return 0;
-    if (ctxt->entityDepth > 0 &&
-        (xmlStrEqual(name, X("html")) || xmlStrEqual(name, X("body")) ||
-         xmlStrEqual(name, X("head")))) {
+    int index = elementIndex(name, static_cast<size_t>(n));
+    if (ctxt->entityDepth > 0 && (index == kIdxHtml || index == kIdxBody || index == kIdxHead)) {
         ctxt->entityDepth--;
         return 0;
     }
@@ -1278,14 +1280,14 @@ int parseEndTagAt(xmlParserCtxtPtr ctxt) {
         err(ctxt, XML_ERR_TAG_NAME_MISMATCH, "Unexpected end tag : %s\n", name);
         return 0;
     }
-    int prio = endPriority(name);
+    int prio = endPriority(index);
     bool blocked = false;
     for (int k = ctxt->nameCount - 1; k > i; k--)
         if (endPriority(ctxt->nameStack[k]) > prio) blocked = true;
     if (!blocked) {
         while (ctxt->nameCount - 1 > i) {
             const xmlChar *open = ctxt->currentName;
-            const htmlElemDesc *d = findElement(open);
+            const htmlElemDesc *d = elementAt(currentIndex(ctxt));
             if (d && d->endTagKind == 3)
                 err(ctxt, XML_ERR_TAG_NAME_MISMATCH, "Opening and ending tag mismatch: %s and %s\n",
                     name, open);
@@ -1521,8 +1523,8 @@ bool rawEndAtCursor(xmlParserCtxtPtr ctxt) {
 }
 
 bool inRawElement(xmlParserCtxtPtr ctxt) {
-    const xmlChar *n = ctxt->currentName;
-    return n && (xmlStrEqual(n, X("script")) || xmlStrEqual(n, X("style")));
+    int index = currentIndex(ctxt);
+    return index == kIdxScript || index == kIdxStyle;
 }
 
 // --- the engine -------------------------------------------------------------------

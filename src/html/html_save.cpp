@@ -11,9 +11,14 @@
 #include <ostrel/tree.h>
 #include <ostrel/uri.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/error.hpp"
 #include "core/util.hpp"
@@ -31,10 +36,86 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 constexpr int kErrUnknownEncoding = 1403;
 
-void put(xmlOutputBufferPtr buf, const char *s) { xmlOutputBufferWriteString(buf, s); }
-void putx(xmlOutputBufferPtr buf, const xmlChar *s) { xmlOutputBufferWriteString(buf, cs(s)); }
-void putn(xmlOutputBufferPtr buf, const xmlChar *s, size_t n) {
-    if (n) xmlOutputBufferWrite(buf, static_cast<int>(n), cs(s));
+// The walk writes many short pieces: they are gathered here and handed to
+// the stream in blocks.
+class Out {
+public:
+    explicit Out(xmlOutputBufferPtr buf) : buf_(buf) {}
+    ~Out() { flush(); }
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
+
+    void write(const char *s, size_t n) {
+        if (n > sizeof block_ - used_) {
+            flush();
+            if (n >= sizeof block_ / 2) {
+                writeStream(s, n);
+                return;
+            }
+        }
+        std::memcpy(block_ + used_, s, n);
+        used_ += n;
+    }
+    void flush() {
+        if (used_) writeStream(block_, used_);
+        used_ = 0;
+    }
+    xmlOutputBufferPtr stream() {
+        flush();
+        return buf_;
+    }
+
+private:
+    void writeStream(const char *s, size_t n) {
+        while (n) {
+            int part = n > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(n);
+            xmlOutputBufferWrite(buf_, part, s);
+            s += part;
+            n -= static_cast<size_t>(part);
+        }
+    }
+    xmlOutputBufferPtr buf_;
+    size_t used_ = 0;
+    char block_[8192];
+};
+
+template <size_t N>
+void put(Out &o, const char (&s)[N]) {
+    o.write(s, N - 1);
+}
+void putz(Out &o, const char *s) { o.write(s, std::strlen(s)); }
+void putx(Out &o, const xmlChar *s) { o.write(cs(s), std::strlen(cs(s))); }
+void putn(Out &o, const xmlChar *s, size_t n) {
+    if (n) o.write(cs(s), n);
+}
+
+// A quoted value: double quotes, single quotes when it holds a double
+// quote and no single one, else double quotes with &quot;.
+void writeQuoted(Out &o, const xmlChar *v) {
+    const char *s = cs(v);
+    size_t n = 0;
+    bool dq = false, sq = false;
+    for (; s[n]; n++) {
+        dq |= s[n] == '"';
+        sq |= s[n] == '\'';
+    }
+    if (!dq || sq) {
+        o.write("\"", 1);
+        if (!dq) {
+            o.write(s, n);
+        } else {
+            for (const char *q; (q = std::strchr(s, '"')); s = q + 1) {
+                o.write(s, static_cast<size_t>(q - s));
+                put(o, "&quot;");
+            }
+            putz(o, s);
+        }
+        o.write("\"", 1);
+    } else {
+        o.write("'", 1);
+        o.write(s, n);
+        o.write("'", 1);
+    }
 }
 
 bool isUtf8(const char *encoding) {
@@ -70,7 +151,12 @@ xmlCharEncodingHandlerPtr metaHandler(xmlDocPtr doc) {
 }
 
 const htmlElemDesc *descOf(const xmlNode *n) {
-    return n->type == XML_ELEMENT_NODE && !n->ns ? htmlTagLookup(n->name) : nullptr;
+    if (n->type != XML_ELEMENT_NODE || n->ns || !n->name) return nullptr;
+    // Parsed names are lower case: the exact index first.
+    if (const htmlElemDesc *d = html::findElement(n->name)) return d;
+    for (const xmlChar *p = n->name; *p; p++)
+        if (static_cast<unsigned>(*p - 'A') < 26u) return htmlTagLookup(n->name);
+    return nullptr;
 }
 
 bool textLike(const xmlNode *n) {
@@ -82,29 +168,57 @@ bool startsWithP(const xmlChar *name) { return name && name[0] == 'p'; }
 // Escapes text of an HTML document: markup characters as entities,
 // controls other than tab, line feed and carriage return dropped, the rest
 // copied (the stream's converter handles what the encoding lacks).
-void writeHtmlText(xmlOutputBufferPtr buf, const xmlChar *s) {
-    const xmlChar *run = s;
-    for (;; ++s) {
-        unsigned c = *s;
-        if (c >= 0x20 && c != '<' && c != '>' && c != '&') continue;
-        if (c == 0x9 || c == 0xA || c == 0xD) continue;
-        putn(buf, run, static_cast<size_t>(s - run));
-        if (c == 0) return;
-        if (c == '<')
+// The first byte of [p, end) that text escaping does not copy: a markup
+// character or a control other than tab, line feed and carriage return.
+const xmlChar *textStop(const xmlChar *p, const xmlChar *end) {
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 256; c++) t[c] = c != '<' && c != '>' && c != '&';
+        t['\t'] = t['\n'] = t['\r'] = true;
+        return t;
+    }();
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&');
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xE0)), zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i ctl = _mm_cmpeq_epi8(_mm_and_si128(v, high), zero);
+        __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(v, tab),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        __m128i stop = _mm_or_si128(
+            _mm_andnot_si128(ws, ctl),
+            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, amp))));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (m) return p + __builtin_ctz(m);
+        p += 16;
+    }
+#endif
+    while (p < end && kPlain[*p]) p++;
+    return p;
+}
+
+void writeHtmlText(Out &buf, const xmlChar *s) {
+    const xmlChar *end = s + std::strlen(cs(s));
+    while (s < end) {
+        const xmlChar *stop = textStop(s, end);
+        putn(buf, s, static_cast<size_t>(stop - s));
+        if (stop == end) return;
+        if (*stop == '<')
             put(buf, "&lt;");
-        else if (c == '>')
+        else if (*stop == '>')
             put(buf, "&gt;");
-        else if (c == '&')
+        else if (*stop == '&')
             put(buf, "&amp;");
-        run = s + 1;
+        s = stop + 1;
     }
 }
 
-void writeText(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlNode *n) {
+void writeText(Out &buf, xmlDocPtr doc, const xmlNode *n) {
     if (!n->content) return;
     const xmlNode *parent = n->parent;
     if (n->name == xmlStringTextNoenc ||
-        (parent && parent->name &&
+        (parent && parent->name && (parent->name[0] | 0x20) == 's' &&
          (!xmlStrcasecmp(parent->name, X("script")) || !xmlStrcasecmp(parent->name, X("style"))))) {
         putx(buf, n->content);
         return;
@@ -120,16 +234,40 @@ void writeText(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlNode *n) {
     }
 }
 
+// A value of one text node that attribute escaping would leave as it is.
+bool plainAttrText(const xmlAttr *a) {
+    const xmlNode *t = a->children;
+    if (t->next || t->type != XML_TEXT_NODE || !t->content) return false;
+    for (const xmlChar *p = t->content; *p; p++)
+        if (*p == '<' || *p == '>' || *p == '&' || (*p < 0x20 && *p != '\t' && *p != '\n')) return false;
+    return true;
+}
+
+// Whether URI escaping (with the characters kept for HTML attributes)
+// would leave v as it is: the common case costs no copy.
+bool uriSafe(const xmlChar *v) {
+    static constexpr auto kSafe = [] {
+        std::array<bool, 256> t{};
+        for (int c = 'a'; c <= 'z'; c++) t[c] = t[c - 32] = true;
+        for (int c = '0'; c <= '9'; c++) t[c] = true;
+        for (const char *p = "-_.!~*'()@/:=?;#%&,+<>"; *p; p++) t[static_cast<unsigned char>(*p)] = true;
+        return t;
+    }();
+    for (; *v; v++)
+        if (!kSafe[*v]) return false;
+    return true;
+}
+
 bool isUriAttr(const xmlAttr *a) {
     const xmlNode *e = a->parent;
-    if (a->ns || (e && e->ns)) return false;
+    if (a->ns || (e && e->ns) || !std::strchr("hasnHASN", a->name[0])) return false;
     if (!xmlStrcasecmp(a->name, X("href")) || !xmlStrcasecmp(a->name, X("action")) ||
         !xmlStrcasecmp(a->name, X("src")))
         return true;
     return !xmlStrcasecmp(a->name, X("name")) && e && !xmlStrcasecmp(e->name, X("a"));
 }
 
-void writeAttr(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlAttr *a) {
+void writeAttr(Out &buf, xmlDocPtr doc, const xmlAttr *a) {
     put(buf, " ");
     if (a->ns && a->ns->prefix) {
         putx(buf, a->ns->prefix);
@@ -137,7 +275,10 @@ void writeAttr(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlAttr *a) {
     }
     putx(buf, a->name);
     if (!a->children || htmlIsBooleanAttr(a->name)) return;
-    xmlChar *value = xmlNodeListGetString(doc, a->children, 0);
+    // A plain text value is written from the node itself.
+    bool plain = plainAttrText(a);
+    xmlChar *owned = plain ? nullptr : xmlNodeListGetString(doc, a->children, 0);
+    const xmlChar *value = plain ? a->children->content : owned;
     if (!value) {
         put(buf, "=\"\"");
         return;
@@ -146,44 +287,48 @@ void writeAttr(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlAttr *a) {
     if (isUriAttr(a)) {
         const xmlChar *v = value;
         while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r') v++;
-        xmlChar *esc = xmlURIEscapeStr(v, X("@/:=?;#%&,+<>"));
-        save::writeQuoted(buf, esc ? esc : v);
-        xmlFree(esc);
+        if (uriSafe(v)) {
+            writeQuoted(buf, v);
+        } else {
+            xmlChar *esc = xmlURIEscapeStr(v, X("@/:=?;#%&,+<>"));
+            writeQuoted(buf, esc ? esc : v);
+            xmlFree(esc);
+        }
     } else {
-        save::writeQuoted(buf, value);
+        writeQuoted(buf, value);
     }
-    xmlFree(value);
+    xmlFree(owned);
 }
 
-void writeDocType(xmlOutputBufferPtr buf, const xmlDtd *dtd) {
+void writeDocType(Out &buf, const xmlDtd *dtd) {
     put(buf, "<!DOCTYPE ");
     if (dtd->name) putx(buf, dtd->name);
     if (dtd->externalId) {
         put(buf, " PUBLIC ");
-        save::writeQuoted(buf, dtd->externalId);
+        writeQuoted(buf, dtd->externalId);
         if (dtd->systemId) {
             put(buf, " ");
-            save::writeQuoted(buf, dtd->systemId);
+            writeQuoted(buf, dtd->systemId);
         }
     } else if (dtd->systemId && xmlStrcmp(dtd->systemId, X("about:legacy-compat"))) {
         put(buf, " SYSTEM ");
-        save::writeQuoted(buf, dtd->systemId);
+        writeQuoted(buf, dtd->systemId);
     }
     put(buf, ">\n");
 }
 
-void writeStartTag(xmlOutputBufferPtr buf, xmlDocPtr doc, const xmlNode *e) {
+void writeStartTag(Out &buf, xmlDocPtr doc, const xmlNode *e) {
     put(buf, "<");
     if (e->ns && e->ns->prefix) {
         putx(buf, e->ns->prefix);
         put(buf, ":");
     }
     putx(buf, e->name);
-    if (e->nsDefs) xmlNsListDumpOutput(buf, e->nsDefs);
+    if (e->nsDefs) xmlNsListDumpOutput(buf.stream(), e->nsDefs);
     for (const xmlAttr *a = e->properties; a; a = a->next) writeAttr(buf, doc, a);
 }
 
-void writeEndTag(xmlOutputBufferPtr buf, const xmlNode *e) {
+void writeEndTag(Out &buf, const xmlNode *e) {
     put(buf, "</");
     if (e->ns && e->ns->prefix) {
         putx(buf, e->ns->prefix);
@@ -199,7 +344,7 @@ bool breaksInside(const xmlNode *e, const htmlElemDesc *d, const xmlNode *edge) 
            !startsWithP(e->name);
 }
 
-void afterElement(xmlOutputBufferPtr buf, const xmlNode *e, int format) {
+void afterElement(Out &buf, const xmlNode *e, int format) {
     if (!format || !e->next) return;
     const htmlElemDesc *d = descOf(e);
     if (d && d->inlineKind == 0 && !textLike(e->next) && e->parent && e->parent->name &&
@@ -209,7 +354,7 @@ void afterElement(xmlOutputBufferPtr buf, const xmlNode *e, int format) {
 
 // Writes one node that has no children to descend into (or whose children
 // are not written here); returns whether the walk should enter children.
-bool writeOpen(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur, int format) {
+bool writeOpen(Out &buf, xmlDocPtr doc, xmlNodePtr cur, int format) {
     switch (cur->type) {
         case XML_DOCUMENT_NODE:
         case XML_HTML_DOCUMENT_NODE: {
@@ -282,7 +427,7 @@ bool writeOpen(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur, int format
     }
 }
 
-void writeClose(xmlOutputBufferPtr buf, xmlNodePtr cur, int format) {
+void writeClose(Out &buf, xmlNodePtr cur, int format) {
     if (cur->type == XML_DOCUMENT_NODE || cur->type == XML_HTML_DOCUMENT_NODE) {
         put(buf, "\n");
         return;
@@ -294,7 +439,7 @@ void writeClose(xmlOutputBufferPtr buf, xmlNodePtr cur, int format) {
 
 // The walk: iterative over well-linked children; a child list whose
 // parent links point elsewhere is written node by node.
-void dumpTree(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr root, int format) {
+void dumpTree(Out &buf, xmlDocPtr doc, xmlNodePtr root, int format) {
     xmlNodePtr cur = root;
     for (;;) {
         bool enter = writeOpen(buf, doc, cur, format);
@@ -319,6 +464,11 @@ void dumpTree(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr root, int format
         if (cur == root) return;
         cur = cur->next;
     }
+}
+
+void dumpTree(xmlOutputBufferPtr stream, xmlDocPtr doc, xmlNodePtr root, int format) {
+    Out o(stream);
+    dumpTree(o, doc, root, format);
 }
 
 void dumpDocAsHtml(xmlOutputBufferPtr buf, xmlDocPtr doc, int format) {

@@ -4,8 +4,11 @@
 // constant data, safe to read from any thread.
 #include <ostrel/html.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/init_seams.hpp"
 #include "html/html.hpp"
@@ -294,8 +297,6 @@ const char *const kTextElements[] = {
     "pre",    "q",      "s",       "samp",    "small",  "span",   "strike", "strong",
     "td",     "th",     "tt",      "u",       "var"};
 
-int cmp(const char *a, const char *b) { return std::strcmp(a, b); }
-
 template <class T, size_t N, class Key>
 const T *bsearchBy(const T (&tab)[N], Key key) {
     size_t lo = 0, hi = N;
@@ -320,38 +321,138 @@ bool inList(const char **list, const xmlChar *name) {
 
 }  // namespace
 
+namespace {
+
+// Every name with an index: the elements in table order, then the two
+// names of the auto-close table that have no record.
+constexpr int kElementCount = static_cast<int>(std::size(kElements));
+constexpr int kKnownCount = kElementCount + 2;
+static_assert(kKnownCount <= 128, "the auto-close rows are two 64-bit words");
+
+constexpr const char *knownName(int i) {
+    return i < kElementCount ? kElements[i].name : i == kElementCount ? "listing" : "xmp";
+}
+constexpr size_t clen(const char *s) {
+    size_t n = 0;
+    while (s[n]) n++;
+    return n;
+}
+constexpr bool ceq(const char *a, const char *b) {
+    size_t i = 0;
+    for (; a[i] && a[i] == b[i]; i++) {
+    }
+    return a[i] == b[i];
+}
+constexpr int indexOfName(const char *s) {
+    for (int i = 0; i < kKnownCount; i++)
+        if (ceq(knownName(i), s)) return i;
+    return -1;
+}
+constexpr uint32_t nameHash(const unsigned char *p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+constexpr uint32_t nameHash(const char *s) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; s[i]; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
+
+constexpr size_t kSlotCount = 512;
+struct Slot {
+    int16_t index;
+    uint8_t len;
+};
+// Open addressing over the known names: an index costs a hash of the
+// name and one comparison.
+constexpr std::array<Slot, kSlotCount> kSlots = [] {
+    std::array<Slot, kSlotCount> t{};
+    for (Slot &e : t) e = {-1, 0};
+    for (int i = 0; i < kKnownCount; i++) {
+        size_t h = nameHash(knownName(i)) & (kSlotCount - 1);
+        while (t[h].index >= 0) h = (h + 1) & (kSlotCount - 1);
+        t[h] = {static_cast<int16_t>(i), static_cast<uint8_t>(clen(knownName(i)))};
+    }
+    return t;
+}();
+
+// Row o, bit n: a start tag of known name n closes an open element o.
+constexpr std::array<std::array<uint64_t, 2>, kKnownCount> kCloses = [] {
+    std::array<std::array<uint64_t, 2>, kKnownCount> t{};
+    for (const ClosePair &p : kAutoClose) {
+        int o = indexOfName(p.open), n = indexOfName(p.next);
+        t[o][n / 64] |= uint64_t{1} << (n % 64);
+    }
+    return t;
+}();
+
+constexpr std::array<int16_t, kKnownCount> kPriority = [] {
+    std::array<int16_t, kKnownCount> t{};
+    for (auto &v : t) v = 100;
+    t[indexOfName("div")] = 150;
+    t[indexOfName("td")] = t[indexOfName("th")] = 160;
+    t[indexOfName("tr")] = 170;
+    t[indexOfName("thead")] = t[indexOfName("tbody")] = t[indexOfName("tfoot")] = 180;
+    t[indexOfName("table")] = 190;
+    t[indexOfName("head")] = t[indexOfName("body")] = 200;
+    t[indexOfName("html")] = 220;
+    return t;
+}();
+
+constexpr std::array<bool, kKnownCount> kAcceptsText = [] {
+    std::array<bool, kKnownCount> t{};
+    for (const char *n : kTextElements) t[indexOfName(n)] = true;
+    return t;
+}();
+
+static_assert(indexOfName("html") == kIdxHtml && indexOfName("head") == kIdxHead &&
+              indexOfName("body") == kIdxBody && indexOfName("p") == kIdxP &&
+              indexOfName("script") == kIdxScript && indexOfName("style") == kIdxStyle &&
+              indexOfName("meta") == kIdxMeta && indexOfName("link") == kIdxLink &&
+              indexOfName("title") == kIdxTitle && indexOfName("base") == kIdxBase &&
+              indexOfName("noframes") == kIdxNoframes && indexOfName("frame") == kIdxFrame &&
+              indexOfName("frameset") == kIdxFrameset);
+
+}  // namespace
+
+int elementIndex(const xmlChar *name, size_t len) {
+    if (!name || len == 0 || len > 16) return -1;
+    size_t h = nameHash(name, len) & (kSlotCount - 1);
+    for (;; h = (h + 1) & (kSlotCount - 1)) {
+        const Slot &e = kSlots[h];
+        if (e.index < 0) return -1;
+        if (e.len == len) {
+            const char *k = knownName(e.index);
+            size_t i = 0;
+            while (i < len && static_cast<unsigned char>(k[i]) == name[i]) i++;
+            if (i == len) return e.index;
+        }
+    }
+}
+
+const htmlElemDesc *elementAt(int index) {
+    return index >= 0 && index < kElementCount ? &kElements[index] : nullptr;
+}
+
 const htmlElemDesc *findElement(const xmlChar *lowerName) {
-    const char *n = reinterpret_cast<const char *>(lowerName);
-    return bsearchBy(kElements, [n](const htmlElemDesc &e) { return cmp(n, e.name); });
+    return elementAt(elementIndex(lowerName));
+}
+
+bool closesOnStart(int open, int next) {
+    if (open < 0 || next < 0) return false;
+    return (kCloses[open][next / 64] >> (next % 64)) & 1;
 }
 
 bool closesOnStart(const xmlChar *open, const xmlChar *next) {
-    const char *o = reinterpret_cast<const char *>(open);
-    const char *x = reinterpret_cast<const char *>(next);
-    return bsearchBy(kAutoClose, [o, x](const ClosePair &p) {
-               int c = cmp(o, p.open);
-               return c ? c : cmp(x, p.next);
-           }) != nullptr;
+    return closesOnStart(elementIndex(open), elementIndex(next));
 }
 
-int endPriority(const xmlChar *name) {
-    struct Prio {
-        const char *name;
-        int priority;
-    };
-    static constexpr Prio kPrio[] = {{"div", 150},   {"td", 160},    {"th", 160},
-                                     {"tr", 170},    {"thead", 180}, {"tbody", 180},
-                                     {"tfoot", 180}, {"table", 190}, {"head", 200},
-                                     {"body", 200},  {"html", 220}};
-    for (const Prio &p : kPrio)
-        if (!std::strcmp(p.name, reinterpret_cast<const char *>(name))) return p.priority;
-    return 100;
-}
+int endPriority(int index) { return index >= 0 ? kPriority[index] : 100; }
+int endPriority(const xmlChar *name) { return endPriority(elementIndex(name)); }
 
-bool acceptsText(const xmlChar *name) {
-    const char *n = reinterpret_cast<const char *>(name);
-    return bsearchBy(kTextElements, [n](const char *e) { return cmp(n, e); }) != nullptr;
-}
+bool acceptsText(int index) { return index >= 0 && kAcceptsText[index]; }
+bool acceptsText(const xmlChar *name) { return acceptsText(elementIndex(name)); }
 
 const htmlEntityEntry *entityByName(const xmlChar *name, size_t len) {
     // Names are short and the table small: compare length first.
@@ -570,6 +671,9 @@ int htmlEncodeEntities(unsigned char *out, int *outlen, const unsigned char *in,
 
 int htmlIsBooleanAttr(const xmlChar *name) {
     if (!name) return 0;
+    // Every boolean name has 5 to 8 letters and starts with one of these.
+    size_t n = std::strlen(cs(name));
+    if (n < 5 || n > 8 || !std::strchr("cdimnrsCDIMNRS", name[0])) return 0;
     for (const char *a : kBooleanAttrs)
         if (!xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>(a))) return 1;
     return 0;
