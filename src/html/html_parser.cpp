@@ -346,7 +346,9 @@ bool prepare(xmlParserCtxtPtr ctxt, const u8 *to) {
                 return false;
             continue;
         }
-        int n = utf8Len(p, to);
+        // A sequence that the end of the construct cuts is checked whole:
+        // the next construct must not start inside it.
+        int n = utf8Len(p, in->end);
         if (n) {
             p += n;
             continue;
@@ -360,7 +362,7 @@ bool prepare(xmlParserCtxtPtr ctxt, const u8 *to) {
         const_cast<u8 *>(p)[0] = '?';
         p++;
     }
-    validated(ctxt) = absPos(in, to);
+    validated(ctxt) = absPos(in, p > to ? p : to);
     return true;
 }
 
@@ -1582,7 +1584,7 @@ Step markupDecl(Run &r, bool doctypeOk) {
         if (avail(ctxt) < 6 && !r.terminate) return kWait;
         const u8 *d = findCommentEnd(ctxt);
         if (!d && !r.terminate) return kWait;
-        if (!prepare(ctxt, d ? d + 4 : IN(ctxt)->end)) return kNext;
+        if (!prepare(ctxt, d ? d + (d[2] == '!' ? 4 : 3) : IN(ctxt)->end)) return kNext;
         d = findCommentEnd(ctxt);  // the window may have moved
         parseCommentTo(ctxt, d);
         return kNext;

@@ -207,6 +207,25 @@ TEST(HtmlParser, Encodings) {
     }
 }
 
+// UTF-8 right after markup ends, at every chunk size: a character cut by
+// a chunk boundary is never split or replaced.
+TEST(HtmlParser, PushUtf8AfterMarkup) {
+    const std::string in = "<p>a<!--x-->\xC3\xA9" "b<br>\xE2\x82\xAC</p>";
+    const std::string want = "html(body(p(\"a\",<!--x-->,\"\xC3\xA9" "b\",br,\"\xE2\x82\xAC\")))";
+    for (size_t n = 1; n <= in.size(); n++) {
+        htmlParserCtxtPtr ctxt =
+            htmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        htmlCtxtUseOptions(ctxt, HTML_PARSE_NO_DEFAULT_DTD);
+        for (size_t i = 0; i < in.size(); i += n)
+            htmlParseChunk(ctxt, in.data() + i, static_cast<int>(std::min(n, in.size() - i)), 0);
+        htmlParseChunk(ctxt, nullptr, 0, 1);
+        EXPECT_EQ(outline(ctxt->document), want) << "chunk " << n;
+        xmlFreeDoc(ctxt->document);
+        ctxt->document = nullptr;
+        htmlFreeParserCtxt(ctxt);
+    }
+}
+
 TEST(HtmlParser, Utf16ByteOrderMark) {
     const char bytes[] = "\xFF\xFE<\0p\0>\0\xE9\0";
     Reports r;
