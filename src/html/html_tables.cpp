@@ -288,7 +288,7 @@ const char *const kBooleanAttrs[] = {"checked",  "compact", "declare",  "defer",
                                      "nowrap",   "readonly", "selected"};
 
 // Elements that accept text directly, sorted for binary search.
-const char *const kTextElements[] = {
+constexpr const char *kTextElements[] = {
     "a",      "abbr",   "acronym", "address", "applet", "b",      "bdo",    "big",
     "blockquote", "body", "button", "caption", "center", "cite",  "code",   "dd",
     "del",    "dfn",    "div",     "dt",      "em",     "font",   "form",   "h1",
