@@ -12,8 +12,10 @@
 //
 // BM_HtmlSave/<serializer>: the generated page parsed once, then written
 // unformatted into a UTF-8 memory stream per pass by the HTML serializer
-// and, as XML, by the XML serializer (XML_SAVE_AS_XML).  Output bytes per
-// second.
+// (htmlDocContentDumpFormatOutput) and by the XML serializer
+// (xmlNodeDumpOutput of the root, the document typed as XML meanwhile).
+// Output bytes per second; compare the times, the outputs differ a little
+// in size (end tags, empty-element tags).
 #include <benchmark/benchmark.h>
 #include <ostrel/buffer.h>
 #include <ostrel/html.h>
@@ -194,13 +196,11 @@ void BM_HtmlSave_Html(benchmark::State &state) {
 }
 void BM_HtmlSave_Xml(benchmark::State &state) {
     runSave(state, [](xmlOutputBufferPtr out, htmlDocPtr doc) {
-        xmlSaveCtxtPtr ctxt = xmlSaveToIO(
-            [](void *o, const char *b, int n) {
-                return xmlOutputBufferWrite(static_cast<xmlOutputBufferPtr>(o), n, b);
-            },
-            nullptr, out, "UTF-8", XML_SAVE_AS_XML);
-        xmlSaveDoc(ctxt, doc);
-        xmlSaveClose(ctxt);
+        // The same tree through the XML rules into the same kind of stream:
+        // the document passes for an XML one while it is written.
+        doc->type = XML_DOCUMENT_NODE;
+        xmlNodeDumpOutput(out, doc, xmlDocGetRootElement(doc), 0, 0, "UTF-8");
+        doc->type = XML_HTML_DOCUMENT_NODE;
     });
 }
 BENCHMARK(BM_HtmlSave_Html)->Name("BM_HtmlSave/html")->Unit(benchmark::kMillisecond);

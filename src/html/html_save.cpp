@@ -25,6 +25,7 @@
 #include "html/html.hpp"
 #include "save/html_seams.hpp"
 #include "save/save.hpp"
+#include "save/sink.hpp"
 #include "text/buf.hpp"
 
 using namespace ostrel;
@@ -36,47 +37,25 @@ const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 constexpr int kErrUnknownEncoding = 1403;
 
-// The walk writes many short pieces: they are gathered here and handed to
-// the stream in blocks.
+// The walk writes many short pieces through the serializers' window:
+// in place for a memory stream, staged in large blocks otherwise.
 class Out {
 public:
-    explicit Out(xmlOutputBufferPtr buf) : buf_(buf) {}
-    ~Out() { flush(); }
+    explicit Out(xmlOutputBufferPtr buf) : buf_(buf), sink_(buf) {}
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
 
-    void write(const char *s, size_t n) {
-        if (n > sizeof block_ - used_) {
-            flush();
-            if (n >= sizeof block_ / 2) {
-                writeStream(s, n);
-                return;
-            }
-        }
-        std::memcpy(block_ + used_, s, n);
-        used_ += n;
-    }
-    void flush() {
-        if (used_) writeStream(block_, used_);
-        used_ = 0;
-    }
+    void write(const char *s, size_t n) { sink_.put(s, n); }
+    void name(const xmlChar *s) { sink_.putName(s); }
+    // The stream itself, for writers that do not go through the window.
     xmlOutputBufferPtr stream() {
-        flush();
+        sink_.flush();
         return buf_;
     }
 
 private:
-    void writeStream(const char *s, size_t n) {
-        while (n) {
-            int part = n > INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(n);
-            xmlOutputBufferWrite(buf_, part, s);
-            s += part;
-            n -= static_cast<size_t>(part);
-        }
-    }
     xmlOutputBufferPtr buf_;
-    size_t used_ = 0;
-    char block_[8192];
+    save::Sink sink_;
 };
 
 template <size_t N>
@@ -84,7 +63,7 @@ void put(Out &o, const char (&s)[N]) {
     o.write(s, N - 1);
 }
 void putz(Out &o, const char *s) { o.write(s, std::strlen(s)); }
-void putx(Out &o, const xmlChar *s) { o.write(cs(s), std::strlen(cs(s))); }
+void putx(Out &o, const xmlChar *s) { o.name(s); }
 void putn(Out &o, const xmlChar *s, size_t n) {
     if (n) o.write(cs(s), n);
 }
