@@ -1819,6 +1819,16 @@ void parseAll(xmlParserCtxtPtr ctxt) {
 
 void parseContentOnly(xmlParserCtxtPtr ctxt) {
     if (!ctxt->input || !ensureBuffered(ctxt)) return;
+    // Content parsed into an element (a fragment) is inside that element:
+    // its name opens the name stack, without events, so that text does
+    // not open a paragraph and the auto-close rules see the real parent.
+    xmlNodePtr holder = ctxt->currentNode;
+    bool context = ctxt->nameCount == 0 && holder && holder->type == XML_ELEMENT_NODE &&
+                   holder->name;
+    if (context) {
+        const xmlChar *n = xmlDictLookup(ctxt->dict, holder->name, -1);
+        if (!n || !pushName(ctxt, n)) return;
+    }
     int depth = ctxt->nameCount;
     ctxt->state = XML_PARSER_CONTENT;
     Run r{ctxt, false, false};
@@ -1831,6 +1841,7 @@ void parseContentOnly(xmlParserCtxtPtr ctxt) {
         break;
     }
     while (ctxt->nameCount > depth) endCurrent(ctxt);
+    if (context && ctxt->nameCount == depth) popName(ctxt);
 }
 
 void parseOneElement(xmlParserCtxtPtr ctxt) {

@@ -405,3 +405,32 @@ TEST(HtmlParser, ReferenceReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content parsed into an element of an HTML document: the HTML grammar,
+// no implied elements, the element as the context.
+TEST(HtmlParser, ParseInNodeContext) {
+    xmlDocPtr doc = readMem("<div id=d></div>", HTML_PARSE_NO_DEFAULT_DTD);
+    xmlNodePtr div = xmlDocGetRootElement(doc)->children->children;
+    ASSERT_STREQ(reinterpret_cast<const char *>(div->name), "div");
+    const char data[] = "text <b>bold<i>x</i></b> <br> &eacute;";
+    xmlNodePtr list = nullptr;
+    EXPECT_EQ(xmlParseInNodeContext(div, data, sizeof data - 1, HTML_PARSE_NO_ERRORS, &list), 0);
+    ASSERT_NE(list, nullptr);
+    std::string got;
+    for (xmlNodePtr n = list; n; n = n->next) {
+        if (n != list) got += ",";
+        ostrel::test::outlineNode(n, got);
+    }
+    EXPECT_EQ(got, "\"text \",b(\"bold\",i(\"x\")),\" \",br,\" \xC3\xA9\"");
+    EXPECT_EQ(div->children, nullptr);  // the list is the caller's, not linked
+    xmlFreeNodeList(list);
+    // HTML errors fail the fragment, as well-formedness errors do in XML.
+    list = nullptr;
+    EXPECT_EQ(xmlParseInNodeContext(div, "<b><i>x</b>", 11, HTML_PARSE_NO_ERRORS, &list), 76);
+    EXPECT_EQ(list, nullptr);
+    xmlFreeDoc(doc);
+}
+
+}  // namespace
