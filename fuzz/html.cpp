@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                                 "fuzz.html", nullptr, options)
                            : nullptr;
         htmlFreeParserCtxt(ctxt);
-        if (p && q && clean && !Alloc::hit()) FUZZ_CHECK(dump(p) == dump(q));
+        if (p && q && clean && !Alloc::hit()) {
+            std::string a = dump(p), b = dump(q);
+            // The dumps allocate too: an injected failure there proves nothing.
+            FUZZ_CHECK(a == b || Alloc::hit());
+        }
         xmlFreeDoc(p);
         xmlFreeDoc(q);
     }
