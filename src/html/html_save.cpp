@@ -47,6 +47,8 @@ public:
 
     void write(const char *s, size_t n) { sink_.put(s, n); }
     void name(const xmlChar *s) { sink_.putName(s); }
+    // Marks the stream failed (what was written is handed over first).
+    void fail(int code) { sink_.fail(code); }
     // The stream itself, for writers that do not go through the window.
     xmlOutputBufferPtr stream() {
         sink_.flush();
@@ -259,6 +261,13 @@ void writeAttr(Out &buf, xmlDocPtr doc, const xmlAttr *a) {
     xmlChar *owned = plain ? nullptr : xmlNodeListGetString(doc, a->children, 0);
     const xmlChar *value = plain ? a->children->content : owned;
     if (!value) {
+        // Nothing from a value that has text means the copy failed: the
+        // stream fails rather than carry a cut-off page.
+        for (const xmlNode *c = a->children; c; c = c->next)
+            if (c->content && *c->content) {
+                buf.fail(XML_ERR_NO_MEMORY);
+                return;
+            }
         put(buf, "=\"\"");
         return;
     }
