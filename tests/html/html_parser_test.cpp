@@ -434,3 +434,24 @@ TEST(HtmlParser, ParseInNodeContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller's context over a string input: the input gets a stream of its
+// own, so the encoding can still switch (here to Latin-1).
+TEST(HtmlParser, ParseDocumentOverStringInput) {
+    static const char text[] = "<p>caf\xE9";
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    ASSERT_NE(ctxt, nullptr);
+    xmlParserInputPtr in = xmlNewStringInputStream(ctxt, reinterpret_cast<const xmlChar *>(text));
+    ASSERT_NE(in, nullptr);
+    ASSERT_GE(inputPush(ctxt, in), 0);
+    EXPECT_EQ(htmlParseDocument(ctxt), 0);
+    EXPECT_EQ(outline(ctxt->document).find("p(\"caf\xC3\xA9\")") != std::string::npos, true)
+        << outline(ctxt->document);
+    xmlFreeDoc(ctxt->document);
+    ctxt->document = nullptr;
+    htmlFreeParserCtxt(ctxt);
+}
+
+}  // namespace
