@@ -226,6 +226,46 @@ TEST(HtmlSave, XmlSaveOfHtmlDocument) {
     xmlFreeDoc(doc);
 }
 
+// Whether two trees hold the same nodes (types, names, contents and
+// attribute texts), walked side by side without recursion.
+bool sameTree(const xmlNode *a, const xmlNode *b) {
+    auto same = [](const xmlChar *x, const xmlChar *y) { return xmlStrEqual(x, y) != 0; };
+    const xmlNode *ra = a;
+    while (a && b) {
+        if (a->type != b->type || !same(a->name, b->name)) return false;
+        if (a->type != XML_ELEMENT_NODE && a->type != XML_DOCUMENT_NODE &&
+            a->type != XML_HTML_DOCUMENT_NODE && a->type != XML_DTD_NODE && !same(a->content, b->content))
+            return false;
+        if (a->type == XML_ELEMENT_NODE) {
+            const xmlAttr *x = a->properties, *y = b->properties;
+            for (; x && y; x = x->next, y = y->next) {
+                if (!same(x->name, y->name)) return false;
+                const xmlNode *tx = x->children, *ty = y->children;
+                for (; tx && ty; tx = tx->next, ty = ty->next)
+                    if (tx->type != ty->type || !same(tx->content, ty->content)) return false;
+                if (tx || ty) return false;
+            }
+            if (x || y) return false;
+        }
+        if (a->type != XML_DTD_NODE && (a->children || b->children)) {
+            if (!a->children || !b->children) return false;
+            a = a->children;
+            b = b->children;
+            continue;
+        }
+        while (a != ra && !a->next) {
+            if (b->next) return false;
+            a = a->parent;
+            b = b->parent;
+        }
+        if (a == ra) return true;
+        if (!b->next) return false;
+        a = a->next;
+        b = b->next;
+    }
+    return !a && !b;
+}
+
 // The serializer escapes URI attributes; the first tree is given the
 // same escaping so that the trees compare.
 void escapeUriAttributes(xmlDocPtr doc) {
@@ -260,6 +300,15 @@ void escapeUriAttributes(xmlDocPtr doc) {
 // (Pages over 2 MB are concatenations of smaller ones and are left out to
 // keep the sanitizer build fast.)
 TEST(HtmlSave, RoundTripOverInstalledPages) {
+    {
+        // The comparison itself tells trees apart.
+        xmlDocPtr x = readMem("<p a=1>a<b>c</b>"), y = readMem("<p a=1>a<b>d</b>"),
+                  z = readMem("<p a=2>a<b>c</b>"), w = readMem("<p a=1>a<b>c</b>");
+        EXPECT_FALSE(sameTree(reinterpret_cast<xmlNodePtr>(x), reinterpret_cast<xmlNodePtr>(y)));
+        EXPECT_FALSE(sameTree(reinterpret_cast<xmlNodePtr>(x), reinterpret_cast<xmlNodePtr>(z)));
+        EXPECT_TRUE(sameTree(reinterpret_cast<xmlNodePtr>(x), reinterpret_cast<xmlNodePtr>(w)));
+        for (xmlDocPtr d : {x, y, z, w}) xmlFreeDoc(d);
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory("/usr/share/doc", ec)) GTEST_SKIP() << "no /usr/share/doc";
@@ -285,8 +334,8 @@ TEST(HtmlSave, RoundTripOverInstalledPages) {
         xmlFree(mem);
         ASSERT_NE(b, nullptr) << p;
         escapeUriAttributes(a);
-        std::string oa = outline(a), ob = outline(b);
-        EXPECT_TRUE(oa == ob) << p << " " << firstDifference(oa, ob);
+        if (!sameTree(reinterpret_cast<xmlNodePtr>(a), reinterpret_cast<xmlNodePtr>(b)))
+            ADD_FAILURE() << p << " " << firstDifference(outline(a), outline(b));
         xmlFreeDoc(a);
         xmlFreeDoc(b);
         pages++;
