@@ -455,3 +455,36 @@ TEST(HtmlParser, ParseDocumentOverStringInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// htmlParseElement reads one element with its content and stops after it.
+TEST(HtmlParser, ParseOneElement) {
+    struct Log {
+        std::string s;
+    } log;
+    htmlSAXHandler sax{};
+    sax.startElement = [](void *u, const xmlChar *n, const xmlChar **) {
+        static_cast<Log *>(u)->s += "<" + std::string(reinterpret_cast<const char *>(n)) + ">";
+    };
+    sax.endElement = [](void *u, const xmlChar *n) {
+        static_cast<Log *>(u)->s += "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
+    };
+    sax.characters = [](void *u, const xmlChar *c, int len) {
+        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c), static_cast<size_t>(len));
+    };
+    const char text[] = "<div><p>a<br>b</div>after";
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(text, sizeof text - 1);
+    ASSERT_NE(ctxt, nullptr);
+    xmlSAXHandlerPtr own = ctxt->saxHandler;
+    ctxt->saxHandler = &sax;
+    ctxt->userData = &log;
+    ctxt->options |= HTML_PARSE_NO_IMPLIED;
+    htmlParseElement(ctxt);
+    EXPECT_EQ(log.s, "<div><p>a<br></br>b</p></div>");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(ctxt->input->cur)), "after");
+    ctxt->saxHandler = own;
+    htmlFreeParserCtxt(ctxt);
+}
+
+}  // namespace
