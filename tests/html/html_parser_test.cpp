@@ -488,3 +488,31 @@ TEST(HtmlParser, ParseOneElement) {
 }
 
 }  // namespace
+
+namespace {
+
+// With node positions recorded, each element knows where it began and
+// ended in the source.
+TEST(HtmlParser, NodePositions) {
+    const char text[] = "<html><body><p>ab</p><div>c</div></body></html>";
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(text, sizeof text - 1);
+    ASSERT_NE(ctxt, nullptr);
+    ctxt->recordNodeInfo = 1;
+    htmlParseDocument(ctxt);
+    xmlNodePtr body = xmlDocGetRootElement(ctxt->document)->children;
+    xmlNodePtr p = body->children, div = p->next;
+    const xmlParserNodeInfo *ip = xmlParserFindNodeInfo(ctxt, p);
+    const xmlParserNodeInfo *id = xmlParserFindNodeInfo(ctxt, div);
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(ip->beginPos, 12u);
+    EXPECT_EQ(ip->endPos, 21u);
+    EXPECT_EQ(id->beginPos, 21u);
+    EXPECT_EQ(id->endPos, 33u);
+    EXPECT_EQ(ip->beginLine, 1u);
+    xmlFreeDoc(ctxt->document);
+    ctxt->document = nullptr;
+    htmlFreeParserCtxt(ctxt);
+}
+
+}  // namespace
