@@ -69,9 +69,9 @@ const std::string &generatedPage() {
             x ^= x << 17;
             return static_cast<unsigned>(x % n);
         };
-        static const char *const kWords[] = {"markup", "tree", "parser", "node", "query",
-                                             "caf&eacute;", "&amp;", "page", "index", "text",
-                                             "&#x2014;", "link", "table", "value"};
+        static const char *const kWords[] = {"markup",      "tree",  "parser", "node",  "query",
+                                             "caf&eacute;", "&amp;", "page",   "index", "text",
+                                             "&#x2014;",    "link",  "table",  "value"};
         auto words = [&](int n) {
             for (int i = 0; i < n; i++) {
                 s += kWords[rnd(14)];
@@ -143,16 +143,21 @@ void runParse(benchmark::State &state, bool docs, Parse parse) {
 }
 
 void parseOstrel(const std::string &p) {
-    htmlDocPtr doc = htmlReadMemory(p.data(), static_cast<int>(p.size()), nullptr, nullptr,
-                                    HTML_PARSE_NO_ERRORS | HTML_PARSE_NO_WARNINGS | HTML_PARSE_HUGE);
+    htmlDocPtr doc =
+        htmlReadMemory(p.data(), static_cast<int>(p.size()), nullptr, nullptr,
+                       HTML_PARSE_NO_ERRORS | HTML_PARSE_NO_WARNINGS | HTML_PARSE_HUGE);
     benchmark::DoNotOptimize(doc);
     xmlFreeDoc(doc);
 }
 
 void BM_HtmlParse_Ostrel_Docs(benchmark::State &state) { runParse(state, true, parseOstrel); }
 void BM_HtmlParse_Ostrel_Page(benchmark::State &state) { runParse(state, false, parseOstrel); }
-BENCHMARK(BM_HtmlParse_Ostrel_Docs)->Name("BM_HtmlParse/ostrel/docs")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlParse_Ostrel_Page)->Name("BM_HtmlParse/ostrel/page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlParse_Ostrel_Docs)
+    ->Name("BM_HtmlParse/ostrel/docs")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlParse_Ostrel_Page)
+    ->Name("BM_HtmlParse/ostrel/page")
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef OSTREL_HAVE_GUMBO
 void parseGumbo(const std::string &p) {

@@ -58,7 +58,8 @@ std::string dump(xmlDocPtr d) {
     xmlChar *out = nullptr;
     int len = 0;
     htmlDocDumpMemoryFormat(d, &out, &len, 0);
-    std::string s(out ? reinterpret_cast<const char *>(out) : "", out ? static_cast<size_t>(len) : 0);
+    std::string s(out ? reinterpret_cast<const char *>(out) : "",
+                  out ? static_cast<size_t>(len) : 0);
     xmlFree(out);
     return s;
 }

@@ -20,7 +20,7 @@ using namespace ostrel::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Reader in(data, size);
     unsigned opts = begin(in);
-    static const char *const kEncodings[] = {"UTF-8", "ISO-8859-1", "ISO-8859-7", "HTML",
+    static const char *const kEncodings[] = {"UTF-8", "ISO-8859-1",       "ISO-8859-7", "HTML",
                                              "ascii", "no-such-encoding", nullptr};
     const char *enc = kEncodings[in.byte() % 7];
     std::string page = in.rest();

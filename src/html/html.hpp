@@ -16,10 +16,9 @@ extern std::atomic<int> gImpliedElements;
 // Known names (the elements, and listing and xmp of the auto-close table)
 // have a small index; -1 for any other name.  The indices of the names the
 // parser tests most, checked against the table where it is defined:
-inline constexpr int kIdxBase = 7, kIdxBody = 12, kIdxFrame = 33, kIdxFrameset = 34,
-                     kIdxHead = 41, kIdxHtml = 43, kIdxLink = 54, kIdxMeta = 57,
-                     kIdxNoframes = 58, kIdxP = 64, kIdxScript = 70, kIdxStyle = 76,
-                     kIdxTitle = 86;
+inline constexpr int kIdxBase = 7, kIdxBody = 12, kIdxFrame = 33, kIdxFrameset = 34, kIdxHead = 41,
+                     kIdxHtml = 43, kIdxLink = 54, kIdxMeta = 57, kIdxNoframes = 58, kIdxP = 64,
+                     kIdxScript = 70, kIdxStyle = 76, kIdxTitle = 86;
 int elementIndex(const xmlChar *lowerName, size_t len);
 inline int elementIndex(const xmlChar *lowerName) {
     if (!lowerName) return -1;

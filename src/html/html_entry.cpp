@@ -189,7 +189,8 @@ void htmlCtxtReset(htmlParserCtxtPtr ctxt) {
     if (!ctxt) return;
     xmlInitParser();
     xmlCtxtReset(ctxt);
-    if (ctxt->internalSubsetName && !(ctxt->dict && xmlDictOwns(ctxt->dict, ctxt->internalSubsetName)))
+    if (ctxt->internalSubsetName &&
+        !(ctxt->dict && xmlDictOwns(ctxt->dict, ctxt->internalSubsetName)))
         xmlFree(const_cast<xmlChar *>(ctxt->internalSubsetName));
     ctxt->internalSubsetName = nullptr;
     ctxt->htmlMode = 1;
@@ -415,7 +416,8 @@ htmlDocPtr htmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding
 }
 
 htmlDocPtr htmlReadFile(const char *filename, const char *encoding, int options) {
-    return commonRead(htmlCreateFileParserCtxt(filename, encoding), nullptr, nullptr, options, false);
+    return commonRead(htmlCreateFileParserCtxt(filename, encoding), nullptr, nullptr, options,
+                      false);
 }
 
 htmlDocPtr htmlReadMemory(const char *buffer, int size, const char *URL, const char *encoding,
@@ -424,7 +426,8 @@ htmlDocPtr htmlReadMemory(const char *buffer, int size, const char *URL, const c
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(buffer, size);
     if (!ctxt) return nullptr;
     htmlDefaultSAXHandlerInit();
-    if (ctxt->saxHandler) std::memcpy(ctxt->saxHandler, __htmlDefaultSAXHandler(), sizeof(xmlSAXHandlerV1));
+    if (ctxt->saxHandler)
+        std::memcpy(ctxt->saxHandler, __htmlDefaultSAXHandler(), sizeof(xmlSAXHandlerV1));
     ctxt->htmlMode = 1;
     ctxt->validate = 0;
     ctxt->substituteEntities = 0;

@@ -90,9 +90,7 @@ void memErr(xmlParserCtxtPtr ctxt, const char *what) { xmlErrMemory(ctxt, what);
 xmlParserInputPtr IN(xmlParserCtxtPtr ctxt) { return ctxt->input; }
 bool isEofState(const xmlParserCtxt *ctxt) { return ctxt->state == XML_PARSER_EOF; }
 size_t avail(xmlParserCtxtPtr ctxt) { return static_cast<size_t>(IN(ctxt)->end - IN(ctxt)->cur); }
-unsigned at(xmlParserCtxtPtr ctxt, size_t k) {
-    return k < avail(ctxt) ? IN(ctxt)->cur[k] : 0;
-}
+unsigned at(xmlParserCtxtPtr ctxt, size_t k) { return k < avail(ctxt) ? IN(ctxt)->cur[k] : 0; }
 unsigned long absPos(xmlParserInputPtr in, const u8 *p) {
     return in->consumed + static_cast<unsigned long>(p - in->base);
 }
@@ -238,24 +236,24 @@ bool isUtf8Name(const char *name) {
 }
 
 // The first non-ASCII byte with the encoding still open: a Content-Type
-// meta further on names it, else the text is Latin-1.
-void settleEncoding(xmlParserCtxtPtr ctxt) {
+// meta further on (before limit) names it, else the text is Latin-1.
+void settleEncoding(xmlParserCtxtPtr ctxt, const u8 *limit) {
     xmlParserInputPtr in = IN(ctxt);
     ctxt->inputCharset = 1;
     if (in->encoding || (in->buffer && in->buffer->encoder)) return;
-    const u8 *p = findCI(in->cur, in->end, "http-equiv");
-    if (p) p = findCI(p, in->end, "content");
-    if (p) p = findCI(p, in->end, "charset=");
+    const u8 *p = findCI(in->cur, limit, "http-equiv");
+    if (p) p = findCI(p, limit, "content");
+    if (p) p = findCI(p, limit, "charset=");
     if (p) {
         p += 8;
         const u8 *s = p;
-        while (p < in->end && (isAsciiLetter(*p) || isDigit(*p) || *p == '-' || *p == '_' ||
-                               *p == ':' || *p == '/'))
+        while (p < limit && (isAsciiLetter(*p) || isDigit(*p) || *p == '-' || *p == '_' ||
+                             *p == ':' || *p == '/'))
             p++;
         if (p > s) {
             char name[128];
             size_t n = static_cast<size_t>(p - s) < sizeof name - 1 ? static_cast<size_t>(p - s)
-                                                                   : sizeof name - 1;
+                                                                    : sizeof name - 1;
             std::memcpy(name, s, n);
             name[n] = 0;
             recordEncoding(in, X(name));
@@ -312,15 +310,23 @@ void badUtf8Report(xmlParserCtxtPtr ctxt, const u8 *p) {
         X(bytes));
 }
 
-// Makes [cur, to) ready for the scanners.  false when the window was
-// decoded again (the caller starts its step over).
-bool prepare(xmlParserCtxtPtr ctxt, const u8 *to) {
+// How far past the first non-ASCII byte a Content-Type meta is looked
+// for.  The same bytes are seen however the input arrives: a push parser
+// waits until they are buffered (or the input ends).
+constexpr ptrdiff_t kSniffWindow = 2048;
+
+enum Prep { kPrepReady, kPrepAgain, kPrepMore };
+
+// Makes [cur, to) ready for the scanners: kPrepReady; kPrepAgain when the
+// window was decoded again (the caller starts its step over); kPrepMore
+// when more input is needed first.
+Prep prepare(xmlParserCtxtPtr ctxt, const u8 *to, bool terminate) {
     xmlParserInputPtr in = IN(ctxt);
     const u8 *p = in->cur;
     unsigned long done = validated(ctxt);
     unsigned long here = absPos(in, p);
     if (done > here) {
-        if (done >= absPos(in, to)) return true;
+        if (done >= absPos(in, to)) return kPrepReady;
         p += done - here;
     }
     while (p < to) {
@@ -339,11 +345,13 @@ bool prepare(xmlParserCtxtPtr ctxt, const u8 *to) {
         if (ctxt->inputCharset == 0) {
             // Everything before p is ASCII: settling re-decodes from the
             // cursor.
+            if (!terminate && in->end - p < kSniffWindow) return kPrepMore;
             validated(ctxt) = absPos(in, p);
-            settleEncoding(ctxt);
-            if (IN(ctxt)->base != in->base || ctxt->inputCharset != 1 ||
+            const xmlChar *base = in->base;
+            settleEncoding(ctxt, in->end - p < kSniffWindow ? in->end : p + kSniffWindow);
+            if (IN(ctxt)->base != base || ctxt->inputCharset != 1 ||
                 (in->buffer && in->buffer->encoder))
-                return false;
+                return kPrepAgain;
             continue;
         }
         // A sequence that the end of the construct cuts is checked whole:
@@ -356,14 +364,14 @@ bool prepare(xmlParserCtxtPtr ctxt, const u8 *to) {
         badUtf8Report(ctxt, p);
         if (canSwitch(ctxt) && !in->buffer->encoder) {
             switchTo(ctxt, xmlFindCharEncodingHandler("ISO-8859-1"));
-            return false;
+            return kPrepAgain;
         }
         // A converter already decodes this input: keep the text safe.
         const_cast<u8 *>(p)[0] = '?';
         p++;
     }
     validated(ctxt) = absPos(in, p > to ? p : to);
-    return true;
+    return kPrepReady;
 }
 
 // --- events -------------------------------------------------------------------
@@ -474,9 +482,8 @@ void implyFor(xmlParserCtxtPtr ctxt, const xmlChar *name) {
     if (!impliedOn(ctxt) || index == kIdxHtml) return;
     if (ctxt->nameCount <= 0) openImplied(ctxt, "html");
     if (index == kIdxBody || index == kIdxHead) return;
-    if (ctxt->nameCount <= 1 &&
-        (index == kIdxScript || index == kIdxStyle || index == kIdxMeta || index == kIdxLink ||
-         index == kIdxTitle || index == kIdxBase)) {
+    if (ctxt->nameCount <= 1 && (index == kIdxScript || index == kIdxStyle || index == kIdxMeta ||
+                                 index == kIdxLink || index == kIdxTitle || index == kIdxBase)) {
         if (ctxt->htmlMode < 3) openImplied(ctxt, "head");
         return;
     }
@@ -951,8 +958,9 @@ struct Attrs {
         int cap = ctxt->attributeArrayCapacity;
         if (count + 4 > cap) {
             int ncap = cap ? cap * 2 : 22;
-            auto *p = static_cast<const xmlChar **>(xmlRealloc(
-                const_cast<xmlChar **>(ctxt->attributeArray), static_cast<size_t>(ncap) * sizeof(xmlChar *)));
+            auto *p = static_cast<const xmlChar **>(
+                xmlRealloc(const_cast<xmlChar **>(ctxt->attributeArray),
+                           static_cast<size_t>(ncap) * sizeof(xmlChar *)));
             if (!p) {
                 xmlFree(value);
                 memErr(ctxt, nullptr);
@@ -1025,8 +1033,9 @@ xmlChar *readValue(xmlParserCtxtPtr ctxt) {
             const htmlEntityEntry *ent = parseEntityRefAt(ctxt, &name);
             bool ok;
             if (ent && ent->codePoint)
-                ok = appendBytes(v, utf, static_cast<size_t>(xmlCopyCharMultiByte(
-                                             utf, static_cast<int>(ent->codePoint))));
+                ok = appendBytes(v, utf,
+                                 static_cast<size_t>(
+                                     xmlCopyCharMultiByte(utf, static_cast<int>(ent->codePoint))));
             else
                 ok = appendBytes(v, X("&"), 1) &&
                      (!name || appendBytes(v, name, std::strlen(cs(name))));
@@ -1144,8 +1153,7 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
     } else if (index == kIdxBody) {
         for (int i = 0; i < ctxt->nameCount; i++) {
             if (elementIndex(ctxt->nameStack[i]) == kIdxBody) {
-                err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <body> tag\n",
-                    name);
+                err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <body> tag\n", name);
                 discard = true;
             }
         }
@@ -1161,7 +1169,8 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
         if (!n) {
             err(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
             const u8 *p = IN(ctxt)->cur, *end = IN(ctxt)->end;
-            while (p < end && !isBlank(*p) && *p != '>' && !(*p == '/' && p + 1 < end && p[1] == '>'))
+            while (p < end && !isBlank(*p) && *p != '>' &&
+                   !(*p == '/' && p + 1 < end && p[1] == '>'))
                 p++;
             if (p == IN(ctxt)->cur) p++;
             moveTo(ctxt, p);
@@ -1353,7 +1362,8 @@ void parseCommentTo(xmlParserCtxtPtr ctxt, const u8 *dashes) {
     Vec<u8> v;
     if (!copyChars(ctxt, v, body, dashes, "Invalid char in comment 0x%X\n")) return;
     moveTo(ctxt, after);
-    if (live(ctxt) && ctxt->saxHandler->comment) ctxt->saxHandler->comment(ctxt->userData, v.data());
+    if (live(ctxt) && ctxt->saxHandler->comment)
+        ctxt->saxHandler->comment(ctxt->userData, v.data());
 }
 
 void parseAbruptComment(xmlParserCtxtPtr ctxt, size_t len) {
@@ -1381,7 +1391,8 @@ void parsePIto(xmlParserCtxtPtr ctxt, const u8 *gt) {
             ctxt->saxHandler->processingInstruction(ctxt->userData, target, nullptr);
         return;
     }
-    if (!isBlank(at(ctxt, 0))) err(ctxt, XML_ERR_SPACE_REQUIRED, "ParsePI: PI %s space expected\n", target);
+    if (!isBlank(at(ctxt, 0)))
+        err(ctxt, XML_ERR_SPACE_REQUIRED, "ParsePI: PI %s space expected\n", target);
     skipBlanksCur(ctxt);
     if (!gt) {
         err(ctxt, XML_ERR_PI_NOT_FINISHED, "ParsePI: PI %s never end ...\n", target);
@@ -1410,7 +1421,8 @@ xmlChar *parseLiteral(xmlParserCtxtPtr ctxt, bool pubid) {
     bool bad = false;
     while (p < end && *p != q) {
         unsigned c = *p;
-        bool ok = pubid ? xmlIsPubidChar_tab[c] != 0 : (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD);
+        bool ok =
+            pubid ? xmlIsPubidChar_tab[c] != 0 : (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD);
         if (!ok && !bad) {
             bad = true;
             char msg[64];
@@ -1448,18 +1460,21 @@ void parseDocTypeAt(xmlParserCtxtPtr ctxt) {
     Owned<xmlChar> pub, sys;
     if (ciHas(ctxt, "public")) {
         skip(ctxt, 6);
-        if (!isBlank(at(ctxt, 0))) err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'PUBLIC'\n");
+        if (!isBlank(at(ctxt, 0)))
+            err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'PUBLIC'\n");
         skipBlanksCur(ctxt);
         pub.reset(parseLiteral(ctxt, true));
         if (!pub) {
-            err(ctxt, XML_ERR_PUBID_REQUIRED, "htmlParseExternalID: PUBLIC, no Public Identifier\n");
+            err(ctxt, XML_ERR_PUBID_REQUIRED,
+                "htmlParseExternalID: PUBLIC, no Public Identifier\n");
         } else {
             skipBlanksCur(ctxt);
             if (at(ctxt, 0) == '"' || at(ctxt, 0) == '\'') sys.reset(parseLiteral(ctxt, false));
         }
     } else if (ciHas(ctxt, "system")) {
         skip(ctxt, 6);
-        if (!isBlank(at(ctxt, 0))) err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'SYSTEM'\n");
+        if (!isBlank(at(ctxt, 0)))
+            err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'SYSTEM'\n");
         skipBlanksCur(ctxt);
         sys.reset(parseLiteral(ctxt, false));
         if (!sys) err(ctxt, XML_ERR_URI_REQUIRED, "htmlParseExternalID: SYSTEM, no URI\n");
@@ -1507,7 +1522,8 @@ void parseRawTo(xmlParserCtxtPtr ctxt, const u8 *stop) {
         }
         if (ctxt->recovery && *p == '<' && p + 1 < stop && p[1] == '/') {
             moveTo(ctxt, p);
-            err(ctxt, XML_ERR_TAG_NAME_MISMATCH, "Element %s embeds close tag\n", ctxt->currentName);
+            err(ctxt, XML_ERR_TAG_NAME_MISMATCH, "Element %s embeds close tag\n",
+                ctxt->currentName);
         }
         p++;
     }
@@ -1561,6 +1577,9 @@ void detectEncoding(xmlParserCtxtPtr ctxt) {
     }
 }
 
+// The step's answer when a construct is not ready to parse.
+Step retry(Prep k) { return k == kPrepMore ? kWait : kNext; }
+
 // Whether the bytes at the cursor may still become word (case-insensitive)
 // once more arrive.
 bool mayBecome(xmlParserCtxtPtr ctxt, const char *word) {
@@ -1584,7 +1603,9 @@ Step markupDecl(Run &r, bool doctypeOk) {
         if (avail(ctxt) < 6 && !r.terminate) return kWait;
         const u8 *d = findCommentEnd(ctxt);
         if (!d && !r.terminate) return kWait;
-        if (!prepare(ctxt, d ? d + (d[2] == '!' ? 4 : 3) : IN(ctxt)->end)) return kNext;
+        if (Prep k = prepare(ctxt, d ? d + (d[2] == '!' ? 4 : 3) : IN(ctxt)->end, r.terminate);
+            k != kPrepReady)
+            return retry(k);
         d = findCommentEnd(ctxt);  // the window may have moved
         parseCommentTo(ctxt, d);
         return kNext;
@@ -1592,7 +1613,8 @@ Step markupDecl(Run &r, bool doctypeOk) {
     if (has(ctxt, "<?")) {
         const u8 *gt = findByte(ctxt, 2, '>');
         if (!gt && !r.terminate) return kWait;
-        if (!prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end)) return kNext;
+        if (Prep k = prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end, r.terminate); k != kPrepReady)
+            return retry(k);
         parsePIto(ctxt, static_cast<const u8 *>(std::memchr(IN(ctxt)->cur, '>', avail(ctxt))));
         return kNext;
     }
@@ -1601,9 +1623,9 @@ Step markupDecl(Run &r, bool doctypeOk) {
     if (ciHas(ctxt, "<!doctype")) {
         const u8 *gt = findDeclEnd(ctxt);
         if (!gt && !r.terminate) return kWait;
-        if (!prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end)) return kNext;
-        if (!doctypeOk)
-            err(ctxt, kErrStructure, "Misplaced DOCTYPE declaration\n", X("DOCTYPE"));
+        if (Prep k = prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end, r.terminate); k != kPrepReady)
+            return retry(k);
+        if (!doctypeOk) err(ctxt, kErrStructure, "Misplaced DOCTYPE declaration\n", X("DOCTYPE"));
         parseDocTypeAt(ctxt);
         if (doctypeOk) ctxt->state = XML_PARSER_PROLOG;
         return kNext;
@@ -1621,7 +1643,8 @@ Step stepContent(Run &r) {
         const u8 *stop = findRawEnd(ctxt);
         if (!stop && !r.terminate) return kWait;
         if (stop != IN(ctxt)->cur) {
-            if (!prepare(ctxt, stop ? stop : IN(ctxt)->end)) return kNext;
+            if (Prep k = prepare(ctxt, stop ? stop : IN(ctxt)->end, r.terminate); k != kPrepReady)
+                return retry(k);
             stop = findRawEnd(ctxt);
             parseRawTo(ctxt, stop ? stop : IN(ctxt)->end);
             return kNext;
@@ -1635,7 +1658,8 @@ Step stepContent(Run &r) {
         if (n1 == '/') {
             const u8 *gt = findByte(ctxt, 2, '>');
             if (!gt && !r.terminate) return kWait;
-            if (!prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end)) return kNext;
+            if (Prep k = prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end, r.terminate); k != kPrepReady)
+                return retry(k);
             parseEndTagAt(ctxt);
             if (ctxt->nameCount == 0) ctxt->state = XML_PARSER_EPILOG;
             return kNext;
@@ -1644,7 +1668,8 @@ Step stepContent(Run &r) {
         if (isAsciiLetter(n1)) {
             const u8 *gt = findTagEnd(ctxt);
             if (!gt && !r.terminate) return kWait;
-            if (!prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end)) return kNext;
+            if (Prep k = prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end, r.terminate); k != kPrepReady)
+                return retry(k);
             ctxt->state = XML_PARSER_CONTENT;
             parseElementStart(ctxt);
             return kNext;
@@ -1660,7 +1685,7 @@ Step stepContent(Run &r) {
     const u8 *lt = findByte(ctxt, 0, '<');
     if (!lt && !r.terminate) return kWait;
     const u8 *limit = lt ? lt : IN(ctxt)->end;
-    if (!prepare(ctxt, limit)) return kNext;
+    if (Prep k = prepare(ctxt, limit, r.terminate); k != kPrepReady) return retry(k);
     limit = static_cast<const u8 *>(std::memchr(IN(ctxt)->cur, '<', avail(ctxt)));
     if (!limit) limit = IN(ctxt)->end;
     if (ctxt->state == XML_PARSER_EPILOG) {
@@ -1712,20 +1737,28 @@ Step step(Run &r) {
             return kWait;
         default: {
             static const char *const kInternal[] = {
-                nullptr, nullptr, "HPP: internal error, state == PI\n",
-                "HPP: internal error, state == DTD\n", nullptr,
-                "HPP: internal error, state == COMMENT\n", nullptr, nullptr,
-                "HPP: internal error, state == CDATA\n", nullptr,
+                nullptr,
+                nullptr,
+                "HPP: internal error, state == PI\n",
+                "HPP: internal error, state == DTD\n",
+                nullptr,
+                "HPP: internal error, state == COMMENT\n",
+                nullptr,
+                nullptr,
+                "HPP: internal error, state == CDATA\n",
+                nullptr,
                 "HPP: internal error, state == ENTITY_DECL\n",
                 "HPP: internal error, state == ENTITY_VALUE\n",
                 "HPP: internal error, state == ATTRIBUTE_VALUE\n",
-                "HPP: internal error, state == XML_PARSER_SYSTEM_LITERAL\n", nullptr,
+                "HPP: internal error, state == XML_PARSER_SYSTEM_LITERAL\n",
+                nullptr,
                 "HPP: internal error, state == XML_PARSER_IGNORE\n",
                 "HPP: internal error, state == XML_PARSER_LITERAL\n"};
             int s = ctxt->state;
             const char *msg = s >= 0 && s <= 16 ? kInternal[s] : nullptr;
             err(ctxt, XML_ERR_INTERNAL_ERROR, msg ? msg : "HPP: internal error\n");
-            ctxt->state = s == XML_PARSER_ATTRIBUTE_VALUE ? XML_PARSER_START_TAG : XML_PARSER_CONTENT;
+            ctxt->state =
+                s == XML_PARSER_ATTRIBUTE_VALUE ? XML_PARSER_START_TAG : XML_PARSER_CONTENT;
             return kNext;
         }
     }
@@ -1823,8 +1856,8 @@ void parseContentOnly(xmlParserCtxtPtr ctxt) {
     // its name opens the name stack, without events, so that text does
     // not open a paragraph and the auto-close rules see the real parent.
     xmlNodePtr holder = ctxt->currentNode;
-    bool context = ctxt->nameCount == 0 && holder && holder->type == XML_ELEMENT_NODE &&
-                   holder->name;
+    bool context =
+        ctxt->nameCount == 0 && holder && holder->type == XML_ELEMENT_NODE && holder->name;
     if (context) {
         const xmlChar *n = xmlDictLookup(ctxt->dict, holder->name, -1);
         if (!n || !pushName(ctxt, n)) return;

@@ -167,9 +167,10 @@ const xmlChar *textStop(const xmlChar *p, const xmlChar *end) {
         __m128i ctl = _mm_cmpeq_epi8(_mm_and_si128(v, high), zero);
         __m128i ws = _mm_or_si128(_mm_cmpeq_epi8(v, tab),
                                   _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        __m128i stop = _mm_or_si128(
-            _mm_andnot_si128(ws, ctl),
-            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, amp))));
+        __m128i stop =
+            _mm_or_si128(_mm_andnot_si128(ws, ctl),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lt),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, amp))));
         unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stop));
         if (m) return p + __builtin_ctz(m);
         p += 16;
@@ -220,7 +221,8 @@ bool plainAttrText(const xmlAttr *a) {
     const xmlNode *t = a->children;
     if (t->next || t->type != XML_TEXT_NODE || !t->content) return false;
     for (const xmlChar *p = t->content; *p; p++)
-        if (*p == '<' || *p == '>' || *p == '&' || (*p < 0x20 && *p != '\t' && *p != '\n')) return false;
+        if (*p == '<' || *p == '>' || *p == '&' || (*p < 0x20 && *p != '\t' && *p != '\n'))
+            return false;
     return true;
 }
 
@@ -231,7 +233,8 @@ bool uriSafe(const xmlChar *v) {
         std::array<bool, 256> t{};
         for (int c = 'a'; c <= 'z'; c++) t[c] = t[c - 32] = true;
         for (int c = '0'; c <= '9'; c++) t[c] = true;
-        for (const char *p = "-_.!~*'()@/:=?;#%&,+<>"; *p; p++) t[static_cast<unsigned char>(*p)] = true;
+        for (const char *p = "-_.!~*'()@/:=?;#%&,+<>"; *p; p++)
+            t[static_cast<unsigned char>(*p)] = true;
         return t;
     }();
     for (; *v; v++)
@@ -740,7 +743,8 @@ int htmlSetMetaEncoding(htmlDocPtr doc, const xmlChar *encoding) {
     if (!encoding || !holder) return 0;
     xmlNodePtr m = xmlNewDocNode(doc, nullptr, X("meta"), nullptr);
     if (!m) return -1;
-    if (!xmlNewProp(m, X("http-equiv"), X("Content-Type")) || !xmlNewProp(m, X("content"), X(value))) {
+    if (!xmlNewProp(m, X("http-equiv"), X("Content-Type")) ||
+        !xmlNewProp(m, X("content"), X(value))) {
         xmlFreeNode(m);
         return -1;
     }

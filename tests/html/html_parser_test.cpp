@@ -56,7 +56,9 @@ const Case kCases[] = {
     {"<html><html>x", "html(body(p(\"x\")))", {800}},
     // script and style
     {"<script>if (a<b) x='</p>'</script>", "html(head(script({if (a<b) x=''})))", {76}},
-    {"<script>if (a<b) x='</p>'</script>", "html(head(script({if (a<b) x='</p>'})))", {76},
+    {"<script>if (a<b) x='</p>'</script>",
+     "html(head(script({if (a<b) x='</p>'})))",
+     {76},
      HTML_PARSE_RECOVER},
     {"<style>p{a:b}</style><p>x", "html(head(style({p{a:b}})),body(p(\"x\")))", {}},
     {"<textarea>&lt;</textarea>", "html(body(textarea(\"<\")))", {}},
@@ -189,6 +191,12 @@ TEST(HtmlParser, Encodings) {
         {"<meta charset=\"utf-8\"><p>\xC3\xA9", nullptr,
          "html(head(meta[charset=\"utf-8\"]),body(p(\"\xC3\xA9\")))"},
         {"<p>\xE9", "ISO-8859-1", "html(body(p(\"\xC3\xA9\")))"},
+        // Text before the meta: the meta found ahead names the encoding.
+        {"<title>caf\xE9</title><meta http-equiv=Content-Type content='text/html; "
+         "charset=ISO-8859-7'>",
+         nullptr,
+         "html(head(title(\"caf\xCE\xB9\"),meta[http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=ISO-8859-7\"]))"},
         {"\xEF\xBB\xBF<p>\xC3\xA9", nullptr, "html(body(p(\"\xC3\xA9\")))"},
     };
     for (const EncCase &c : cases) {
@@ -210,8 +218,12 @@ TEST(HtmlParser, Encodings) {
 // UTF-8 right after markup ends, at every chunk size: a character cut by
 // a chunk boundary is never split or replaced.
 TEST(HtmlParser, PushUtf8AfterMarkup) {
-    const std::string in = "<p>a<!--x-->\xC3\xA9" "b<br>\xE2\x82\xAC</p>";
-    const std::string want = "html(body(p(\"a\",<!--x-->,\"\xC3\xA9" "b\",br,\"\xE2\x82\xAC\")))";
+    const std::string in =
+        "<p>a<!--x-->\xC3\xA9"
+        "b<br>\xE2\x82\xAC</p>";
+    const std::string want =
+        "html(body(p(\"a\",<!--x-->,\"\xC3\xA9"
+        "b\",br,\"\xE2\x82\xAC\")))";
     for (size_t n = 1; n <= in.size(); n++) {
         htmlParserCtxtPtr ctxt =
             htmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
@@ -229,8 +241,8 @@ TEST(HtmlParser, PushUtf8AfterMarkup) {
 TEST(HtmlParser, Utf16ByteOrderMark) {
     const char bytes[] = "\xFF\xFE<\0p\0>\0\xE9\0";
     Reports r;
-    xmlDocPtr doc = htmlReadMemory(bytes, sizeof bytes - 1, nullptr, nullptr,
-                                   HTML_PARSE_NO_DEFAULT_DTD);
+    xmlDocPtr doc =
+        htmlReadMemory(bytes, sizeof bytes - 1, nullptr, nullptr, HTML_PARSE_NO_DEFAULT_DTD);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(outline(doc), "html(body(p(\"\xC3\xA9\")))");
     xmlFreeDoc(doc);
@@ -240,7 +252,8 @@ TEST(HtmlParser, BadUtf8IsReportedAndReadAsLatin1) {
     // htmlReadMemory starts in UTF-8: the stray byte is reported first.
     Reports r;
     const char text[] = "<p>caf\xE9 ok";
-    xmlDocPtr doc = htmlReadMemory(text, sizeof text - 1, nullptr, nullptr, HTML_PARSE_NO_DEFAULT_DTD);
+    xmlDocPtr doc =
+        htmlReadMemory(text, sizeof text - 1, nullptr, nullptr, HTML_PARSE_NO_DEFAULT_DTD);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(outline(doc), "html(body(p(\"caf\xC3\xA9 ok\")))");
     EXPECT_TRUE(r.has(XML_ERR_INVALID_ENCODING)) << r.dump();
@@ -250,7 +263,8 @@ TEST(HtmlParser, BadUtf8IsReportedAndReadAsLatin1) {
 TEST(HtmlParser, ZeroByteReadAsSpace) {
     Reports r;
     const char text[] = "<p>a\0b";
-    xmlDocPtr doc = htmlReadMemory(text, sizeof text - 1, nullptr, nullptr, HTML_PARSE_NO_DEFAULT_DTD);
+    xmlDocPtr doc =
+        htmlReadMemory(text, sizeof text - 1, nullptr, nullptr, HTML_PARSE_NO_DEFAULT_DTD);
     EXPECT_EQ(outline(doc), "html(body(p(\"a b\")))");
     EXPECT_TRUE(r.has(XML_ERR_INVALID_CHAR));
     xmlFreeDoc(doc);
@@ -297,13 +311,15 @@ TEST(HtmlParser, ImpliedElementsFlag) {
 }
 
 TEST(HtmlParser, EntryPointsAgree) {
-    const std::string page = "<html><head><title>T</title></head><body><p class=a>x&amp;y</p></body></html>";
+    const std::string page =
+        "<html><head><title>T</title></head><body><p class=a>x&amp;y</p></body></html>";
     xmlDocPtr ref = readMem(page);
     ASSERT_NE(ref, nullptr);
     std::string want = outline(ref);
     xmlFreeDoc(ref);
 
-    xmlDocPtr m = htmlReadMemory(page.data(), static_cast<int>(page.size()), "mem.html", nullptr, 0);
+    xmlDocPtr m =
+        htmlReadMemory(page.data(), static_cast<int>(page.size()), "mem.html", nullptr, 0);
     EXPECT_EQ(outline(m), want);
     EXPECT_STREQ(reinterpret_cast<const char *>(m->url), "mem.html");
     xmlFreeDoc(m);
@@ -326,8 +342,8 @@ TEST(HtmlParser, EntryPointsAgree) {
 
     htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
     for (int round = 0; round < 2; round++) {
-        xmlDocPtr d = htmlCtxtReadDoc(ctxt, reinterpret_cast<const xmlChar *>(page.c_str()), nullptr,
-                                      nullptr, 0);
+        xmlDocPtr d = htmlCtxtReadDoc(ctxt, reinterpret_cast<const xmlChar *>(page.c_str()),
+                                      nullptr, nullptr, 0);
         EXPECT_EQ(outline(d), want);
         xmlFreeDoc(d);
     }
@@ -373,9 +389,11 @@ TEST(HtmlParser, SaxEvents) {
         static_cast<Log *>(u)->s += "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
     };
     sax.characters = [](void *u, const xmlChar *c, int len) {
-        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c), static_cast<size_t>(len));
+        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c),
+                                        static_cast<size_t>(len));
     };
-    xmlDocPtr doc = htmlSAXParseDoc(reinterpret_cast<const xmlChar *>("<p>a<b>b</p>"), nullptr, &sax, &log);
+    xmlDocPtr doc =
+        htmlSAXParseDoc(reinterpret_cast<const xmlChar *>("<p>a<b>b</p>"), nullptr, &sax, &log);
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(log.s, "<html><body><p>a<b>b</b></p></body></html>");
 }
@@ -385,7 +403,9 @@ TEST(HtmlParser, TextArrivesInChunksOfAThousand) {
         std::vector<int> lens;
     } log;
     htmlSAXHandler sax{};
-    sax.characters = [](void *u, const xmlChar *, int len) { static_cast<Log *>(u)->lens.push_back(len); };
+    sax.characters = [](void *u, const xmlChar *, int len) {
+        static_cast<Log *>(u)->lens.push_back(len);
+    };
     std::string in = "<p>" + std::string(2500, 'x');
     htmlSAXParseDoc(reinterpret_cast<const xmlChar *>(in.c_str()), nullptr, &sax, &log);
     EXPECT_EQ(log.lens, (std::vector<int>{1000, 1000, 500}));
@@ -471,7 +491,8 @@ TEST(HtmlParser, ParseOneElement) {
         static_cast<Log *>(u)->s += "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
     };
     sax.characters = [](void *u, const xmlChar *c, int len) {
-        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c), static_cast<size_t>(len));
+        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c),
+                                        static_cast<size_t>(len));
     };
     const char text[] = "<div><p>a<br>b</div>after";
     htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(text, sizeof text - 1);

@@ -154,9 +154,10 @@ TEST(HtmlSave, MetaEncoding) {
 }
 
 TEST(HtmlSave, OutputEncodingFollowsTheMeta) {
-    xmlDocPtr doc = readMem("<meta http-equiv=Content-Type content='text/html; charset=ISO-8859-1'>"
-                            "<p>caf\xE9 \xE2\x82\xAC",
-                            HTML_PARSE_NO_DEFAULT_DTD);
+    xmlDocPtr doc = readMem(
+        "<meta http-equiv=Content-Type content='text/html; charset=ISO-8859-1'>"
+        "<p>caf\xE9 \xE2\x82\xAC",
+        HTML_PARSE_NO_DEFAULT_DTD);
     // Text was Latin-1; the euro sign was read as three Latin-1 letters.
     std::string s = dumpDoc(doc);
     EXPECT_NE(s.find("<p>caf\xE9 "), std::string::npos) << s;
@@ -234,7 +235,8 @@ bool sameTree(const xmlNode *a, const xmlNode *b) {
     while (a && b) {
         if (a->type != b->type || !same(a->name, b->name)) return false;
         if (a->type != XML_ELEMENT_NODE && a->type != XML_DOCUMENT_NODE &&
-            a->type != XML_HTML_DOCUMENT_NODE && a->type != XML_DTD_NODE && !same(a->content, b->content))
+            a->type != XML_HTML_DOCUMENT_NODE && a->type != XML_DTD_NODE &&
+            !same(a->content, b->content))
             return false;
         if (a->type == XML_ELEMENT_NODE) {
             const xmlAttr *x = a->properties, *y = b->properties;
@@ -272,7 +274,8 @@ void escapeUriAttributes(xmlDocPtr doc) {
     for (xmlNodePtr n = xmlDocGetRootElement(doc); n;) {
         if (n->type == XML_ELEMENT_NODE && !n->ns) {
             for (xmlAttrPtr a = n->properties; a; a = a->next) {
-                bool uri = !xmlStrcasecmp(a->name, X("href")) || !xmlStrcasecmp(a->name, X("src")) ||
+                bool uri = !xmlStrcasecmp(a->name, X("href")) ||
+                           !xmlStrcasecmp(a->name, X("src")) ||
                            !xmlStrcasecmp(a->name, X("action")) ||
                            (!xmlStrcasecmp(a->name, X("name")) && !xmlStrcasecmp(n->name, X("a")));
                 if (!uri || a->ns || !a->children || htmlIsBooleanAttr(a->name)) continue;
@@ -313,8 +316,8 @@ TEST(HtmlSave, RoundTripOverInstalledPages) {
     std::error_code ec;
     if (!fs::is_directory("/usr/share/doc", ec)) GTEST_SKIP() << "no /usr/share/doc";
     int pages = 0;
-    for (auto it = fs::recursive_directory_iterator("/usr/share/doc",
-                                                    fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             "/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::path &p = it->path();

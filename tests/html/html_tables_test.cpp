@@ -83,9 +83,10 @@ TEST(HtmlTables, EntityTable) {
 
 // The table holds exactly the 252 entities of the source list plus apos.
 TEST(HtmlTables, EntityTableMatchesSource) {
-    FILE *f = popen("python3 -c 'import html.entities as h\n"
-                    "for k, v in sorted(h.name2codepoint.items()): print(k, v)' 2>/dev/null",
-                    "r");
+    FILE *f = popen(
+        "python3 -c 'import html.entities as h\n"
+        "for k, v in sorted(h.name2codepoint.items()): print(k, v)' 2>/dev/null",
+        "r");
     if (!f) GTEST_SKIP() << "python3 not available";
     std::map<std::string, unsigned> src;
     char name[64];
@@ -123,17 +124,20 @@ TEST(HtmlTables, Converters) {
     // A reference that does not fit stops the conversion before it.
     outlen = 4;
     inlen = 3;
-    EXPECT_EQ(UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\xC3\xA9"), &inlen), 0);
+    EXPECT_EQ(
+        UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\xC3\xA9"), &inlen), 0);
     EXPECT_EQ(outlen, 1);
     EXPECT_EQ(inlen, 1);
     // A sequence cut short waits; a stray continuation byte is an error.
     outlen = sizeof out;
     inlen = 2;
-    EXPECT_EQ(UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\xE2"), &inlen), 0);
+    EXPECT_EQ(UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\xE2"), &inlen),
+              0);
     EXPECT_EQ(inlen, 1);
     outlen = sizeof out;
     inlen = 2;
-    EXPECT_EQ(UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\x80"), &inlen), -2);
+    EXPECT_EQ(UTF8ToHtml(out, &outlen, reinterpret_cast<const unsigned char *>("a\x80"), &inlen),
+              -2);
     EXPECT_EQ(UTF8ToHtml(nullptr, &outlen, X("a"), &inlen), -1);
     outlen = 5;
     EXPECT_EQ(UTF8ToHtml(out, &outlen, nullptr, &inlen), 0);
@@ -146,7 +150,8 @@ TEST(HtmlTables, HtmlEncodingHandlerWritesEntities) {
     ASSERT_NE(h, nullptr);
     unsigned char out[32];
     int outlen = sizeof out, inlen = 3;
-    ASSERT_EQ(h->output(out, &outlen, reinterpret_cast<const unsigned char *>("\xC2\xA0x"), &inlen), 0);
+    ASSERT_EQ(h->output(out, &outlen, reinterpret_cast<const unsigned char *>("\xC2\xA0x"), &inlen),
+              0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(out), static_cast<size_t>(outlen)), "&nbsp;x");
     xmlCharEncCloseFunc(h);
 }

@@ -41,13 +41,17 @@ inline void outlineNode(const xmlNode *n, std::string &out) {
             break;
         }
         case XML_TEXT_NODE:
-            out += "\"" + std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") + "\"";
+            out += "\"" +
+                   std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") + "\"";
             break;
         case XML_CDATA_SECTION_NODE:
-            out += "{" + std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") + "}";
+            out += "{" + std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") +
+                   "}";
             break;
         case XML_COMMENT_NODE:
-            out += "<!--" + std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") + "-->";
+            out += "<!--" +
+                   std::string(n->content ? reinterpret_cast<const char *>(n->content) : "") +
+                   "-->";
             break;
         case XML_PI_NODE:
             out += "<?" + std::string(reinterpret_cast<const char *>(n->name));
