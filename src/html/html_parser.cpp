@@ -457,9 +457,19 @@ bool impliedOn(xmlParserCtxtPtr ctxt) {
     return !(ctxt->options & HTML_PARSE_NO_IMPLIED) && gImpliedElements.load() != 0;
 }
 
-bool onStack(xmlParserCtxtPtr ctxt, int index) {
+// Whether a head element is open.  A head is only ever opened with just
+// html open (a head start tag elsewhere is discarded), so it can only sit
+// second on the stack: no walk over a deep stack per start tag.
+bool headOpen(xmlParserCtxtPtr ctxt) {
+    return ctxt->nameCount > 1 && elementIndex(ctxt->nameStack[1]) == kIdxHead;
+}
+
+// Whether a body element is open, searched from the bottom of the stack,
+// where it sits in all but contrived pages.
+bool bodyOpen(xmlParserCtxtPtr ctxt) {
+    if (ctxt->htmlMode < 10) return false;  // no body was ever opened
     for (int i = 0; i < ctxt->nameCount; i++)
-        if (elementIndex(ctxt->nameStack[i]) == index) return true;
+        if (elementIndex(ctxt->nameStack[i]) == kIdxBody) return true;
     return false;
 }
 
@@ -488,7 +498,8 @@ void implyFor(xmlParserCtxtPtr ctxt, const xmlChar *name) {
         return;
     }
     if (index == kIdxNoframes || index == kIdxFrame || index == kIdxFrameset) return;
-    if (ctxt->htmlMode >= 10 || onStack(ctxt, kIdxBody) || onStack(ctxt, kIdxHead)) return;
+    // With htmlMode below 10 no body was ever opened: only a head can be.
+    if (ctxt->htmlMode >= 10 || headOpen(ctxt)) return;
     openImplied(ctxt, "body");
 }
 
@@ -1150,13 +1161,10 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
     } else if (index == kIdxHead && ctxt->nameCount != 1) {
         err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <head> tag\n", name);
         discard = true;
-    } else if (index == kIdxBody) {
-        for (int i = 0; i < ctxt->nameCount; i++) {
-            if (elementIndex(ctxt->nameStack[i]) == kIdxBody) {
-                err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <body> tag\n", name);
-                discard = true;
-            }
-        }
+    } else if (index == kIdxBody && bodyOpen(ctxt)) {
+        // A second body is never opened, so at most one is open.
+        err(ctxt, kErrStructure, "htmlParseStartTag: misplaced <body> tag\n", name);
+        discard = true;
     }
     if (discard) ctxt->entityDepth++;
 

@@ -537,3 +537,23 @@ TEST(HtmlParser, NodePositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start tags inside a deep stack cost no walk over it: 100,000 unknown
+// elements inside head, then 100,000 misplaced body tags.
+TEST(HtmlParser, DeepHeadAndBodyTagsStayLinear) {
+    std::string in = "<html><head>";
+    for (int i = 0; i < 100000; i++) in += "<foo>";
+    xmlDocPtr doc = readMem(in, HTML_PARSE_NO_DEFAULT_DTD | HTML_PARSE_HUGE | HTML_PARSE_NO_ERRORS);
+    ASSERT_NE(doc, nullptr);
+    xmlFreeDoc(doc);
+    in = "<body>";
+    for (int i = 0; i < 100000; i++) in += "<body>";
+    doc = readMem(in, HTML_PARSE_NO_DEFAULT_DTD | HTML_PARSE_NO_ERRORS);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(outline(doc), "html(body)");
+    xmlFreeDoc(doc);
+}
+
+}  // namespace
