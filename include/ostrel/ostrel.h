@@ -12,6 +12,7 @@
 #include <ostrel/entities.h>
 #include <ostrel/error.h>
 #include <ostrel/hash.h>
+#include <ostrel/html.h>
 #include <ostrel/http.h>
 #include <ostrel/io.h>
 #include <ostrel/list.h>

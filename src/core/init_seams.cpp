@@ -11,7 +11,6 @@
 
 namespace ostrel::seam {
 
-OSTREL_WEAK void initHtmlAutoClose() {}
 OSTREL_WEAK void cleanupRelaxNGTypes() {}
 
 }  // namespace ostrel::seam

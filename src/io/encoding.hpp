@@ -159,11 +159,8 @@ int utf8ToUtf16(unsigned char *out, int *outlen, const unsigned char *in, int *i
 int asciiToUtf8(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
 int utf8ToAscii(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
 
-// The HTML handler's output function.  This module carries a weak default
-// (ASCII copied, every other character refused with -2 so that the drivers
-// write it as a character reference); the HTML serializer supplies the
-// strong definition that writes entity references, and the linker picks it
-// whenever that module is part of the program.
+// The HTML handler's output function (UTF8ToHtml), defined by the HTML
+// tables module.
 int htmlOutput(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
 
 // The handler for an encoding a document declares: what

@@ -31,13 +31,6 @@ void formatBytes(char *buf, size_t size, const unsigned char *p, size_t n) {
     }
 }
 
-// Default body of the HTML handler's output, until the HTML serializer's
-// definition is linked in.
-[[gnu::weak]] int htmlOutput(unsigned char *out, int *outlen, const unsigned char *in,
-                             int *inlen) {
-    return utf8ToAscii(out, outlen, in, inlen);
-}
-
 }  // namespace ostrel::enc
 
 namespace {

@@ -3,6 +3,7 @@
 // namespaces bound, its document's dictionary and subsets used).
 #include <ostrel/dict.h>
 #include <ostrel/encoding.h>
+#include <ostrel/html.h>
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 
@@ -176,11 +177,14 @@ xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int dat
         node = node->parent;
     if (!node) return XML_ERR_INTERNAL_ERROR;
     xmlDocPtr doc = node->type == XML_ELEMENT_NODE ? node->doc : reinterpret_cast<xmlDocPtr>(node);
-    // HTML content needs the HTML grammar, which this parser does not run.
-    if (!doc || doc->type != XML_DOCUMENT_NODE) return XML_ERR_INTERNAL_ERROR;
+    // HTML content is read by the HTML grammar, without implied elements.
+    bool html = doc && doc->type == XML_HTML_DOCUMENT_NODE;
+    if (!doc || (doc->type != XML_DOCUMENT_NODE && !html)) return XML_ERR_INTERNAL_ERROR;
     if (datalen == 0) return XML_ERR_OK;  // nothing to parse: an empty list
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data, datalen);
+    xmlParserCtxtPtr ctxt = html ? htmlCreateMemoryParserCtxt(data, datalen)
+                                 : xmlCreateMemoryParserCtxt(data, datalen);
     if (!ctxt) return XML_ERR_NO_MEMORY;
+    if (html) options |= HTML_PARSE_NO_IMPLIED;
     if (doc->dict)
         useDocumentDict(ctxt, doc);
     else
@@ -194,7 +198,10 @@ xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int dat
         }
         xmlSwitchToEncoding(ctxt, h);
     }
-    xmlCtxtUseOptions(ctxt, options);
+    if (html)
+        htmlCtxtUseOptions(ctxt, options);
+    else
+        xmlCtxtUseOptions(ctxt, options);
     detectSax2(ctxt);
     ctxt->nextInputId = 2;
     ctxt->state = XML_PARSER_CONTENT;
@@ -208,7 +215,10 @@ xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int dat
             (node->type != XML_ELEMENT_NODE ||
              (pushed = pushInScopeNamespaces(ctxt, node)) >= 0)) {
             if (ctxt->validate || ctxt->substituteEntities) ctxt->loadSubsetFlags |= 8;
-            xmlParseContent(ctxt);
+            if (html)
+                __htmlParseContent(ctxt);
+            else
+                xmlParseContent(ctxt);
             nsPop(ctxt, pushed);
             reportLeftover(ctxt);
             if (ctxt->currentNode != node) {

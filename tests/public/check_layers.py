@@ -27,7 +27,7 @@ LAYERS = [
     (3, "tree", ["tree/", "parser/entities", "valid/valid_tables", "html/html_tables"]),
     (4, "io", ["io/"]),
     (5, "validation", ["valid/valid_"]),
-    (6, "parser", ["parser/"]),
+    (6, "parser", ["parser/", "html/html_parser", "html/html_entry"]),
     (7, "services", ["save/", "xpath/", "html/", "misc/", "diag/debug_dump"]),
     (8, "schemas", ["valid/"]),
     (9, "documents", ["stream/", "process/"]),

@@ -23,7 +23,7 @@ const Usage kUsage = {
     "Checks that each FILE (a path, an http:// URL with --net, or - for\n"
     "standard input) is well-formed XML and, with --valid or --dtd, valid.\n"
     "Errors are reported in the library's format: FILE:LINE: domain error : text.",
-    {&kCheckOptions, &parseOptionTable()},
+    {&kCheckOptions, &parseOptionTable(), &htmlOptionTable()},
 };
 
 // A DTD read on its own for --dtd; owned until the last file is checked.

@@ -132,7 +132,18 @@ const std::vector<Option> &parseOptionTable() {
     return table;
 }
 
+const std::vector<Option> &htmlOptionTable() {
+    static const std::vector<Option> table = {
+        {"--html", nullptr, nullptr, "read the input as HTML (the lenient HTML parser)"},
+    };
+    return table;
+}
+
 bool applyParseOption(const Option *opt, int &xmlOptions, bool &net) {
+    if (!std::strcmp(opt->name, "--html")) {
+        xmlOptions |= kReadAsHtml;
+        return true;
+    }
     for (const ParseFlag &f : kParseFlags)
         if (!std::strcmp(opt->name, f.name)) {
             xmlOptions |= f.bits;
@@ -355,15 +366,19 @@ xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, 
     Source src;
     status = src.open(name, net);
     if (status != kOk) return nullptr;
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    bool html = (xmlOptions & kReadAsHtml) != 0;
+    xmlParserCtxtPtr ctxt = html ? htmlNewParserCtxt() : xmlNewParserCtxt();
     if (!ctxt) {
         std::fprintf(stderr, "ostrel: out of memory\n");
         status = kFailed;
         return nullptr;
     }
-    if (!tree) *ctxt->saxHandler = noTreeHandler();
-    xmlDocPtr doc = xmlCtxtReadIO(ctxt, readSource, closeSource, &src, name, nullptr, xmlOptions);
-    bool wellFormed = doc && ctxt->wellFormed && ctxt->nsWellFormed;
+    if (!tree && !html) *ctxt->saxHandler = noTreeHandler();
+    // The HTML parser takes the options the two parsers share.
+    const int htmlBits = HTML_PARSE_RECOVER | HTML_PARSE_DROP_BLANKS | HTML_PARSE_HUGE;
+    xmlDocPtr doc = html ? htmlCtxtReadIO(ctxt, readSource, closeSource, &src, name, nullptr, xmlOptions & htmlBits)
+                         : xmlCtxtReadIO(ctxt, readSource, closeSource, &src, name, nullptr, xmlOptions);
+    bool wellFormed = doc && ctxt->wellFormed && (html || ctxt->nsWellFormed);
     // The library's message names the C option; say the tool's.
     const xmlError *last = xmlCtxtGetLastError(ctxt);
     if (!wellFormed && last && last->message && std::strstr(last->message, "XML_PARSE_HUGE"))

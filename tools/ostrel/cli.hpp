@@ -48,8 +48,13 @@ int usageError(const Usage &usage, const char *fmt, ...) __attribute__((format(p
 
 // The parse options every reading subcommand accepts.
 const std::vector<Option> &parseOptionTable();
+// --html: read inputs with the HTML parser.  applyParseOption records it
+// as kReadAsHtml in the option bits (a bit no XML_PARSE_* option uses).
+const std::vector<Option> &htmlOptionTable();
+constexpr int kReadAsHtml = 1 << 30;
 // Folds one parse option into XML_PARSE_* bits and the network switch;
-// returns false when the option is not one of parseOptionTable().
+// returns false when the option is not one of parseOptionTable() or
+// htmlOptionTable().
 bool applyParseOption(const Option *opt, int &xmlOptions, bool &net);
 // --catalog FILE (the files given replace the default catalogs, in
 // order) and --no-catalogs, applied by parseArgs as they are read, so

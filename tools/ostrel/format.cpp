@@ -19,6 +19,7 @@ const std::vector<Option> kFormatOptions = {
     {"--compact", nullptr, nullptr, "no indentation and no line breaks between elements"},
     {"--encoding", nullptr, "NAME", "write in encoding NAME (default: the document's)"},
     {"--output", "-o", "OUT", "write to OUT instead of standard output"},
+    {"--html-output", nullptr, nullptr, "write HTML (the HTML serializer) instead of XML"},
 };
 
 const Usage kUsage = {
@@ -27,8 +28,26 @@ const Usage kUsage = {
     "Re-serializes FILE (a path, an http:// URL with --net, or - for standard\n"
     "input), pretty-printed unless --compact.  Whitespace-only text between\n"
     "elements is dropped so the layout is the tool's own.",
-    {&kFormatOptions, &parseOptionTable()},
+    {&kFormatOptions, &parseOptionTable(), &htmlOptionTable()},
 };
+
+// An HTML document written as XML (the save functions would otherwise
+// pick the HTML rules for it).
+void dumpAsXml(xmlDocPtr doc, const char *encoding, bool compact, xmlChar **text, int *len) {
+    *text = nullptr;
+    *len = 0;
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf) return;
+    int options = XML_SAVE_AS_XML | (compact ? 0 : XML_SAVE_FORMAT);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, encoding ? encoding : "UTF-8", options);
+    if (save && xmlSaveDoc(save, doc) >= 0 && xmlSaveClose(save) >= 0) {
+        *len = xmlBufferLength(buf);
+        *text = xmlStrndup(xmlBufferContent(buf), *len);
+    } else if (save) {
+        xmlSaveClose(save);
+    }
+    xmlBufferFree(buf);
+}
 
 }  // namespace
 
@@ -36,7 +55,7 @@ int runFormat(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = XML_PARSE_NOBLANKS;
-    bool net = false, compact = false, indented = false;
+    bool net = false, compact = false, indented = false, htmlOutput = false;
     long indent = 2;
     const char *encoding = nullptr, *out = nullptr;
     for (auto [opt, value] : args.options) {
@@ -44,6 +63,7 @@ int runFormat(int argc, char **argv) {
         if (!std::strcmp(opt->name, "--compact")) compact = true;
         else if (!std::strcmp(opt->name, "--encoding")) encoding = value;
         else if (!std::strcmp(opt->name, "--output")) out = value;
+        else if (!std::strcmp(opt->name, "--html-output")) htmlOutput = true;
         else if (!std::strcmp(opt->name, "--indent")) {
             char *end = nullptr;
             indent = std::strtol(value, &end, 10);
@@ -70,7 +90,15 @@ int runFormat(int argc, char **argv) {
     xmlTreeIndentString = spaces.c_str();
     xmlChar *text = nullptr;
     int len = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &text, &len, encoding, compact ? 0 : 1);
+    if (htmlOutput) {
+        // The HTML serializer writes in the encoding its meta element names.
+        if (encoding) htmlSetMetaEncoding(doc, reinterpret_cast<const xmlChar *>(encoding));
+        htmlDocDumpMemoryFormat(doc, &text, &len, compact ? 0 : 1);
+    } else if (doc->type == XML_HTML_DOCUMENT_NODE) {
+        dumpAsXml(doc, encoding, compact, &text, &len);
+    } else {
+        xmlDocDumpFormatMemoryEnc(doc, &text, &len, encoding, compact ? 0 : 1);
+    }
     xmlTreeIndentString = savedIndent;
     xmlFreeDoc(doc);
     if (!text) {

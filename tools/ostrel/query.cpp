@@ -36,7 +36,7 @@ const Usage kUsage = {
     "http:// URL with --net, or - for standard input).  Selected nodes are\n"
     "printed serialized, one per line; numbers, strings and booleans as\n"
     "XPath writes them.  With several files each line starts with FILE: .",
-    {&kQueryOptions, &parseOptionTable()},
+    {&kQueryOptions, &parseOptionTable(), &htmlOptionTable()},
 };
 
 struct Binding {
