@@ -25,6 +25,7 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/writer.h>
 #include <ostrel/xpath.h>
 
 #endif /* OSTREL_OSTREL_H */
