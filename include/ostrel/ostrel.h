@@ -14,6 +14,7 @@
 #include <ostrel/list.h>
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
+#include <ostrel/reader.h>
 #include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/save.h>
