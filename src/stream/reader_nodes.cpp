@@ -99,6 +99,27 @@ xmlChar *valueOf(xmlNodePtr n) {
     return v ? v : xmlStrdup(X(""));
 }
 
+// xml:space in effect at an element: 1 "preserve", 0 "default", -1 none
+// (the rule of xmlNodeGetSpacePreserve, checked here without building
+// strings: blank text asks it of its parent for every node).
+int spacePreserve(const xmlNode *n) {
+    for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (const xmlAttr *a = n->properties; a; a = a->next) {
+            if (!a->ns || a->name[0] != 's' || !xmlStrEqual(a->name, X("space")) ||
+                !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+                continue;
+            const xmlNode *t = a->children;
+            if (t && t->type == XML_TEXT_NODE && !t->next) {
+                if (xmlStrEqual(t->content, X("preserve"))) return 1;
+                if (xmlStrEqual(t->content, X("default"))) return 0;
+            } else {
+                return xmlNodeGetSpacePreserve(n);  // a value in pieces
+            }
+        }
+    }
+    return -1;
+}
+
 int depthOf(const xmlTextReader *r) {
     xmlNodePtr c = r->attributeCursor;
     if (!c) return r->depth;
@@ -287,7 +308,7 @@ int xmlTextReaderNodeType(xmlTextReaderPtr r) {
             return XML_READER_NODE_ATTRIBUTE;
         case XML_TEXT_NODE:
             if (xmlIsBlankNode(n))
-                return xmlNodeGetSpacePreserve(n->parent) == 1 ? XML_READER_NODE_SIGNIFICANT_WHITESPACE
+                return spacePreserve(n->parent) == 1 ? XML_READER_NODE_SIGNIFICANT_WHITESPACE
                                                        : XML_READER_NODE_WHITESPACE;
             return XML_READER_NODE_TEXT;
         case XML_CDATA_SECTION_NODE: return XML_READER_NODE_CDATA;
