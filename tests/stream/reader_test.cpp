@@ -302,37 +302,41 @@ TEST(Reader, DtdValidationMatchesTreeValidationOnW3C) {
         if (t.type != "valid" && t.type != "invalid") continue;
         std::string text;
         if (!xmlconf::readFile(t.file, text)) continue;
-        int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOENT |
-                      XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-        // The tree's verdict: a validating parse (the checks only the
-        // parser can make, then the tree's).
-        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-        xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()),
-                                          t.file.c_str(), nullptr, options | XML_PARSE_DTDVALID);
-        int treeValid = doc && ctxt->valid ? 1 : 0;
-        xmlFreeParserCtxt(ctxt);
-        if (!doc) continue;
-        xmlFreeDoc(doc);
-        if (pushParserFails(text, options)) {
-            pushFaults += " " + t.id;
-            continue;
-        }
+        // With substitution, and without it (the reader then walks each
+        // entity's content for the validator).
+        for (int subst : {int(XML_PARSE_NOENT), 0}) {
+            int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | subst |
+                          XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+            // The tree's verdict: a validating parse (the checks only the
+            // parser can make, then the tree's).
+            xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+            xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()),
+                                              t.file.c_str(), nullptr, options | XML_PARSE_DTDVALID);
+            int treeValid = doc && ctxt->valid ? 1 : 0;
+            xmlFreeParserCtxt(ctxt);
+            if (!doc) continue;
+            xmlFreeDoc(doc);
+            if (pushParserFails(text, options)) {
+                if (subst) pushFaults += " " + t.id;
+                continue;
+            }
 
-        xmlTextReaderPtr reader =
-            xmlReaderForMemory(text.data(), static_cast<int>(text.size()), t.file.c_str(), nullptr,
-                               options | XML_PARSE_DTDVALID);
-        ASSERT_NE(reader, nullptr);
-        int ret;
-        while ((ret = xmlTextReaderRead(reader)) == 1) {
-        }
-        int readerValid = ret == 0 ? xmlTextReaderIsValid(reader) : 0;
-        xmlFreeTextReader(reader);
-        ++compared;
-        if ((treeValid == 1) != (readerValid == 1)) {
-            ++differ;
-            if (first.empty())
-                first = t.id + " tree " + std::to_string(treeValid) + " reader " +
-                        std::to_string(readerValid);
+            xmlTextReaderPtr reader =
+                xmlReaderForMemory(text.data(), static_cast<int>(text.size()), t.file.c_str(), nullptr,
+                                   options | XML_PARSE_DTDVALID);
+            ASSERT_NE(reader, nullptr);
+            int ret;
+            while ((ret = xmlTextReaderRead(reader)) == 1) {
+            }
+            int readerValid = ret == 0 ? xmlTextReaderIsValid(reader) : 0;
+            xmlFreeTextReader(reader);
+            ++compared;
+            if ((treeValid == 1) != (readerValid == 1)) {
+                ++differ;
+                if (first.empty())
+                    first = t.id + (subst ? "" : " (no substitution)") + " tree " +
+                            std::to_string(treeValid) + " reader " + std::to_string(readerValid);
+            }
         }
     }
     EXPECT_GT(compared, 500);
