@@ -714,6 +714,62 @@ TEST(Reader, InputsAndReuse) {
     xmlFreeTextReader(nullptr);
 }
 
+TEST(Reader, PositionsStatesAndTheRemainder) {
+    std::string doc = "<r>\n";
+    for (int i = 0; i < 2000; ++i) doc += "<a>1</a>\n";
+    doc += "</r>";
+    xmlTextReaderPtr r = xmlReaderForIO(
+        [](void *ctx, char *buf, int len) {
+            auto *s = static_cast<std::string *>(ctx);
+            int n = std::min<int>(len, static_cast<int>(s->size()));
+            std::memcpy(buf, s->data(), n);
+            s->erase(0, n);
+            return n;
+        },
+        nullptr, &doc, nullptr, nullptr, 0);
+    EXPECT_EQ(xmlTextReaderReadState(r), XML_READER_MODE_INITIAL);
+    ASSERT_EQ(xmlTextReaderRead(r), 1);
+    EXPECT_EQ(xmlTextReaderReadState(r), XML_READER_MODE_INTERACTIVE);
+    EXPECT_GE(xmlTextReaderGetParserLineNumber(r), 1);
+    EXPECT_GT(xmlTextReaderByteConsumed(r), 0);
+    EXPECT_EQ(xmlTextReaderStandalone(r), -1);
+    EXPECT_EQ(xmlTextReaderQuoteChar(r), '"');
+    EXPECT_EQ(xmlTextReaderNormalization(r), 1);
+    EXPECT_EQ(xmlTextReaderIsDefault(r), 0);
+    // The unparsed input goes to the caller, who frees it.
+    xmlParserInputBufferPtr rest = xmlTextReaderGetRemainder(r);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(xmlTextReaderReadState(r), XML_READER_MODE_EOF);
+    xmlFreeParserInputBuffer(rest);
+    EXPECT_EQ(xmlTextReaderClose(r), 0);
+    EXPECT_EQ(xmlTextReaderReadState(r), XML_READER_MODE_CLOSED);
+    EXPECT_EQ(xmlTextReaderRead(r), -1);
+    xmlFreeTextReader(r);
+
+    // The walker's own movements.
+    xmlDocPtr d = xmlReadMemory("<r><a><x/></a><b/>t</r>", 23, nullptr, nullptr, 0);
+    r = xmlReaderWalker(d);
+    ASSERT_EQ(xmlTextReaderRead(r), 1);  // r
+    ASSERT_EQ(xmlTextReaderRead(r), 1);  // a
+    EXPECT_EQ(xmlTextReaderNextSibling(r), 1);
+    EXPECT_EQ(str(xmlTextReaderConstName(r)), "b");
+    EXPECT_EQ(xmlTextReaderIsEmptyElement(r), 1);
+    EXPECT_EQ(xmlTextReaderNext(r), 1);
+    EXPECT_EQ(xmlTextReaderNodeType(r), 3);
+    EXPECT_EQ(xmlTextReaderNextSibling(r), 0);
+    EXPECT_EQ(xmlTextReaderNext(r), 0);
+    EXPECT_EQ(xmlTextReaderCurrentDoc(r), d);
+    xmlFreeTextReader(r);
+    xmlFreeDoc(d);
+    EXPECT_EQ(xmlTextReaderNextSibling(nullptr), -1);
+
+    // Setup on no reader still takes the input.
+    EXPECT_EQ(xmlTextReaderSetup(nullptr, xmlParserInputBufferCreateStatic("<a/>", 4,
+                                                                           XML_CHAR_ENCODING_NONE),
+                                 nullptr, nullptr, 0),
+              -1);
+}
+
 TEST(Reader, UnavailableValidatorsFailCleanly) {
     Quiet q;
     xmlTextReaderPtr r = xmlReaderForDoc(S("<r/>"), nullptr, nullptr, XML_PARSE_XINCLUDE);
