@@ -765,7 +765,9 @@ int xmlTextReaderSetup(xmlTextReaderPtr reader, xmlParserInputBufferPtr input, c
     if (reader->parser) {
         if (!reader->parser->dict && !reader->dict) reader->parser->dict = xmlDictCreate();
         if (reader->dict && reader->dict != reader->parser->dict) {
-            xmlDictFree(reader->dict);
+            // Strings interned in it may still be held by the caller.
+            if (reader->retiredDict) xmlDictFree(reader->retiredDict);
+            reader->retiredDict = reader->dict;
             reader->dict = nullptr;
         }
         reader->dict = reader->parser->dict;
@@ -934,6 +936,7 @@ void xmlFreeTextReader(xmlTextReaderPtr reader) {
     if (reader->scratchBuffer) xmlBufFree(reader->scratchBuffer);
     xmlFree(reader->entityStack);
     if (reader->dict) xmlDictFree(reader->dict);
+    if (reader->retiredDict) xmlDictFree(reader->retiredDict);
     xmlFree(reader);
 }
 

@@ -77,11 +77,16 @@ struct _xmlTextReader {
     xmlStructuredErrorFunc structuredErrorHandler;
 
     // Past the fields of the design: whether the final chunk was handed
-    // to the parser, and whether the RELAX NG and schema setups were
-    // allocated by the reader.
+    // to the parser, whether the RELAX NG and schema setups were
+    // allocated by the reader, and a dictionary kept for strings handed
+    // out.
     int finished;
     int rngSchemaOwned;
     int xsdSchemaOwned;
+    // The walker's dictionary once a parser brought its own: strings the
+    // const accessors handed out from it stay valid until the reader is
+    // freed.
+    xmlDictPtr retiredDict;
 };
 
 namespace ostrel::reader {

@@ -700,6 +700,16 @@ TEST(Reader, InputsAndReuse) {
 
     ASSERT_EQ(xmlReaderNewFile(r, path.c_str(), nullptr, 0), 0);
     EXPECT_EQ(names(r), "r;#text;r;");
+    // A walker's names outlive a switch to parsed input.
+    xmlDocPtr walked = xmlReadMemory("<walked-name/>", 14, nullptr, nullptr, 0);
+    xmlTextReaderPtr w = xmlReaderWalker(walked);
+    ASSERT_EQ(xmlTextReaderRead(w), 1);
+    const xmlChar *walkedName = xmlTextReaderConstName(w);
+    xmlFreeDoc(walked);
+    ASSERT_EQ(xmlReaderNewMemory(w, "<p/>", 4, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(names(w), "p;");
+    EXPECT_EQ(str(walkedName), "walked-name");
+    xmlFreeTextReader(w);
     xmlDocPtr doc = xmlReadMemory("<w><x/></w>", 11, nullptr, nullptr, 0);
     ASSERT_EQ(xmlReaderNewWalker(r, doc), 0);
     EXPECT_EQ(names(r), "w;x;w;");
