@@ -494,16 +494,12 @@ int readInput(xmlTextReader *reader) {
                     reader->depth = -1;
                     return rc < 0 ? readFail(reader) : 0;
                 }
-                if (parent->type == XML_ENTITY_DECL && reader->entity &&
-                    reader->entity->children == parent) {
-                    // The end of an entity's content: back on the reference.
-                    reader->node = parent;
-                } else {
-                    reader->node = parent;
-                    freeBehind(reader, parent->last);
-                    reader->depth--;
-                    reader->state = kBacktrack;
-                }
+                // Climbing out of an entity's content lands on its
+                // declaration, which takes the cursor back to the reference.
+                reader->node = parent;
+                freeBehind(reader, parent->last);
+                reader->depth--;
+                reader->state = kBacktrack;
                 found = true;
             }
         }

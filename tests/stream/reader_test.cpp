@@ -542,6 +542,23 @@ TEST(Reader, EntitiesWithAndWithoutSubstitution) {
                                         "3:2:#text=in", "15:1:b", "3:1:#text=y", "15:0:r"}));
 }
 
+// References already built when substitution is switched on are entered
+// through the reader's entity stack.
+TEST(Reader, SubstitutionSwitchedOnWhileReading) {
+    xmlTextReaderPtr r = xmlReaderForDoc(
+        S("<!DOCTYPE r [<!ENTITY e '<b>in</b>'>]><r><x/>&e;<y/></r>"), nullptr, nullptr, 0);
+    ASSERT_EQ(xmlTextReaderRead(r), 1);  // the DTD; the parser is ahead
+    ASSERT_EQ(xmlTextReaderSetParserProp(r, XML_READER_PROP_SUBST_ENTITIES, 1), 0);
+    std::vector<std::string> got;
+    while (xmlTextReaderRead(r) == 1)
+        got.push_back(std::to_string(xmlTextReaderNodeType(r)) + ":" +
+                      std::to_string(xmlTextReaderDepth(r)) + ":" +
+                      str(xmlTextReaderConstName(r)));
+    EXPECT_EQ(got, (std::vector<std::string>{"1:0:r", "1:1:x", "1:1:b", "3:2:#text", "15:1:b",
+                                             "1:1:y", "15:0:r"}));
+    xmlFreeTextReader(r);
+}
+
 TEST(Reader, WhitespaceKinds) {
     EXPECT_EQ(trace("<r> <a xml:space='preserve'> </a>\n</r>", 0),
               (std::vector<std::string>{"1:0:r", "13:1:#text= ", "1:1:a", "14:2:#text= ",
