@@ -184,8 +184,12 @@ int xmlTextWriterStartPI(xmlTextWriterPtr w, const xmlChar *target) {
     if (Item *item = w->openItems) {
         switch (item->state) {
             case State::Content:
-            case State::DTDBefore:
             case State::DTDSubset:
+                break;
+            case State::DTDBefore:
+                // Right after "<!DOCTYPE name ..." a PI would break the
+                // declaration: it goes into the internal subset.
+                if (!c.add(openSubset(w))) return -1;
                 break;
             case State::Attribute:
             case State::StartTag:

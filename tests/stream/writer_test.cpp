@@ -173,6 +173,15 @@ TEST(Writer, DtdGolden) {
               " <!ENTITY % pe \"<!ELEMENT x EMPTY>\">\n <!ENTITY u SYSTEM \"u.bin\" NDATA gif>\n"
               " <!ENTITY x PUBLIC \"-//X\" \"x.xml\">\n<!NOTATION gif SYSTEM \"gif.exe\">]>\n");
 
+    // A PI in the DOCTYPE goes into the internal subset.
+    EXPECT_EQ(written([](xmlTextWriterPtr w) {
+                  xmlTextWriterStartDTD(w, S("r"), nullptr, S("r.dtd"));
+                  xmlTextWriterWritePI(w, S("pi"), S("d"));
+                  xmlTextWriterEndDTD(w);
+                  xmlTextWriterWriteElement(w, S("r"), nullptr);
+              }),
+              "<!DOCTYPE r SYSTEM \"r.dtd\" [<?pi d?>]><r/>");
+
     // The misuse the DTD calls refuse.
     written([](xmlTextWriterPtr w) {
         EXPECT_EQ(xmlTextWriterStartDTDElement(w, S("x")), -1);
