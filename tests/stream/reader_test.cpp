@@ -808,6 +808,15 @@ TEST(Reader, UnavailableValidatorsFailCleanly) {
     EXPECT_EQ(xmlTextReaderSchemaValidate(r, "schema.xsd"), -1);  // started
     EXPECT_EQ(xmlTextReaderIsValid(r), 0);
     xmlFreeTextReader(r);
+
+    // Without XInclude processing an include element reads as an element.
+    r = xmlReaderForDoc(S("<r xmlns:xi='http://www.w3.org/2001/XInclude'><xi:include href='x'/>"
+                          "</r>"),
+                        nullptr, nullptr, XML_PARSE_XINCLUDE);
+    std::string names;
+    while (xmlTextReaderRead(r) == 1) names += str(xmlTextReaderConstName(r)) + ";";
+    EXPECT_EQ(names, "r;xi:include;r;");
+    xmlFreeTextReader(r);
 }
 
 TEST(Reader, AllocationFailureLeaksNothing) {
