@@ -217,7 +217,18 @@ void releaseNode(xmlTextReader *reader, xmlNodePtr n) {
 
 void freeBehind(xmlTextReader *reader, xmlNodePtr n) {
     if (!freeable(reader, n)) return;
-    xmlUnlinkNode(n);
+    if (n->type == XML_ELEMENT_NODE || n->type == XML_TEXT_NODE) {
+        // The common case, unlinked in place: a content node of an element.
+        if (xmlNodePtr parent = n->parent) {
+            if (parent->children == n) parent->children = n->next;
+            if (parent->last == n) parent->last = n->prev;
+        }
+        if (n->prev) n->prev->next = n->next;
+        if (n->next) n->next->prev = n->prev;
+        n->parent = n->next = n->prev = nullptr;
+    } else {
+        xmlUnlinkNode(n);
+    }
     releaseNode(reader, n);
 }
 
