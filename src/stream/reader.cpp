@@ -447,55 +447,38 @@ int readInput(xmlTextReader *reader) {
         if (!reader->node) return readFail(reader);
         reader->state = kElement;
         reader->depth = 0;
-        for (;;) {
-            int r = nodeFound(reader);
-            if (r != 2) return r;
-            // A skipped first node: move on as from any other.
-            break;
-        }
+        int r = nodeFound(reader);
+        if (r != 2) return r;
+        // A skipped first node: move on from it as from any other.
     }
     if (!reader->node) return reader->mode == XML_READER_MODE_EOF ? 0 : -1;
 
     for (;;) {
         int oldstate = reader->state;
         int olddepth = ctxt->nodeCount;
-        xmlNodePtr oldnode = reader->node;
-        (void)oldnode;
         while (mustWait(reader, oldstate, olddepth)) {
             if (pushData(reader) < 0) return readFail(reader);
             if (!reader->node) return 0;
         }
         xmlNodePtr n = reader->node;
-        bool found = false;
         if (oldstate != kBacktrack && n->children && n->type != XML_ENTITY_REF_NODE &&
             n->type != XML_XINCLUDE_START && n->type != XML_DTD_NODE) {
             reader->node = n->children;
             reader->depth++;
             reader->state = kElement;
-            found = true;
-        } else if (n->next) {
-            if (oldstate == kElement && n->type == XML_ELEMENT_NODE && !n->children &&
-                !(n->extra & kMarkEmpty) && reader->inXInclude == 0) {
-                reader->state = kEnd;
-                found = true;
-            } else {
-                if (reader->validation && n->type == XML_ELEMENT_NODE) validatePop(reader);
-                if (reader->preserveCount > 0 && (n->extra & kMarkPreserveRoot))
-                    reader->preserveCount--;
+        } else if (oldstate == kElement && n->type == XML_ELEMENT_NODE && !n->children &&
+                   !(n->extra & kMarkEmpty) && (!n->next || reader->inXInclude == 0)) {
+            // Written with a start and an end tag: reported again as its end.
+            reader->state = kEnd;
+        } else {
+            if (reader->validation && n->type == XML_ELEMENT_NODE) validatePop(reader);
+            if (reader->preserveCount > 0 && (n->extra & kMarkPreserveRoot))
+                reader->preserveCount--;
+            if (n->next) {
                 reader->node = n->next;
                 reader->state = kElement;
                 freeBehind(reader, n);
-                found = true;
-            }
-        } else {
-            if (oldstate == kElement && n->type == XML_ELEMENT_NODE && !n->children &&
-                !(n->extra & kMarkEmpty)) {
-                reader->state = kEnd;
-                found = true;
             } else {
-                if (reader->validation && n->type == XML_ELEMENT_NODE) validatePop(reader);
-                if (reader->preserveCount > 0 && (n->extra & kMarkPreserveRoot))
-                    reader->preserveCount--;
                 xmlNodePtr parent = n->parent;
                 if (!parent || parent->type == XML_DOCUMENT_NODE ||
                     parent->type == XML_HTML_DOCUMENT_NODE) {
@@ -511,17 +494,11 @@ int readInput(xmlTextReader *reader) {
                 freeBehind(reader, parent->last);
                 reader->depth--;
                 reader->state = kBacktrack;
-                found = true;
             }
         }
-        if (!found) return -1;
         int r = nodeFound(reader);
-        if (r == 2) {
-            // Skipped (markers, the end of an entity): move on from here.
-            if (reader->node && reader->state == kBacktrack) continue;
-            continue;
-        }
-        return r;
+        if (r != 2) return r;
+        // Skipped (XInclude markers, the end of an entity): move on.
     }
 }
 
