@@ -366,6 +366,17 @@ TEST(Writer, OutputReparsesToWhatWasWritten) {
     }
 }
 
+// Writer output (a DOCTYPE, then text of four-byte characters) that the
+// memory parser refuses at a window edge ("internal error: detected an
+// error in element content") while the push parser reads it: enable once
+// the content loop's progress check is fixed.
+TEST(Writer, DISABLED_OutputTheMemoryParserRefuses) {
+    std::string path = std::string(OSTREL_FIXTURES_DIR) + "/stream/memory_parser_window_edge.xml";
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    EXPECT_NE(doc, nullptr);
+    xmlFreeDoc(doc);
+}
+
 std::string dumpDoc(xmlDocPtr doc) {
     xmlChar *mem = nullptr;
     int size = 0;
