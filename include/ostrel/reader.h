@@ -200,11 +200,11 @@ XMLPUBFUN int xmlTextReaderIsValid(xmlTextReaderPtr reader);
 XMLPUBFUN int xmlTextReaderRelaxNGSetSchema(xmlTextReaderPtr reader, xmlRelaxNGPtr schema);
 XMLPUBFUN int xmlTextReaderRelaxNGValidate(xmlTextReaderPtr reader, const char *rng);
 XMLPUBFUN int xmlTextReaderRelaxNGValidateCtxt(xmlTextReaderPtr reader,
-                                               xmlRelaxNGValidCtxtPtr ctxt, int options);
+                                               xmlRelaxNGValidCtxtPtr ctxt);
 XMLPUBFUN int xmlTextReaderSetSchema(xmlTextReaderPtr reader, xmlSchemaPtr schema);
 XMLPUBFUN int xmlTextReaderSchemaValidate(xmlTextReaderPtr reader, const char *xsd);
 XMLPUBFUN int xmlTextReaderSchemaValidateCtxt(xmlTextReaderPtr reader,
-                                              xmlSchemaValidCtxtPtr ctxt, int options);
+                                              xmlSchemaValidCtxtPtr ctxt);
 
 /* --- errors ---------------------------------------------------------------- */
 

@@ -508,9 +508,7 @@ int xmlTextReaderRelaxNGValidate(xmlTextReaderPtr reader, const char *rng) {
     return rngValidate(reader, rng, nullptr);
 }
 
-int xmlTextReaderRelaxNGValidateCtxt(xmlTextReaderPtr reader, xmlRelaxNGValidCtxtPtr ctxt,
-                                     int options) {
-    (void)options;
+int xmlTextReaderRelaxNGValidateCtxt(xmlTextReaderPtr reader, xmlRelaxNGValidCtxtPtr ctxt) {
     return rngValidate(reader, nullptr, ctxt);
 }
 
@@ -532,9 +530,7 @@ int xmlTextReaderSchemaValidate(xmlTextReaderPtr reader, const char *xsd) {
     return xsdValidate(reader, xsd, nullptr, nullptr);
 }
 
-int xmlTextReaderSchemaValidateCtxt(xmlTextReaderPtr reader, xmlSchemaValidCtxtPtr ctxt,
-                                    int options) {
-    (void)options;
+int xmlTextReaderSchemaValidateCtxt(xmlTextReaderPtr reader, xmlSchemaValidCtxtPtr ctxt) {
     if (!reader || started(reader) || !reader->parser) return -1;
     teardownValidation(reader, false, true);
     if (!ctxt) return 0;

@@ -803,7 +803,7 @@ TEST(Reader, UnavailableValidatorsFailCleanly) {
     EXPECT_EQ(xmlTextReaderRelaxNGValidate(r, "schema.rng"), -1);
     EXPECT_EQ(xmlTextReaderSchemaValidate(r, "schema.xsd"), -1);
     EXPECT_EQ(xmlTextReaderRelaxNGValidate(r, nullptr), 0);
-    EXPECT_EQ(xmlTextReaderSchemaValidateCtxt(r, nullptr, 0), 0);
+    EXPECT_EQ(xmlTextReaderSchemaValidateCtxt(r, nullptr), 0);
     ASSERT_EQ(xmlTextReaderRead(r), 1);
     EXPECT_EQ(xmlTextReaderSchemaValidate(r, "schema.xsd"), -1);  // started
     EXPECT_EQ(xmlTextReaderIsValid(r), 0);
