@@ -835,6 +835,28 @@ TEST(Reader, AllocationFailureLeaksNothing) {
     });
     EXPECT_GT(res.runs, 20u);
     EXPECT_EQ(res.leakyRuns, 0u) << "first leak at " << res.firstLeak;
+
+    // Past the first chunk, where nodes are freed and recycled behind the
+    // cursor, and through the walker.
+    std::string big = "<r>";
+    for (int i = 0; i < 60; ++i) big += "<e a='" + std::to_string(i) + "'>text</e>";
+    big += "</r>";
+    res = allocFailSweep([&](size_t) {
+        xmlTextReaderPtr r = xmlReaderForMemory(big.data(), static_cast<int>(big.size()), nullptr,
+                                                nullptr, 0);
+        if (!r) return;
+        while (xmlTextReaderRead(r) == 1) xmlTextReaderConstValue(r);
+        xmlFreeTextReader(r);
+        xmlDocPtr doc = xmlReadMemory(big.data(), static_cast<int>(big.size()), nullptr, nullptr, 0);
+        if (!doc) return;
+        if (xmlTextReaderPtr w = xmlReaderWalker(doc)) {
+            while (xmlTextReaderRead(w) == 1) xmlTextReaderConstName(w);
+            xmlFreeTextReader(w);
+        }
+        xmlFreeDoc(doc);
+    });
+    EXPECT_GT(res.runs, 40u);
+    EXPECT_EQ(res.leakyRuns, 0u) << "first leak at " << res.firstLeak;
 }
 
 }  // namespace
