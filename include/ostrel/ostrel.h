@@ -19,6 +19,7 @@
 #include <ostrel/module.h>
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
+#include <ostrel/reader.h>
 #include <ostrel/regexp.h>
 #include <ostrel/runtime.h>
 #include <ostrel/save.h>
@@ -32,6 +33,7 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/writer.h>
 #include <ostrel/xlink.h>
 #include <ostrel/xpath.h>
 

@@ -166,6 +166,28 @@ typedef struct _xmlSAXHandlerV1 xmlSAXHandlerV1;
 typedef xmlSAXHandlerV1 *xmlSAXHandlerV1Ptr;
 #endif
 
+/* Validation and processing contexts the reader can be given (the XML
+ * Schema, RELAX NG and XInclude families define them). */
+#ifndef OSTREL_HAVE_XMLSCHEMA_TYPEDEF
+#define OSTREL_HAVE_XMLSCHEMA_TYPEDEF
+typedef struct _xmlSchema xmlSchema;
+typedef xmlSchema *xmlSchemaPtr;
+typedef struct _xmlSchemaValidCtxt xmlSchemaValidCtxt;
+typedef xmlSchemaValidCtxt *xmlSchemaValidCtxtPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLRELAXNG_TYPEDEF
+#define OSTREL_HAVE_XMLRELAXNG_TYPEDEF
+typedef struct _xmlRelaxNG xmlRelaxNG;
+typedef xmlRelaxNG *xmlRelaxNGPtr;
+typedef struct _xmlRelaxNGValidCtxt xmlRelaxNGValidCtxt;
+typedef xmlRelaxNGValidCtxt *xmlRelaxNGValidCtxtPtr;
+#endif
+#ifndef OSTREL_HAVE_XMLXINCLUDECTXT_TYPEDEF
+#define OSTREL_HAVE_XMLXINCLUDECTXT_TYPEDEF
+typedef struct _xmlXIncludeCtxt xmlXIncludeCtxt;
+typedef xmlXIncludeCtxt *xmlXIncludeCtxtPtr;
+#endif
+
 OSTREL_END_DECLS
 
 /* Encoding numbers (the encodings family). */

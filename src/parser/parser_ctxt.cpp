@@ -17,6 +17,7 @@
 #include "parser/cursor.hpp"
 #include "parser/sax2_seam.hpp"
 #include "tree/record_pool.hpp"
+#include "valid/valid_tables.hpp"
 
 #define OSTREL_WEAK __attribute__((weak))
 
@@ -255,6 +256,9 @@ void xmlFreeParserCtxt(xmlParserCtxtPtr ctxt) {
     if (ctxt->saxHandler && ctxt->saxHandler != threadDefaultSax()) xmlFree(ctxt->saxHandler);
     xmlFree(ctxt->baseDirectory);
     xmlFree(ctxt->validationContext.nodeStack);
+    // Push validation (the text reader's) may leave elements open.
+    ostrel::releaseValidStates(&ctxt->validationContext);
+    xmlFree(ctxt->validationContext.stateStack);
     xmlFree(const_cast<xmlChar **>(ctxt->attributeArray));
     xmlFree(ctxt->attributeValueAllocated);
     xmlFree(const_cast<xmlChar **>(ctxt->nsStack));

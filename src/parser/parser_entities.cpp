@@ -833,6 +833,25 @@ xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt) {
     return ent;
 }
 
+namespace {
+
+// Marks every element of a node list that has no children with the text
+// reader's empty-element bit (extra & 1).
+void markChildless(xmlNodePtr list) {
+    xmlNodePtr n = list;
+    while (n) {
+        if (n->type == XML_ELEMENT_NODE && !n->children) n->extra |= 1;
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n->parent && n->parent != list->parent) n = n->parent;
+        n = n ? n->next : nullptr;
+    }
+}
+
+}  // namespace
+
 void xmlParseReference(xmlParserCtxtPtr ctxt) {
     if (!ctxt || !ctxt->input || CUR(ctxt) != '&') return;
     xmlSAXHandler *sax = ctxt->saxHandler;
@@ -905,7 +924,11 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
         }
         if (r == 0 && list) {
             xmlNodePtr parent = ctxt->currentNode;
-            if (subst && parent && ctxt->parseMode != 5) {
+            if (subst && parent) {
+                // The text reader tells empty elements by a mark in
+                // extra: an element of replacement text without children
+                // was written without content.
+                if (ctxt->parseMode == 5) markChildless(list);
                 ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length) + 5;
                 if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
                     haltParser(ctxt);

@@ -967,6 +967,9 @@ int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size, const c
         xmlErrMemory(ctxt, nullptr);
         return 1;
     }
+    // As for a new context: without a first chunk the encoding is
+    // detected from the first bytes pushed.
+    if (!chunk || size == 0) ctxt->inputCharset = 0;
     if (encoding) {
         setDeclaredEncoding(ctxt, encoding);
         if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(encoding))

@@ -1,6 +1,11 @@
 // ostrel check: well-formedness, and DTD validity on request.
 #include <ostrel/ostrel.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -15,6 +20,7 @@ const std::vector<Option> kCheckOptions = {
     {"--dtd", nullptr, "FILE", "check validity against the DTD in FILE instead"},
     {"--quiet", "-q", nullptr, "print nothing for inputs that pass"},
     {"--debug-check", nullptr, nullptr, "also run the tree consistency checker on each document"},
+    {"--stream", nullptr, nullptr, "read through the text reader in constant memory (no tree)"},
 };
 
 const Usage kUsage = {
@@ -45,13 +51,45 @@ int loadDtd(const char *file, bool net, LoadedDtd &out) {
     return kOk;
 }
 
+// Checks one input through the text reader: the document is parsed as it
+// is read, nodes are dropped behind the cursor, nothing is held in memory
+// but the open elements.  Files and standard input only.
+int streamOne(const char *name, int xmlOptions, bool valid) {
+    int fd = 0;
+    if (std::strcmp(name, "-") != 0) {
+        struct stat st;
+        if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(EISDIR));
+            return kUnreadable;
+        }
+        fd = open(name, O_RDONLY);
+        if (fd < 0) {
+            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
+            return kUnreadable;
+        }
+    }
+    if (valid) xmlOptions |= XML_PARSE_DTDVALID;
+    xmlTextReaderPtr reader = xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NONET);
+    int ret = -1;
+    if (reader) {
+        while ((ret = xmlTextReaderRead(reader)) == 1) {
+        }
+        if (ret == 0 && valid && xmlTextReaderIsValid(reader) != 1) ret = -2;
+        xmlFreeTextReader(reader);
+    }
+    if (fd != 0) close(fd);
+    if (ret == 0) return kOk;
+    std::fprintf(stderr, "%s: %s\n", name, ret == -2 ? "invalid" : "not well-formed");
+    return kFailed;
+}
+
 }  // namespace
 
 int runCheck(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = 0;
-    bool net = false, valid = false, quiet = false, debugCheck = false;
+    bool net = false, valid = false, quiet = false, debugCheck = false, stream = false;
     const char *dtdFile = nullptr;
     for (auto [opt, value] : args.options) {
         if (applyParseOption(opt, xmlOptions, net)) continue;
@@ -59,10 +97,23 @@ int runCheck(int argc, char **argv) {
         else if (!std::strcmp(opt->name, "--dtd")) dtdFile = value;
         else if (!std::strcmp(opt->name, "--quiet")) quiet = true;
         else if (!std::strcmp(opt->name, "--debug-check")) debugCheck = true;
+        else if (!std::strcmp(opt->name, "--stream")) stream = true;
     }
     if (args.operands.empty()) return usageError(kUsage, "no input files");
     // Validation against the document's own DTD needs its external subset.
     if (valid && !dtdFile) xmlOptions |= XML_PARSE_DTDLOAD;
+
+    if (stream) {
+        if (dtdFile) return usageError(kUsage, "--dtd cannot be used with --stream");
+        if (net) return usageError(kUsage, "--net cannot be used with --stream");
+        int worst = kOk;
+        for (const char *name : args.operands) {
+            int status = streamOne(name, xmlOptions, valid);
+            if (status == kOk && !quiet) std::printf("%s: %s\n", name, valid ? "valid" : "well-formed");
+            if (status > worst) worst = status;
+        }
+        return worst;
+    }
 
     LoadedDtd dtd;
     if (dtdFile)
@@ -73,7 +124,7 @@ int runCheck(int argc, char **argv) {
         int status = kOk;
         bool validating = valid || dtdFile, validated = false;
         // Well-formedness alone needs no tree: memory stays flat.
-        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, validating);
+        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, validating || debugCheck);
         if (status == kOk && validating) {
             validated = true;
             xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
