@@ -25,6 +25,8 @@
 #include <ostrel/uri.h>
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
+#include <ostrel/xinclude.h>
 #include <ostrel/xpath.h>
+#include <ostrel/xpointer.h>
 
 #endif /* OSTREL_OSTREL_H */

@@ -1,0 +1,524 @@
+// XInclude loading: parsing and processing included documents, applying
+// XPointer fragments, copying the selection into the including document
+// with its entities and xml:base, and reading included text.
+#include "process/xinclude.hpp"
+
+#include <ostrel/encoding.h>
+#include <ostrel/entities.h>
+#include <ostrel/error.h>
+#include <ostrel/io.h>
+#include <ostrel/parser.h>
+#include <ostrel/runtime.h>
+#include <ostrel/uri.h>
+#include <ostrel/xpath.h>
+#include <ostrel/xpointer.h>
+
+#include <cstring>
+
+#include "core/error.hpp"
+#include "core/util.hpp"
+
+using namespace ostrel;
+using namespace ostrel::xinclude;
+
+namespace {
+
+const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+
+// ---- building the material --------------------------------------------------------
+
+// A chain of unlinked nodes (linked through next and prev only).
+struct Chain {
+    xmlNodePtr first = nullptr, last = nullptr;
+    void append(xmlNodePtr n) {
+        n->prev = last;
+        n->next = nullptr;
+        if (last) last->next = n;
+        else first = n;
+        last = n;
+    }
+    void release() {
+        freeChain(first);
+        first = last = nullptr;
+    }
+};
+
+bool skippedType(xmlElementType t) {
+    switch (t) {
+        case XML_DOCUMENT_TYPE_NODE:
+        case XML_DOCUMENT_FRAG_NODE:
+        case XML_NOTATION_NODE:
+        case XML_DTD_NODE:
+        case XML_ELEMENT_DECL:
+        case XML_ATTRIBUTE_DECL:
+        case XML_ENTITY_DECL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool copyInto(Ctxt *c, Chain &out, xmlNodePtr n) {
+    xmlNodePtr k = xmlDocCopyNode(n, c->pub.doc, 1);
+    if (!k) {
+        memoryError(c, "processing doc");
+        return false;
+    }
+    out.append(k);
+    return true;
+}
+
+// Copies of a document's children (its DTD left out), or of one node.
+bool copyNode(Ctxt *c, Chain &out, xmlNodePtr n) {
+    if (!n || n->type == XML_DTD_NODE) return true;
+    if (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE) {
+        for (xmlNodePtr k = n->children; k; k = k->next)
+            if (k->type != XML_DTD_NODE && !copyInto(c, out, k)) return false;
+        return true;
+    }
+    return copyInto(c, out, n);
+}
+
+bool contentType(xmlElementType t) {
+    switch (t) {
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_ENTITY_REF_NODE:
+        case XML_ENTITY_NODE:
+        case XML_PI_NODE:
+        case XML_COMMENT_NODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool copySet(Ctxt *c, Chain &out, xmlNodeSetPtr set) {
+    for (int i = 0; set && i < set->nodeCount; ++i) {
+        xmlNodePtr n = set->nodes[i];
+        if (!n || n->type == XML_ATTRIBUTE_NODE || n->type == XML_NAMESPACE_DECL ||
+            skippedType(n->type))
+            continue;
+        if (n->type == XML_XINCLUDE_START) {
+            // An earlier inclusion selected as a whole: what it brought in.
+            for (xmlNodePtr k = n->next; k && contentType(k->type); k = k->next)
+                if (!copyInto(c, out, k)) return false;
+            continue;
+        }
+        if (n->type == XML_XINCLUDE_END) continue;
+        if (!copyNode(c, out, n)) return false;
+    }
+    return true;
+}
+
+// ---- entities ---------------------------------------------------------------------
+
+struct MergeState {
+    Ctxt *c;
+    xmlDocPtr target;
+};
+
+bool sameText(const xmlChar *a, const xmlChar *b) { return a && b && xmlStrEqual(a, b); }
+
+void mergeEntity(void *payload, void *data, const xmlChar *) {
+    auto *ent = static_cast<xmlEntityPtr>(payload);
+    auto *st = static_cast<MergeState *>(data);
+    if (!ent) return;
+    switch (ent->entityType) {
+        case XML_ENT_INTERNAL_PARAMETER:
+        case XML_ENT_EXTERNAL_PARAMETER:
+        case XML_ENT_PREDEFINED:
+            return;
+        default:
+            break;
+    }
+    if (xmlEntityPtr prev = xmlGetDocEntity(st->target, ent->name)) {
+        if (prev->entityType == XML_ENT_PREDEFINED) return;
+        bool same = prev->entityType == ent->entityType;
+        if (same) {
+            if (prev->systemId && ent->systemId) same = xmlStrEqual(prev->systemId, ent->systemId);
+            else if (prev->publicId && ent->publicId) same = xmlStrEqual(prev->publicId, ent->publicId);
+            else same = sameText(prev->content, ent->content);
+        }
+        if (!same && ent->entityType == XML_ENT_EXTERNAL_UNPARSED)
+            error(st->c, reinterpret_cast<xmlNodePtr>(ent), XML_XINCLUDE_ENTITY_DEF_MISMATCH,
+                  "mismatch in redefinition of entity %s\n", ent->name);
+        return;
+    }
+    xmlEntityPtr added = xmlAddDocEntity(st->target, ent->name, ent->entityType, ent->publicId,
+                                         ent->systemId, ent->content);
+    if (!added) {
+        memoryError(st->c, "processing doc");
+        return;
+    }
+    if (ent->URI && !added->URI) {
+        added->URI = dupStr(ent->URI);
+        if (!added->URI) memoryError(st->c, "processing doc");
+    }
+}
+
+void mergeEntities(Ctxt *c, xmlDocPtr source) {
+    xmlDocPtr target = c->pub.doc;
+    if (!source->intSubset || source == target) return;
+    if (!target->intSubset) {
+        xmlNodePtr root = xmlDocGetRootElement(target);
+        if (!root) return;
+        if (!xmlCreateIntSubset(target, root->name, nullptr, nullptr)) {
+            memoryError(c, "processing doc");
+            return;
+        }
+    }
+    MergeState st{c, target};
+    if (source->intSubset->entities)
+        xmlHashScan(static_cast<xmlHashTablePtr>(source->intSubset->entities), mergeEntity, &st);
+    xmlDtdPtr ext = source->extSubset;
+    if (!ext || !ext->entities) return;
+    xmlDtdPtr ti = target->intSubset, si = source->intSubset;
+    bool sameSubset = sameText(ti->externalId, si->externalId) || sameText(ti->systemId, si->systemId);
+    if (!sameSubset) xmlHashScan(static_cast<xmlHashTablePtr>(ext->entities), mergeEntity, &st);
+}
+
+// ---- parsing an included document ----------------------------------------------------
+
+xmlDocPtr parseDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
+    xmlParserCtxtPtr pc = xmlNewParserCtxt();
+    if (!pc) {
+        memoryError(c, "cannot allocate parser context");
+        return nullptr;
+    }
+    ScopeGuard freeCtxt([&] { xmlFreeParserCtxt(pc); });
+    pc->appPrivate = c->pub.appPrivate;
+    xmlCtxtUseOptions(pc, c->pub.parseFlags | XML_PARSE_DTDLOAD |
+                              (forFragment ? XML_PARSE_NOENT : 0));
+    // Names of the loaded document go into the including one's dictionary.
+    if (xmlDictPtr dict = c->pub.doc->dict) {
+        if (pc->dict) xmlDictFree(pc->dict);
+        xmlDictReference(dict);
+        pc->dict = dict;
+    }
+    const char *name = std::strcmp(cs(url), "-") == 0 ? "./-" : cs(url);
+    xmlParserInputPtr in = xmlLoadExternalEntity(name, nullptr, pc);
+    if (!in) return nullptr;
+    if (inputPush(pc, in) < 0) {
+        xmlFreeInputStream(in);
+        return nullptr;
+    }
+    if (!pc->baseDirectory) pc->baseDirectory = xmlParserGetDirectory(name);
+    pc->loadSubsetFlags |= 2;  // detect IDs, so XPointer shorthands find them
+    xmlParseDocument(pc);
+    xmlDocPtr doc = pc->document;
+    pc->document = nullptr;
+    if (doc && !pc->wellFormed) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+void freeCachedDoc(void *payload, const xmlChar *) { xmlFreeDoc(static_cast<xmlDocPtr>(payload)); }
+
+// The processed document behind url: from this context's cache, or parsed,
+// given the including document's entities and processed by a nested
+// context.  NULL on failure.
+xmlDocPtr sourceDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
+    const xmlChar *key2 = forFragment ? ux("f") : nullptr;
+    if (c->docs)
+        if (void *hit = xmlHashLookup2(c->docs, url, key2)) return static_cast<xmlDocPtr>(hit);
+    xmlDocPtr doc = parseDocument(c, url, forFragment);
+    if (!doc) return nullptr;
+    if (!c->docs) c->docs = xmlHashCreate(0);
+    if (!c->docs || xmlHashAddEntry2(c->docs, url, key2, doc) < 0) {
+        xmlFreeDoc(doc);
+        memoryError(c, "processing doc");
+        return nullptr;
+    }
+    mergeEntities(c, doc);
+    if (xmlNodePtr root = xmlDocGetRootElement(doc)) {
+        if (Ctxt *n = newNested(c, doc)) {
+            processSubtree(n, root, false);
+            finishNested(c, n);
+        }
+    }
+    return doc;
+}
+
+// ---- xml:base ------------------------------------------------------------------
+
+void fixBase(Ctxt *c, xmlXIncludeRefPtr ref, const xmlChar *url, xmlNodePtr material) {
+    Owned<xmlChar> base(xmlGetNsProp(ref->element, ux("base"), XML_XML_NAMESPACE));
+    if (!base) {
+        base.reset(xmlBuildRelativeURI(url, c->pub.base));
+        if (!base) {
+            error(c, ref->element, XML_XINCLUDE_HREF_URI, "trying to build relative URI from %s\n",
+                  url);
+            return;
+        }
+        // The same directory: nothing to say.
+        if (!std::strchr(cs(base.get()), '/')) return;
+    }
+    for (xmlNodePtr n = material; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        Owned<xmlChar> cur(xmlNodeGetBase(n->doc, n));
+        if (!cur || (n->doc->url && xmlStrEqual(cur.get(), n->doc->url))) {
+            xmlNodeSetBase(n, base.get());
+            continue;
+        }
+        Owned<xmlChar> own(xmlGetNsProp(n, ux("base"), XML_XML_NAMESPACE));
+        if (!own) continue;
+        Owned<xmlChar> rebuilt(xmlBuildURI(own.get(), base.get()));
+        if (!rebuilt) {
+            error(c, ref->element, XML_XINCLUDE_HREF_URI, "trying to rebuild base from %s\n",
+                  own.get());
+            continue;
+        }
+        xmlNodeSetBase(n, rebuilt.get());
+    }
+}
+
+// ---- text -----------------------------------------------------------------------
+
+// Length of the XML character at s (n bytes available), 0 when there is
+// none: invalid UTF-8, a sequence cut short, or a character XML forbids.
+size_t xmlCharAt(const xmlChar *s, size_t n) {
+    unsigned c = s[0];
+    if (c < 0x80) return (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD) ? 1 : 0;
+    size_t len;
+    unsigned v;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, v = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, v = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, v = c & 0x07;
+    else return 0;
+    if (n < len) return 0;
+    for (size_t i = 1; i < len; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF))) return 0;
+    if ((v >= 0xD800 && v <= 0xDFFF) || v == 0xFFFE || v == 0xFFFF) return 0;
+    return len;
+}
+
+bool allXmlChars(const xmlChar *s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        // ASCII runs are the common case.
+        while (i < n && s[i] >= 0x20 && s[i] < 0x80) ++i;
+        if (i == n) break;
+        size_t k = xmlCharAt(s + i, n - i);
+        if (!k) return false;
+        i += k;
+    }
+    return true;
+}
+
+bool addText(Ctxt *c, const xmlChar *url, const xmlChar *encoding, const xmlChar *content,
+             size_t len) {
+    xmlXIncludeCtxt &p = c->pub;
+    if (p.textCount == p.textCapacity) {
+        int cap = p.textCapacity ? p.textCapacity * 2 : 4;
+        void *a = xmlRealloc(p.textContents, static_cast<size_t>(cap) * sizeof(xmlChar *));
+        if (!a) return false;
+        p.textContents = static_cast<xmlChar **>(a);
+        void *b = xmlRealloc(p.textUrls, static_cast<size_t>(cap) * sizeof(xmlChar *));
+        if (!b) return false;
+        p.textUrls = static_cast<xmlChar **>(b);
+        p.textCapacity = cap;
+    }
+    if (!c->texts && !(c->texts = xmlHashCreate(0))) return false;
+    Owned<xmlChar> body(dupBytes(content, len)), key(dupStr(url));
+    if (!body || !key) return false;
+    auto index = reinterpret_cast<void *>(static_cast<intptr_t>(p.textCount) + 1);
+    if (xmlHashAddEntry2(c->texts, url, encoding, index) < 0) return false;
+    p.textContents[p.textCount] = body.release();
+    p.textUrls[p.textCount] = key.release();
+    ++p.textCount;
+    return true;
+}
+
+// Reads the whole resource into the stream's buffer; false on a read error.
+bool readAll(xmlParserInputBufferPtr buf) {
+    for (;;) {
+        int n = xmlParserInputBufferRead(buf, 4096);
+        if (n > 0) continue;
+        return n == 0 || buf->error == 0;
+    }
+}
+
+}  // namespace
+
+namespace ostrel::xinclude {
+
+void freeCaches(Ctxt *c) {
+    if (c->docs) xmlHashFree(c->docs, freeCachedDoc);
+    c->docs = nullptr;
+}
+
+bool loadDocument(Ctxt *c, xmlXIncludeRefPtr ref) {
+    xmlDocPtr doc = c->pub.doc;
+    const xmlChar *url = ref->uri;
+    const xmlChar *fragment = ref->fragment;
+    bool local = !url[0] || url[0] == '#' || (doc->url && xmlStrEqual(url, doc->url));
+    xmlDocPtr source = local ? doc : sourceDocument(c, url, fragment != nullptr);
+    if (!source) return false;
+    // A catalog may have mapped the URL elsewhere.
+    const xmlChar *sourceUrl = !local && source->url ? source->url : url;
+
+    Chain out;
+    if (!fragment) {
+        if (!copyNode(c, out, reinterpret_cast<xmlNodePtr>(source))) {
+            out.release();
+            return false;
+        }
+    } else {
+        xmlXPathContextPtr xc = xmlXPtrNewContext(source, nullptr, nullptr);
+        if (!xc) {
+            error(c, ref->element, XML_XINCLUDE_XPTR_FAILED, "could not create XPointer context\n",
+                  nullptr);
+            return false;
+        }
+        xmlXPathObjectPtr res = xmlXPtrEval(fragment, xc);
+        xmlXPathFreeContext(xc);
+        if (!res) {
+            error(c, ref->element, XML_XINCLUDE_XPTR_FAILED, "XPointer evaluation failed: #%s\n",
+                  fragment);
+            return false;
+        }
+        ScopeGuard freeRes([&] { xmlXPathFreeObject(res); });
+        if (res->type != XML_XPATH_NODESET) {
+            error(c, ref->element, XML_XINCLUDE_XPTR_RESULT, "XPointer is not a range: #%s\n",
+                  fragment);
+            return false;
+        }
+        xmlNodeSetPtr set = res->nodeSet;
+        if (!set || set->nodeCount == 0) return false;
+        for (int i = 0; i < set->nodeCount; ++i) {
+            xmlNodePtr n = set->nodes[i];
+            if (!n) continue;
+            if (n->type == XML_ATTRIBUTE_NODE)
+                error(c, ref->element, XML_XINCLUDE_XPTR_RESULT,
+                      "XPointer selects an attribute: #%s\n", fragment);
+            else if (n->type == XML_NAMESPACE_DECL)
+                error(c, ref->element, XML_XINCLUDE_XPTR_RESULT,
+                      "XPointer selects a namespace: #%s\n", fragment);
+            else if (skippedType(n->type) || n->type == XML_XINCLUDE_END)
+                error(c, ref->element, XML_XINCLUDE_XPTR_RESULT,
+                      "XPointer selects unexpected nodes: #%s\n", fragment);
+        }
+        if (!copySet(c, out, set)) {
+            out.release();
+            return false;
+        }
+    }
+    if (!(c->pub.parseFlags & XML_PARSE_NO_BASE_FIX) && !(source->parseFlags & XML_PARSE_NO_BASE_FIX))
+        fixBase(c, ref, sourceUrl, out.first);
+    ref->inc = out.first;
+    return true;
+}
+
+bool loadText(Ctxt *c, xmlXIncludeRefPtr ref) {
+    const xmlChar *url = ref->uri;
+    xmlNodePtr elem = ref->element;
+    if (ref->fragment) {
+        error(c, elem, XML_XINCLUDE_TEXT_FRAGMENT, "fragment identifier forbidden for text: %s\n",
+              ref->fragment);
+        return false;
+    }
+    if (!url[0]) {
+        error(c, elem, XML_XINCLUDE_TEXT_DOCUMENT, "text serialization of document not available\n",
+              nullptr);
+        return false;
+    }
+    Owned<xmlChar> encoding(xmlGetNoNsProp(elem, ux("encoding")));
+    if (c->texts) {
+        // The decoding depends on the encoding, so both make the key.
+        if (void *hit = xmlHashLookup2(c->texts, url, encoding.get())) {
+            auto i = static_cast<int>(reinterpret_cast<intptr_t>(hit) - 1);
+            ref->inc = xmlNewDocText(c->pub.doc, c->pub.textContents[i]);
+            if (!ref->inc) memoryError(c, "processing text");
+            return ref->inc != nullptr;
+        }
+    }
+    xmlCharEncodingHandlerPtr handler = nullptr;
+    if (encoding) {
+        xmlCharEncoding enc = xmlParseCharEncoding(cs(encoding.get()));
+        if (enc == XML_CHAR_ENCODING_ERROR) {
+            error(c, elem, XML_XINCLUDE_UNKNOWN_ENCODING, "encoding %s not supported\n",
+                  encoding.get());
+            return false;
+        }
+        if (enc != XML_CHAR_ENCODING_UTF8 && enc != XML_CHAR_ENCODING_NONE) {
+            handler = xmlGetCharEncodingHandler(enc);
+            if (!handler) {
+                error(c, elem, XML_XINCLUDE_UNKNOWN_ENCODING, "encoding %s not supported\n",
+                      encoding.get());
+                return false;
+            }
+        }
+    }
+    ScopeGuard closeHandler([&] {
+        if (handler) xmlCharEncCloseFunc(handler);
+    });
+
+    xmlParserCtxtPtr pc = xmlNewParserCtxt();
+    if (!pc) {
+        memoryError(c, "cannot allocate parser context");
+        return false;
+    }
+    ScopeGuard freeCtxt([&] { xmlFreeParserCtxt(pc); });
+    // The network rule of the including parse applies to its text too.
+    xmlCtxtUseOptions(pc, c->pub.parseFlags);
+    const char *name = std::strcmp(cs(url), "-") == 0 ? "./-" : cs(url);
+    Owned<xmlParserInput, xmlFreeInputStream> in(xmlLoadExternalEntity(name, nullptr, pc));
+    if (!in || !in->buffer) return false;
+    xmlParserInputBufferPtr buf = in->buffer;
+    bool ok = readAll(buf) && !(buf->raw && xmlBufUse(buf->raw) > 0);
+    const xmlChar *bytes = buf->buffer ? xmlBufContent(buf->buffer) : nullptr;
+    size_t len = buf->buffer ? xmlBufUse(buf->buffer) : 0;
+    if (!bytes) bytes = ux(""), len = 0;
+
+    // Decode here rather than through the stream, so that bytes the
+    // converter cannot take, or a sequence cut off by the end of the
+    // resource, are seen and reported instead of dropped.
+    xmlBufferPtr decoded = nullptr;
+    ScopeGuard freeDecoded([&] {
+        if (decoded) xmlBufferFree(decoded);
+    });
+    if (ok && handler && !buf->encoder) {
+        xmlBufferPtr raw = xmlBufferCreate();
+        decoded = xmlBufferCreate();
+        if (!raw || !decoded || (len && xmlBufferAdd(raw, bytes, static_cast<int>(len)) != 0)) {
+            if (raw) xmlBufferFree(raw);
+            memoryError(c, "processing text");
+            return false;
+        }
+        while (ok && xmlBufferLength(raw) > 0) {
+            int n = xmlCharEncInFunc(handler, decoded, raw);
+            if (n < 0) ok = false;
+            else if (n == 0) ok = false;  // an incomplete sequence at the end
+        }
+        xmlBufferFree(raw);
+        bytes = xmlBufferContent(decoded);
+        len = static_cast<size_t>(xmlBufferLength(decoded));
+        if (!bytes) bytes = ux(""), len = 0;
+    }
+    // A byte order mark is not part of the text.
+    if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes += 3, len -= 3;
+    if (!ok || !allXmlChars(bytes, len)) {
+        error(c, elem, XML_XINCLUDE_INVALID_CHAR, "%s contains invalid char\n", url);
+        return false;
+    }
+    if (len > INT32_MAX) {
+        memoryError(c, "processing text");
+        return false;
+    }
+    ref->inc = xmlNewDocTextLen(c->pub.doc, bytes, static_cast<int>(len));
+    if (!ref->inc || !addText(c, url, encoding.get(), bytes, len)) {
+        memoryError(c, "processing text");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ostrel::xinclude
