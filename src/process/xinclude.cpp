@@ -267,6 +267,7 @@ void loadRef(Ctxt *c, xmlXIncludeRefPtr ref) {
     // While loading, the base is the one in effect at the include element.
     xmlChar *saved = c->pub.base;
     c->pub.base = xmlNodeGetBase(c->pub.doc, ref->element);
+    int errorsBefore = c->pub.errorCount;
     bool ok = ref->xml ? loadDocument(c, ref) : loadText(c, ref);
     xmlFree(c->pub.base);
     c->pub.base = saved;
@@ -274,7 +275,14 @@ void loadRef(Ctxt *c, xmlXIncludeRefPtr ref) {
     freeChain(ref->inc);
     ref->inc = nullptr;
     xmlNodePtr fb = fallbackChild(c, ref->element);
-    if (!fb || !loadFallback(c, ref, fb)) {
+    int errorsOfResource = c->pub.errorCount - errorsBefore;
+    if (fb && loadFallback(c, ref, fb)) {
+        // A resource error is what a fallback is for: the reports stand,
+        // but the inclusion succeeded.
+        c->pub.errorCount -= errorsOfResource;
+        return;
+    }
+    {
         freeChain(ref->inc);
         ref->inc = nullptr;
         ref->emptyFallback = 0;
