@@ -162,6 +162,13 @@ void addRef(Ctxt *c, xmlNodePtr elem) {
               url.get());
         return;
     }
+    if (xml && local) {
+        for (Ctxt *p = c; p; p = p->parent)
+            if (p->pub.doc == c->pub.doc && p->expanding && xmlStrEqual(p->expanding, fragment.get())) {
+                error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", url.get());
+                return;
+            }
+    }
     if (xml && !local && onUrlStack(c, url.get())) {
         error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", url.get());
         return;
@@ -312,14 +319,19 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
         freeChain(inc);
         return;
     }
-    // At the top of the document the material must keep one root.
+    // The document element is replaced by exactly one element (with
+    // comments and processing instructions around it at most).
     if (cur->parent && cur->parent->type != XML_ELEMENT_NODE) {
-        int elements = 0;
-        for (xmlNodePtr k = inc; k; k = k->next)
+        int elements = 0, text = 0;
+        for (xmlNodePtr k = inc; k; k = k->next) {
             if (k->type == XML_ELEMENT_NODE) ++elements;
-        if (elements > 1) {
+            else if (k->type != XML_COMMENT_NODE && k->type != XML_PI_NODE) ++text;
+        }
+        if (elements != 1 || text) {
             error(c, cur, XML_XINCLUDE_MULTIPLE_ROOT,
-                  "XInclude error: would result in multiple root nodes\n", nullptr);
+                  elements > 1 ? "XInclude error: would result in multiple root nodes\n"
+                               : "XInclude error: would not result in one root element\n",
+                  nullptr);
             freeChain(inc);
             return;
         }
@@ -400,7 +412,31 @@ Ctxt *newNested(Ctxt *parent, xmlDocPtr doc) {
     n->pub.urlCapacity = parent->pub.urlCapacity;
     n->pub.url = parent->pub.url;
     n->sharedUrls = true;
+    n->parent = parent;
     return n;
+}
+
+void expandLocal(Ctxt *c, xmlXIncludeRefPtr ref, xmlNodePtr *chain, xmlNodePtr *last) {
+    if (!*chain) return;
+    // The copies get a parent for the walk, outside the document's tree.
+    xmlNodePtr holder = xmlNewDocNode(c->pub.doc, nullptr, ux("xinclude-material"), nullptr);
+    if (!holder) {
+        memoryError(c, "processing doc");
+        return;
+    }
+    holder->children = *chain;
+    holder->last = *last;
+    for (xmlNodePtr k = *chain; k; k = k->next) k->parent = holder;
+    if (Ctxt *n = newNested(c, c->pub.doc)) {
+        n->expanding = ref->fragment;
+        processSubtree(n, holder, true);
+        finishNested(c, n);
+    }
+    *chain = holder->children;
+    *last = holder->last;
+    for (xmlNodePtr k = *chain; k; k = k->next) k->parent = nullptr;
+    holder->children = holder->last = nullptr;
+    xmlFreeNode(holder);
 }
 
 void finishNested(Ctxt *parent, Ctxt *n) {

@@ -26,6 +26,10 @@ struct Ctxt {
     xmlHashTablePtr texts;  // (URL, encoding attribute) -> index + 1 into textContents
     int depth;              // nesting level of this context
     bool sharedUrls;        // urlTab belongs to an enclosing context
+    Ctxt *parent;           // the enclosing context, or NULL
+    // The XPointer of the local reference whose copied material this
+    // context processes, or NULL: meeting it again below is a loop.
+    const xmlChar *expanding;
 };
 
 inline Ctxt *impl(xmlXIncludeCtxtPtr c) { return reinterpret_cast<Ctxt *>(c); }
@@ -43,6 +47,11 @@ Ctxt *newNested(Ctxt *parent, xmlDocPtr doc);
 // Hands the URL stack back, adds the nested errors to the parent's count
 // and frees the nested context.
 void finishNested(Ctxt *parent, Ctxt *nested);
+
+// Processes the include elements inside material copied from the
+// including document itself for ref (a chain of unlinked nodes, replaced
+// by the processed chain).
+void expandLocal(Ctxt *c, xmlXIncludeRefPtr ref, xmlNodePtr *chain, xmlNodePtr *last);
 
 // Processes the subtree of top (only its children with skipTop): the
 // number of include elements handled, or -1.

@@ -411,6 +411,8 @@ bool loadDocument(Ctxt *c, xmlXIncludeRefPtr ref) {
             return false;
         }
     }
+    // Include elements copied from this document are processed in place.
+    if (local) expandLocal(c, ref, &out.first, &out.last);
     if (!(c->pub.parseFlags & XML_PARSE_NO_BASE_FIX) && !(source->parseFlags & XML_PARSE_NO_BASE_FIX))
         fixBase(c, ref, sourceUrl, out.first);
     ref->inc = out.first;
