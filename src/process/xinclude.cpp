@@ -119,6 +119,46 @@ bool appendRef(Ctxt *c, xmlXIncludeRefPtr r) {
     return true;
 }
 
+// Every "%" of a URI reference starts an escape of two hex digits.
+bool escapesValid(const xmlChar *s) {
+    auto hex = [](xmlChar c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (; *s; ++s)
+        if (*s == '%' && (!hex(s[1]) || !hex(s[2]))) return false;
+    return true;
+}
+
+// The URL of a non-empty href without its fragment (which, for the old
+// namespace only, becomes the XPointer when there is none); NULL after
+// reporting why.
+xmlChar *hrefUrl(Ctxt *c, xmlNodePtr elem, const xmlChar *href, Owned<xmlChar> &fragment) {
+    if (!escapesValid(href)) {
+        error(c, elem, XML_XINCLUDE_HREF_URI, "invalid value URI %s\n", href);
+        return nullptr;
+    }
+    Owned<xmlChar> uri(resolveHref(c, elem, href));
+    if (!uri) return nullptr;
+    Owned<xmlURI, xmlFreeURI> parsed(xmlParseURI(cs(uri.get())));
+    if (!parsed) {
+        error(c, elem, XML_XINCLUDE_HREF_URI, "invalid value URI %s\n", uri.get());
+        return nullptr;
+    }
+    if (parsed->fragment) {
+        if (!c->pub.legacy) {
+            error(c, elem, XML_XINCLUDE_FRAGMENT_ID,
+                  "Invalid fragment identifier in URI %s use the xpointer attribute\n", uri.get());
+            return nullptr;
+        }
+        if (!fragment) fragment.reset(reinterpret_cast<xmlChar *>(parsed->fragment));
+        else xmlFree(parsed->fragment);
+        parsed->fragment = nullptr;
+    }
+    xmlChar *url = xmlSaveUri(parsed.get());
+    if (!url) error(c, elem, XML_XINCLUDE_HREF_URI, "invalid value URI %s\n", uri.get());
+    return url;
+}
+
 // Checks one include element and records a reference for it.
 void addRef(Ctxt *c, xmlNodePtr elem) {
     Owned<xmlChar> href(includeAttr(c, elem, "href"));
@@ -132,45 +172,36 @@ void addRef(Ctxt *c, xmlNodePtr elem) {
             return;
         }
     }
-    Owned<xmlChar> uri(resolveHref(c, elem, href ? href.get() : ux("")));
-    if (!uri) return;
     Owned<xmlChar> fragment(includeAttr(c, elem, "xpointer"));
-    Owned<xmlURI, xmlFreeURI> parsed(xmlParseURI(cs(uri.get())));
-    if (!parsed) {
-        error(c, elem, XML_XINCLUDE_HREF_URI, "invalid value URI %s\n", uri.get());
-        return;
-    }
-    if (parsed->fragment) {
-        if (!c->pub.legacy) {
-            error(c, elem, XML_XINCLUDE_FRAGMENT_ID,
-                  "Invalid fragment identifier in URI %s use the xpointer attribute\n", uri.get());
+    Owned<xmlChar> url;
+    if (!href || !href.get()[0]) {
+        // No href is a reference to this document, whatever xml:base says.
+        url.reset(dupStr(ux("")));
+        if (!url) {
+            memoryError(c, "growing XInclude context");
             return;
         }
-        if (!fragment) fragment.reset(reinterpret_cast<xmlChar *>(parsed->fragment));
-        else xmlFree(parsed->fragment);
-        parsed->fragment = nullptr;
-    }
-    Owned<xmlChar> url(xmlSaveUri(parsed.get()));
-    if (!url) {
-        error(c, elem, XML_XINCLUDE_HREF_URI, "invalid value URI %s\n", uri.get());
-        return;
+    } else {
+        url.reset(hrefUrl(c, elem, href.get(), fragment));
+        if (!url) return;
     }
     const xmlChar *docUrl = c->pub.doc->url;
     bool local = !url.get()[0] || (docUrl && xmlStrEqual(url.get(), docUrl));
+    const xmlChar *shown = url.get()[0] ? url.get() : docUrl ? docUrl : ux("");
     if (xml && local && (!fragment || !fragment.get()[0])) {
         error(c, elem, XML_XINCLUDE_RECURSION, "detected a local recursion with no xpointer in %s\n",
-              url.get());
+              shown);
         return;
     }
     if (xml && local) {
         for (Ctxt *p = c; p; p = p->parent)
             if (p->pub.doc == c->pub.doc && p->expanding && xmlStrEqual(p->expanding, fragment.get())) {
-                error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", url.get());
+                error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", shown);
                 return;
             }
     }
     if (xml && !local && onUrlStack(c, url.get())) {
-        error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", url.get());
+        error(c, elem, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", shown);
         return;
     }
     auto *r = allocZeroed<xmlXIncludeRef>();
@@ -191,13 +222,21 @@ void addRef(Ctxt *c, xmlNodePtr elem) {
 // Tests one element of the walk; true when the walk should enter it.
 bool testElement(Ctxt *c, xmlNodePtr n) {
     if (isXIncludeElement(c, n, "include")) {
-        int includes = 0, fallbacks = 0;
+        int includes = 0, fallbacks = 0, others = 0;
         for (xmlNodePtr k = n->children; k; k = k->next) {
             if (isXIncludeElement(c, k, "include")) ++includes;
             else if (isXIncludeElement(c, k, "fallback")) ++fallbacks;
+            else if (k->type == XML_ELEMENT_NODE && (nsIs(k->ns, kNsRec) || nsIs(k->ns, kNsDraft)))
+                ++others;
         }
         if (includes) {
             error(c, n, XML_XINCLUDE_INCLUDE_IN_INCLUDE, "%s has an 'include' child\n", ux("include"));
+            return true;
+        }
+        // Only a fallback may come from the XInclude namespace.
+        if (others) {
+            error(c, n, XML_XINCLUDE_INCLUDE_IN_INCLUDE,
+                  "%s has a child in the XInclude namespace other than 'fallback'\n", ux("include"));
             return true;
         }
         if (fallbacks > 1) {

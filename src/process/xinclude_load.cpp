@@ -14,6 +14,7 @@
 #include <ostrel/xpointer.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
@@ -28,15 +29,19 @@ const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 
 // ---- building the material --------------------------------------------------------
 
-// A chain of unlinked nodes (linked through next and prev only).
+// A chain of unlinked nodes (linked through next and prev only), with the
+// node each top-level copy was made from.
 struct Chain {
     xmlNodePtr first = nullptr, last = nullptr;
-    void append(xmlNodePtr n) {
+    Vec<xmlNodePtr> origins;
+    bool append(xmlNodePtr n, xmlNodePtr origin) {
+        if (!origins.push(origin)) return false;
         n->prev = last;
         n->next = nullptr;
         if (last) last->next = n;
         else first = n;
         last = n;
+        return true;
     }
     void release() {
         freeChain(first);
@@ -61,11 +66,11 @@ bool skippedType(xmlElementType t) {
 
 bool copyInto(Ctxt *c, Chain &out, xmlNodePtr n) {
     xmlNodePtr k = xmlDocCopyNode(n, c->pub.doc, 1);
-    if (!k) {
+    if (!k || !out.append(k, n)) {
+        if (k) xmlFreeNode(k);
         memoryError(c, "processing doc");
         return false;
     }
-    out.append(k);
     return true;
 }
 
@@ -246,34 +251,37 @@ xmlDocPtr sourceDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
 
 // ---- xml:base ------------------------------------------------------------------
 
-void fixBase(Ctxt *c, xmlXIncludeRefPtr ref, const xmlChar *url, xmlNodePtr material) {
-    Owned<xmlChar> base(xmlGetNsProp(ref->element, ux("base"), XML_XML_NAMESPACE));
-    if (!base) {
-        base.reset(xmlBuildRelativeURI(url, c->pub.base));
-        if (!base) {
+// The included elements keep the base URI and language they had where
+// they came from: an xml:base (relative to the base where they land, when
+// that is in another directory) and an xml:lang where the languages differ.
+void fixBaseAndLang(Ctxt *c, xmlXIncludeRefPtr ref, xmlDocPtr source, const xmlChar *url,
+                    Chain &material, bool fixBase) {
+    xmlNodePtr at = ref->element->parent;
+    if (at && at->type != XML_ELEMENT_NODE) at = nullptr;
+    Owned<xmlChar> targetBase(at ? xmlNodeGetBase(c->pub.doc, at) : dupStr(c->pub.doc->url));
+    Owned<xmlChar> targetLang(at ? xmlNodeGetLang(at) : nullptr);
+    size_t i = 0;
+    for (xmlNodePtr n = material.first; n; n = n->next, ++i) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        xmlNodePtr origin = i < material.origins.size() ? material.origins[i] : nullptr;
+        if (!xmlHasNsProp(n, ux("lang"), XML_XML_NAMESPACE)) {
+            Owned<xmlChar> lang(origin ? xmlNodeGetLang(origin) : nullptr);
+            const xmlChar *l = lang ? lang.get() : ux("");
+            const xmlChar *t = targetLang ? targetLang.get() : ux("");
+            if (!xmlStrEqual(l, t)) xmlNodeSetLang(n, l);
+        }
+        if (!fixBase) continue;
+        Owned<xmlChar> srcBase(origin ? xmlNodeGetBase(source, origin) : nullptr);
+        const xmlChar *from = srcBase ? srcBase.get() : url;
+        Owned<xmlChar> rel(xmlBuildRelativeURI(from, targetBase.get()));
+        if (!rel) {
             error(c, ref->element, XML_XINCLUDE_HREF_URI, "trying to build relative URI from %s\n",
-                  url);
+                  from);
             return;
         }
         // The same directory: nothing to say.
-        if (!std::strchr(cs(base.get()), '/')) return;
-    }
-    for (xmlNodePtr n = material; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        Owned<xmlChar> cur(xmlNodeGetBase(n->doc, n));
-        if (!cur || (n->doc->url && xmlStrEqual(cur.get(), n->doc->url))) {
-            xmlNodeSetBase(n, base.get());
-            continue;
-        }
-        Owned<xmlChar> own(xmlGetNsProp(n, ux("base"), XML_XML_NAMESPACE));
-        if (!own) continue;
-        Owned<xmlChar> rebuilt(xmlBuildURI(own.get(), base.get()));
-        if (!rebuilt) {
-            error(c, ref->element, XML_XINCLUDE_HREF_URI, "trying to rebuild base from %s\n",
-                  own.get());
-            continue;
-        }
-        xmlNodeSetBase(n, rebuilt.get());
+        if (!std::strchr(cs(rel.get()), '/') && !std::strchr(cs(rel.get()), ':')) continue;
+        xmlNodeSetBase(n, rel.get());
     }
 }
 
@@ -335,6 +343,47 @@ bool addText(Ctxt *c, const xmlChar *url, const xmlChar *encoding, const xmlChar
     p.textUrls[p.textCount] = key.release();
     ++p.textCount;
     return true;
+}
+
+bool endsWithNoCase(const char *s, const char *tail) {
+    size_t n = std::strlen(s), m = std::strlen(tail);
+    if (n < m) return false;
+    for (size_t i = 0; i < m; ++i) {
+        char a = s[n - m + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != tail[i]) return false;
+    }
+    return true;
+}
+
+// The encoding of text included without an encoding attribute, or NULL
+// for UTF-8: a byte order mark says it; an XML resource (by its name) is
+// read by the XML rules, from its first bytes and its declaration.
+const char *detectEncoding(const xmlChar *url, const xmlChar *b, size_t n, char (&declared)[64]) {
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) return "UTF-16LE";
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return "UTF-16BE";
+    if (!endsWithNoCase(cs(url), ".xml") || n < 4) return nullptr;
+    if (b[0] == 0x3C && b[1] == 0 && b[2] == 0x3F && b[3] == 0) return "UTF-16LE";
+    if (b[0] == 0 && b[1] == 0x3C && b[2] == 0 && b[3] == 0x3F) return "UTF-16BE";
+    if (b[0] == 0x4C && b[1] == 0x6F && b[2] == 0xA7 && b[3] == 0x94) return "EBCDIC";
+    if ((b[0] == 0 && b[1] == 0 && b[2] == 0) || (b[1] == 0 && b[2] == 0 && b[3] == 0))
+        return "UCS-4";
+    // An ASCII-compatible declaration names the encoding.
+    if (n < 6 || std::memcmp(b, "<?xml", 5) != 0) return nullptr;
+    size_t end = 5;
+    while (end < n && end < 200 && b[end] != '>') ++end;
+    std::string_view decl(cs(b), end);
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return nullptr;
+    at = decl.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return nullptr;
+    size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string_view::npos || close - at - 1 >= sizeof declared) return nullptr;
+    std::string_view name = decl.substr(at + 1, close - at - 1);
+    std::memcpy(declared, name.data(), name.size());
+    declared[name.size()] = 0;
+    if (endsWithNoCase(declared, "utf-8") && name.size() == 5) return nullptr;
+    return declared;
 }
 
 // Reads the whole resource into the stream's buffer; false on a read error.
@@ -411,10 +460,11 @@ bool loadDocument(Ctxt *c, xmlXIncludeRefPtr ref) {
             return false;
         }
     }
+    fixBaseAndLang(c, ref, source, sourceUrl, out,
+                   !(c->pub.parseFlags & XML_PARSE_NO_BASE_FIX) &&
+                       !(source->parseFlags & XML_PARSE_NO_BASE_FIX));
     // Include elements copied from this document are processed in place.
     if (local) expandLocal(c, ref, &out.first, &out.last);
-    if (!(c->pub.parseFlags & XML_PARSE_NO_BASE_FIX) && !(source->parseFlags & XML_PARSE_NO_BASE_FIX))
-        fixBase(c, ref, sourceUrl, out.first);
     ref->inc = out.first;
     return true;
 }
@@ -443,6 +493,7 @@ bool loadText(Ctxt *c, xmlXIncludeRefPtr ref) {
         }
     }
     xmlCharEncodingHandlerPtr handler = nullptr;
+    bool detect = !encoding;
     if (encoding) {
         xmlCharEncoding enc = xmlParseCharEncoding(cs(encoding.get()));
         if (enc == XML_CHAR_ENCODING_ERROR) {
@@ -479,6 +530,14 @@ bool loadText(Ctxt *c, xmlXIncludeRefPtr ref) {
     const xmlChar *bytes = buf->buffer ? xmlBufContent(buf->buffer) : nullptr;
     size_t len = buf->buffer ? xmlBufUse(buf->buffer) : 0;
     if (!bytes) bytes = ux(""), len = 0;
+    if (detect && ok) {
+        char declared[64];
+        const char *name = detectEncoding(url, bytes, len, declared);
+        if (name && !(handler = xmlFindCharEncodingHandler(name))) {
+            error(c, elem, XML_XINCLUDE_UNKNOWN_ENCODING, "encoding %s not supported\n", ux(name));
+            return false;
+        }
+    }
 
     // Decode here rather than through the stream, so that bytes the
     // converter cannot take, or a sequence cut off by the end of the

@@ -272,6 +272,34 @@ bool nonEmptySetOnTop(P p) {
            p->value->nodeSet->nodeCount > 0;
 }
 
+// The parts after the one that selected nodes are not evaluated, but a
+// pointer is only good when all of it is well-formed: each part a name
+// and balanced data.
+void checkRest(P p) {
+    for (;;) {
+        skipBlanks(p);
+        if (!*p->cur) return;
+        xmlChar *name = xmlXPathParseName(p);
+        if (!name || *p->cur != '(') {
+            xmlFree(name);
+            xmlXPathErr(p, XML_XPATH_ERR_EXPRESSION);
+            return;
+        }
+        xmlFree(name);
+        ++p->cur;
+        for (int level = 1; level > 0; ++p->cur) {
+            xmlChar c = *p->cur;
+            if (c == 0) {
+                xmlXPathErr(p, XML_XPATH_ERR_SYNTAX);
+                return;
+            }
+            if (c == '(') ++level;
+            else if (c == ')') --level;
+            else if (c == '^' && (p->cur[1] == '(' || p->cur[1] == ')' || p->cur[1] == '^')) ++p->cur;
+        }
+    }
+}
+
 // A full pointer: scheme parts tried in order until one selects nodes.
 void fullPointer(Eval &e, xmlChar *name) {
     P p = e.p;
@@ -279,7 +307,10 @@ void fullPointer(Eval &e, xmlChar *name) {
         p->error = 0;
         schemePart(e, name);
         if (p->error && p->error != XML_XPTR_UNKNOWN_SCHEME) return;
-        if (nonEmptySetOnTop(p)) return;
+        if (nonEmptySetOnTop(p)) {
+            checkRest(p);
+            return;
+        }
         popAll(p);
         skipBlanks(p);
         name = xmlXPathParseName(p);

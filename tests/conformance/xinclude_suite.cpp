@@ -80,7 +80,9 @@ std::string skipReason(const XiTest &t) {
     std::string text;
     xmlconf::readFile(t.input.string(), text);
     if (text.find("href=\"http://") != std::string::npos) return "needs the network";
-    if (t.features.find("lang-fixup") != std::string::npos) return "xml:lang fix-up";
+    // The runner reads with entity substitution, so there are no
+    // unexpanded entity reference items for these tests to be about.
+    if (t.features.find("unexpanded-entities") != std::string::npos) return "unexpanded entities";
     return "";
 }
 
