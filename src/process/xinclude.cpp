@@ -463,6 +463,12 @@ void expandLocal(Ctxt *c, xmlXIncludeRefPtr ref, xmlNodePtr *chain, xmlNodePtr *
         memoryError(c, "processing doc");
         return;
     }
+    // It stands where the material goes, with that place's base and language.
+    if (xmlNodePtr at = ref->element->parent; at && at->type == XML_ELEMENT_NODE) {
+        Owned<xmlChar> base(xmlNodeGetBase(c->pub.doc, at)), lang(xmlNodeGetLang(at));
+        if (base) xmlNodeSetBase(holder, base.get());
+        if (lang) xmlNodeSetLang(holder, lang.get());
+    }
     holder->children = *chain;
     holder->last = *last;
     for (xmlNodePtr k = *chain; k; k = k->next) k->parent = holder;
