@@ -424,6 +424,44 @@ bool isXIncludeElement(Ctxt *c, const xmlNode *n, const char *name) {
     return std::strcmp(cs(n->name), name) == 0;
 }
 
+unsigned long countNodes(const xmlNode *top) {
+    unsigned long n = 0;
+    const xmlNode *cur = top;
+    while (cur) {
+        ++n;
+        if (cur->children && cur->type != XML_ENTITY_REF_NODE && cur->type != XML_ATTRIBUTE_NODE) {
+            cur = cur->children;
+            continue;
+        }
+        while (cur && cur != top && !cur->next) cur = cur->parent;
+        if (!cur || cur == top) break;
+        cur = cur->next;
+    }
+    return n;
+}
+
+namespace {
+Ctxt *outermost(Ctxt *c) {
+    while (c->parent) c = c->parent;
+    return c;
+}
+}  // namespace
+
+void allow(Ctxt *c, const xmlNode *tree) {
+    Ctxt *r = outermost(c);
+    unsigned long add = countNodes(tree) * 10;
+    r->allowance = r->allowance > ~0UL - add ? ~0UL : r->allowance + add;
+}
+
+bool chargeCopy(Ctxt *c, const xmlNode *n) {
+    Ctxt *r = outermost(c);
+    r->copied += countNodes(n);
+    if (r->copied <= r->allowance || (c->pub.parseFlags & XML_PARSE_HUGE)) return true;
+    error(c, nullptr, XML_XINCLUDE_RECURSION, "too much material included from %s\n",
+          c->pub.doc->url ? c->pub.doc->url : ux("(no URL)"));
+    return false;
+}
+
 void freeChain(xmlNodePtr first) {
     if (first) xmlFreeNodeList(first);
 }
@@ -507,6 +545,7 @@ int processSubtree(Ctxt *c, xmlNodePtr top, bool skipTop) {
         error(c, nullptr, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", ux("(no URL)"));
         return -1;
     }
+    if (!c->parent) allow(c, top);
     int first = c->pub.incCount;
     findIncludes(c, top, skipTop);
     int handled = 0;
@@ -535,6 +574,7 @@ xmlXIncludeCtxtPtr xmlXIncludeNewContext(xmlDocPtr doc) {
         return nullptr;
     }
     c->pub.doc = doc;
+    c->allowance = 1000000;
     return &c->pub;
 }
 

@@ -30,7 +30,20 @@ struct Ctxt {
     // The XPointer of the local reference whose copied material this
     // context processes, or NULL: meeting it again below is a loop.
     const xmlChar *expanding;
+    // In the outermost context: nodes copied into the including document
+    // so far, and how many may be.  Each document read adds ten times its
+    // size, so nested inclusions cannot multiply a small input without
+    // bound (XML_PARSE_HUGE lifts the limit).
+    unsigned long copied;
+    unsigned long allowance;
 };
+
+// Nodes in the subtree of n (attributes not counted).
+unsigned long countNodes(const xmlNode *n);
+// Adds ten times the nodes of tree to the outermost context's allowance.
+void allow(Ctxt *c, const xmlNode *tree);
+// Charges a copy of the subtree of n; false (reported) past the allowance.
+bool chargeCopy(Ctxt *c, const xmlNode *n);
 
 inline Ctxt *impl(xmlXIncludeCtxtPtr c) { return reinterpret_cast<Ctxt *>(c); }
 

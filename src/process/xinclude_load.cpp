@@ -65,6 +65,7 @@ bool skippedType(xmlElementType t) {
 }
 
 bool copyInto(Ctxt *c, Chain &out, xmlNodePtr n) {
+    if (!chargeCopy(c, n)) return false;
     xmlNodePtr k = xmlDocCopyNode(n, c->pub.doc, 1);
     if (!k || !out.append(k, n)) {
         if (k) xmlFreeNode(k);
@@ -233,6 +234,7 @@ xmlDocPtr sourceDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
         if (void *hit = xmlHashLookup2(c->docs, url, key2)) return static_cast<xmlDocPtr>(hit);
     xmlDocPtr doc = parseDocument(c, url, forFragment);
     if (!doc) return nullptr;
+    allow(c, reinterpret_cast<xmlNodePtr>(doc));
     if (!c->docs) c->docs = xmlHashCreate(0);
     if (!c->docs || xmlHashAddEntry2(c->docs, url, key2, doc) < 0) {
         xmlFreeDoc(doc);
