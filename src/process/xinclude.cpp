@@ -388,6 +388,13 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
         freeChain(inc);
         return;
     }
+    // A namespace declared on the include element itself is out of scope
+    // for a sibling, and the tree finds no declarations on markers (so a
+    // copy of the marked tree could not resolve it): then neither marker
+    // keeps a namespace.
+    for (xmlNsPtr d = cur->nsDefs; d; d = d->next)
+        if (d == cur->ns) end->ns = nullptr;
+    if (!end->ns) cur->ns = nullptr;
     end->type = XML_XINCLUDE_END;
     if (ref->fallback) xmlUnsetProp(cur, ux("href"));
     xmlFreeNodeList(cur->children);
