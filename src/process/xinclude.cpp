@@ -581,7 +581,7 @@ xmlXIncludeCtxtPtr xmlXIncludeNewContext(xmlDocPtr doc) {
         return nullptr;
     }
     c->pub.doc = doc;
-    c->allowance = 1000000;
+    c->allowance = 100000;
     return &c->pub;
 }
 

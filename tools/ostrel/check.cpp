@@ -70,6 +70,8 @@ int runCheck(int argc, char **argv) {
     for (const char *name : args.operands) {
         int status = kOk;
         xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
+        bool included = status == kOk && processXInclude(doc, name, xmlOptions, net) != kOk;
+        if (included) status = kFailed;
         bool validating = valid || dtdFile, validated = false;
         if (status == kOk && validating) {
             validated = true;
@@ -81,7 +83,7 @@ int runCheck(int argc, char **argv) {
         xmlFreeDoc(doc);
         // A document that is not well-formed never reaches validation.
         if (status == kOk && !quiet) std::printf("%s: %s\n", name, validating ? "valid" : "well-formed");
-        if (status == kFailed)
+        if (status == kFailed && !included)
             std::fprintf(stderr, "%s: %s\n", name, validated ? "invalid" : "not well-formed");
         if (status > worst) worst = status;
     }

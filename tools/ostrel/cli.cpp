@@ -112,6 +112,7 @@ constexpr ParseFlag kParseFlags[] = {
     {"--dtdattr", XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR},
     {"--huge", XML_PARSE_HUGE},
     {"--recover", XML_PARSE_RECOVER},
+    {"--xinclude", XML_PARSE_XINCLUDE},
 };
 
 }  // namespace
@@ -124,6 +125,7 @@ const std::vector<Option> &parseOptionTable() {
         {"--huge", nullptr, nullptr, "lift the parser's size and depth limits"},
         {"--recover", nullptr, nullptr, "keep going after well-formedness errors"},
         {"--net", nullptr, nullptr, "allow network access (http:// inputs, DTDs)"},
+        {"--xinclude", nullptr, nullptr, "replace XInclude elements by what they include"},
     };
     return table;
 }
@@ -303,6 +305,14 @@ xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, 
     wellFormed = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
     return doc;
+}
+
+int processXInclude(xmlDocPtr doc, const char *name, int xmlOptions, bool net) {
+    if (!doc || !(xmlOptions & XML_PARSE_XINCLUDE)) return kOk;
+    if (!net) xmlOptions |= XML_PARSE_NONET;
+    if (xmlXIncludeProcessFlags(doc, xmlOptions) >= 0) return kOk;
+    std::fprintf(stderr, "%s: XInclude processing failed\n", name);
+    return kFailed;
 }
 
 xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status) {

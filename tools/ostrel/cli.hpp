@@ -61,6 +61,11 @@ int loadInput(const char *name, bool net, std::string &data);
 // `wellFormed`.
 xmlDocPtr parseInput(const std::string &data, const char *name, int xmlOptions, bool &wellFormed);
 
+// With XML_PARSE_XINCLUDE in xmlOptions (--xinclude), processes the
+// document's XInclude elements (no network without `net`).  kOk, or
+// kFailed once the failure is reported on stderr.
+int processXInclude(xmlDocPtr doc, const char *name, int xmlOptions, bool net);
+
 // Loads and parses in one step; `status` receives kUnreadable or kFailed
 // when no usable document comes back.
 xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status);
