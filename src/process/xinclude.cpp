@@ -431,11 +431,21 @@ bool isXIncludeElement(Ctxt *c, const xmlNode *n, const char *name) {
     return std::strcmp(cs(n->name), name) == 0;
 }
 
-unsigned long countNodes(const xmlNode *top) {
+unsigned long sizeOf(const xmlNode *top) {
     unsigned long n = 0;
     const xmlNode *cur = top;
     while (cur) {
         ++n;
+        switch (cur->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            if (cur->content) n += textSize(std::strlen(cs(cur->content))) - 1;
+            break;
+        default:
+            break;
+        }
         if (cur->children && cur->type != XML_ENTITY_REF_NODE && cur->type != XML_ATTRIBUTE_NODE) {
             cur = cur->children;
             continue;
@@ -454,15 +464,15 @@ Ctxt *outermost(Ctxt *c) {
 }
 }  // namespace
 
-void allow(Ctxt *c, const xmlNode *tree) {
+void allow(Ctxt *c, unsigned long size) {
     Ctxt *r = outermost(c);
-    unsigned long add = countNodes(tree) * 10;
+    unsigned long add = size > ~0UL / 10 ? ~0UL : size * 10;
     r->allowance = r->allowance > ~0UL - add ? ~0UL : r->allowance + add;
 }
 
-bool chargeCopy(Ctxt *c, const xmlNode *n) {
+bool charge(Ctxt *c, unsigned long size) {
     Ctxt *r = outermost(c);
-    r->copied += countNodes(n);
+    r->copied = r->copied > ~0UL - size ? ~0UL : r->copied + size;
     if (r->copied <= r->allowance || (c->pub.parseFlags & XML_PARSE_HUGE)) return true;
     error(c, nullptr, XML_XINCLUDE_RECURSION, "too much material included from %s\n",
           c->pub.doc->url ? c->pub.doc->url : ux("(no URL)"));
@@ -552,7 +562,7 @@ int processSubtree(Ctxt *c, xmlNodePtr top, bool skipTop) {
         error(c, nullptr, XML_XINCLUDE_RECURSION, "detected a recursion in %s\n", ux("(no URL)"));
         return -1;
     }
-    if (!c->parent) allow(c, top);
+    if (!c->parent) allow(c, sizeOf(top));
     int first = c->pub.incCount;
     findIncludes(c, top, skipTop);
     int handled = 0;
@@ -581,7 +591,7 @@ xmlXIncludeCtxtPtr xmlXIncludeNewContext(xmlDocPtr doc) {
         return nullptr;
     }
     c->pub.doc = doc;
-    c->allowance = 100000;
+    c->allowance = kBaseAllowance;
     return &c->pub;
 }
 

@@ -30,20 +30,24 @@ struct Ctxt {
     // The XPointer of the local reference whose copied material this
     // context processes, or NULL: meeting it again below is a loop.
     const xmlChar *expanding;
-    // In the outermost context: nodes copied into the including document
-    // so far, and how many may be.  Each document read adds ten times its
-    // size, so nested inclusions cannot multiply a small input without
-    // bound (XML_PARSE_HUGE lifts the limit).
+    // In the outermost context: the size of the material copied into the
+    // including document so far, and how much may be.  Each resource read
+    // adds ten times its size, so nested or repeated inclusion cannot
+    // multiply a small input without bound (XML_PARSE_HUGE lifts it).
+    // Sizes count a node as 1 and text as 1 per 64 bytes.
     unsigned long copied;
     unsigned long allowance;
 };
 
-// Nodes in the subtree of n (attributes not counted).
-unsigned long countNodes(const xmlNode *n);
-// Adds ten times the nodes of tree to the outermost context's allowance.
-void allow(Ctxt *c, const xmlNode *tree);
-// Charges a copy of the subtree of n; false (reported) past the allowance.
-bool chargeCopy(Ctxt *c, const xmlNode *n);
+inline constexpr unsigned long kBaseAllowance = 100000;
+
+// The size of the subtree of n (attributes not counted).
+unsigned long sizeOf(const xmlNode *n);
+// Adds ten times a size to the outermost context's allowance.
+void allow(Ctxt *c, unsigned long size);
+// Charges a copy of that size; false (reported) past the allowance.
+bool charge(Ctxt *c, unsigned long size);
+inline unsigned long textSize(size_t bytes) { return 1 + bytes / 64; }
 
 inline Ctxt *impl(xmlXIncludeCtxtPtr c) { return reinterpret_cast<Ctxt *>(c); }
 

@@ -65,7 +65,7 @@ bool skippedType(xmlElementType t) {
 }
 
 bool copyInto(Ctxt *c, Chain &out, xmlNodePtr n) {
-    if (!chargeCopy(c, n)) return false;
+    if (!charge(c, sizeOf(n))) return false;
     xmlNodePtr k = xmlDocCopyNode(n, c->pub.doc, 1);
     if (!k || !out.append(k, n)) {
         if (k) xmlFreeNode(k);
@@ -234,7 +234,7 @@ xmlDocPtr sourceDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
         if (void *hit = xmlHashLookup2(c->docs, url, key2)) return static_cast<xmlDocPtr>(hit);
     xmlDocPtr doc = parseDocument(c, url, forFragment);
     if (!doc) return nullptr;
-    allow(c, reinterpret_cast<xmlNodePtr>(doc));
+    allow(c, sizeOf(reinterpret_cast<xmlNodePtr>(doc)));
     if (!c->docs) c->docs = xmlHashCreate(0);
     if (!c->docs || xmlHashAddEntry2(c->docs, url, key2, doc) < 0) {
         xmlFreeDoc(doc);
@@ -489,7 +489,9 @@ bool loadText(Ctxt *c, xmlXIncludeRefPtr ref) {
         // The decoding depends on the encoding, so both make the key.
         if (void *hit = xmlHashLookup2(c->texts, url, encoding.get())) {
             auto i = static_cast<int>(reinterpret_cast<intptr_t>(hit) - 1);
-            ref->inc = xmlNewDocText(c->pub.doc, c->pub.textContents[i]);
+            const xmlChar *cached = c->pub.textContents[i];
+            if (!charge(c, textSize(std::strlen(cs(cached))))) return false;
+            ref->inc = xmlNewDocText(c->pub.doc, cached);
             if (!ref->inc) memoryError(c, "processing text");
             return ref->inc != nullptr;
         }
@@ -576,6 +578,8 @@ bool loadText(Ctxt *c, xmlXIncludeRefPtr ref) {
         memoryError(c, "processing text");
         return false;
     }
+    allow(c, textSize(len));
+    if (!charge(c, textSize(len))) return false;
     ref->inc = xmlNewDocTextLen(c->pub.doc, bytes, static_cast<int>(len));
     if (!ref->inc || !addText(c, url, encoding.get(), bytes, len)) {
         memoryError(c, "processing text");

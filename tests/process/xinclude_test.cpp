@@ -247,6 +247,16 @@ TEST_F(XInclude, NestedDoublingIsBounded) {
     ostrel::test::Reports reports(XML_DOMAIN_XINCLUDE);
     EXPECT_EQ(process("d0.xml"), -1);
     EXPECT_TRUE(reports.has(XML_XINCLUDE_RECURSION)) << reports.dump();
+    // Text counts by its length: 64 KiB included 2,000 times would make
+    // 128 MiB out of a 64 KiB file and a 60 KiB document.
+    write("big.txt", std::string(65536, 'x'));
+    std::string body = "<r " + std::string(kXi) + ">";
+    for (int i = 0; i < 2000; ++i) body += "<xi:include href='big.txt' parse='text'/>";
+    write("many.xml", body + "</r>");
+    reports.clear();
+    EXPECT_EQ(process("many.xml"), -1);
+    EXPECT_TRUE(reports.has(XML_XINCLUDE_RECURSION)) << reports.dump().substr(0, 300);
+    EXPECT_EQ(process("many.xml", XML_PARSE_HUGE), 2000);
 }
 
 TEST_F(XInclude, Fallbacks) {
