@@ -491,7 +491,8 @@ Ctxt *newNested(Ctxt *parent, xmlDocPtr doc) {
     }
     n->pub.appPrivate = parent->pub.appPrivate;
     n->pub.parseFlags = parent->pub.parseFlags;
-    n->pub.legacy = parent->pub.legacy;
+    // The old namespace's looser rules hold for the document they were met in.
+    n->pub.legacy = doc == parent->pub.doc ? parent->pub.legacy : 0;
     if (parent->pub.base) {
         n->pub.base = dupStr(parent->pub.base);
         if (!n->pub.base) {
@@ -566,9 +567,9 @@ int processSubtree(Ctxt *c, xmlNodePtr top, bool skipTop) {
     int first = c->pub.incCount;
     findIncludes(c, top, skipTop);
     int handled = 0;
+    // Loaded documents stay cached with the context: a caller processing
+    // node by node (the text reader) reads each resource once.
     for (int i = first; i < c->pub.incCount; ++i, ++handled) loadRef(c, c->pub.incTab[i]);
-    // Loaded documents are only needed until their material is copied.
-    freeCaches(c);
     for (int i = c->pub.incBase; i < c->pub.incCount; ++i) {
         xmlXIncludeRefPtr r = c->pub.incTab[i];
         if (r->inc || r->emptyFallback) splice(c, r);
