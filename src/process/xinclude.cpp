@@ -9,6 +9,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/uri.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/error.hpp"
@@ -18,6 +19,30 @@ using namespace ostrel;
 using namespace ostrel::xinclude;
 
 namespace {
+
+// The public records' layouts, pinned for LP64: callers read the fields.
+constexpr size_t P = sizeof(void *);
+static_assert(P == 8 && sizeof(int) == 4, "the pinned layouts are those of LP64");
+static_assert(offsetof(xmlXIncludeRef, fragment) == P && offsetof(xmlXIncludeRef, doc) == 2 * P);
+static_assert(offsetof(xmlXIncludeRef, element) == 3 * P && offsetof(xmlXIncludeRef, inc) == 4 * P);
+static_assert(offsetof(xmlXIncludeRef, xml) == 5 * P && offsetof(xmlXIncludeRef, count) == 5 * P + 4);
+static_assert(offsetof(xmlXIncludeRef, fallback) == 6 * P &&
+              offsetof(xmlXIncludeRef, emptyFallback) == 6 * P + 4);
+static_assert(sizeof(xmlXIncludeRef) == 7 * P);
+static_assert(offsetof(xmlXIncludeCtxt, incBase) == P && offsetof(xmlXIncludeCtxt, incCount) == P + 4);
+static_assert(offsetof(xmlXIncludeCtxt, incCapacity) == 2 * P && offsetof(xmlXIncludeCtxt, incTab) == 3 * P);
+static_assert(offsetof(xmlXIncludeCtxt, textCount) == 4 * P &&
+              offsetof(xmlXIncludeCtxt, textCapacity) == 4 * P + 4);
+static_assert(offsetof(xmlXIncludeCtxt, textContents) == 5 * P &&
+              offsetof(xmlXIncludeCtxt, textUrls) == 6 * P && offsetof(xmlXIncludeCtxt, url) == 7 * P);
+static_assert(offsetof(xmlXIncludeCtxt, urlCount) == 8 * P &&
+              offsetof(xmlXIncludeCtxt, urlCapacity) == 8 * P + 4);
+static_assert(offsetof(xmlXIncludeCtxt, urlTab) == 9 * P && offsetof(xmlXIncludeCtxt, errorCount) == 10 * P);
+static_assert(offsetof(xmlXIncludeCtxt, legacy) == 10 * P + 4 &&
+              offsetof(xmlXIncludeCtxt, parseFlags) == 11 * P);
+static_assert(offsetof(xmlXIncludeCtxt, base) == 12 * P && offsetof(xmlXIncludeCtxt, appPrivate) == 13 * P);
+static_assert(sizeof(xmlXIncludeCtxt) == 14 * P);
+static_assert(offsetof(Ctxt, pub) == 0, "callers hold the head of the record");
 
 const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }

@@ -409,7 +409,9 @@ TEST_F(XInclude, ContextApi) {
 TEST_F(XInclude, AllocationFailuresLeakNothing) {
     write("b.xml", "<!DOCTYPE b [<!ENTITY e 'E'>]><b>&e;<c/></b>");
     write("sub/t.txt", "text");
+    write("l.txt", "caf\xE9");
     write("doc.xml", "<r>" + inc("href='b.xml' xpointer='xpointer(//c)'") + inc("href='sub/t.txt' parse='text'") +
+                         inc("href='l.txt' parse='text' encoding='ISO-8859-1'") +
                          inc("href='b.xml'") + inc("href='none.xml'", "<xi:fallback><f/></xi:fallback>") +
                          inc("xpointer='element(/1/1)'") + "</r>");
     std::string path = (dir / "doc.xml").string();
