@@ -353,23 +353,25 @@ void loadRef(Ctxt *c, xmlXIncludeRefPtr ref) {
         c->pub.errorCount -= errorsOfResource;
         return;
     }
-    {
-        freeChain(ref->inc);
-        ref->inc = nullptr;
-        ref->emptyFallback = 0;
-        error(c, ref->element, XML_XINCLUDE_NO_FALLBACK,
-              "could not load %s, and no fallback was found\n", ref->uri);
-    }
+    freeChain(ref->inc);
+    ref->inc = nullptr;
+    ref->emptyFallback = 0;
+    error(c, ref->element, XML_XINCLUDE_NO_FALLBACK, "could not load %s, and no fallback was found\n",
+          ref->uri);
 }
 
 // ---- phase 3: splicing -----------------------------------------------------------
 
-// Inserts the chain before cur, in order.
-void insertBefore(xmlNodePtr cur, xmlNodePtr chain) {
+// Inserts the chain before cur, in order; a node the tree could not take
+// is freed.
+void insertBefore(Ctxt *c, xmlNodePtr cur, xmlNodePtr chain) {
     while (chain) {
         xmlNodePtr next = chain->next;
         chain->next = chain->prev = nullptr;
-        xmlAddPrevSibling(cur, chain);
+        if (!xmlAddPrevSibling(cur, chain)) {
+            xmlFreeNode(chain);
+            memoryError(c, "processing doc");
+        }
         chain = next;
     }
 }
@@ -401,7 +403,7 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
         }
     }
     if (c->pub.parseFlags & XML_PARSE_NO_XINCLUDE_MARKERS) {
-        insertBefore(cur, inc);
+        insertBefore(c, cur, inc);
         xmlUnlinkNode(cur);
         xmlFreeNode(cur);
         return;
@@ -420,13 +422,18 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
     for (xmlNsPtr d = cur->nsDefs; d; d = d->next)
         if (d == cur->ns) end->ns = nullptr;
     if (!end->ns) cur->ns = nullptr;
+    if (!xmlAddNextSibling(cur, end)) {
+        error(c, cur, XML_XINCLUDE_BUILD_FAILED, "failed to build node\n", nullptr);
+        xmlFreeNode(end);
+        freeChain(inc);
+        return;
+    }
     end->type = XML_XINCLUDE_END;
     if (ref->fallback) xmlUnsetProp(cur, ux("href"));
     xmlFreeNodeList(cur->children);
     cur->children = cur->last = nullptr;
     cur->type = XML_XINCLUDE_START;
-    xmlAddNextSibling(cur, end);
-    insertBefore(end, inc);
+    insertBefore(c, end, inc);
 }
 
 }  // namespace
