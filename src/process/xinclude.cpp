@@ -356,8 +356,9 @@ void loadRef(Ctxt *c, xmlXIncludeRefPtr ref) {
     freeChain(ref->inc);
     ref->inc = nullptr;
     ref->emptyFallback = 0;
+    const xmlChar *shown = ref->uri[0] || !c->pub.doc->url ? ref->uri : c->pub.doc->url;
     error(c, ref->element, XML_XINCLUDE_NO_FALLBACK, "could not load %s, and no fallback was found\n",
-          ref->uri);
+          shown);
 }
 
 // ---- phase 3: splicing -----------------------------------------------------------
