@@ -9,6 +9,7 @@
 #include <ostrel/runtime.h>
 #include <ostrel/uri.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -603,7 +604,8 @@ int processSubtree(Ctxt *c, xmlNodePtr top, bool skipTop) {
     // Loaded documents stay cached with the context: a caller processing
     // node by node (the text reader) reads each resource once.
     for (int i = first; i < c->pub.incCount; ++i, ++handled) loadRef(c, c->pub.incTab[i]);
-    for (int i = c->pub.incBase; i < c->pub.incCount; ++i) {
+    // References of earlier calls on this context are spliced already.
+    for (int i = std::max(c->pub.incBase, first); i < c->pub.incCount; ++i) {
         xmlXIncludeRefPtr r = c->pub.incTab[i];
         if (r->inc || r->emptyFallback) splice(c, r);
     }
