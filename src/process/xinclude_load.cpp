@@ -275,6 +275,7 @@ void fixBaseAndLang(Ctxt *c, xmlXIncludeRefPtr ref, xmlDocPtr source, const xmlC
         if (!fixBase) continue;
         Owned<xmlChar> srcBase(origin ? xmlNodeGetBase(source, origin) : nullptr);
         const xmlChar *from = srcBase ? srcBase.get() : url;
+        if (!from || !from[0]) continue;  // a document without URL: nothing to keep
         Owned<xmlChar> rel(xmlBuildRelativeURI(from, targetBase.get()));
         if (!rel) {
             error(c, ref->element, XML_XINCLUDE_HREF_URI, "trying to build relative URI from %s\n",

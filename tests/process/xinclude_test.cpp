@@ -200,6 +200,12 @@ TEST_F(XInclude, LocalReferences) {
     write("doc.xml", "<r><para>1</para><s>" + inc("xpointer='xpointer(//para)'") + "</s></r>");
     EXPECT_EQ(process("doc.xml", XML_PARSE_NO_XINCLUDE_MARKERS), 1);
     EXPECT_EQ(root(), "<r><para>1</para><s><para>1</para></s></r>");
+    // The same from memory, where the document has no URL.
+    std::string mem = "<r><para>1</para><s>" + inc("xpointer='xpointer(//para)'") + "</s></r>";
+    xmlFreeDoc(doc);
+    doc = xmlReadMemory(mem.data(), int(mem.size()), nullptr, nullptr, 0);
+    EXPECT_EQ(xmlXIncludeProcessFlags(doc, XML_PARSE_NO_XINCLUDE_MARKERS), 1);
+    EXPECT_EQ(root(), "<r><para>1</para><s><para>1</para></s></r>");
     ostrel::test::Reports reports(XML_DOMAIN_XINCLUDE);
     write("doc.xml", "<r>" + inc("") + "</r>");
     EXPECT_EQ(process("doc.xml"), -1);
