@@ -411,19 +411,17 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
         return;
     }
     // The end marker is made first, so a failure leaves the include as it was.
-    xmlNodePtr end = xmlNewDocNode(cur->doc, cur->ns, cur->name, nullptr);
+    xmlNodePtr end = xmlNewDocNode(cur->doc, nullptr, cur->name, nullptr);
     if (!end) {
         error(c, cur, XML_XINCLUDE_BUILD_FAILED, "failed to build node\n", nullptr);
         freeChain(inc);
         return;
     }
-    // A namespace declared on the include element itself is out of scope
-    // for a sibling, and the tree finds no declarations on markers (so a
-    // copy of the marked tree could not resolve it): then neither marker
-    // keeps a namespace.
-    for (xmlNsPtr d = cur->nsDefs; d; d = d->next)
-        if (d == cur->ns) end->ns = nullptr;
-    if (!end->ns) cur->ns = nullptr;
+    // Markers carry no namespace: the tree looks for declarations on
+    // elements only, so a marker's namespace could not be resolved when a
+    // marked tree is copied without the ancestors that declare it, and an
+    // end marker would point into its sibling's declarations.
+    end->ns = nullptr;
     if (!xmlAddNextSibling(cur, end)) {
         error(c, cur, XML_XINCLUDE_BUILD_FAILED, "failed to build node\n", nullptr);
         xmlFreeNode(end);
@@ -435,6 +433,7 @@ void splice(Ctxt *c, xmlXIncludeRefPtr ref) {
     xmlFreeNodeList(cur->children);
     cur->children = cur->last = nullptr;
     cur->type = XML_XINCLUDE_START;
+    cur->ns = nullptr;
     insertBefore(c, end, inc);
 }
 

@@ -156,13 +156,15 @@ void keepFirst(void *data, xmlError *e) {
 
 constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT;
 
-Outcome runOne(const XiTest &t) {
+// Processes the input with markers or without; the outcome must be the
+// same either way.
+Outcome runWith(const XiTest &t, int markerFlag) {
     Outcome o;
     xmlSetStructuredErrorFunc(&o, keepFirst);
     xmlDocPtr doc = xmlReadFile(t.input.c_str(), nullptr, kReadOptions);
     if (doc) {
         o.parsed = true;
-        o.result = xmlXIncludeProcessFlags(doc, kReadOptions | XML_PARSE_NO_XINCLUDE_MARKERS);
+        o.result = xmlXIncludeProcessFlags(doc, kReadOptions | markerFlag);
         o.processed = o.result >= 0;
         if (o.processed && !t.output.empty()) {
             o.got = infosetOf(doc);
@@ -177,6 +179,18 @@ Outcome runOne(const XiTest &t) {
     }
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     return o;
+}
+
+bool passes(const XiTest &t, const Outcome &o);
+
+Outcome runOne(const XiTest &t) {
+    Outcome plain = runWith(t, XML_PARSE_NO_XINCLUDE_MARKERS);
+    Outcome marked = runWith(t, 0);
+    if (passes(t, plain) && !passes(t, marked)) {
+        marked.firstError = "with markers only: " + marked.firstError;
+        return marked;
+    }
+    return plain;
 }
 
 bool passes(const XiTest &t, const Outcome &o) {

@@ -279,6 +279,15 @@ TEST_F(XInclude, Fallbacks) {
     EXPECT_EQ(process("doc.xml"), -1);
     EXPECT_TRUE(reports.has(XML_XINCLUDE_NO_FALLBACK)) << reports.dump();
     EXPECT_EQ(shape(), "e");
+    // A fallback's own includes are processed, and the marked result is
+    // copied into place (markers and all) although the namespace is
+    // declared on the outer include only.
+    write("b.xml", "<b/>");
+    write("doc.xml", "<r>" + inc("href='missing.xml'", "<xi:fallback><xi:include href='b.xml'/></xi:fallback>") + "</r>");
+    EXPECT_EQ(process("doc.xml"), 1);
+    EXPECT_EQ(shape(), "sseEE");  // outer start, inner start, b, inner end, outer end
+    EXPECT_EQ(process("doc.xml", XML_PARSE_NO_XINCLUDE_MARKERS), 1);
+    EXPECT_EQ(root(), "<r><b/></r>");
     // A fallback that fails itself is no fallback.
     reports.clear();
     write("doc.xml", "<r>" + inc("href='missing.xml'", "<xi:fallback>" + inc("href='gone.xml'") + "</xi:fallback>") + "</r>");
