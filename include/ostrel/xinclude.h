@@ -34,8 +34,11 @@ struct _xmlXIncludeRef {
 };
 
 /* A processing context.  Made only by xmlXIncludeNewContext. */
+#ifndef OSTREL_HAVE_XMLXINCLUDECTXT_TYPEDEF
+#define OSTREL_HAVE_XMLXINCLUDECTXT_TYPEDEF
 typedef struct _xmlXIncludeCtxt xmlXIncludeCtxt;
 typedef xmlXIncludeCtxt *xmlXIncludeCtxtPtr;
+#endif
 struct _xmlXIncludeCtxt {
     xmlDocPtr doc;            /* the document being processed */
     int incBase;              /* first reference of this context */

@@ -718,3 +718,23 @@ int xmlXIncludeProcessFlags(xmlDocPtr doc, int flags) {
 int xmlXIncludeProcess(xmlDocPtr doc) { return xmlXIncludeProcessFlagsData(doc, 0, nullptr); }
 
 }  // extern "C"
+
+// The text reader's XInclude calls: the strong forms of the reader's seams
+// (declared in the reader's internal interface).  The reader keeps one
+// context per document and processes each include element it meets, once
+// expanded.
+namespace ostrel::seam::reader {
+
+xmlXIncludeCtxtPtr newXInclude(xmlDocPtr doc, int flags) {
+    xmlXIncludeCtxtPtr ctxt = xmlXIncludeNewContext(doc);
+    if (ctxt) xmlXIncludeSetFlags(ctxt, flags);
+    return ctxt;
+}
+
+int xincludeProcessNode(xmlXIncludeCtxtPtr ctxt, xmlNodePtr node) {
+    return xmlXIncludeProcessNode(ctxt, node);
+}
+
+void freeXInclude(xmlXIncludeCtxtPtr ctxt) { xmlXIncludeFreeContext(ctxt); }
+
+}  // namespace ostrel::seam::reader
