@@ -34,7 +34,9 @@
 #include <ostrel/valid.h>
 #include <ostrel/version.h>
 #include <ostrel/writer.h>
+#include <ostrel/xinclude.h>
 #include <ostrel/xlink.h>
 #include <ostrel/xpath.h>
+#include <ostrel/xpointer.h>
 
 #endif /* OSTREL_OSTREL_H */

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -365,6 +366,33 @@ TEST(Validity, AttributeDefaultsAdded) {
     EXPECT_NE(run.out.find("<note priority=\"normal\">"), std::string::npos) << run.out;
     ToolRun without = runTool({"format", "--compact", "--load-dtd", "note.xml"});
     EXPECT_NE(without.out.find("<note>"), std::string::npos) << without.out;
+}
+
+// --xinclude on check, format and query, in a scratch directory.
+TEST(XInclude, CheckFormatQuery) {
+    std::string dir = std::string(OSTREL_BINARY_DIR) + "/tool-xinclude";
+    std::remove((dir + "/bad.xml").c_str());
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    const std::string xi = "xmlns:xi='http://www.w3.org/2001/XInclude'";
+    std::ofstream(dir + "/book.xml") << "<book " << xi << "><xi:include href='ch.xml'/>"
+                                     << "<xi:include href='n.txt' parse='text'/></book>";
+    std::ofstream(dir + "/ch.xml") << "<ch>One</ch>";
+    std::ofstream(dir + "/n.txt") << "note";
+    std::ofstream(dir + "/bad.xml") << "<book " << xi << "><xi:include href='gone.xml'/></book>";
+
+    ToolRun f = runTool({"format", "--compact", "--xinclude", "book.xml"}, "", dir);
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.out.find("<ch>One</ch>note</book>"), std::string::npos) << f.out;
+    ToolRun plain = runTool({"format", "--compact", "book.xml"}, "", dir);
+    EXPECT_NE(plain.out.find("<xi:include href=\"ch.xml\"/>"), std::string::npos) << plain.out;
+    ToolRun q = runTool({"query", "--xinclude", "--value", "string(/book)", "book.xml"}, "", dir);
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_EQ(q.out, "Onenote\n");
+    ToolRun c = runTool({"check", "--xinclude", "book.xml", "bad.xml"}, "", dir);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, "book.xml: well-formed\n");
+    EXPECT_NE(c.err.find("bad.xml: XInclude processing failed"), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("not well-formed"), std::string::npos) << c.err;
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ int runCheck(int argc, char **argv) {
         int status = kOk;
         bool validating = valid || dtdFile, validated = false;
         // Well-formedness alone needs no tree: memory stays flat.
-        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, validating || debugCheck);
+        bool include = xmlOptions & XML_PARSE_XINCLUDE;
+        xmlDocPtr doc = readDocument(name, xmlOptions, net, status, validating || debugCheck || include);
+        bool included = status == kOk && processXInclude(doc, name, xmlOptions, net) != kOk;
+        if (included) status = kFailed;
         if (status == kOk && validating) {
             validated = true;
             xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
@@ -141,7 +144,7 @@ int runCheck(int argc, char **argv) {
             status = kFailed;
         } else if (status == kOk && !quiet) {
             std::printf("%s: %s\n", name, validating ? "valid" : "well-formed");
-        } else if (status == kFailed) {
+        } else if (status == kFailed && !included) {
             std::fprintf(stderr, "%s: %s\n", name, validated ? "invalid" : "not well-formed");
         }
         if (status > worst) worst = status;

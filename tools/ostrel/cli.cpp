@@ -114,6 +114,7 @@ constexpr ParseFlag kParseFlags[] = {
     {"--dtdattr", XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR},
     {"--huge", XML_PARSE_HUGE},
     {"--recover", XML_PARSE_RECOVER},
+    {"--xinclude", XML_PARSE_XINCLUDE},
 };
 
 }  // namespace
@@ -126,6 +127,7 @@ const std::vector<Option> &parseOptionTable() {
         {"--huge", nullptr, nullptr, "lift the parser's size and depth limits"},
         {"--recover", nullptr, nullptr, "keep going after well-formedness errors"},
         {"--net", nullptr, nullptr, "allow network access (http:// inputs, DTDs)"},
+        {"--xinclude", nullptr, nullptr, "replace XInclude elements by what they include"},
         {"--catalog", nullptr, "FILE", "resolve DTDs and entities through catalog FILE (repeatable)"},
         {"--no-catalogs", nullptr, nullptr, "resolve nothing through catalogs"},
     };
@@ -410,6 +412,14 @@ int writeOutput(const char *out, const void *data, size_t len) {
         return kUnreadable;
     }
     return kOk;
+}
+
+int processXInclude(xmlDocPtr doc, const char *name, int xmlOptions, bool net) {
+    if (!doc || !(xmlOptions & XML_PARSE_XINCLUDE)) return kOk;
+    if (!net) xmlOptions |= XML_PARSE_NONET;
+    if (xmlXIncludeProcessFlags(doc, xmlOptions) >= 0) return kOk;
+    std::fprintf(stderr, "%s: XInclude processing failed\n", name);
+    return kFailed;
 }
 
 }  // namespace ostrel::tool

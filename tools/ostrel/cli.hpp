@@ -81,4 +81,10 @@ xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, 
 // written; kOk otherwise.
 int writeOutput(const char *out, const void *data, size_t len);
 
+// With XML_PARSE_XINCLUDE in xmlOptions (--xinclude), processes the
+// document's XInclude elements (no network without `net`).  kOk, or
+// kFailed once the failure is reported on stderr.
+int processXInclude(xmlDocPtr doc, const char *name, int xmlOptions, bool net);
+
+
 }  // namespace ostrel::tool

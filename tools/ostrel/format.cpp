@@ -83,6 +83,7 @@ int runFormat(int argc, char **argv) {
     int status = kOk;
     xmlDocPtr doc = readDocument(args.operands[0], xmlOptions, net, status);
     if (!doc) return status;
+    if (status == kOk) status = processXInclude(doc, args.operands[0], xmlOptions, net);
     // With --recover a damaged document is still written, and the status
     // still says it was damaged.
     std::string spaces(size_t(indent), ' ');

@@ -172,6 +172,7 @@ int runQuery(int argc, char **argv) {
         const char *name = args.operands[i];
         int status = kOk;
         xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
+        if (status == kOk) status = processXInclude(doc, name, xmlOptions, net);
         if (doc) {
             xmlXPathContextPtr ctxt = xmlXPathNewContext(doc);
             for (const Binding &b : bindings)
