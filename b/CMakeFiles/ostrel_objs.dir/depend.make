@@ -1,2 +1,0 @@
-# Empty dependencies file for ostrel_objs.
-# This may be replaced when dependencies are built.

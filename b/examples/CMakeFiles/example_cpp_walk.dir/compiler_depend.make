@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for example_cpp_walk.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for example_sax_count.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for example_tree_walk.
-# This may be replaced when dependencies are built.

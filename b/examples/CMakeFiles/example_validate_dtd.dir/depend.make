@@ -1,2 +1,0 @@
-# Empty dependencies file for example_validate_dtd.
-# This may be replaced when dependencies are built.

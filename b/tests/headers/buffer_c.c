@@ -1,2 +1,0 @@
-#include <ostrel/buffer.h>
-int ostrel_header_buffer_c;

@@ -1,2 +1,0 @@
-#include <ostrel/dict.h>
-int ostrel_header_dict_c;

@@ -1,2 +1,0 @@
-#include <ostrel/encoding.h>
-int ostrel_header_encoding_c;

@@ -1,2 +1,0 @@
-#include <ostrel/entities.h>
-int ostrel_header_entities_cxx;

@@ -1,2 +1,0 @@
-#include <ostrel/error.h>
-int ostrel_header_error_cxx;

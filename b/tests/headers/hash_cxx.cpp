@@ -1,2 +1,0 @@
-#include <ostrel/hash.h>
-int ostrel_header_hash_cxx;

@@ -1,2 +1,0 @@
-#include <ostrel/http.h>
-int ostrel_header_http_cxx;

@@ -1,2 +1,0 @@
-#include <ostrel/io.h>
-int ostrel_header_io_c;

@@ -1,2 +1,0 @@
-#include <ostrel/list.h>
-int ostrel_header_list_c;

@@ -1,2 +1,0 @@
-#include <ostrel/ostrel.h>
-int ostrel_header_ostrel_c;

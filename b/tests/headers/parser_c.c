@@ -1,2 +1,0 @@
-#include <ostrel/parser.h>
-int ostrel_header_parser_c;

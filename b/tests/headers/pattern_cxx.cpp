@@ -1,2 +1,0 @@
-#include <ostrel/pattern.h>
-int ostrel_header_pattern_cxx;

@@ -1,2 +1,0 @@
-#include <ostrel/regexp.h>
-int ostrel_header_regexp_c;

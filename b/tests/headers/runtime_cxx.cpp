@@ -1,2 +1,0 @@
-#include <ostrel/runtime.h>
-int ostrel_header_runtime_cxx;

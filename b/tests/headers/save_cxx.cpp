@@ -1,2 +1,0 @@
-#include <ostrel/save.h>
-int ostrel_header_save_cxx;

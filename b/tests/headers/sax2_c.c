@@ -1,2 +1,0 @@
-#include <ostrel/sax2.h>
-int ostrel_header_sax2_c;

@@ -1,2 +1,0 @@
-#include <ostrel/strings.h>
-int ostrel_header_strings_c;

@@ -1,2 +1,0 @@
-#include <ostrel/tree.h>
-int ostrel_header_tree_c;

@@ -1,2 +1,0 @@
-#include <ostrel/types.h>
-int ostrel_header_types_cxx;

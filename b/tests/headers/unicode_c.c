@@ -1,2 +1,0 @@
-#include <ostrel/unicode.h>
-int ostrel_header_unicode_c;

@@ -1,2 +1,0 @@
-#include <ostrel/uri.h>
-int ostrel_header_uri_cxx;

@@ -1,2 +1,0 @@
-#include <ostrel/valid.h>
-int ostrel_header_valid_cxx;

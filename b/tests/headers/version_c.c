@@ -1,2 +1,0 @@
-#include <ostrel/version.h>
-int ostrel_header_version_c;

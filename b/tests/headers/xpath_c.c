@@ -1,2 +1,0 @@
-#include <ostrel/xpath.h>
-int ostrel_header_xpath_c;
