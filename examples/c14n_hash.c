@@ -13,8 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "read_file.h"
-
 typedef struct {
     uint32_t h[8];
     uint64_t length; /* bytes hashed so far */
@@ -95,23 +93,15 @@ int main(int argc, char **argv) {
         return 2;
     }
     for (i = 1; i < argc; ++i) {
-        long size = 0;
-        char *data = read_file(argv[i], &size);
         xmlDocPtr doc;
         xmlChar *canon = NULL;
         int len;
         Sha256 sha;
         unsigned char digest[32];
-        if (!data) {
-            perror(argv[i]);
-            status = 3;
-            continue;
-        }
         /* Canonical XML sees attribute defaults and substituted entities. */
-        doc = xmlReadMemory(data, (int)size, argv[i], NULL, XML_PARSE_NOENT | XML_PARSE_DTDATTR);
-        free(data);
+        doc = xmlReadFile(argv[i], NULL, XML_PARSE_NOENT | XML_PARSE_DTDATTR);
         if (!doc) {
-            status = 1;
+            status = 1; /* the library has said why */
             continue;
         }
         len = xmlC14NDocDumpMemory(doc, NULL, XML_C14N_EXCLUSIVE_1_0, NULL, 0, &canon);
