@@ -13,7 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 typedef struct {
     uint32_t h[8];
     uint64_t length; /* bytes hashed so far */
@@ -102,7 +101,7 @@ int main(int argc, char **argv) {
         /* Canonical XML sees attribute defaults and substituted entities. */
         doc = xmlReadFile(argv[i], NULL, XML_PARSE_NOENT | XML_PARSE_DTDATTR);
         if (!doc) {
-            status = 1;
+            status = 1; /* the library has said why */
             continue;
         }
         len = xmlC14NDocDumpMemory(doc, NULL, XML_C14N_EXCLUSIVE_1_0, NULL, 0, &canon);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <ostrel/ostrel.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -439,6 +443,69 @@ TEST(C14N, CanonicalFormIsAFixedPoint) {
         xmlXPathFreeContext(xp);
         xmlFreeDoc(doc);
     }
+}
+
+// The same fixed point over the differential test's corpora: its
+// generated documents (when the build has made them) and the XML files
+// under /usr/share.  In CI the documents up to 32 KB, with comments kept;
+// OSTREL_C14N_FULL=1 takes every document, with and without comments.
+std::vector<std::string> xmlFilesUnder(const std::string &root) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path &p = it->path();
+        if (p.extension() == ".xml" && it->is_regular_file(ec) && !it->is_symlink(ec) &&
+            p.string().find(".limit.") == std::string::npos)
+            out.push_back(p.string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(C14N, FixedPointOverTheDifferentialCorpora) {
+    const char *full = std::getenv("OSTREL_C14N_FULL");
+    bool everything = full && *full && *full != '0';
+    std::vector<std::string> files = xmlFilesUnder(std::string(OSTREL_BINARY_DIR) + "/tests/differential-corpus");
+    for (const std::string &f : xmlFilesUnder("/usr/share")) files.push_back(f);
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    xmlSetStructuredErrorFunc(nullptr, quiet);
+    size_t checked = 0;
+    for (const std::string &path : files) {
+        std::string text;
+        if (!c14ntest::readFile(path, text) || (!everything && text.size() > 32 * 1024)) continue;
+        // Only documents read without any error, as XML 1.0.
+        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), path.c_str(),
+                                          nullptr, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET |
+                                                       XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+        bool clean = doc && ctxt->wellFormed && ctxt->nsWellFormed &&
+                     (!doc->version || !std::strcmp(reinterpret_cast<const char *>(doc->version), "1.0"));
+        xmlFreeParserCtxt(ctxt);
+        if (!clean) {
+            xmlFreeDoc(doc);
+            continue;
+        }
+        ++checked;
+        for (int mode : {k10, kExc, k11}) {
+            for (int comments : {1, 0}) {
+                if (!comments && !everything) continue;
+                int r = 0;
+                std::string once = dump(doc, nullptr, mode, nullptr, comments, &r);
+                if (r < 0) continue;  // a relative namespace name, say
+                xmlDocPtr back = xmlReadMemory(once.data(), static_cast<int>(once.size()), "canon.xml", nullptr,
+                                               XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                ASSERT_NE(back, nullptr) << path << " mode " << mode;
+                int r2 = 0;
+                EXPECT_EQ(dump(back, nullptr, mode, nullptr, comments, &r2), once) << path << " mode " << mode;
+                xmlFreeDoc(back);
+            }
+        }
+        xmlFreeDoc(doc);
+    }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

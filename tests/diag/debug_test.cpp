@@ -188,6 +188,9 @@ TEST(Ls, OneLinePerNode) {
     EXPECT_EQ(ls(reinterpret_cast<xmlNodePtr>(r->nsDefs)), "n        1 p -> u:p\n");
     EXPECT_EQ(ls(reinterpret_cast<xmlNodePtr>(r->properties)), "a--        1 a\n");
     EXPECT_EQ(ls(reinterpret_cast<xmlNodePtr>(doc)), "d--        1 \n");
+    xmlDocPtr plain = parse("<q a='1'/>");
+    EXPECT_EQ(ls(xmlDocGetRootElement(plain)), "-a-        0 q\n");
+    xmlFreeDoc(plain);
     EXPECT_EQ(xmlLsCountNode(nullptr), 0);
     xmlFreeDoc(doc);
 }
