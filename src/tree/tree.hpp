@@ -137,4 +137,22 @@ bool moveTree(xmlNode *tree, xmlDoc *doc);
 // tables (before it is freed or moves to another document).
 void forgetAttr(xmlDoc *doc, xmlAttr *attr);
 
+// Index memory for node paths asked for again and again during one walk
+// of a tree that does not change meanwhile (a validator reporting many
+// failures): each parent's last indexed child, so a run of siblings is
+// counted once instead of once per sibling.
+struct PathCache {
+    struct Entry {
+        const xmlNode *parent = nullptr;
+        const xmlNode *last = nullptr;
+        int occ = 0;  // matching siblings before last
+        bool any = false;
+    };
+    static constexpr size_t kSlots = 64;
+    Entry slots[kSlots];
+};
+
+// xmlGetNodePath, with the cache (or without, for NULL).
+xmlChar *nodePath(const xmlNode *node, PathCache *cache);
+
 }  // namespace ostrel::tree

@@ -353,10 +353,28 @@ bool pathMatch(const xmlNode *n, const xmlNode *s, bool anyElement) {
     }
 }
 
-int pathIndex(const xmlNode *n, bool anyElement) {
-    int occ = 0;
-    for (const xmlNode *s = n->prev; s; s = s->prev)
-        if (pathMatch(n, s, anyElement)) ++occ;
+int pathIndex(const xmlNode *n, bool anyElement, ostrel::tree::PathCache *cache = nullptr) {
+    int occ = -1;
+    ostrel::tree::PathCache::Entry *e = nullptr;
+    if (cache) {
+        // The last node of this parent met by the caller's walk: when it
+        // counts for n and lies before it, count on from there.
+        e = &cache->slots[(reinterpret_cast<uintptr_t>(n->parent) >> 4) % ostrel::tree::PathCache::kSlots];
+        if (e->parent == n->parent && e->last && e->last != n && e->any == anyElement &&
+            pathMatch(n, e->last, anyElement)) {
+            int between = 0;
+            const xmlNode *s = e->last->next;
+            for (; s && s != n; s = s->next)
+                if (pathMatch(n, s, anyElement)) ++between;
+            if (s == n) occ = e->occ + 1 + between;
+        }
+    }
+    if (occ < 0) {
+        occ = 0;
+        for (const xmlNode *s = n->prev; s; s = s->prev)
+            if (pathMatch(n, s, anyElement)) ++occ;
+    }
+    if (e) *e = {n->parent, n, occ, anyElement};
     if (occ > 0) return occ + 1;
     for (const xmlNode *s = n->next; s; s = s->next)
         if (pathMatch(n, s, anyElement)) return 1;
@@ -883,7 +901,11 @@ xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node) {
 
 // ---- paths, lines, names --------------------------------------------------
 
-xmlChar *xmlGetNodePath(const xmlNode *node) {
+xmlChar *xmlGetNodePath(const xmlNode *node) { return ostrel::tree::nodePath(node, nullptr); }
+
+}  // extern "C"
+
+xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
     if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
     PathSteps steps;
     xmlChar *path = nullptr;
@@ -910,22 +932,22 @@ xmlChar *xmlGetNodePath(const xmlNode *node) {
                 } else {
                     step = reinterpret_cast<const char *>(cur->name);
                 }
-                idx = pathIndex(cur, any);
+                idx = pathIndex(cur, any, cache);
                 break;
             }
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
                 std::strcpy(name, "text()");
-                idx = pathIndex(cur, false);
+                idx = pathIndex(cur, false, cache);
                 break;
             case XML_COMMENT_NODE:
                 std::strcpy(name, "comment()");
-                idx = pathIndex(cur, false);
+                idx = pathIndex(cur, false, cache);
                 break;
             case XML_PI_NODE:
                 std::snprintf(name, kPathNameCut + 1, "processing-instruction('%s')",
                               reinterpret_cast<const char *>(cur->name));
-                idx = pathIndex(cur, false);
+                idx = pathIndex(cur, false, cache);
                 break;
             case XML_ATTRIBUTE_NODE: {
                 sep = "/@";
@@ -949,6 +971,8 @@ oom:
     memError("getting node path");
     return nullptr;
 }
+
+extern "C" {
 
 long xmlGetLineNo(const xmlNode *node) { return lineNo(node, 0); }
 

@@ -23,6 +23,7 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "tree/tree.hpp"
 
 namespace ostrel {
 namespace {
@@ -640,6 +641,9 @@ void addNumber(Line &out, double v) {
 struct Validator {
     xmlSchematronValidCtxtPtr ctxt;
     xmlDocPtr instance;
+    // The instance does not change while it is validated: paths of many
+    // failing siblings are counted on from one to the next.
+    tree::PathCache paths;
 
     void setContext(xmlNodePtr node) {
         ctxt->xpathContext->doc = instance;
@@ -744,7 +748,7 @@ struct Validator {
         }
         if (!failed) return;
 
-        Owned<xmlChar> path(xmlGetNodePath(cur));
+        Owned<xmlChar> path(tree::nodePath(cur, &paths));
         const char *where = path ? C(path.get()) : C(cur->name);
         long line = xmlGetLineNo(cur);
         Line msg;
@@ -818,7 +822,7 @@ extern "C" int xmlSchematronValidateDoc(xmlSchematronValidCtxtPtr ctxt, xmlDocPt
         ctxt->errorCount = 1;
         return 1;
     }
-    Validator v{ctxt, instance};
+    Validator v{ctxt, instance, {}};
     int flags = ctxt->flags;
     if (flags == 0 || (flags & XML_SCHEMATRON_QUIET)) {
         for (xmlNodePtr cur = root; cur; cur = nextNode(cur))
