@@ -1,9 +1,12 @@
 // Compile-time checks of the public record layouts that callers and the
 // library's own modules rely on.
+#include <ostrel/encoding.h>
 #include <ostrel/parser.h>
+#include <ostrel/pattern.h>
 #include <ostrel/runtime.h>
 #include <ostrel/tree.h>
 #include <ostrel/valid.h>
+#include <ostrel/xpath.h>
 
 #include <cstddef>
 
@@ -75,5 +78,35 @@ static_assert(offsetof(xmlGlobalState, xmlDefaultSAXLocator) == sizeof(void *));
 static_assert(offsetof(xmlGlobalState, xmlMallocAtomic) < offsetof(xmlGlobalState, xmlLastError));
 static_assert(offsetof(xmlGlobalState, xmlLastError) <
               offsetof(xmlGlobalState, xmlStructuredErrorContext));
+
+
+// The records of the XPath, pattern, encoding and node-position families,
+// field by field in the order callers rely on: each field after the one
+// before it, the first at the start.
+template <typename... O>
+constexpr bool ascending(size_t first, O... rest) {
+    size_t prev = first;
+    bool ok = true;
+    ((ok = ok && prev < static_cast<size_t>(rest), prev = static_cast<size_t>(rest)), ...);
+    return ok;
+}
+static_assert(offsetof(xmlXPathObject, type) == 0);
+static_assert(ascending(offsetof(xmlXPathObject, type), offsetof(xmlXPathObject, nodeSet), offsetof(xmlXPathObject, boolValue), offsetof(xmlXPathObject, numberValue), offsetof(xmlXPathObject, stringValue), offsetof(xmlXPathObject, user), offsetof(xmlXPathObject, userIndex), offsetof(xmlXPathObject, user2), offsetof(xmlXPathObject, userIndex2)));
+static_assert(offsetof(xmlNodeSet, nodeCount) == 0);
+static_assert(ascending(offsetof(xmlNodeSet, nodeCount), offsetof(xmlNodeSet, nodeCapacity), offsetof(xmlNodeSet, nodes)));
+static_assert(offsetof(xmlXPathContext, doc) == 0);
+static_assert(ascending(offsetof(xmlXPathContext, doc), offsetof(xmlXPathContext, node), offsetof(xmlXPathContext, reserved1), offsetof(xmlXPathContext, reserved2), offsetof(xmlXPathContext, variables), offsetof(xmlXPathContext, reserved3), offsetof(xmlXPathContext, reserved4), offsetof(xmlXPathContext, reserved5), offsetof(xmlXPathContext, reserved6), offsetof(xmlXPathContext, reserved7), offsetof(xmlXPathContext, functions), offsetof(xmlXPathContext, reserved8), offsetof(xmlXPathContext, reserved9), offsetof(xmlXPathContext, reserved10), offsetof(xmlXPathContext, namespaces), offsetof(xmlXPathContext, namespaceCount), offsetof(xmlXPathContext, user), offsetof(xmlXPathContext, contextSize), offsetof(xmlXPathContext, proximityPosition), offsetof(xmlXPathContext, xpointerMode), offsetof(xmlXPathContext, here), offsetof(xmlXPathContext, origin), offsetof(xmlXPathContext, namespaceHash), offsetof(xmlXPathContext, variableLookup), offsetof(xmlXPathContext, variableLookupData), offsetof(xmlXPathContext, extra), offsetof(xmlXPathContext, function), offsetof(xmlXPathContext, functionURI), offsetof(xmlXPathContext, functionLookup), offsetof(xmlXPathContext, functionLookupData), offsetof(xmlXPathContext, tmpNamespaceList), offsetof(xmlXPathContext, tmpNamespaceCount), offsetof(xmlXPathContext, userData), offsetof(xmlXPathContext, error), offsetof(xmlXPathContext, lastError), offsetof(xmlXPathContext, debugNode), offsetof(xmlXPathContext, dict), offsetof(xmlXPathContext, flags), offsetof(xmlXPathContext, cache), offsetof(xmlXPathContext, opLimit), offsetof(xmlXPathContext, opCount), offsetof(xmlXPathContext, depth)));
+static_assert(offsetof(xmlXPathParserContext, cur) == 0);
+static_assert(ascending(offsetof(xmlXPathParserContext, cur), offsetof(xmlXPathParserContext, base), offsetof(xmlXPathParserContext, error), offsetof(xmlXPathParserContext, context), offsetof(xmlXPathParserContext, value), offsetof(xmlXPathParserContext, valueCount), offsetof(xmlXPathParserContext, valueCapacity), offsetof(xmlXPathParserContext, values), offsetof(xmlXPathParserContext, comp), offsetof(xmlXPathParserContext, xpointerMode), offsetof(xmlXPathParserContext, ancestor), offsetof(xmlXPathParserContext, valueFrame)));
+static_assert(offsetof(xmlXPathCompExpr, stepCount) == 0);
+static_assert(ascending(offsetof(xmlXPathCompExpr, stepCount), offsetof(xmlXPathCompExpr, stepCapacity), offsetof(xmlXPathCompExpr, steps), offsetof(xmlXPathCompExpr, last), offsetof(xmlXPathCompExpr, expr), offsetof(xmlXPathCompExpr, dict), offsetof(xmlXPathCompExpr, stream)));
+static_assert(offsetof(xmlPattern, data) == 0);
+static_assert(ascending(offsetof(xmlPattern, data), offsetof(xmlPattern, dict), offsetof(xmlPattern, next), offsetof(xmlPattern, pattern), offsetof(xmlPattern, flags), offsetof(xmlPattern, nbStep), offsetof(xmlPattern, maxStep), offsetof(xmlPattern, steps), offsetof(xmlPattern, stream)));
+static_assert(offsetof(xmlStreamCtxt, next) == 0);
+static_assert(ascending(offsetof(xmlStreamCtxt, next), offsetof(xmlStreamCtxt, comp), offsetof(xmlStreamCtxt, nbState), offsetof(xmlStreamCtxt, maxState), offsetof(xmlStreamCtxt, level), offsetof(xmlStreamCtxt, states), offsetof(xmlStreamCtxt, flags), offsetof(xmlStreamCtxt, blockLevel)));
+static_assert(offsetof(xmlCharEncodingHandler, name) == 0);
+static_assert(ascending(offsetof(xmlCharEncodingHandler, name), offsetof(xmlCharEncodingHandler, input), offsetof(xmlCharEncodingHandler, output)));
+static_assert(offsetof(xmlParserNodeInfo, node) == 0);
+static_assert(ascending(offsetof(xmlParserNodeInfo, node), offsetof(xmlParserNodeInfo, beginPos), offsetof(xmlParserNodeInfo, beginLine), offsetof(xmlParserNodeInfo, endPos), offsetof(xmlParserNodeInfo, endLine)));
 
 }  // namespace
