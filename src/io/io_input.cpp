@@ -111,10 +111,13 @@ xmlParserInputBufferPtr xmlAllocParserInputBuffer(xmlCharEncoding enc) {
         errMemory(XML_DOMAIN_IO, "creating input buffer");
         return nullptr;
     }
+    const unsigned long reported = noMemoryReports();
     ret->buffer = newDoubleBuf();
     ret->encoder = xmlGetCharEncodingHandler(enc);
     if (!ret->buffer || (ret->encoder && !ensureRaw(ret))) {
-        errMemory(XML_DOMAIN_IO, "creating input buffer");
+        // One report for one failure: a buffer that could not be made has
+        // said so already.
+        if (noMemoryReports() == reported) errMemory(XML_DOMAIN_IO, "creating input buffer");
         xmlFreeParserInputBuffer(ret);
         return nullptr;
     }

@@ -610,3 +610,33 @@ TEST(IoAllocation, CreationReadingAndWritingFailCleanly) {
     }
     xmlSetGenericErrorFunc(nullptr, nullptr);
 }
+
+namespace {
+int gNoMemory = 0;
+void countNoMemory(void *, xmlErrorPtr e) {
+    if (e->code == 2) ++gNoMemory;
+}
+}  // namespace
+
+// A stream that cannot be created is reported once, whichever allocation
+// failed.
+TEST(InputBufferAlloc, OneReportPerFailure) {
+    xmlSetStructuredErrorFunc(nullptr, countNoMemory);
+    for (size_t n = 1; n <= 3; ++n) {
+        gNoMemory = 0;
+        xmlParserInputBufferPtr b;
+        {
+            ostrel::test::AllocFailHooks hooks;
+            hooks.failAt(n);
+            b = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_UTF16LE);
+            if (!hooks.hitFailure()) {
+                xmlFreeParserInputBuffer(b);
+                break;
+            }
+        }
+        EXPECT_EQ(b, nullptr) << n;
+        EXPECT_EQ(gNoMemory, 1) << n;
+        xmlFreeParserInputBuffer(b);
+    }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
