@@ -89,9 +89,13 @@ int convertIn(xmlCharEncodingHandler *h, B *out, B *in, size_t inCap, size_t out
         consumed = written = 0;
     }
     clampCounts(consumed, toconv, written, room);
-    if (ret < 0 && ret != -2 && ret != -3) {
-        // -1 is not "waiting for more data": treating it so would drop the
-        // rest of the document without a word.  Report it as bad input.
+    if (ret == -1) {
+        // A decoder's -1 is a byte it cannot read, with the counts up to it
+        // (ASCII, the tables): not "waiting for more data", which would
+        // drop the rest of the document without a word.  Report it as bad
+        // input once what precedes it is taken.
+        ret = -2;
+    } else if (ret < 0 && ret != -2 && ret != -3) {
         ret = -2;
         consumed = written = 0;
     }

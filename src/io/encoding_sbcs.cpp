@@ -27,7 +27,8 @@ static_assert(std::size(kCodepageTables) == kCodepageCount);
 
 constexpr int kBlocks = 48;  // the reverse table's header, then 64-byte blocks
 
-// Single-byte encoding to UTF-8.  An undefined byte is refused (-2).  Characters
+// Single-byte encoding to UTF-8.  An undefined byte is refused (-1, which
+// the drivers report as bad input).  Characters
 // start only with at least 3 bytes of room, except that one more ASCII
 // byte may fill the last place.
 int sbcsToUtf8(const SingleByteTable &t, u8 *out, int *outlen, const u8 *in, int *inlen) {
@@ -41,7 +42,7 @@ int sbcsToUtf8(const SingleByteTable &t, u8 *out, int *outlen, const u8 *in, int
         if (!copyAscii(p, pend, o, oend, 2)) continue;
         unsigned cp = t.forward[*p - 0x80];
         if (cp == 0) {
-            ret = -2;
+            ret = -1;
             break;
         }
         if (cp < 0x800) {

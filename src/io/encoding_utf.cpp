@@ -237,8 +237,9 @@ int utf8ToUtf16(u8 *out, int *outlen, const u8 *in, int *inlen) {
     return 2;
 }
 
-// ASCII to UTF-8.  A byte from 0x80 is not ASCII: -2 with the counts up to
-// it, so that the drivers report it instead of waiting for more data.
+// ASCII to UTF-8.  A byte from 0x80 is not ASCII: -1 with the counts up to
+// it (the drivers report -1 from a decoder as bad input, never as waiting
+// for more data).
 // Bytes are copied only while at least 6 bytes of room remain.
 int asciiToUtf8(u8 *out, int *outlen, const u8 *in, int *inlen) {
     if (badArgs(out, outlen, inlen) || !in) return -1;
@@ -246,7 +247,7 @@ int asciiToUtf8(u8 *out, int *outlen, const u8 *in, int *inlen) {
     lim = std::min(lim, static_cast<size_t>(*inlen));
     size_t k = asciiPrefix(in, lim);
     std::memcpy(out, in, k);
-    return finish(out, outlen, in, inlen, out + k, in + k, k < lim ? -2 : 0);
+    return finish(out, outlen, in, inlen, out + k, in + k, k < lim ? -1 : 0);
 }
 
 int utf8ToAscii(u8 *out, int *outlen, const u8 *in, int *inlen) {

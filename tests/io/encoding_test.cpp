@@ -293,13 +293,14 @@ Charset unicodeCharset(const std::function<std::string(uint32_t)> &encode) {
 }
 
 // Single-byte sets: decode every byte with the handler itself; bytes it
-// refuses are undefined.
+// refuses (-1, as the ASCII and table-driven decoders answer an undefined
+// byte) are undefined.
 Charset byteCharset(xmlCharEncodingHandler *h, std::set<int> *undefined) {
     Charset cs;
     for (int b = 0; b < 256; ++b) {
         std::string in(1, static_cast<char>(b));
         Result r = convert(h->input, in);
-        if (r.ret == -2) {
+        if (r.ret == -1) {
             EXPECT_EQ(r.inlen, 0);
             EXPECT_EQ(r.outlen, 0);
             undefined->insert(b);
@@ -423,6 +424,7 @@ TEST_F(Encoding, RefusesUndefinedAndMalformedInput) {
         std::string in;
         int inlen;  // consumed before the refusal
     } cases[] = {
+        // The ASCII and table decoders refuse a byte with -1, the others -2.
         {"ISO-8859-3", false, "ab\xA5z", 2},
         {"ISO-8859-11", false, "\xDB", 0},
         {"ASCII", false, "ok\x80", 2},
@@ -441,7 +443,8 @@ TEST_F(Encoding, RefusesUndefinedAndMalformedInput) {
     for (const auto &c : cases) {
         xmlCharEncodingHandler *h = handler(c.handler);
         Result r = convert(c.output ? h->output : h->input, c.in);
-        EXPECT_EQ(r.ret, -2) << c.handler << " " << testing::PrintToString(c.in);
+        bool byteDecoder = !c.output && (!std::strcmp(c.handler, "ASCII") || !std::strncmp(c.handler, "ISO-8859-", 9));
+        EXPECT_EQ(r.ret, byteDecoder ? -1 : -2) << c.handler << " " << testing::PrintToString(c.in);
         EXPECT_EQ(r.inlen, c.inlen) << c.handler << " " << testing::PrintToString(c.in);
     }
 }
