@@ -127,6 +127,29 @@ TEST(SchemaParse, ConstraintTable) {
     }
 }
 
+// Pointless prohibitions are dropped with a warning, the schema compiles.
+TEST(SchemaParse, PointlessProhibitionsWarn) {
+    const char *bodies[] = {
+        "<xs:attributeGroup name='g'><xs:attribute name='a' use='prohibited'/></xs:attributeGroup>",
+        "<xs:complexType name='b'><xs:attribute name='a'/></xs:complexType><xs:complexType name='c'>"
+        "<xs:complexContent><xs:extension base='t:b'><xs:attribute name='x' use='prohibited'/></xs:extension>"
+        "</xs:complexContent></xs:complexType>",
+        "<xs:complexType name='b'><xs:attribute name='a'/></xs:complexType><xs:complexType name='c'>"
+        "<xs:complexContent><xs:restriction base='t:b'><xs:attribute name='a' use='prohibited'/>"
+        "<xs:attribute name='a' use='prohibited'/></xs:restriction></xs:complexContent></xs:complexType>",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        std::vector<Report> reports;
+        xmlSchemaPtr s = compile(wrap(body), reports);
+        EXPECT_NE(s, nullptr);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0].level, XML_ERR_WARNING);
+        EXPECT_NE(reports[0].message.find("Skipping"), std::string::npos) << reports[0].message;
+        xmlSchemaFree(s);
+    }
+}
+
 TEST(SchemaParse, AllGroupLimitText) {
     std::vector<Report> reports;
     xmlSchemaPtr s = compile(wrap(kCases[0].body), reports);
