@@ -569,6 +569,9 @@ XMLPUBFUN int xmlSchemaGetCanonValueWhtsp(xmlSchemaValPtr val, const xmlChar **r
 
 /* ---- Components and schema parsing ------------------------------------ */
 
+/* Component utilities for records a caller builds; the components of a
+ * compiled schema belong to it and go with xmlSchemaFree.  xmlSchemaFreeType
+ * ignores built-in types. */
 XMLPUBFUN xmlSchemaFacetPtr xmlSchemaNewFacet(void);
 XMLPUBFUN void xmlSchemaFreeFacet(xmlSchemaFacetPtr facet);
 XMLPUBFUN void xmlSchemaFreeWildcard(xmlSchemaWildcardPtr wildcard);

@@ -1807,10 +1807,38 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
                               "Skipping attribute use prohibition, since it is pointless when extending a type.\n");
                 continue;
             }
-            (void)prohibs.push(static_cast<xmlSchemaAttributeUseProhibPtr>(out->items[i]));
+            auto *pro = static_cast<xmlSchemaAttributeUseProhibPtr>(out->items[i]);
+            bool dup = false;
+            for (xmlSchemaAttributeUseProhibPtr q : prohibs)
+                if (xmlStrEqual(q->name, pro->name) && xmlStrEqual(q->targetNamespace, pro->targetNamespace)) dup = true;
+            if (dup) {
+                schemaWarning(c_, 3035, pro->node, "Skipping duplicate attribute use prohibition '%s'.\n",
+                              reinterpret_cast<const char *>(pro->name));
+                continue;
+            }
+            (void)prohibs.push(pro);
         } else if (!listAdd(c_, uses, out->items[i])) {
             return false;
         }
+    }
+    // A prohibition of an attribute the type itself uses says nothing.
+    for (size_t k = 0; k < prohibs.size();) {
+        xmlSchemaAttributeUseProhibPtr pro = prohibs[k];
+        bool used = false;
+        for (int j = 0; j < uses->nbItems; j++) {
+            auto *u = static_cast<xmlSchemaAttributeUsePtr>(uses->items[j]);
+            if (xmlStrEqual(u->attrDecl->name, pro->name) && xmlStrEqual(u->attrDecl->targetNamespace, pro->targetNamespace))
+                used = true;
+        }
+        if (!used) {
+            k++;
+            continue;
+        }
+        schemaWarning(c_, 3035, pro->node,
+                      "Skipping pointless attribute use prohibition '%s', since a corresponding attribute use exists "
+                      "already in the type definition.\n", reinterpret_cast<const char *>(pro->name));
+        prohibs[k] = prohibs.back();
+        prohibs.pop();
     }
     if (base && isComplexType(base) && base->attrUses) {
         for (int i = 0; i < base->attrUses->nbItems; i++) {

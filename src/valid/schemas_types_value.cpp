@@ -525,10 +525,18 @@ int validateFacet(xmlSchemaFacetPtr facet, int fws, int valType, const xmlChar *
 
 }  // namespace
 
+// The built-in number a type's values have: its own, or its nearest
+// built-in ancestor's for a derived type.
+static int valueTypeOf(xmlSchemaTypePtr t) {
+    for (int n = 0; t && n < 10000; n++, t = t->baseType)
+        if (t->type == XML_XSD_KIND_BASIC) return t->builtInType;
+    return 0;
+}
+
 extern "C" int xmlSchemaValidateFacet(xmlSchemaTypePtr base, xmlSchemaFacetPtr facet,
                                       const xmlChar *value, xmlSchemaValPtr val) {
     if (!base || !facet) return -1;
-    return validateFacet(facet, XML_XSD_WHITESPACE_UNKNOWN, base->builtInType, value, val,
+    return validateFacet(facet, XML_XSD_WHITESPACE_UNKNOWN, valueTypeOf(base), value, val,
                          XML_XSD_WHITESPACE_UNKNOWN);
 }
 
@@ -542,7 +550,7 @@ extern "C" int xmlSchemaValidateLengthFacet(xmlSchemaTypePtr type, xmlSchemaFace
                                             const xmlChar *value, xmlSchemaValPtr val,
                                             unsigned long *length) {
     if (!type) return -1;
-    return checkLength(facet, type->builtInType, value, val, length, XML_XSD_WHITESPACE_UNKNOWN);
+    return checkLength(facet, valueTypeOf(type), value, val, length, XML_XSD_WHITESPACE_UNKNOWN);
 }
 
 extern "C" int xmlSchemaValidateLengthFacetWhtsp(xmlSchemaFacetPtr facet, xmlSchemaValType valType,

@@ -127,6 +127,29 @@ TEST(SchemaParse, ConstraintTable) {
     }
 }
 
+// Pointless prohibitions are dropped with a warning, the schema compiles.
+TEST(SchemaParse, PointlessProhibitionsWarn) {
+    const char *bodies[] = {
+        "<xs:attributeGroup name='g'><xs:attribute name='a' use='prohibited'/></xs:attributeGroup>",
+        "<xs:complexType name='b'><xs:attribute name='a'/></xs:complexType><xs:complexType name='c'>"
+        "<xs:complexContent><xs:extension base='t:b'><xs:attribute name='x' use='prohibited'/></xs:extension>"
+        "</xs:complexContent></xs:complexType>",
+        "<xs:complexType name='b'><xs:attribute name='a'/></xs:complexType><xs:complexType name='c'>"
+        "<xs:complexContent><xs:restriction base='t:b'><xs:attribute name='a' use='prohibited'/>"
+        "<xs:attribute name='a' use='prohibited'/></xs:restriction></xs:complexContent></xs:complexType>",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        std::vector<Report> reports;
+        xmlSchemaPtr s = compile(wrap(body), reports);
+        EXPECT_NE(s, nullptr);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0].level, XML_ERR_WARNING);
+        EXPECT_NE(reports[0].message.find("Skipping"), std::string::npos) << reports[0].message;
+        xmlSchemaFree(s);
+    }
+}
+
 TEST(SchemaParse, AllGroupLimitText) {
     std::vector<Report> reports;
     xmlSchemaPtr s = compile(wrap(kCases[0].body), reports);
@@ -166,6 +189,57 @@ TEST(SchemaParse, NestedCountersCountElements) {
                 reports);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(acceptedCounts(s, 3), (std::vector<int>{2, 3}));
+    xmlSchemaFree(s);
+}
+
+// Whether the content model of type 'c' accepts the children named by
+// the letters of seq (no namespace).
+bool accepts(xmlSchemaPtr s, const std::string &seq) {
+    auto *t = static_cast<xmlSchemaTypePtr>(xmlHashLookup2(s->typeDecl, X("c"), X("urn:t")));
+    if (!t || !t->contentModel) return false;
+    xmlRegExecCtxtPtr exec = xmlRegNewExecCtxt(t->contentModel, nullptr, nullptr);
+    int r = 0;
+    for (char ch : seq) {
+        std::string name(1, ch);
+        if (r >= 0) r = xmlRegExecPushString2(exec, X(name.c_str()), nullptr, nullptr);
+    }
+    if (r >= 0) r = xmlRegExecPushString(exec, nullptr, nullptr);
+    xmlRegFreeExecCtxt(exec);
+    return r == 1;
+}
+
+TEST(SchemaParse, AllGroupsAndSubstitutionGroupsInContentModels) {
+    std::vector<Report> reports;
+    xmlSchemaPtr s = compile(wrap("<xs:complexType name='c'><xs:all><xs:element name='a'/>"
+                                  "<xs:element name='b' minOccurs='0'/></xs:all></xs:complexType>"),
+                             reports);
+    ASSERT_NE(s, nullptr);
+    for (const char *ok : {"a", "ab", "ba"}) EXPECT_TRUE(accepts(s, ok)) << ok;
+    for (const char *bad : {"", "b", "aa", "abb"}) EXPECT_FALSE(accepts(s, bad)) << bad;
+    xmlSchemaFree(s);
+    // A head stands for its members; an abstract head only for them.
+    s = compile("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:t='urn:t' targetNamespace='urn:t'>"
+                "<xs:complexType name='c'><xs:sequence><xs:element ref='t:h' maxOccurs='2'/></xs:sequence>"
+                "</xs:complexType><xs:element name='h' abstract='true'/>"
+                "<xs:element name='m' substitutionGroup='t:h'/><xs:element name='n' substitutionGroup='t:m'/>"
+                "</xs:schema>",
+                reports);
+    ASSERT_NE(s, nullptr);
+    auto *t = static_cast<xmlSchemaTypePtr>(xmlHashLookup2(s->typeDecl, X("c"), X("urn:t")));
+    ASSERT_NE(t, nullptr);
+    auto push = [&](std::initializer_list<const char *> names) {
+        xmlRegExecCtxtPtr exec = xmlRegNewExecCtxt(t->contentModel, nullptr, nullptr);
+        int r = 0;
+        for (const char *n : names)
+            if (r >= 0) r = xmlRegExecPushString2(exec, X(n), X("urn:t"), nullptr);
+        if (r >= 0) r = xmlRegExecPushString(exec, nullptr, nullptr);
+        xmlRegFreeExecCtxt(exec);
+        return r == 1;
+    };
+    EXPECT_TRUE(push({"m"}));
+    EXPECT_TRUE(push({"n", "m"}));
+    EXPECT_FALSE(push({"h"}));
+    EXPECT_FALSE(push({"m", "m", "n"}));
     xmlSchemaFree(s);
 }
 
