@@ -587,7 +587,6 @@ int pushData(xmlTextReader *reader) {
     while (reader->state == kNone) {
         if (xmlBufUse(in->buffer) < reader->consumed + kChunk) {
             if (reader->mode != XML_READER_MODE_EOF) {
-                size_t before = xmlBufUse(in->buffer);
                 int val = xmlParserInputBufferRead(in, kReadSize);
                 if (val < 0) {
                     reader->mode = XML_READER_MODE_EOF;
@@ -595,12 +594,10 @@ int pushData(xmlTextReader *reader) {
                     if (oldstate != kStart || ctxt->document) return -1;
                     break;
                 }
-                if (val == 0 && (!isStatic || xmlBufUse(in->buffer) == before)) {
-                    if (isStatic && xmlBufUse(in->buffer) > reader->consumed) {
-                        // Everything is buffered: hand the rest over below.
-                    }
-                    reader->mode = XML_READER_MODE_EOF;
-                }
+                // Nothing more to read (a memory input holds everything from
+                // the start): what is left goes to the parser below, the
+                // last of it with the final chunk.
+                if (val == 0) reader->mode = XML_READER_MODE_EOF;
             }
         }
         size_t use = xmlBufUse(in->buffer);

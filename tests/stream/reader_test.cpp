@@ -412,6 +412,25 @@ TEST(Reader, HundredThousandSiblingsInBoundedMemory) {
     EXPECT_LT(peak, 2000);
     xmlFreeTextReader(r);
     EXPECT_EQ(hooks.live(), 0);
+
+    // The same from memory: the input is there at once, the tree is not.
+    Generator again{100000, 0, {}};
+    std::string doc;
+    char buf[4096];
+    for (int n; (n = Generator::read(&again, buf, sizeof buf)) > 0;) doc.append(buf, n);
+    r = xmlReaderForMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr, 0);
+    ASSERT_NE(r, nullptr);
+    // Records come from pools, so count what is built ahead of the cursor:
+    // the parser stays a chunk or so in front, never the whole document.
+    long ahead = 0;
+    while ((ret = xmlTextReaderRead(r)) == 1) {
+        long n = 0;
+        for (xmlNodePtr c = xmlTextReaderCurrentNode(r); c; c = c->next) ++n;
+        ahead = std::max(ahead, n);
+    }
+    EXPECT_EQ(ret, 0);
+    EXPECT_LT(ahead, 100);
+    xmlFreeTextReader(r);
 }
 
 TEST(Reader, ConstStringsOutliveTheNodesTheyCameFrom) {
