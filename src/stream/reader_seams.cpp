@@ -50,11 +50,5 @@ OSTREL_WEAK void *plugSchema(xmlSchemaValidCtxtPtr, xmlSAXHandlerPtr *, void **,
 OSTREL_WEAK void unplugSchema(void *) {}
 OSTREL_WEAK int schemaIsValid(xmlSchemaValidCtxtPtr) { return 0; }
 
-OSTREL_WEAK xmlXIncludeCtxtPtr newXInclude(xmlDocPtr, int) {
-    unavailable("XInclude processing is not available in this build\n");
-    return nullptr;
-}
-OSTREL_WEAK int xincludeProcessNode(xmlXIncludeCtxtPtr, xmlNodePtr) { return -1; }
-OSTREL_WEAK void freeXInclude(xmlXIncludeCtxtPtr) {}
 
 }  // namespace ostrel::seam::reader

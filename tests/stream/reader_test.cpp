@@ -345,14 +345,35 @@ TEST(Reader, DtdValidationMatchesTreeValidationOnW3C) {
 }
 
 // A character of several bytes across the edge of the reader's 512-byte
-// chunks.  The push parser loses such characters (error 9, "PCDATA invalid
-// Char value 0"): enable once the push parser holds back incomplete
-// characters.
-TEST(Reader, DISABLED_MultibyteCharacterAcrossChunkEdge) {
+// chunks.
+TEST(Reader, MultibyteCharacterAcrossChunkEdge) {
     for (size_t n : {509u, 510u, 511u}) {
         std::string doc = "<r>" + bigText(n) + "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82</r>";
         EXPECT_EQ(compareWithTree(doc, "mem.xml", 0), "") << n;
     }
+}
+
+// With the XInclude option the reader hands out the included material in
+// place of the include element.
+TEST(Reader, XIncludeThroughTheReader) {
+    std::string part = "/tmp/ostrel-reader-part-" + std::to_string(getpid()) + ".xml";
+    {
+        FILE *f = std::fopen(part.c_str(), "w");
+        std::fputs("<part><leaf>text</leaf></part>", f);
+        std::fclose(f);
+    }
+    std::string doc = "<r xmlns:xi='http://www.w3.org/2001/XInclude'><a/><xi:include href='" + part + "'/><b/></r>";
+    for (bool include : {false, true}) {
+        xmlTextReaderPtr r = xmlReaderForMemory(doc.data(), int(doc.size()), "/tmp/main.xml", nullptr,
+                                                include ? XML_PARSE_XINCLUDE | XML_PARSE_NOXINCNODE : 0);
+        ASSERT_NE(r, nullptr);
+        std::string names;
+        while (xmlTextReaderRead(r) == 1)
+            if (xmlTextReaderNodeType(r) == 1) names += std::string(reinterpret_cast<const char *>(xmlTextReaderConstLocalName(r))) + " ";
+        xmlFreeTextReader(r);
+        EXPECT_EQ(names, include ? "r a part leaf b " : "r a include b ") << include;
+    }
+    std::remove(part.c_str());
 }
 
 TEST(Reader, EmptyElementTagOnceStartAndEndTagTwice) {

@@ -366,11 +366,9 @@ TEST(Writer, OutputReparsesToWhatWasWritten) {
     }
 }
 
-// Writer output (a DOCTYPE, then text of four-byte characters) that the
-// memory parser refuses at a window edge ("internal error: detected an
-// error in element content") while the push parser reads it: enable once
-// the content loop's progress check is fixed.
-TEST(Writer, DISABLED_OutputTheMemoryParserRefuses) {
+// Writer output (a DOCTYPE, then text of four-byte characters) that once
+// met the memory parser's window edge: it reads as the push parser does.
+TEST(Writer, OutputTheMemoryParserRefuses) {
     std::string path = std::string(OSTREL_FIXTURES_DIR) + "/stream/memory_parser_window_edge.xml";
     xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
     EXPECT_NE(doc, nullptr);
