@@ -798,6 +798,159 @@ inline result<document> parse_memory(std::string_view text, parse_options option
         ctxt, xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url, nullptr, options.bits()));
 }
 
+/* The HTML parser's option bits by name (the lenient parser of pages). */
+struct html_tag {};
+using html_options = flags<html_tag>;
+namespace html {
+inline constexpr html_options none{0};
+inline constexpr html_options recover{HTML_PARSE_RECOVER};
+inline constexpr html_options no_default_dtd{HTML_PARSE_NO_DEFAULT_DTD};
+inline constexpr html_options no_errors{HTML_PARSE_NO_ERRORS};
+inline constexpr html_options no_warnings{HTML_PARSE_NO_WARNINGS};
+inline constexpr html_options pedantic{HTML_PARSE_PEDANTIC};
+inline constexpr html_options drop_blanks{HTML_PARSE_DROP_BLANKS};
+inline constexpr html_options no_implied{HTML_PARSE_NO_IMPLIED};
+inline constexpr html_options compact_text{HTML_PARSE_COMPACT_TEXT};
+inline constexpr html_options huge{HTML_PARSE_HUGE};
+inline constexpr html_options ignore_encoding{HTML_PARSE_IGNORE_ENCODING};
+}  // namespace html
+
+namespace detail {
+inline result<document> finish_html(htmlParserCtxtPtr ctxt, xmlDocPtr doc) {
+    if (!doc) {
+        error e = error::from(ctxt ? xmlCtxtGetLastError(ctxt) : nullptr);
+        if (e.code == 0) e = error::last();
+        if (e.code == 0) e = error::make(-1, "the page could not be parsed");
+        htmlFreeParserCtxt(ctxt);
+        return e;
+    }
+    htmlFreeParserCtxt(ctxt);
+    return document(doc);
+}
+}  // namespace detail
+
+/* Parses an HTML page from a file or from memory: a document comes back
+ * for anything readable, with implied and closed elements as browsers
+ * build them. */
+inline result<document> parse_html_file(const char *path, html_options options = html::none) {
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    if (!ctxt) return error::make(2, "out of memory");
+    return detail::finish_html(ctxt, htmlCtxtReadFile(ctxt, path, nullptr, options.bits()));
+}
+inline result<document> parse_html(std::string_view text, html_options options = html::none,
+                                   const char *url = nullptr) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return error::make(-1, "input larger than 2 GB");
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    if (!ctxt) return error::make(2, "out of memory");
+    return detail::finish_html(
+        ctxt, htmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url, nullptr, options.bits()));
+}
+
+/* --- streaming ----------------------------------------------------------- */
+
+/* A pull reader over a document of any size (owning). */
+class text_reader {
+public:
+    text_reader() = default;
+    explicit text_reader(xmlTextReaderPtr r) : r_(r) {}
+
+    /* Over a file (gzip and xz too) or over text that stays alive while the
+     * reader reads it. */
+    static result<text_reader> open_file(const char *path, parse_options options = parse::none) {
+        xmlResetLastError();
+        xmlTextReaderPtr r = xmlReaderForFile(path, nullptr, options.bits());
+        if (!r) return detail::xpath_error("the file cannot be read");
+        return text_reader(r);
+    }
+    static result<text_reader> open_memory(std::string_view text, parse_options options = parse::none,
+                                           const char *url = nullptr) {
+        if (text.size() > static_cast<size_t>(INT32_MAX)) return error::make(-1, "input larger than 2 GB");
+        xmlResetLastError();
+        xmlTextReaderPtr r = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), url, nullptr, options.bits());
+        if (!r) return detail::xpath_error("the reader cannot be created");
+        return text_reader(r);
+    }
+
+    explicit operator bool() const { return r_.get() != nullptr; }
+    xmlTextReaderPtr raw() const { return r_.get(); }
+
+    /* Moves to the next node: true on a node, false at the end or after an
+     * error (then failed() is true and last_error() says which). */
+    bool read() {
+        if (!r_.get()) return false;
+        int r = xmlTextReaderRead(r_.get());
+        failed_ = r < 0;
+        return r == 1;
+    }
+    bool failed() const { return failed_; }
+    /* After a failed read: the library's error for it. */
+    ostrel::error last_error() const {
+        return failed_ ? detail::xpath_error("the document is not well-formed") : ostrel::error();
+    }
+
+    /* The current node: its kind (1 element, 3 text, 15 end of element,
+     * ...), depth, names and value; the strings stay valid as the reader's
+     * accessors say (names until the reader is freed, values until it
+     * moves). */
+    int node_type() const { return r_.get() ? xmlTextReaderNodeType(r_.get()) : 0; }
+    int depth() const { return r_.get() ? xmlTextReaderDepth(r_.get()) : 0; }
+    bool is_empty_element() const { return r_.get() && xmlTextReaderIsEmptyElement(r_.get()) == 1; }
+    std::string_view name() const { return r_.get() ? detail::view(xmlTextReaderConstName(r_.get())) : std::string_view(); }
+    std::string_view local_name() const {
+        return r_.get() ? detail::view(xmlTextReaderConstLocalName(r_.get())) : std::string_view();
+    }
+    std::string_view ns() const {
+        return r_.get() ? detail::view(xmlTextReaderConstNamespaceUri(r_.get())) : std::string_view();
+    }
+    std::string_view value() const { return r_.get() ? detail::view(xmlTextReaderConstValue(r_.get())) : std::string_view(); }
+
+private:
+    static void free_reader(xmlTextReader *r) { xmlFreeTextReader(r); }
+    detail::owned<xmlTextReader, free_reader> r_;
+    bool failed_ = false;
+};
+
+/* A streaming writer into a string (owning). */
+class text_writer {
+public:
+    text_writer() : buf_(xmlBufferCreate()), w_(buf_.get() ? xmlNewTextWriterMemory(buf_.get()) : nullptr) {}
+
+    explicit operator bool() const { return w_.get() != nullptr; }
+    xmlTextWriterPtr raw() const { return w_.get(); }
+
+    /* Each call is the writer's: false when it fails (the stream is then
+     * in error). */
+    bool start_document(const char *version = nullptr, const char *encoding = nullptr) {
+        return w_.get() && xmlTextWriterStartDocument(w_.get(), version, encoding, nullptr) >= 0;
+    }
+    bool start_element(std::string_view name) {
+        return w_.get() && xmlTextWriterStartElement(w_.get(), detail::cstr(name).get()) >= 0;
+    }
+    bool attribute(std::string_view name, std::string_view value) {
+        return w_.get() &&
+               xmlTextWriterWriteAttribute(w_.get(), detail::cstr(name).get(), detail::cstr(value).get()) >= 0;
+    }
+    bool text(std::string_view content) {
+        return w_.get() && xmlTextWriterWriteString(w_.get(), detail::cstr(content).get()) >= 0;
+    }
+    bool end_element() { return w_.get() && xmlTextWriterEndElement(w_.get()) >= 0; }
+    bool end_document() { return w_.get() && xmlTextWriterEndDocument(w_.get()) >= 0; }
+
+    /* What was written so far (flushed first). */
+    std::string str() {
+        if (!w_.get()) return {};
+        xmlTextWriterFlush(w_.get());
+        return std::string(reinterpret_cast<const char *>(xmlBufferContent(buf_.get())),
+                           static_cast<size_t>(xmlBufferLength(buf_.get())));
+    }
+
+private:
+    static void free_buffer(xmlBuffer *b) { xmlBufferFree(b); }
+    static void free_writer(xmlTextWriter *w) { xmlFreeTextWriter(w); }
+    detail::owned<xmlBuffer, free_buffer> buf_;  // outlives the writer (declared first)
+    detail::owned<xmlTextWriter, free_writer> w_;
+};
+
 /* --- DTD validation ------------------------------------------------------ */
 
 /* A DTD validation context (owning). */

@@ -290,4 +290,45 @@ TEST(Cpp, OptionsCombine) {
     EXPECT_EQ(r->root().name(), "a");
 }
 
+TEST(Cpp, HtmlPages) {
+    auto page = ostrel::parse_html("<title>T</title><p>one<p>two <a href='x.html'>link</a>",
+                                   ostrel::html::no_errors | ostrel::html::no_warnings);
+    ASSERT_TRUE(page) << page.error().message;
+    EXPECT_EQ(page->root().name(), "html");  // implied, as browsers build it
+    EXPECT_EQ(page->evaluate_string("string(//a/@href)").value_or(""), "x.html");
+    EXPECT_EQ(page->select("//p")->size(), 2u);
+    EXPECT_FALSE(ostrel::parse_html_file("/nonexistent/page.html", ostrel::html::no_errors));
+}
+
+TEST(Cpp, ReaderAndWriter) {
+    auto r = ostrel::text_reader::open_memory("<r><a x='1'>t</a><b/></r>");
+    ASSERT_TRUE(r);
+    std::string seen;
+    while (r->read()) {
+        seen += std::to_string(r->node_type()) + ":" + std::string(r->name());
+        if (r->node_type() == 3) seen += "=" + std::string(r->value());
+        seen += " ";
+    }
+    EXPECT_FALSE(r->failed());
+    EXPECT_EQ(seen, "1:r 1:a 3:#text=t 15:a 1:b 15:r ");
+    auto bad = ostrel::text_reader::open_memory("<r><a></r>", ostrel::parse::no_errors);
+    ASSERT_TRUE(bad);
+    while (bad->read()) {
+    }
+    EXPECT_TRUE(bad->failed());
+    EXPECT_NE(bad->last_error().code, 0);
+
+    ostrel::text_writer w;
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w.start_document());
+    EXPECT_TRUE(w.start_element("r"));
+    EXPECT_TRUE(w.attribute("k", "a<b"));
+    EXPECT_TRUE(w.text("x & y"));
+    EXPECT_TRUE(w.end_element());
+    EXPECT_TRUE(w.end_document());
+    std::string out = w.str();
+    EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<r k=\"a&lt;b\">x &amp; y</r>\n");
+    EXPECT_TRUE(ostrel::parse_memory(out));  // what was written parses back
+}
+
 }  // namespace
