@@ -1034,7 +1034,7 @@ int facetCheck(xmlSchemaFacetPtr facet, xmlSchemaTypePtr type, xmlSchemaParserCt
     }
     case XML_XSD_KIND_FACET_PATTERN:
         if (facet->regexp) xmlRegFreeRegexp(facet->regexp);
-        facet->regexp = xmlRegexpCompile(facet->value);
+        facet->regexp = patternSyntaxOk(facet->value) ? xmlRegexpCompile(facet->value) : nullptr;
         if (!facet->regexp) fail("The value '%s' of the facet 'pattern' is not a valid regular expression.\n",
                                  S(facet->value), "", "");
         break;

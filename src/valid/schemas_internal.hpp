@@ -173,6 +173,10 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
 // Whether t is base or derives from it (cos-st-derived-ok for simple
 // types, union members included); derivedFrom follows base types only.
 bool derivedFrom(xmlSchemaTypePtr t, xmlSchemaTypePtr base);
+
+// Whether a pattern facet keeps to XML Schema's regular-expression grammar
+// (narrower than what xmlRegexpCompile reads).
+bool patternSyntaxOk(const xmlChar *pattern);
 bool simpleDerivedOk(xmlSchemaTypePtr t, xmlSchemaTypePtr base, int depth = 0);
 bool sameValueConstraint(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *a, const xmlChar *b,
                          xmlNodePtr nsNode);
