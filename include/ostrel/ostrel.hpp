@@ -798,6 +798,37 @@ inline result<document> parse_memory(std::string_view text, parse_options option
         ctxt, xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), url, nullptr, options.bits()));
 }
 
+/* A parser context kept for several documents in turn (owning): each
+ * read reuses the context's dictionary and buffers. */
+class parser_context {
+public:
+    parser_context() : c_(xmlNewParserCtxt()) {}
+    explicit operator bool() const { return c_.get() != nullptr; }
+    xmlParserCtxtPtr raw() const { return c_.get(); }
+
+    result<document> read_memory(std::string_view text, parse_options options = parse::none,
+                                 const char *url = nullptr) {
+        if (!c_.get()) return error::make(2, "out of memory");
+        if (text.size() > static_cast<size_t>(INT32_MAX)) return error::make(-1, "input larger than 2 GB");
+        xmlDocPtr doc =
+            xmlCtxtReadMemory(c_.get(), text.data(), static_cast<int>(text.size()), url, nullptr, options.bits());
+        return finish(doc);
+    }
+    result<document> read_file(const char *path, parse_options options = parse::none) {
+        if (!c_.get()) return error::make(2, "out of memory");
+        return finish(xmlCtxtReadFile(c_.get(), path, nullptr, options.bits()));
+    }
+
+private:
+    result<document> finish(xmlDocPtr doc) {
+        if (doc) return document(doc);
+        error e = error::from(xmlCtxtGetLastError(c_.get()));
+        if (e.code == 0) e = error::make(-1, "the document could not be parsed");
+        return e;
+    }
+    detail::owned<xmlParserCtxt, xmlFreeParserCtxt> c_;
+};
+
 /* The HTML parser's option bits by name (the lenient parser of pages). */
 struct html_tag {};
 using html_options = flags<html_tag>;

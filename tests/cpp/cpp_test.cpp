@@ -331,4 +331,18 @@ TEST(Cpp, ReaderAndWriter) {
     EXPECT_TRUE(ostrel::parse_memory(out));  // what was written parses back
 }
 
+TEST(Cpp, ParserContextReuse) {
+    ostrel::parser_context ctx;
+    ASSERT_TRUE(ctx);
+    for (int i = 0; i < 3; ++i) {
+        auto d = ctx.read_memory("<r n='" + std::to_string(i) + "'/>");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->root().attribute("n").value(), std::to_string(i));
+    }
+    auto bad = ctx.read_memory("<r>", ostrel::parse::no_errors);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().domain, XML_DOMAIN_PARSER);
+    EXPECT_TRUE(ctx.read_memory("<again/>"));  // usable after a failure
+}
+
 }  // namespace
