@@ -376,22 +376,31 @@ TEST(HtmlParser, EntryPointsAgree) {
     EXPECT_EQ(htmlParseDocument(nullptr), 1);
 }
 
+// A handler table that writes the element and text events into s.
+struct EventLog {
+    std::string s;
+    static htmlSAXHandler handler() {
+        htmlSAXHandler sax{};
+        sax.startElement = [](void *u, const xmlChar *n, const xmlChar **) {
+            static_cast<EventLog *>(u)->s +=
+                "<" + std::string(reinterpret_cast<const char *>(n)) + ">";
+        };
+        sax.endElement = [](void *u, const xmlChar *n) {
+            static_cast<EventLog *>(u)->s +=
+                "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
+        };
+        sax.characters = [](void *u, const xmlChar *c, int len) {
+            static_cast<EventLog *>(u)->s.append(reinterpret_cast<const char *>(c),
+                                                 static_cast<size_t>(len));
+        };
+        return sax;
+    }
+};
+
 // A caller's table receives the events; no tree is built.
 TEST(HtmlParser, SaxEvents) {
-    struct Log {
-        std::string s;
-    } log;
-    htmlSAXHandler sax{};
-    sax.startElement = [](void *u, const xmlChar *n, const xmlChar **) {
-        static_cast<Log *>(u)->s += "<" + std::string(reinterpret_cast<const char *>(n)) + ">";
-    };
-    sax.endElement = [](void *u, const xmlChar *n) {
-        static_cast<Log *>(u)->s += "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
-    };
-    sax.characters = [](void *u, const xmlChar *c, int len) {
-        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c),
-                                        static_cast<size_t>(len));
-    };
+    EventLog log;
+    htmlSAXHandler sax = EventLog::handler();
     xmlDocPtr doc =
         htmlSAXParseDoc(reinterpret_cast<const xmlChar *>("<p>a<b>b</p>"), nullptr, &sax, &log);
     EXPECT_EQ(doc, nullptr);
@@ -480,20 +489,8 @@ namespace {
 
 // htmlParseElement reads one element with its content and stops after it.
 TEST(HtmlParser, ParseOneElement) {
-    struct Log {
-        std::string s;
-    } log;
-    htmlSAXHandler sax{};
-    sax.startElement = [](void *u, const xmlChar *n, const xmlChar **) {
-        static_cast<Log *>(u)->s += "<" + std::string(reinterpret_cast<const char *>(n)) + ">";
-    };
-    sax.endElement = [](void *u, const xmlChar *n) {
-        static_cast<Log *>(u)->s += "</" + std::string(reinterpret_cast<const char *>(n)) + ">";
-    };
-    sax.characters = [](void *u, const xmlChar *c, int len) {
-        static_cast<Log *>(u)->s.append(reinterpret_cast<const char *>(c),
-                                        static_cast<size_t>(len));
-    };
+    EventLog log;
+    htmlSAXHandler sax = EventLog::handler();
     const char text[] = "<div><p>a<br>b</div>after";
     htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(text, sizeof text - 1);
     ASSERT_NE(ctxt, nullptr);
