@@ -98,6 +98,11 @@ struct _xmlAutomataState {
     ostrel::rx::Transition *transitions;
     int incomingCapacity, incomingCount;
     int *incoming;
+    // Past a few transitions, an open-addressing index of them (numbers
+    // + 1, 0 empty) that finds an exact duplicate without a scan
+    // (regexp_parse.cpp, addTransition).
+    int *transitionIndex;
+    int transitionIndexCapacity;
 };
 
 struct _xmlRegexp {
