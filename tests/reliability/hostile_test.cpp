@@ -420,10 +420,11 @@ TEST(HostileEncoding, InputEndingInsideACharacterIsRejected) {
         doc += c;
         doc += '\0';
     }
+    for (Feed feed : {Feed::Memory, Feed::Push})
     for (const std::string &tail : {std::string(), std::string("x"), std::string("\x3D\xD8", 2)}) {
         PeakMemory mem;
         ErrorLog log;
-        Outcome out = parse(doc + tail, 0, Feed::Memory, mem);
+        Outcome out = parse(doc + tail, 0, feed, mem, 5);
         EXPECT_EQ(out.parsed, tail.empty()) << log.summary();
         if (!tail.empty()) {
             EXPECT_TRUE(log.has(XML_DOMAIN_PARSER, XML_ERR_INVALID_ENCODING)) << log.summary();
