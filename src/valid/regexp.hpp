@@ -146,6 +146,9 @@ struct _xmlAutomata {
     int negatedTransitionCount;
     int flags;
     int depth;
+    // Transitions epsilon reduction may still copy for a pattern (0: no
+    // limit, as for automata built through the API).
+    long long closureBudget;
 };
 
 struct _xmlRegExecCtxt {

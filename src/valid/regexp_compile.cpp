@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
 
 namespace ostrel::rx {
 namespace {
+
+constexpr long long kClosureBudget = 1 << 18;
 
 #define OSTREL_REGEXP_RELATIONS_ONLY
 #include "valid/regexp_tables.inc"
@@ -199,6 +202,10 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter,
             else
                 closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter, marked);
         } else {
+            if (ctxt->closureBudget && --ctxt->closureBudget == 0) {
+                compileError(ctxt, "expression too complex");
+                return;
+            }
             addTransition(ctxt, from, t.atom, ctxt->states[t.to], t.counter >= 0 ? t.counter : counter,
                           t.count);
         }
@@ -579,6 +586,11 @@ xmlRegexpPtr xmlRegexpCompile(const xmlChar *regexp) {
     if (!ctxt) return nullptr;
     xmlRegexp *ret = nullptr;
     if (parsePattern(ctxt)) {
+        // The epsilon-free graph of a pattern can grow with the square of
+        // its length (long runs of optional parts); past a bound far above
+        // any real pattern's the expression is refused instead of built.
+        size_t len = std::strlen(reinterpret_cast<const char *>(regexp));
+        ctxt->closureBudget = std::max<long long>(kClosureBudget, 8 * static_cast<long long>(len));
         eliminateEpsilons(ctxt);
         if (!ctxt->error) ret = regexpFromContext(ctxt);
     }
