@@ -101,8 +101,8 @@ struct _xmlAutomataState {
     // Past a few transitions, an open-addressing index of them (numbers
     // + 1, 0 empty) that finds an exact duplicate without a scan
     // (regexp_parse.cpp, addTransition).
-    int *transitionIndex;
-    int transitionIndexCapacity;
+    int *duplicateIndex;
+    int duplicateIndexCapacity;
 };
 
 struct _xmlRegexp {

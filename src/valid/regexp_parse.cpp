@@ -67,7 +67,7 @@ void freeState(xmlAutomataState *state) {
     if (!state) return;
     if (state->transitions) xmlFree(state->transitions);
     if (state->incoming) xmlFree(state->incoming);
-    if (state->transitionIndex) xmlFree(state->transitionIndex);
+    if (state->duplicateIndex) xmlFree(state->duplicateIndex);
     xmlFree(state);
 }
 
@@ -183,11 +183,11 @@ size_t transitionHash(const Transition &t) {
 // empty slot where it goes (with room for one more); NULL when s has no
 // index, or it must grow first.
 int *findTransition(xmlAutomataState *s, const Transition &t) {
-    int cap = s->transitionIndexCapacity;
-    if (!s->transitionIndex || 2 * (s->transitionCount + 1) > cap) return nullptr;
+    int cap = s->duplicateIndexCapacity;
+    if (!s->duplicateIndex || 2 * (s->transitionCount + 1) > cap) return nullptr;
     size_t mask = static_cast<size_t>(cap - 1);
     for (size_t k = transitionHash(t) & mask;; k = (k + 1) & mask) {
-        int *slot = &s->transitionIndex[k];
+        int *slot = &s->duplicateIndex[k];
         if (*slot == 0 || sameTransition(s->transitions[*slot - 1], t)) return slot;
     }
 }
@@ -203,9 +203,9 @@ bool indexTransitions(xmlAutomataState *s) {
     int *slots = static_cast<int *>(xmlMalloc(static_cast<size_t>(cap) * sizeof(int)));
     if (!slots) return false;
     std::memset(slots, 0, static_cast<size_t>(cap) * sizeof(int));
-    if (s->transitionIndex) xmlFree(s->transitionIndex);
-    s->transitionIndex = slots;
-    s->transitionIndexCapacity = cap;
+    if (s->duplicateIndex) xmlFree(s->duplicateIndex);
+    s->duplicateIndex = slots;
+    s->duplicateIndexCapacity = cap;
     size_t mask = static_cast<size_t>(cap - 1);
     for (int i = 0; i < s->transitionCount; i++) {
         size_t k = transitionHash(s->transitions[i]) & mask;
