@@ -375,23 +375,31 @@ bool markConflicts(xmlAutomataState *s, int flags, Vec<int> &plain, Vec<int> &ot
                     conflict(a, b);
         }
     } else {
-        // Pairs with at least one other atom, compared in full.
-        for (size_t i = 0; i < others.size(); i++) {
-            int a = others[i];
-            if (!tr[a].atom) continue;
-            for (int b = 0; b < s->transitionCount; b++) {
-                if (b == a || tr[b].to < 0 || !tr[b].atom) continue;
-                if (plainChar(tr[b]) || b < a) {
-                    int hi = a > b ? a : b, lo = a > b ? b : a;
-                    if (atomsMayOverlap(tr[hi].atom, tr[lo].atom, flags)) conflict(hi, lo);
-                }
-            }
-        }
-        // Plain characters conflict exactly with the same code point.
         std::sort(plain.begin(), plain.end(), [&](int x, int y) {
             int cx = tr[x].atom->codepoint, cy = tr[y].atom->codepoint;
             return cx != cy ? cx < cy : x < y;
         });
+        // Pairs with at least one other atom: with each other, in full;
+        // with plain characters once per code point (whether an atom can
+        // match a character depends on the character alone).
+        for (size_t i = 0; i < others.size(); i++) {
+            int a = others[i];
+            if (!tr[a].atom) continue;
+            for (size_t j = 0; j < i; j++) {
+                int b = others[j];
+                if (tr[b].atom && atomsMayOverlap(tr[a].atom, tr[b].atom, flags)) conflict(a, b);
+            }
+            for (size_t g = 0; g < plain.size();) {
+                size_t end = g + 1;
+                while (end < plain.size() &&
+                       tr[plain[end]].atom->codepoint == tr[plain[g]].atom->codepoint)
+                    end++;
+                if (atomsMayOverlap(tr[a].atom, tr[plain[g]].atom, flags))
+                    for (size_t k = g; k < end; k++) conflict(a, plain[k]);
+                g = end;
+            }
+        }
+        // Plain characters conflict exactly with the same code point.
         for (size_t i = 0; i < plain.size();) {
             size_t j = i + 1;
             while (j < plain.size() && tr[plain[j]].atom->codepoint == tr[plain[i]].atom->codepoint)
