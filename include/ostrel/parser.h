@@ -340,6 +340,9 @@ typedef enum {
     XML_PARSE_COMPACT = 1 << 16,
     XML_PARSE_OLD10 = 1 << 17,
     XML_PARSE_NOBASEFIX = 1 << 18,
+    /* Raises the size and depth limits; the entity amplification bound
+     * stays on with a wider margin (a factor of 100, past 128 MiB or 8 M
+     * expanded references). */
     XML_PARSE_HUGE = 1 << 19,
     XML_PARSE_OLDSAX = 1 << 20,
     XML_PARSE_IGNORE_ENC = 1 << 21,

@@ -921,6 +921,16 @@ static int parseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int te
     }
     if (terminate) {
         in = ctxt->input;
+        // Bytes the encoder still holds at the end (an odd byte of UTF-16,
+        // a cut sequence) can never become characters.
+        if (!isEof(ctxt) && in && in->buffer && in->buffer->encoder && in->buffer->raw &&
+            xmlBufUse(in->buffer->raw) > 0 &&
+            (convertPending(ctxt, 1) < 0 || xmlBufUse(in->buffer->raw) > 0)) {
+            __xmlErrEncoding(ctxt, XML_ERR_INVALID_ENCODING, "Input conversion failed\n",
+                             nullptr, nullptr);
+            ctxt->wellFormed = 0;
+            haltParser(ctxt);
+        }
         ptrdiff_t left = in ? in->end - in->cur : 0;
         if (!isEof(ctxt) && ctxt->state != XML_PARSER_EPILOG)
             xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);

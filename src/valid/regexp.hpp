@@ -98,6 +98,11 @@ struct _xmlAutomataState {
     ostrel::rx::Transition *transitions;
     int incomingCapacity, incomingCount;
     int *incoming;
+    // Past a few transitions, an open-addressing index of them (numbers
+    // + 1, 0 empty) that finds an exact duplicate without a scan
+    // (regexp_parse.cpp, addTransition).
+    int *duplicateIndex;
+    int duplicateIndexCapacity;
 };
 
 struct _xmlRegexp {
@@ -141,6 +146,9 @@ struct _xmlAutomata {
     int negatedTransitionCount;
     int flags;
     int depth;
+    // Transitions epsilon reduction may still copy for a pattern (0: no
+    // limit, as for automata built through the API).
+    long long closureBudget;
 };
 
 struct _xmlRegExecCtxt {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/error.hpp"
 #include "core/util.hpp"
 
 namespace ostrel::rx {
 namespace {
+
+constexpr long long kClosureBudget = 1 << 18;
 
 #define OSTREL_REGEXP_RELATIONS_ONLY
 #include "valid/regexp_tables.inc"
@@ -199,6 +202,10 @@ void closure(xmlAutomata *ctxt, xmlAutomataState *from, int toNo, int counter,
             else
                 closure(ctxt, from, t.to, counter >= 0 ? counter : t.counter, marked);
         } else {
+            if (ctxt->closureBudget && --ctxt->closureBudget == 0) {
+                compileError(ctxt, "expression too complex");
+                return;
+            }
             addTransition(ctxt, from, t.atom, ctxt->states[t.to], t.counter >= 0 ? t.counter : counter,
                           t.count);
         }
@@ -368,23 +375,31 @@ bool markConflicts(xmlAutomataState *s, int flags, Vec<int> &plain, Vec<int> &ot
                     conflict(a, b);
         }
     } else {
-        // Pairs with at least one other atom, compared in full.
-        for (size_t i = 0; i < others.size(); i++) {
-            int a = others[i];
-            if (!tr[a].atom) continue;
-            for (int b = 0; b < s->transitionCount; b++) {
-                if (b == a || tr[b].to < 0 || !tr[b].atom) continue;
-                if (plainChar(tr[b]) || b < a) {
-                    int hi = a > b ? a : b, lo = a > b ? b : a;
-                    if (atomsMayOverlap(tr[hi].atom, tr[lo].atom, flags)) conflict(hi, lo);
-                }
-            }
-        }
-        // Plain characters conflict exactly with the same code point.
         std::sort(plain.begin(), plain.end(), [&](int x, int y) {
             int cx = tr[x].atom->codepoint, cy = tr[y].atom->codepoint;
             return cx != cy ? cx < cy : x < y;
         });
+        // Pairs with at least one other atom: with each other, in full;
+        // with plain characters once per code point (whether an atom can
+        // match a character depends on the character alone).
+        for (size_t i = 0; i < others.size(); i++) {
+            int a = others[i];
+            if (!tr[a].atom) continue;
+            for (size_t j = 0; j < i; j++) {
+                int b = others[j];
+                if (tr[b].atom && atomsMayOverlap(tr[a].atom, tr[b].atom, flags)) conflict(a, b);
+            }
+            for (size_t g = 0; g < plain.size();) {
+                size_t end = g + 1;
+                while (end < plain.size() &&
+                       tr[plain[end]].atom->codepoint == tr[plain[g]].atom->codepoint)
+                    end++;
+                if (atomsMayOverlap(tr[a].atom, tr[plain[g]].atom, flags))
+                    for (size_t k = g; k < end; k++) conflict(a, plain[k]);
+                g = end;
+            }
+        }
+        // Plain characters conflict exactly with the same code point.
         for (size_t i = 0; i < plain.size();) {
             size_t j = i + 1;
             while (j < plain.size() && tr[plain[j]].atom->codepoint == tr[plain[i]].atom->codepoint)
@@ -579,6 +594,11 @@ xmlRegexpPtr xmlRegexpCompile(const xmlChar *regexp) {
     if (!ctxt) return nullptr;
     xmlRegexp *ret = nullptr;
     if (parsePattern(ctxt)) {
+        // The epsilon-free graph of a pattern can grow with the square of
+        // its length (long runs of optional parts); past a bound far above
+        // any real pattern's the expression is refused instead of built.
+        size_t len = std::strlen(reinterpret_cast<const char *>(regexp));
+        ctxt->closureBudget = std::max<long long>(kClosureBudget, 8 * static_cast<long long>(len));
         eliminateEpsilons(ctxt);
         if (!ctxt->error) ret = regexpFromContext(ctxt);
     }

@@ -67,6 +67,7 @@ void freeState(xmlAutomataState *state) {
     if (!state) return;
     if (state->transitions) xmlFree(state->transitions);
     if (state->incoming) xmlFree(state->incoming);
+    if (state->duplicateIndex) xmlFree(state->duplicateIndex);
     xmlFree(state);
 }
 
@@ -154,6 +155,68 @@ int newCounter(xmlAutomata *ctxt) {
     return ctxt->counterCount++;
 }
 
+namespace {
+
+// States with few transitions are searched for a duplicate by a scan; past
+// that through their index, so that the closures of epsilon reduction,
+// which may give one state thousands of transitions, stay linear.
+constexpr int kScannedTransitions = 16;
+
+bool sameTransition(const Transition &a, const Transition &b) {
+    return a.atom == b.atom && a.to == b.to && a.counter == b.counter && a.count == b.count;
+}
+
+bool hasTransition(const xmlAutomataState *s, const Transition &t) {
+    for (int i = 0; i < s->transitionCount; i++)
+        if (sameTransition(s->transitions[i], t)) return true;
+    return false;
+}
+
+size_t transitionHash(const Transition &t) {
+    uint64_t h = reinterpret_cast<uintptr_t>(t.atom) * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(static_cast<uint32_t>(t.to)) << 32 |
+          static_cast<uint32_t>(t.counter * 65599 + t.count)) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The index slot of t in s: the slot holding an equal transition, or the
+// empty slot where it goes (with room for one more); NULL when s has no
+// index, or it must grow first.
+int *findTransition(xmlAutomataState *s, const Transition &t) {
+    int cap = s->duplicateIndexCapacity;
+    if (!s->duplicateIndex || 2 * (s->transitionCount + 1) > cap) return nullptr;
+    size_t mask = static_cast<size_t>(cap - 1);
+    for (size_t k = transitionHash(t) & mask;; k = (k + 1) & mask) {
+        int *slot = &s->duplicateIndex[k];
+        if (*slot == 0 || sameTransition(s->transitions[*slot - 1], t)) return slot;
+    }
+}
+
+// (Re)builds the index of s at four times its transitions; false when out
+// of memory.
+bool indexTransitions(xmlAutomataState *s) {
+    int cap = 64;
+    while (cap < 4 * s->transitionCount) {
+        if (cap > (1 << 28)) return false;
+        cap *= 2;
+    }
+    int *slots = static_cast<int *>(xmlMalloc(static_cast<size_t>(cap) * sizeof(int)));
+    if (!slots) return false;
+    std::memset(slots, 0, static_cast<size_t>(cap) * sizeof(int));
+    if (s->duplicateIndex) xmlFree(s->duplicateIndex);
+    s->duplicateIndex = slots;
+    s->duplicateIndexCapacity = cap;
+    size_t mask = static_cast<size_t>(cap - 1);
+    for (int i = 0; i < s->transitionCount; i++) {
+        size_t k = transitionHash(s->transitions[i]) & mask;
+        while (slots[k]) k = (k + 1) & mask;
+        slots[k] = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool addTransition(xmlAutomata *ctxt, xmlAutomataState *from, Atom *atom, xmlAutomataState *to,
                    int counter, int count) {
     if (!from) {
@@ -164,19 +227,23 @@ bool addTransition(xmlAutomata *ctxt, xmlAutomataState *from, Atom *atom, xmlAut
         compileError(ctxt, "add state: target is NULL");
         return false;
     }
-    for (int i = 0; i < from->transitionCount; i++) {
-        const Transition &t = from->transitions[i];
-        if (t.atom == atom && t.to == to->number && t.counter == counter && t.count == count)
-            return true;
-    }
+    const Transition fresh{atom, to->number, counter, count, 0};
+    int *slot = findTransition(from, fresh);
+    if (slot ? *slot != 0 : hasTransition(from, fresh)) return true;
     if (!growArray(from->transitions, from->transitionCapacity, from->transitionCount, 8) ||
         !growArray(to->incoming, to->incomingCapacity, to->incomingCount, 8)) {
         memoryError(ctxt, "adding transition");
         return false;
     }
     if (atom && atom->negated && atom->type == STRING) ctxt->negatedTransitionCount++;
-    from->transitions[from->transitionCount++] = Transition{atom, to->number, counter, count, 0};
+    from->transitions[from->transitionCount++] = fresh;
     to->incoming[to->incomingCount++] = from->number;
+    if (slot) {
+        *slot = from->transitionCount;
+    } else if (from->transitionCount > kScannedTransitions && !indexTransitions(from)) {
+        memoryError(ctxt, "adding transition");
+        return false;
+    }
     return true;
 }
 

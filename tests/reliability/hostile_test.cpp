@@ -11,7 +11,9 @@
 #include <ostrel/io.h>
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
+#include <ostrel/regexp.h>
 #include <ostrel/tree.h>
+#include <ostrel/valid.h>
 #include <ostrel/xpath.h>
 
 #include <arpa/inet.h>
@@ -459,10 +461,11 @@ TEST(HostileEncoding, InputEndingInsideACharacterIsRejected) {
         doc += c;
         doc += '\0';
     }
+    for (Feed feed : {Feed::Memory, Feed::Push})
     for (const std::string &tail : {std::string(), std::string("x"), std::string("\x3D\xD8", 2)}) {
         PeakMemory mem;
         ErrorLog log;
-        Outcome out = parse(doc + tail, 0, Feed::Memory, mem);
+        Outcome out = parse(doc + tail, 0, feed, mem, 5);
         EXPECT_EQ(out.parsed, tail.empty()) << log.summary();
         if (!tail.empty()) {
             EXPECT_TRUE(log.has(XML_DOMAIN_PARSER, XML_ERR_INVALID_ENCODING)) << log.summary();
@@ -721,6 +724,113 @@ TEST(HostileRegexp, SlowFuzzerInputsRunFast) {
     }
 }
 #endif
+
+// --- other surfaces: validation, regular expressions, XPath ----------------------
+
+struct SurfaceHostile {
+    const char *name;
+    std::function<bool()> run;  // true when the surface answered as it must
+    double maxSeconds;
+};
+
+void PrintTo(const SurfaceHostile &h, std::ostream *os) { *os << h.name; }
+
+// A non-deterministic model must not wave content through: the document is
+// invalid on every run.
+bool nonDeterministicModelRejected() {
+    const char doc[] =
+        "<!DOCTYPE r [<!ELEMENT r ((a,b)|(a,c))><!ELEMENT evil EMPTY><!ELEMENT a EMPTY>"
+        "<!ELEMENT b EMPTY><!ELEMENT c EMPTY>]><r><evil/><evil/></r>";
+    xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, nullptr, nullptr, 0);
+    if (!d) return false;
+    bool ok = true;
+    for (int run = 0; run < 2; ++run) {
+        xmlValidCtxtPtr v = xmlNewValidCtxt();
+        ok = ok && xmlValidateDocument(v, d) == 0;
+        xmlFreeValidCtxt(v);
+    }
+    xmlFreeDoc(d);
+    return ok;
+}
+
+// Matching is linear in the string whatever the pattern: each of these
+// took minutes (or exhausted the backtracking limit) before.
+bool regexpLinear(const char *pattern, size_t n, const char *tail, int expected) {
+    xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<const xmlChar *>(pattern));
+    if (!re) return false;
+    std::string s = std::string(n, 'a') + tail;
+    int r = xmlRegexpExec(re, reinterpret_cast<const xmlChar *>(s.c_str()));
+    xmlRegFreeRegexp(re);
+    return r == expected;
+}
+
+// A name step longer than the compiler's limit is refused, streamed or not.
+bool longNameRefused() {
+    for (const char *lead : {"//", "/", ""}) {
+        std::string e = lead + std::string(60000, 'n');
+        xmlXPathCompExprPtr c = xmlXPathCompile(reinterpret_cast<const xmlChar *>(e.c_str()));
+        xmlResetLastError();
+        if (c) {
+            xmlXPathFreeCompExpr(c);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A cubic expression over 2,000 nodes stops at the operation limit a
+// caller sets (the tool sets one by default).
+bool cubicStopsAtLimit() {
+    std::string text = "<r>" + repeat("<a/>", 2000) + "</r>";
+    xmlDocPtr d = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0);
+    xmlXPathContextPtr c = xmlXPathNewContext(d);
+    c->opLimit = 1000000;
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(
+        reinterpret_cast<const xmlChar *>("count(//a[count(//a[count(//a) > 0]) > 0])"), c);
+    bool stopped = !r && c->opCount == c->opLimit;
+    xmlXPathFreeObject(r);
+    xmlXPathFreeContext(c);
+    xmlFreeDoc(d);
+    xmlResetLastError();
+    return stopped;
+}
+
+const SurfaceHostile kSurfaceHostile[] = {
+    {"NonDeterministicModel", nonDeterministicModelRejected, 2},
+    {"RegexpAlternationRun", [] { return regexpLinear("(a|aa)*c", 550000, "c", 1); }, 5},
+    {"RegexpAlternationRunFails", [] { return regexpLinear("(a|aa)*c", 550000, "", 0); }, 5},
+    {"RegexpNestedStars", [] { return regexpLinear("(a*)*(a*)*c", 200000, "c", 1); }, 5},
+    {"RegexpCountedGroup", [] { return regexpLinear("(a|aa){2,}c", 200000, "c", 1); }, 5},
+    {"XPathLongNameStep", longNameRefused, 2},
+    {"XPathCubicExpression", cubicStopsAtLimit, 10},
+};
+
+class SurfaceHostileTable : public ::testing::TestWithParam<SurfaceHostile> {};
+
+TEST_P(SurfaceHostileTable, AnswersWithinBounds) {
+    const SurfaceHostile &h = GetParam();
+    xmlInitParser();
+    PeakMemory mem;
+    long long before = mem.live();
+    mem.resetPeak();
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok;
+    {
+        ErrorLog log;  // keeps the expected reports off standard error
+        ok = h.run();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("[ measure  ] %-26s %8.3f s %9.1f MB peak\n", h.name, seconds,
+                static_cast<double>(mem.peak() - static_cast<size_t>(before)) / kMB);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(seconds, h.maxSeconds);
+    EXPECT_LT(mem.peak() - static_cast<size_t>(before), 256 * kMB);
+    xmlResetLastError();
+    EXPECT_EQ(mem.live(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, SurfaceHostileTable, ::testing::ValuesIn(kSurfaceHostile),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // An entity substituted into an attribute value brings its own references
 // expanded, and an unsubstituted one is still measured.

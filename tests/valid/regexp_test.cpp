@@ -179,6 +179,30 @@ TEST(RegexpCompile, NestingDepthLimit) {
     EXPECT_NE(err.find("maximum nesting depth exceeded"), std::string::npos);
 }
 
+// Runs of optional parts give the epsilon-free graph a square number of
+// transitions: a pattern past the bound is refused, one well below it
+// compiles and matches.
+TEST(RegexpCompile, GraphSizeLimit) {
+    auto run = [](int n) {
+        std::string p;
+        for (int i = 0; i < n; i++) p += "a?";
+        return p;
+    };
+    std::string small = run(60);
+    Regexp r(small.c_str());
+    ASSERT_NE(r.re, nullptr);
+    EXPECT_EQ(xmlRegexpExec(r.re, X(std::string(60, 'a').c_str())), 1);
+    EXPECT_EQ(xmlRegexpExec(r.re, X(std::string(61, 'a').c_str())), 0);
+    std::string message;
+    xmlSetStructuredErrorFunc(&message, [](void *data, xmlErrorPtr e) {
+        *static_cast<std::string *>(data) = e->message ? e->message : "";
+    });
+    std::string big = run(2000);
+    EXPECT_EQ(xmlRegexpCompile(X(big.c_str())), nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    EXPECT_EQ(message, "failed to compile: expression too complex\n");
+}
+
 TEST(RegexpDeterminism, Patterns) {
     const std::pair<const char *, int> cases[] = {
         {"abc", 1}, {"a|b", 1}, {"(a|ab)c", 0}, {"\\p{Lu}|\\p{Ll}", 1}, {"\\p{L}|a", 0},

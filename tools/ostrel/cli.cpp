@@ -124,7 +124,7 @@ const std::vector<Option> &parseOptionTable() {
         {"--load-dtd", nullptr, nullptr, "load the external DTD subset"},
         {"--noent", nullptr, nullptr, "substitute entity references by their text"},
         {"--dtdattr", nullptr, nullptr, "add the attribute defaults the DTD declares"},
-        {"--huge", nullptr, nullptr, "lift the parser's size and depth limits"},
+        {"--huge", nullptr, nullptr, "raise the parser's size and depth limits (expansion stays bounded)"},
         {"--recover", nullptr, nullptr, "keep going after well-formedness errors"},
         {"--net", nullptr, nullptr, "allow network access (http:// inputs, DTDs)"},
         {"--xinclude", nullptr, nullptr, "replace XInclude elements by what they include"},
