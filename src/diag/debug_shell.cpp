@@ -174,7 +174,11 @@ void grep(xmlShellCtxtPtr ctxt, const char *arg) {
 void setContent(xmlShellCtxtPtr ctxt, const char *arg) {
     xmlNodePtr list = nullptr;
     xmlNodePtr node = ctxt->node;
-    if (xmlParseInNodeContext(node, arg, static_cast<int>(std::strlen(arg)), 0, &list) != XML_ERR_OK) {
+    // The fragment parser builds nothing at the document level (elements
+    // parsed there are lost), so a document's content is never replaced:
+    // that would drop the tree for nothing.
+    if (isDocument(node) ||
+        xmlParseInNodeContext(node, arg, static_cast<int>(std::strlen(arg)), 0, &list) != XML_ERR_OK) {
         xmlFreeNodeList(list);
         std::fputs("failed to parse content\n", out(ctxt));
         return;
@@ -184,7 +188,9 @@ void setContent(xmlShellCtxtPtr ctxt, const char *arg) {
         xmlUnlinkNode(child);
         xmlFreeNode(child);
     }
-    if (list) xmlAddChildList(node, list);
+    // The parsed list is detached, whatever parent its nodes still name.
+    for (xmlNodePtr n = list; n; n = n->next) n->parent = nullptr;
+    if (list && !xmlAddChildList(node, list)) xmlFreeNodeList(list);
 }
 
 void setNamespaces(xmlShellCtxtPtr ctxt, char *arg) {
