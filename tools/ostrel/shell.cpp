@@ -60,6 +60,7 @@ int runShell(int argc, char **argv) {
     int status = kOk;
     xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
     if (!doc) return status;
+    if (status == kOk) status = processXInclude(doc, name, xmlOptions, net);
     gPrompt = isatty(STDIN_FILENO) == 1;
     xmlShell(doc, name, readCommand, stdout);
     if (gPrompt) std::fputs("\n", stdout);
