@@ -1,7 +1,8 @@
 /* ostrel: diagnostics.  Indented dumps of strings, nodes, documents, DTDs
  * and entity tables to a stdio stream, directory-style one-line node
- * summaries, and a checker that walks a document and reports every
- * structural inconsistency it finds. */
+ * summaries, a checker that walks a document and reports every
+ * structural inconsistency it finds, and a debug shell that browses a
+ * document like a file system. */
 #ifndef OSTREL_DEBUG_H
 #define OSTREL_DEBUG_H
 
