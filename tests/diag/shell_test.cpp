@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <ostrel/ostrel.h>
 
+#include "alloc_fail.hpp"
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -271,6 +273,36 @@ TEST(Shell, ValidateAgainstTheInternalAndAnExternalDtd) {
     EXPECT_EQ(xmlShellValidate(&ctxt, const_cast<char *>(dir.file("none.dtd").c_str())), -1);
     xmlSetGenericErrorFunc(nullptr, nullptr);
     xmlFreeDoc(doc);
+}
+
+// Whatever allocation fails, a session releases what it built.
+TEST(Shell, AllocationFailuresLeakNothing) {
+    TempDir dir;
+    std::string other = dir.file("other.xml");
+    {
+        std::ofstream f(other);
+        f << "<other><x/></other>";
+    }
+    std::vector<std::string> script = {"cd /*", "ls", "cd a[2]", "xpath //a", "setns q=urn:p", "set <c>x</c>",
+                                       "grep x", "whereis //c", "base", "setbase http://x.org/", "cd /",
+                                       "du", "load " + other, "cd //x", "set <y/>", "pwd"};
+    FILE *sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+    auto result = ostrel::test::allocFailSweep([&](size_t) {
+        xmlSetGenericErrorFunc(nullptr, silent);
+        xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+        if (xmlDocPtr doc = fixture()) {
+            gScript = script;
+            gNext = 0;
+            xmlShell(doc, "doc.xml", reader, sink);
+            xmlFreeDoc(doc);
+        }
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+    });
+    std::fclose(sink);
+    EXPECT_GT(result.runs, 10u);
+    EXPECT_EQ(result.leakyRuns, 0u) << "first at " << result.firstLeak;
 }
 
 // du, grep and the listings walk with parent links: a tree 100,000
