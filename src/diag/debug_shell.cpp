@@ -174,10 +174,11 @@ void grep(xmlShellCtxtPtr ctxt, const char *arg) {
 void setContent(xmlShellCtxtPtr ctxt, const char *arg) {
     xmlNodePtr list = nullptr;
     xmlNodePtr node = ctxt->node;
-    // The fragment parser builds nothing at the document level (elements
-    // parsed there are lost), so a document's content is never replaced:
-    // that would drop the tree for nothing.
-    if (isDocument(node) ||
+    // Only an element's content is replaced.  Text, comments, PIs and
+    // attributes cannot hold elements; and the fragment parser builds
+    // nothing at the document level (elements parsed there are lost), so
+    // replacing a document's content would drop the tree for nothing.
+    if (node->type != XML_ELEMENT_NODE ||
         xmlParseInNodeContext(node, arg, static_cast<int>(std::strlen(arg)), 0, &list) != XML_ERR_OK) {
         xmlFreeNodeList(list);
         std::fputs("failed to parse content\n", out(ctxt));

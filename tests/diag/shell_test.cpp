@@ -110,7 +110,8 @@ const Case kCases[] = {
     {{"cd /*", "set <c>new</c><d/>", "ls", "set <unclosed", "ls"},
      "---        1 c\n---        0 d\nEntity: line 1: parser error : Couldn't find end of Start Tag unclosed line 1\n"
      "<unclosed\n         ^\nfailed to parse content\n---        1 c\n---        0 d\n"},
-    {{"set <n/>", "ls"}, "failed to parse content\n-an        4 p:doc\n"},
+    {{"set <n/>", "ls", "cd //a[1]/text()", "set <n/>", "cd //a[1]/@id", "set 2", "cd ..", "ls"},
+     "failed to parse content\n-an        4 p:doc\nfailed to parse content\nfailed to parse content\nt--        5 hello\n"},
     {{"write", "relaxng s.rng", "frob x"},
      "Write command requires a filename argument\nrelaxng: RELAX NG validation is not available in this build\nUnknown command frob\n"},
     {{"free"}, "      MEMORY ALLOCATED : 0, MAX was 0\n"},
