@@ -48,12 +48,15 @@ std::string gDir;
 std::vector<std::string> gLines;
 size_t gNext = 0;
 
+void removeScratch();
+
 const std::string &scratchDir() {
     if (gDir.empty()) {
         char tmpl[] = "/tmp/ostrel-fuzz-shell-XXXXXX";
         const char *made = mkdtemp(tmpl);
         FUZZ_CHECK(made);
         gDir = made;
+        std::atexit(removeScratch);
     }
     return gDir;
 }
@@ -61,6 +64,11 @@ const std::string &scratchDir() {
 void emptyScratch() {
     for (const char *name : kFileNames) unlink((scratchDir() + "/" + name).c_str());
     unlink((scratchDir() + "/doc").c_str());
+}
+
+void removeScratch() {
+    emptyScratch();
+    rmdir(gDir.c_str());
 }
 
 // The line as the shell will read it, with a file argument moved into the
