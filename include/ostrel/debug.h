@@ -1,7 +1,8 @@
 /* ostrel: diagnostics.  Indented dumps of strings, nodes, documents, DTDs
  * and entity tables to a stdio stream, directory-style one-line node
- * summaries, and a checker that walks a document and reports every
- * structural inconsistency it finds. */
+ * summaries, a checker that walks a document and reports every
+ * structural inconsistency it finds, and a debug shell that browses a
+ * document like a file system. */
 #ifndef OSTREL_DEBUG_H
 #define OSTREL_DEBUG_H
 
@@ -11,6 +12,7 @@
 #include <ostrel/strings.h>
 #include <ostrel/types.h>
 #include <ostrel/tree.h>
+#include <ostrel/xpath.h>
 
 OSTREL_BEGIN_DECLS
 
@@ -40,6 +42,49 @@ XMLPUBFUN int xmlLsCountNode(xmlNodePtr node);
 
 /* "True" or "False". */
 XMLPUBFUN const char *xmlBoolToText(int boolval);
+
+/* ---- debug shell --------------------------------------------------------
+ * A command loop over a loaded document, browsed like a file system.
+ * Listings go to the shell's output stream, problems to the generic error
+ * channel. */
+
+/* Receives the prompt and returns one line allocated with the platform's
+ * malloc (the shell releases it with free), or NULL at end of input. */
+typedef char *(*xmlShellLineReader)(char *prompt);
+
+typedef struct _xmlShellCtxt xmlShellCtxt;
+typedef xmlShellCtxt *xmlShellCtxtPtr;
+struct _xmlShellCtxt {
+    char *filename;                  /* the document's file name, owned */
+    xmlDocPtr doc;                   /* the document browsed */
+    xmlNodePtr node;                 /* the current node */
+    xmlXPathContextPtr xpathContext; /* evaluation context on doc */
+    int loaded;                      /* 1: the shell loaded doc and frees it */
+    FILE *output;                    /* listings */
+    xmlShellLineReader input;        /* where commands come from */
+};
+
+/* Runs the loop until bye/exit/quit or the end of input.  A NULL output
+ * means standard output. */
+XMLPUBFUN void xmlShell(xmlDocPtr doc, const char *filename, xmlShellLineReader input, FILE *output);
+
+/* The commands.  Each returns 0 on success, -1 on failure (validate: the
+ * validation result). */
+XMLPUBFUN int xmlShellList(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+XMLPUBFUN int xmlShellBase(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+XMLPUBFUN int xmlShellDir(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+XMLPUBFUN int xmlShellCat(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+XMLPUBFUN int xmlShellLoad(xmlShellCtxtPtr ctxt, char *filename);
+XMLPUBFUN int xmlShellWrite(xmlShellCtxtPtr ctxt, char *filename, xmlNodePtr node);
+XMLPUBFUN int xmlShellSave(xmlShellCtxtPtr ctxt, char *filename);
+XMLPUBFUN int xmlShellValidate(xmlShellCtxtPtr ctxt, char *dtdFile);
+XMLPUBFUN int xmlShellDu(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr tree);
+/* buffer must hold 500 bytes. */
+XMLPUBFUN int xmlShellPwd(xmlShellCtxtPtr ctxt, char *buffer, xmlNodePtr node);
+
+XMLPUBFUN void xmlShellPrintNode(xmlNodePtr node);
+XMLPUBFUN void xmlShellPrintXPathError(int errorType, const char *arg);
+XMLPUBFUN void xmlShellPrintXPathResult(xmlXPathObjectPtr result);
 
 OSTREL_END_DECLS
 

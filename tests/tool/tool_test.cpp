@@ -285,7 +285,7 @@ TEST(Tool, HelpAndManualAgree) {
     std::stringstream man;
     man << manFile.rdbuf();
     ASSERT_FALSE(man.str().empty());
-    for (const char *command : {"check", "format", "query", "validate", "catalog", "c14n"}) {
+    for (const char *command : {"check", "format", "query", "validate", "catalog", "c14n", "shell"}) {
         ToolRun help = runTool({command, "--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind(std::string("Usage: ostrel ") + command + " ", 0), 0u) << help.out;

@@ -29,5 +29,6 @@ int runQuery(int argc, char **argv);
 int runValidate(int argc, char **argv);
 int runCatalog(int argc, char **argv);
 int runC14n(int argc, char **argv);
+int runShell(int argc, char **argv);
 
 }  // namespace ostrel::tool

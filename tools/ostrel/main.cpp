@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"validate", "validate documents against a Schematron schema", ostrel::tool::runValidate},
     {"catalog", "resolve identifiers and URIs through the catalogs", ostrel::tool::runCatalog},
     {"c14n", "write a document or a node-set as canonical XML", ostrel::tool::runC14n},
+    {"shell", "browse a document with the interactive debug shell", ostrel::tool::runShell},
     {"--version", "print the version and the facilities built in", ostrel::tool::runVersion},
 };
 
