@@ -42,7 +42,10 @@ const xmlChar *qualifiedName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const
 
 // Links a new element under the builder's position (or as the root).
 void linkElement(xmlParserCtxtPtr ctxt, xmlNodePtr parent, xmlNodePtr node) {
-    if (parent->type == XML_ELEMENT_NODE) {
+    // Under an element, and under a document or fragment that content is
+    // parsed into (xmlParseInNodeContext on a document node), a child.
+    if (parent->type == XML_ELEMENT_NODE || parent->type == XML_DOCUMENT_NODE ||
+        parent->type == XML_HTML_DOCUMENT_NODE || parent->type == XML_DOCUMENT_FRAG_NODE) {
         tree::appendChild(parent, node);
     } else {
         xmlAddSibling(parent, node);
