@@ -10,7 +10,7 @@ CI_BUILD ?= build-ci
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 8
 
-.PHONY: all deps demo test tsan fuzz-smoke bench clean
+.PHONY: all deps demo test tsan fuzz-smoke bench docs clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -51,5 +51,15 @@ bench: deps
 	cmake --build build-release -j $(JOBS)
 	sh bench/run.sh build-release $(BENCH_FLAGS)
 
+# The API reference (build-docs/html/index.html) from the comments in
+# include/ostrel; installs doxygen first when run as root and it is missing.
+docs:
+	@command -v doxygen >/dev/null 2>&1 || { if [ "$$(id -u)" = 0 ]; then \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q doxygen; \
+	  else echo "doxygen is missing: run apt-get install -y doxygen as root"; exit 1; fi; }
+	@mkdir -p build-docs
+	doxygen docs/Doxyfile
+	@echo "doxygen warnings: $$(grep -c 'warning:' build-docs/warnings.txt || true)"
+
 clean:
-	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD) build-docs
