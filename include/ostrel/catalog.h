@@ -25,8 +25,10 @@ OSTREL_BEGIN_DECLS
 /** Which of public and system identifiers an entry prefers. */
 typedef enum {
     XML_CATALOG_PREFER_NONE = 0, /**< no preference given */
-    XML_CATALOG_PREFER_PUBLIC = 1, /**< public entries apply even when a system identifier is given */
-    XML_CATALOG_PREFER_SYSTEM = 2 /**< public entries apply only without a system identifier */
+    /** public entries apply even when a system identifier is given */
+    XML_CATALOG_PREFER_PUBLIC = 1,
+    /** public entries apply only without a system identifier */
+    XML_CATALOG_PREFER_SYSTEM = 2
 } xmlCatalogPreference;
 
 /** Which catalogs the external-entity loader consults. */

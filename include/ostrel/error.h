@@ -88,7 +88,7 @@ typedef enum {
     XML_ERR_PEREF_AT_EOF = 18, /**< parameter entity reference at the end of input */
     XML_ERR_PEREF_IN_PROLOG = 19, /**< parameter entity reference in the prolog */
     XML_ERR_PEREF_IN_EPILOG = 20, /**< parameter entity reference after the root */
-    XML_ERR_PEREF_IN_INT_SUBSET = 21, /**< parameter entity reference inside a declaration of the internal subset */
+    XML_ERR_PEREF_IN_INT_SUBSET = 21, /**< PE reference inside an internal-subset declaration */
     XML_ERR_ENTITYREF_NO_NAME = 22, /**< entity reference without a name */
     XML_ERR_ENTITYREF_SEMICOL_MISSING = 23, /**< entity reference without ';' */
     XML_ERR_PEREF_NO_NAME = 24, /**< parameter entity reference without a name */
@@ -170,7 +170,7 @@ typedef enum {
     XML_WAR_NS_URI_RELATIVE = 100, /**< relative namespace name */
     XML_ERR_MISSING_ENCODING = 101, /**< text declaration without an encoding */
     XML_WAR_SPACE_VALUE = 102, /**< xml:space neither "default" nor "preserve" */
-    XML_ERR_NOT_STANDALONE = 103, /**< standalone document refers to an externally declared entity */
+    XML_ERR_NOT_STANDALONE = 103, /**< standalone document uses an externally declared entity */
     XML_ERR_ENTITY_PROCESSING = 104, /**< entity processing failed */
     XML_ERR_NOTATION_PROCESSING = 105, /**< notation processing failed */
     XML_WAR_NS_COLUMN = 106, /**< name with a colon is not namespace-well-formed */

@@ -169,7 +169,7 @@ struct _xmlParserCtxt {
     /* options and modes */
     int pedantic; /**< report pedantic warnings */
     void *appPrivate; /**< application data, untouched by the library */
-    int loadSubsetFlags; /**< bits: 2 load the external subset and detect IDs, 4 default attributes */
+    int loadSubsetFlags; /**< 2: load the external subset, detect IDs; 4: default attributes */
     int recordLineNumbers; /**< record line numbers in nodes */
     void *catalogs; /**< per-document catalog list */
     int recovery; /**< keep going after fatal errors */

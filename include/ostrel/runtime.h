@@ -253,12 +253,16 @@ struct _xmlGlobalState {
     int xmlSaveNoEmptyTags; /**< this thread's xmlSaveNoEmptyTags */
     int xmlIndentTreeOutput; /**< this thread's xmlIndentTreeOutput */
     const char *xmlTreeIndentString; /**< this thread's xmlTreeIndentString */
-    xmlRegisterNodeFunc xmlRegisterNodeDefaultValue; /**< this thread's xmlRegisterNodeDefaultValue */
-    xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue; /**< this thread's xmlDeregisterNodeDefaultValue */
+    /** this thread's xmlRegisterNodeDefaultValue */
+    xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+    /** this thread's xmlDeregisterNodeDefaultValue */
+    xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
     xmlMallocFunc xmlMallocAtomic; /**< this thread's xmlMallocAtomic */
     xmlError xmlLastError; /**< this thread's xmlLastError */
-    xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue; /**< this thread's xmlParserInputBufferCreateFilenameValue */
-    xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue; /**< this thread's xmlOutputBufferCreateFilenameValue */
+    /** this thread's xmlParserInputBufferCreateFilenameValue */
+    xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+    /** this thread's xmlOutputBufferCreateFilenameValue */
+    xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
     void *xmlStructuredErrorContext; /**< this thread's xmlStructuredErrorContext */
 };
 

@@ -289,12 +289,13 @@ XMLPUBFUN xmlNodePtr xmlStringGetNodeList(const xmlDoc *doc, const xmlChar *valu
 XMLPUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int len);
 /** @} */
 
-/** Links a node as the last child (xmlAddChild), a list of children,
- * or a sibling after, before or at the end of cur's siblings.  Each returns the node that holds the linked content (a text node merged
- * into a neighbour is freed and the neighbour returned), or NULL when the
- * link is refused (namespace records, self-links, type mismatches).  An
- * attribute added to an element replaces one of the same name and
- * namespace.  xmlAddChildList returns the last node of the list. @{ */
+/** Links a node as the last child (xmlAddChild), a list of children, or a
+ * sibling after, before or at the end of cur's siblings.  Each returns the
+ * node that holds the linked content (a text node merged into a neighbour
+ * is freed and the neighbour returned), or NULL when the link is refused
+ * (namespace records, self-links, type mismatches).  An attribute added to
+ * an element replaces one of the same name and namespace.  xmlAddChildList
+ * returns the last node of the list. @{ */
 XMLPUBFUN xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur);
 XMLPUBFUN xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur);
 XMLPUBFUN xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem);
