@@ -1,8 +1,9 @@
 # Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
 # `make test` builds with the sanitizers and runs the whole suite, then a
 # short fuzzing run of every harness; `make bench` runs the benchmarks
-# against expat and pugixml.  All
-# install missing Debian packages first when run as root.
+# against expat and pugixml; `make docs` builds the API reference from the
+# headers (build-docs/html).  All install missing Debian packages first
+# when run as root.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
