@@ -1,8 +1,9 @@
 # Thin wrapper over CMake.  `make demo` runs the tool on the bundled samples,
 # `make test` builds with the sanitizers and runs the whole suite, then a
 # short fuzzing run of every harness; `make bench` runs the benchmarks
-# against expat and pugixml.  All
-# install missing Debian packages first when run as root.
+# against expat and pugixml; `make docs` builds the API reference from the
+# headers (build-docs/html).  All install missing Debian packages first
+# when run as root.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -10,7 +11,7 @@ CI_BUILD ?= build-ci
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 8
 
-.PHONY: all deps demo test tsan fuzz-smoke bench clean
+.PHONY: all deps demo test tsan fuzz-smoke bench docs clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -51,5 +52,15 @@ bench: deps
 	cmake --build build-release -j $(JOBS)
 	sh bench/run.sh build-release $(BENCH_FLAGS)
 
+# The API reference (build-docs/html/index.html) from the comments in
+# include/ostrel; installs doxygen first when run as root and it is missing.
+docs:
+	@command -v doxygen >/dev/null 2>&1 || { if [ "$$(id -u)" = 0 ]; then \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q doxygen; \
+	  else echo "doxygen is missing: run apt-get install -y doxygen as root"; exit 1; fi; }
+	@mkdir -p build-docs
+	doxygen docs/Doxyfile
+	@echo "doxygen warnings: $$(grep -c 'warning:' build-docs/warnings.txt || true)"
+
 clean:
-	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CI_BUILD) build-release $(FUZZ_BUILD) build-docs

@@ -1,8 +1,12 @@
-/* ostrel: XML and SGML catalogs.  Public identifiers, system identifiers
+/** @file
+ * XML and SGML catalogs.  Public identifiers, system identifiers
  * and URIs are mapped to other URIs, so that DTDs and other external
  * resources are found locally.  One process-wide default catalog (from
  * XML_CATALOG_FILES, else the system catalog) serves the external-entity
- * loader; explicit catalogs and per-document lists can be used directly. */
+  * loader; explicit catalogs and per-document lists can be used directly.
+ * Loading and editing take a process-wide lock; resolution may run in
+ * several threads at once.  Resolved URIs are new strings the caller frees
+ * with xmlFree. */
 #ifndef OSTREL_CATALOG_H
 #define OSTREL_CATALOG_H
 
@@ -13,85 +17,126 @@
 
 OSTREL_BEGIN_DECLS
 
-/* The namespace name of OASIS XML catalog documents. */
+/** The namespace name of OASIS XML catalog documents. */
 #define XML_CATALOG_NS_NAME ((const xmlChar *)"urn:oasis:names:tc:entity:xmlns:xml:catalog")
-/* The target of the processing instruction that names a document catalog. */
+/** The target of the processing instruction that names a document catalog. */
 #define XML_CATALOG_PI_TARGET ((const xmlChar *)"oasis-xml-catalog")
 
-/* Which of public and system identifiers an entry prefers. */
+/** Which of public and system identifiers an entry prefers. */
 typedef enum {
-    XML_CATALOG_PREFER_NONE = 0,
+    XML_CATALOG_PREFER_NONE = 0, /**< no preference given */
+    /** public entries apply even when a system identifier is given */
     XML_CATALOG_PREFER_PUBLIC = 1,
+    /** public entries apply only without a system identifier */
     XML_CATALOG_PREFER_SYSTEM = 2
 } xmlCatalogPreference;
 
-/* Which catalogs the external-entity loader consults. */
+/** Which catalogs the external-entity loader consults. */
 typedef enum {
-    XML_CATALOGS_NONE = 0,
-    XML_CATALOGS_GLOBAL = 1,
-    XML_CATALOGS_DOCUMENT = 2,
-    XML_CATALOGS_ALL = 3
+    XML_CATALOGS_NONE = 0, /**< no catalog */
+    XML_CATALOGS_GLOBAL = 1, /**< the default catalog only */
+    XML_CATALOGS_DOCUMENT = 2, /**< the document's catalogs only */
+    XML_CATALOGS_ALL = 3 /**< both */
 } xmlCatalogsAllowed;
 
-/* A catalog: XML (a list of entries, catalog files read on first use) or
- * SGML (a table of keyword entries). */
+/** A catalog: XML (a list of entries, catalog files read on first use) or
+ * SGML (a table of keyword entries).  Opaque. */
 typedef struct _xmlCatalog xmlCatalog;
+/** Pointer to a catalog. */
 typedef xmlCatalog *xmlCatalogPtr;
 
-/* The process-wide default catalog.  Results are new strings (xmlFree) or
- * NULL. */
+/** Sets up the default catalog from XML_CATALOG_FILES, else the system
+ * catalog; does nothing once done. */
 XMLPUBFUN void xmlInitializeCatalog(void);
+/** Loads a catalog file into the default catalog (making it the default
+ * when there is none); 0, or -1 on failure. */
 XMLPUBFUN int xmlLoadCatalog(const char *filename);
-/* Loads each file of a list separated by blanks or ':'. */
+/** Loads each file of a list separated by blanks or ':'. */
 XMLPUBFUN void xmlLoadCatalogs(const char *pathlist);
+/** Frees the default catalog and the cache of catalog files.  Only when no
+ * other thread uses catalogs. */
 XMLPUBFUN void xmlCatalogCleanup(void);
+/** Writes the default catalog to out. */
 XMLPUBFUN void xmlCatalogDump(FILE *out);
+/** Resolve a public and/or system identifier, or a URI, through the default
+ * catalog: a new string the caller frees with xmlFree, or NULL when
+ * nothing matches. @{ */
 XMLPUBFUN xmlChar *xmlCatalogResolve(const xmlChar *pubID, const xmlChar *sysID);
 XMLPUBFUN xmlChar *xmlCatalogResolveSystem(const xmlChar *sysID);
 XMLPUBFUN xmlChar *xmlCatalogResolvePublic(const xmlChar *pubID);
 XMLPUBFUN xmlChar *xmlCatalogResolveURI(const xmlChar *URI);
+/** @} */
+/** Adds an entry of the given type ("system", "public", "rewriteSystem",
+ * "catalog"...) to the default catalog; 0, or -1 on failure. */
 XMLPUBFUN int xmlCatalogAdd(const xmlChar *type, const xmlChar *orig, const xmlChar *replace);
+/** Removes the entries whose name or value is value from the default
+ * catalog; 0 or 1 when something was removed, -1 otherwise. */
 XMLPUBFUN int xmlCatalogRemove(const xmlChar *value);
-/* Turns the SGML entries of the default catalog into XML entries. */
+/** Turns the SGML entries of the default catalog into XML entries; -1 when
+ * it is not an SGML catalog. */
 XMLPUBFUN int xmlCatalogConvert(void);
+/** Set and get which catalogs the external-entity loader consults. @{ */
 XMLPUBFUN void xmlCatalogSetDefaults(xmlCatalogsAllowed allow);
 XMLPUBFUN xmlCatalogsAllowed xmlCatalogGetDefaults(void);
-/* Returns the previous preference; 0 leaves it unchanged. */
+/** @} */
+/** Returns the previous preference; 0 leaves it unchanged. */
 XMLPUBFUN xmlCatalogPreference xmlCatalogSetDefaultPrefer(xmlCatalogPreference prefer);
-/* 0 off, 1 on, 2 verbose; returns the previous level. */
+/** 0 off, 1 on, 2 verbose; returns the previous level. */
 XMLPUBFUN int xmlCatalogSetDebug(int level);
-/* Older lookups: the result lives in a buffer of the calling thread, valid
+/** Older lookups: the result lives in a buffer of the calling thread, valid
  * until that thread's next call of either function; NULL when nothing
- * matches or the result does not fit in 999 bytes. */
+ * matches or the result does not fit in 999 bytes. @{ */
 XMLPUBFUN const xmlChar *xmlCatalogGetSystem(const xmlChar *sysID);
 XMLPUBFUN const xmlChar *xmlCatalogGetPublic(const xmlChar *pubID);
+/** @} */
 
-/* Explicit catalogs. */
+/** A new empty catalog (SGML when sgml is non-zero); the caller frees it
+ * with xmlFreeCatalog; NULL on failure. */
 XMLPUBFUN xmlCatalogPtr xmlNewCatalog(int sgml);
+/** Reads an XML or SGML catalog file into a new catalog the caller frees
+ * with xmlFreeCatalog; NULL on failure. */
 XMLPUBFUN xmlCatalogPtr xmlLoadACatalog(const char *filename);
+/** Reads an SGML super catalog into a new catalog the caller frees with
+ * xmlFreeCatalog; NULL on failure. */
 XMLPUBFUN xmlCatalogPtr xmlLoadSGMLSuperCatalog(const char *filename);
+/** Frees a catalog with its entries. */
 XMLPUBFUN void xmlFreeCatalog(xmlCatalogPtr catal);
+/** Turns the SGML entries of catal into XML entries; -1 when it is not an
+ * SGML catalog. */
 XMLPUBFUN int xmlConvertSGMLCatalog(xmlCatalogPtr catal);
+/** Adds an entry of the given type to catal; 0, or -1 on failure. */
 XMLPUBFUN int xmlACatalogAdd(xmlCatalogPtr catal, const xmlChar *type, const xmlChar *orig,
                              const xmlChar *replace);
+/** Removes the entries whose name or value is value; 0 (XML) or 1 (SGML)
+ * when done, -1 when there was none. */
 XMLPUBFUN int xmlACatalogRemove(xmlCatalogPtr catal, const xmlChar *value);
+/** Resolve a public and/or system identifier, or a URI, through catal: a
+ * new string the caller frees with xmlFree, or NULL. @{ */
 XMLPUBFUN xmlChar *xmlACatalogResolve(xmlCatalogPtr catal, const xmlChar *pubID,
                                       const xmlChar *sysID);
 XMLPUBFUN xmlChar *xmlACatalogResolveSystem(xmlCatalogPtr catal, const xmlChar *sysID);
 XMLPUBFUN xmlChar *xmlACatalogResolvePublic(xmlCatalogPtr catal, const xmlChar *pubID);
 XMLPUBFUN xmlChar *xmlACatalogResolveURI(xmlCatalogPtr catal, const xmlChar *URI);
+/** @} */
+/** Writes catal to out. */
 XMLPUBFUN void xmlACatalogDump(xmlCatalogPtr catal, FILE *out);
-/* 1 empty, 0 not empty, -1 for NULL or an unusable catalog. */
+/** 1 empty, 0 not empty, -1 for NULL or an unusable catalog. */
 XMLPUBFUN int xmlCatalogIsEmpty(xmlCatalogPtr catal);
-/* Reads an XML catalog file into a document (no DTD, no validation). */
+/** Reads an XML catalog file into a document (no DTD, no validation); the
+ * caller frees it with xmlFreeDoc; NULL on failure. */
 XMLPUBFUN xmlDocPtr xmlParseCatalogFile(const char *filename);
 
-/* Per-document catalog lists, as held by a parser context. */
+/** Appends a catalog for URL to a per-document list (as held by a parser
+ * context) and returns the list, which xmlCatalogFreeLocal frees. */
 XMLPUBFUN void *xmlCatalogAddLocal(void *catalogs, const xmlChar *URL);
+/** Frees a per-document catalog list. */
 XMLPUBFUN void xmlCatalogFreeLocal(void *catalogs);
+/** Resolve through a per-document list: a new string the caller frees with
+ * xmlFree, or NULL. @{ */
 XMLPUBFUN xmlChar *xmlCatalogLocalResolve(void *catalogs, const xmlChar *pubID,
                                           const xmlChar *sysID);
 XMLPUBFUN xmlChar *xmlCatalogLocalResolveURI(void *catalogs, const xmlChar *URI);
+/** @} */
 
 OSTREL_END_DECLS
 

@@ -1,4 +1,9 @@
-/* ostrel: hash tables keyed by one to three strings. */
+/** @file
+ * Hash tables keyed by one to three strings.  A table maps a key of one,
+ * two or three strings (the second and third may be NULL, which matches
+ * only NULL) to an untyped payload.  A table tied to a dictionary keeps its
+ * key strings there; otherwise it owns copies.  One thread at a time uses
+ * a given table. */
 #ifndef OSTREL_HASH_H
 #define OSTREL_HASH_H
 
@@ -9,38 +14,37 @@
 
 OSTREL_BEGIN_DECLS
 
-/* Maps a key of one, two or three strings (the second and third may be
- * NULL, which matches only NULL) to an untyped payload.  A table tied to
- * a dictionary keeps its key strings there; otherwise it owns copies.
- * One thread at a time uses a given table. */
-
-/* Callbacks; all receive the payload first. */
+/** Frees a payload; name is the entry's first key string. */
 typedef void (*xmlHashDeallocator)(void *payload, const xmlChar *name);
+/** Returns a copy of a payload for xmlHashCopy. */
 typedef void *(*xmlHashCopier)(void *payload, const xmlChar *name);
+/** Called for each entry by xmlHashScan with the caller's data. */
 typedef void (*xmlHashScanner)(void *payload, void *data, const xmlChar *name);
+/** Called for each entry by xmlHashScanFull with all three key strings. */
 typedef void (*xmlHashScannerFull)(void *payload, void *data, const xmlChar *name,
                                    const xmlChar *name2, const xmlChar *name3);
 
-/* New empty table sized for about `size` entries (a default below 1);
- * NULL on allocation failure. */
+/** New empty table sized for about size entries (a default below 1); the
+ * caller frees it with xmlHashFree; NULL on allocation failure. */
 XMLPUBFUN xmlHashTablePtr xmlHashCreate(int size);
-/* As xmlHashCreate, with the key strings interned in dict (referenced). */
+/** As xmlHashCreate, with the key strings interned in dict (referenced). */
 XMLPUBFUN xmlHashTablePtr xmlHashCreateDict(int size, xmlDictPtr dict);
-/* Frees the table, calling dealloc on every non-NULL payload if given. */
+/** Frees the table, calling dealloc on every non-NULL payload if given. */
 XMLPUBFUN void xmlHashFree(xmlHashTablePtr table, xmlHashDeallocator dealloc);
-/* Deallocator that releases the payload with xmlFree. */
+/** Deallocator that releases the payload with xmlFree. */
 XMLPUBFUN void xmlHashDefaultDeallocator(void *payload, const xmlChar *name);
 
-/* Adds an entry: 0, or -1 on bad arguments, an existing key (the payload
- * is then not taken) or allocation failure. */
+/** Adds an entry: 0, or -1 on bad arguments, an existing key (the payload
+ * is then not taken) or allocation failure. @{ */
 XMLPUBFUN int xmlHashAddEntry(xmlHashTablePtr table, const xmlChar *name, void *userdata);
 XMLPUBFUN int xmlHashAddEntry2(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, void *userdata);
 XMLPUBFUN int xmlHashAddEntry3(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, const xmlChar *name3, void *userdata);
+/** @} */
 
-/* Replaces the payload of an existing key (calling dealloc on the old one
- * if given) or adds the entry: 0, or -1 on failure. */
+/** Replaces the payload of an existing key (calling dealloc on the old one
+ * if given) or adds the entry: 0, or -1 on failure. @{ */
 XMLPUBFUN int xmlHashUpdateEntry(xmlHashTablePtr table, const xmlChar *name,
                                  void *userdata, xmlHashDeallocator dealloc);
 XMLPUBFUN int xmlHashUpdateEntry2(xmlHashTablePtr table, const xmlChar *name,
@@ -49,9 +53,10 @@ XMLPUBFUN int xmlHashUpdateEntry2(xmlHashTablePtr table, const xmlChar *name,
 XMLPUBFUN int xmlHashUpdateEntry3(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, const xmlChar *name3,
                                   void *userdata, xmlHashDeallocator dealloc);
+/** @} */
 
-/* Removes an entry, calling dealloc on its payload if given: 0, or -1 if
- * the key is absent. */
+/** Removes an entry, calling dealloc on its payload if given: 0, or -1 if
+ * the key is absent. @{ */
 XMLPUBFUN int xmlHashRemoveEntry(xmlHashTablePtr table, const xmlChar *name,
                                  xmlHashDeallocator dealloc);
 XMLPUBFUN int xmlHashRemoveEntry2(xmlHashTablePtr table, const xmlChar *name,
@@ -59,16 +64,18 @@ XMLPUBFUN int xmlHashRemoveEntry2(xmlHashTablePtr table, const xmlChar *name,
 XMLPUBFUN int xmlHashRemoveEntry3(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, const xmlChar *name3,
                                   xmlHashDeallocator dealloc);
+/** @} */
 
-/* The payload stored under the key, or NULL. */
+/** The payload stored under the key (still owned by the table), or NULL. @{ */
 XMLPUBFUN void *xmlHashLookup(xmlHashTablePtr table, const xmlChar *name);
 XMLPUBFUN void *xmlHashLookup2(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2);
 XMLPUBFUN void *xmlHashLookup3(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, const xmlChar *name3);
+/** @} */
 
-/* As the lookups, each key component given as prefix ":" name (name alone
- * where the prefix is NULL); finds entries added under the joined text. */
+/** As the lookups, each key component given as prefix ":" name (name alone
+ * where the prefix is NULL); finds entries added under the joined text. @{ */
 XMLPUBFUN void *xmlHashQLookup(xmlHashTablePtr table, const xmlChar *prefix,
                                const xmlChar *name);
 XMLPUBFUN void *xmlHashQLookup2(xmlHashTablePtr table, const xmlChar *prefix,
@@ -78,25 +85,29 @@ XMLPUBFUN void *xmlHashQLookup3(xmlHashTablePtr table, const xmlChar *prefix,
                                 const xmlChar *name, const xmlChar *prefix2,
                                 const xmlChar *name2, const xmlChar *prefix3,
                                 const xmlChar *name3);
+/** @} */
 
-/* A new table (without dictionary) holding copies of every key, with the
- * payloads made by copier; NULL on bad arguments or allocation failure. */
+/** A new table (without dictionary) holding copies of every key, with the
+ * payloads made by copier; the caller frees it with xmlHashFree; NULL on
+ * bad arguments or allocation failure. */
 XMLPUBFUN xmlHashTablePtr xmlHashCopy(xmlHashTablePtr table, xmlHashCopier copier);
-/* Number of entries, or -1 for NULL. */
+/** Number of entries, or -1 for NULL. */
 XMLPUBFUN int xmlHashSize(xmlHashTablePtr table);
 
-/* Calls the scanner for every entry with a non-NULL payload.  The scanner
- * of xmlHashScan and xmlHashScanFull may remove the entry it receives. */
+/** Calls the scanner for every entry with a non-NULL payload.  The scanner
+ * may remove the entry it receives. @{ */
 XMLPUBFUN void xmlHashScan(xmlHashTablePtr table, xmlHashScanner f, void *data);
 XMLPUBFUN void xmlHashScanFull(xmlHashTablePtr table, xmlHashScannerFull f, void *data);
-/* As above, restricted to the entries whose components equal each
- * non-NULL filter argument. */
+/** @} */
+/** As xmlHashScan and xmlHashScanFull, restricted to the entries whose
+ * components equal each non-NULL filter argument. @{ */
 XMLPUBFUN void xmlHashScan3(xmlHashTablePtr table, const xmlChar *name,
                             const xmlChar *name2, const xmlChar *name3,
                             xmlHashScanner f, void *data);
 XMLPUBFUN void xmlHashScanFull3(xmlHashTablePtr table, const xmlChar *name,
                                 const xmlChar *name2, const xmlChar *name3,
                                 xmlHashScannerFull f, void *data);
+/** @} */
 
 OSTREL_END_DECLS
 

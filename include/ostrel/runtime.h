@@ -1,5 +1,7 @@
-/* ostrel: initialization, global settings, threads and locks, allocation
- * hooks. */
+/** @file
+ * Initialization and cleanup, the allocation hooks, per-thread settings
+ * with their accessors and thread defaults, locks, features and the
+ * debugging allocator. */
 #ifndef OSTREL_RUNTIME_H
 #define OSTREL_RUNTIME_H
 
@@ -14,195 +16,264 @@
 
 OSTREL_BEGIN_DECLS
 
-/* Allocation hooks.  Every allocation of the library goes through these
- * process-wide pointers, read at the moment of each call. */
+/** Releases a block obtained from the matching allocation hook. */
 typedef void (*xmlFreeFunc)(void *mem);
+/** Allocates size bytes; NULL on failure. */
 typedef void *(*xmlMallocFunc)(size_t size);
+/** Resizes a block; NULL on failure, the old block staying live. */
 typedef void *(*xmlReallocFunc)(void *mem, size_t size);
+/** Duplicates a string into a new block; NULL on failure. */
 typedef char *(*xmlStrdupFunc)(const char *str);
 
+/** Allocation hooks: every allocation of the library goes through these
+ * process-wide pointers, read at the moment of each call.  xmlMallocAtomic
+ * is for blocks that hold no pointers; xmlMemStrdup copies with xmlMalloc.
+ * Replace them with xmlMemSetup before anything else is allocated. @{ */
 XMLPUBVAR xmlMallocFunc xmlMalloc;
 XMLPUBVAR xmlMallocFunc xmlMallocAtomic;
 XMLPUBVAR xmlReallocFunc xmlRealloc;
 XMLPUBVAR xmlFreeFunc xmlFree;
 XMLPUBVAR xmlStrdupFunc xmlMemStrdup;
+/** @} */
 
-/* Installs new hooks; -1 (and nothing changed) when any argument is NULL. */
+/** Installs new hooks (malloc serves xmlMallocAtomic too); 0, or -1 (and
+ * nothing changed) when any argument is NULL. */
 XMLPUBFUN int xmlMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
                           xmlReallocFunc reallocFunc, xmlStrdupFunc strdupFunc);
+/** Installs new hooks with a separate allocator for pointer-free blocks; 0,
+ * or -1 (and nothing changed) when any argument is NULL. */
 XMLPUBFUN int xmlGcMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
                             xmlMallocFunc mallocAtomicFunc,
                             xmlReallocFunc reallocFunc, xmlStrdupFunc strdupFunc);
+/** Stores the current hooks into each non-NULL out-pointer; returns 0. @{ */
 XMLPUBFUN int xmlMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                         xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
 XMLPUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                           xmlMallocFunc *mallocAtomicFunc,
                           xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
+/** @} */
 
 /* xmlBufferAllocationScheme (how a buffer grows) is in types.h: the tree
  * family declares the per-thread default's setter with it. */
 
-/* Initialization and cleanup.  xmlInitParser is idempotent and
- * thread-safe; the parse entry points call it.  xmlCleanupParser is only
- * legal when no other thread uses the library. */
+/** Initializes the process-wide state; idempotent and thread-safe.  The
+ * parse entry points call it; a threaded program calls it once from its
+ * main thread before starting others. */
 XMLPUBFUN void xmlInitParser(void);
+/** Releases the process-wide state.  Only legal when no other thread uses
+ * the library; xmlInitParser may run again afterwards. */
 XMLPUBFUN void xmlCleanupParser(void);
+/** Creates the lock guarding the thread defaults (xmlInitParser calls it). */
 XMLPUBFUN void xmlInitGlobals(void);
+/** Frees the globals lock and resets the main thread's last error. */
 XMLPUBFUN void xmlCleanupGlobals(void);
+/** Does nothing; kept for callers that call it. */
 XMLPUBFUN void xmlInitThreads(void);
+/** Deletes the per-thread key; records of live threads are not freed.  Only
+ * legal when no other thread uses the library. */
 XMLPUBFUN void xmlCleanupThreads(void);
 
-/* Version and features. */
+/** Checks that the library suits a program compiled against version
+ * (major * 10000 + minor * 100 + micro), printing a fatal message for
+ * another major version and a warning for a newer minor one. */
 XMLPUBFUN void xmlCheckVersion(int version);
 
-/* Facility numbers for xmlHasFeature. */
+/** Facility numbers for xmlHasFeature. */
 typedef enum {
-    XML_WITH_THREAD = 1,
-    XML_WITH_TREE = 2,
-    XML_WITH_OUTPUT = 3,
-    XML_WITH_PUSH = 4,
-    XML_WITH_READER = 5,
-    XML_WITH_PATTERN = 6,
-    XML_WITH_WRITER = 7,
-    XML_WITH_SAX1 = 8,
-    XML_WITH_FTP = 9,          /* absent */
-    XML_WITH_HTTP = 10,
-    XML_WITH_VALID = 11,
-    XML_WITH_HTML = 12,
-    XML_WITH_LEGACY = 13,      /* absent */
-    XML_WITH_C14N = 14,
-    XML_WITH_CATALOG = 15,
-    XML_WITH_XPATH = 16,
-    XML_WITH_XPTR = 17,
-    XML_WITH_XINCLUDE = 18,
-    XML_WITH_ICONV = 19,       /* absent: every converter is built in */
-    XML_WITH_ISO8859X = 20,
-    XML_WITH_UNICODE = 21,
-    XML_WITH_REGEXP = 22,
-    XML_WITH_AUTOMATA = 23,
-    XML_WITH_EXPR = 24,        /* absent */
-    XML_WITH_SCHEMAS = 25,
-    XML_WITH_SCHEMATRON = 26,
-    XML_WITH_MODULES = 27,
-    XML_WITH_DEBUG = 28,
-    XML_WITH_DEBUG_MEM = 29,   /* absent: the debug allocator is not the default */
-    XML_WITH_DEBUG_RUN = 30,   /* absent */
-    XML_WITH_ZLIB = 31,
-    XML_WITH_ICU = 32,         /* absent */
-    XML_WITH_LZMA = 33,
-    XML_WITH_NONE = 99999
+    XML_WITH_THREAD = 1, /**< thread support */
+    XML_WITH_TREE = 2, /**< the tree API */
+    XML_WITH_OUTPUT = 3, /**< serialization */
+    XML_WITH_PUSH = 4, /**< the push parser */
+    XML_WITH_READER = 5, /**< the text reader */
+    XML_WITH_PATTERN = 6, /**< streaming patterns */
+    XML_WITH_WRITER = 7, /**< the text writer */
+    XML_WITH_SAX1 = 8, /**< the SAX1 interface */
+    XML_WITH_FTP = 9, /**< FTP (absent) */
+    XML_WITH_HTTP = 10, /**< the HTTP client */
+    XML_WITH_VALID = 11, /**< DTD validation */
+    XML_WITH_HTML = 12, /**< the HTML parser */
+    XML_WITH_LEGACY = 13, /**< legacy functions (absent) */
+    XML_WITH_C14N = 14, /**< canonical XML */
+    XML_WITH_CATALOG = 15, /**< catalogs */
+    XML_WITH_XPATH = 16, /**< XPath */
+    XML_WITH_XPTR = 17, /**< XPointer */
+    XML_WITH_XINCLUDE = 18, /**< XInclude */
+    XML_WITH_ICONV = 19, /**< iconv (absent: every converter is built in) */
+    XML_WITH_ISO8859X = 20, /**< the ISO-8859 converters */
+    XML_WITH_UNICODE = 21, /**< Unicode block and category tests */
+    XML_WITH_REGEXP = 22, /**< regular expressions */
+    XML_WITH_AUTOMATA = 23, /**< automata */
+    XML_WITH_EXPR = 24, /**< expressions (absent) */
+    XML_WITH_SCHEMAS = 25, /**< XML Schema and RELAX NG */
+    XML_WITH_SCHEMATRON = 26, /**< Schematron */
+    XML_WITH_MODULES = 27, /**< loadable modules */
+    XML_WITH_DEBUG = 28, /**< debugging dumps and shell */
+    XML_WITH_DEBUG_MEM = 29, /**< debug allocator as default (absent) */
+    XML_WITH_DEBUG_RUN = 30, /**< run debugging (absent) */
+    XML_WITH_ZLIB = 31, /**< gzip input and output */
+    XML_WITH_ICU = 32, /**< ICU (absent) */
+    XML_WITH_LZMA = 33, /**< xz input */
+    XML_WITH_NONE = 99999 /**< no facility */
 } xmlFeature;
 
-/* 1 when the facility is built in, else 0 (also for unknown numbers). */
+/** 1 when the facility is built in, else 0 (also for unknown numbers). */
 XMLPUBFUN int xmlHasFeature(xmlFeature feature);
 
-/* Locks.  Every operation on a NULL lock does nothing. */
+/** A non-recursive lock.  Every operation on a NULL lock does nothing. */
 typedef struct _xmlMutex xmlMutex;
+/** Pointer to a lock. */
 typedef xmlMutex *xmlMutexPtr;
+/** A recursive lock, which the holding thread may take again. */
 typedef struct _xmlRMutex xmlRMutex;
+/** Pointer to a recursive lock. */
 typedef xmlRMutex *xmlRMutexPtr;
 
+/** Create (NULL on failure), free, take and release a lock. @{ */
 XMLPUBFUN xmlMutexPtr xmlNewMutex(void);
 XMLPUBFUN void xmlFreeMutex(xmlMutexPtr tok);
 XMLPUBFUN void xmlMutexLock(xmlMutexPtr tok);
 XMLPUBFUN void xmlMutexUnlock(xmlMutexPtr tok);
+/** @} */
+/** Create (NULL on failure), free and take a recursive lock. @{ */
 XMLPUBFUN xmlRMutexPtr xmlNewRMutex(void);
 XMLPUBFUN void xmlFreeRMutex(xmlRMutexPtr tok);
 XMLPUBFUN void xmlRMutexLock(xmlRMutexPtr tok);
-/* Releases one hold; does nothing unless the caller holds the lock. */
+/** @} */
+/** Releases one hold; does nothing unless the caller holds the lock. */
 XMLPUBFUN void xmlRMutexUnlock(xmlRMutexPtr tok);
+/** Take and release the lock serializing initialization; the destroy call
+ * does nothing. @{ */
 XMLPUBFUN void __xmlGlobalInitMutexLock(void);
 XMLPUBFUN void __xmlGlobalInitMutexUnlock(void);
 XMLPUBFUN void __xmlGlobalInitMutexDestroy(void);
+/** @} */
+/** Do nothing; kept for callers that call them. @{ */
 XMLPUBFUN void xmlLockLibrary(void);
 XMLPUBFUN void xmlUnlockLibrary(void);
-/* The calling thread's identifier (its POSIX handle narrowed to int). */
+/** @} */
+/** The calling thread's identifier (its POSIX handle narrowed to int). */
 XMLPUBFUN int xmlGetThreadId(void);
-/* 1 for the thread that first initialized the library. */
+/** 1 for the thread that first initialized the library, else 0. */
 XMLPUBFUN int xmlIsMainThread(void);
 
-/* Default settings.  The exported variables serve the main thread; every
- * other thread has its own copy in its xmlGlobalState record.  Library
- * code and threaded callers use the accessors, which return the address of
- * the calling thread's copy. */
+/** Version string of the library ("21003").
+ * The exported setting variables serve the main thread; every other thread
+ * has its own copy in its xmlGlobalState record.  Library code and threaded
+ * callers use the accessors (the name with two leading underscores), which
+ * return the address of the calling thread's copy. */
 XMLPUBVAR const char *xmlParserVersion;
+/** Growth scheme of new buffers (default 1, doubling). */
 XMLPUBVAR xmlBufferAllocationScheme xmlBufferAllocScheme;
+/** Default size of new buffers in bytes (4096). */
 XMLPUBVAR int xmlDefaultBufferSize;
+/** Report warnings (1); 0 suppresses every warning-level error. */
 XMLPUBVAR int xmlGetWarningsDefaultValue;
+/** Keep white-space-only text nodes when parsing (1). */
 XMLPUBVAR int xmlKeepBlanksDefaultValue;
+/** Indent when serializing with formatting (1). */
 XMLPUBVAR int xmlIndentTreeOutput;
+/** One level of indentation for formatted output (two spaces). */
 XMLPUBVAR const char *xmlTreeIndentString;
+/** Validate while parsing (0). */
 XMLPUBVAR int xmlDoValidityCheckingDefaultValue;
+/** Load the external subset: bits 2 detect IDs, 4 default attributes (0). */
 XMLPUBVAR int xmlLoadExtDtdDefaultValue;
+/** Replace entity references by their content (0). */
 XMLPUBVAR int xmlSubstituteEntitiesDefaultValue;
+/** Report pedantic warnings (0). */
 XMLPUBVAR int xmlPedanticParserDefaultValue;
+/** Record line numbers in nodes (0). */
 XMLPUBVAR int xmlLineNumbersDefaultValue;
+/** Trace entity pushes and pops on the generic error channel (0). */
 XMLPUBVAR int xmlParserDebugEntities;
+/** Serialize empty elements as a start and an end tag (0). */
 XMLPUBVAR int xmlSaveNoEmptyTags;
+/** Obsolete; read by nothing. */
 XMLPUBVAR int oldXMLWDcompatibility;
+/** The printf-style error function. */
 XMLPUBVAR xmlGenericErrorFunc xmlGenericError;
+/** First argument of xmlGenericError (NULL: standard error). */
 XMLPUBVAR void *xmlGenericErrorContext;
+/** The structured error function, receiving error records (NULL). */
 XMLPUBVAR xmlStructuredErrorFunc xmlStructuredError;
+/** First argument of xmlStructuredError. */
 XMLPUBVAR void *xmlStructuredErrorContext;
+/** Callback invoked for every new node (NULL). */
 XMLPUBVAR xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+/** Callback invoked for every node about to be freed (NULL). */
 XMLPUBVAR xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
+/** Replacement for the input-by-file-name constructor (NULL). */
 XMLPUBVAR xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+/** Replacement for the output-by-file-name constructor (NULL). */
 XMLPUBVAR xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
+/** SAX version 1 table of the old entry points (the tree builder). */
 XMLPUBVAR xmlSAXHandlerV1 xmlDefaultSAXHandler;
+/** The locator handed to setDocumentLocator. */
 XMLPUBVAR xmlSAXLocator xmlDefaultSAXLocator;
+/** SAX version 1 table of the old HTML entry points. */
 XMLPUBVAR xmlSAXHandlerV1 htmlDefaultSAXHandler;
+/** The last error raised in this thread. */
 XMLPUBVAR xmlError xmlLastError;
 
-/* Process-wide only: the element nesting limit, and whether any node
- * register or deregister callback was ever installed. */
+/** Process-wide element nesting limit without XML_PARSE_HUGE (256). */
 XMLPUBVAR int xmlParserMaxDepth;
+/** Process-wide: non-zero once a node register or deregister callback was
+ * installed. */
 XMLPUBVAR int __xmlRegisterCallbacks;
 
-/* The per-thread record.  Reach its fields through the accessors. */
+/** The per-thread record of settings.  Reach its fields through the accessors. */
 typedef struct _xmlGlobalState xmlGlobalState;
+/** Pointer to a per-thread record. */
 typedef xmlGlobalState *xmlGlobalStatePtr;
+/** Per-thread settings record; each field holds the calling thread's copy of
+ * the setting of the same name. */
 struct _xmlGlobalState {
-    const char *xmlParserVersion;
-    xmlSAXLocator xmlDefaultSAXLocator;
-    xmlSAXHandlerV1 xmlDefaultSAXHandler;
-    xmlSAXHandlerV1 htmlDefaultSAXHandler;
-    xmlFreeFunc xmlFree;
-    xmlMallocFunc xmlMalloc;
-    xmlStrdupFunc xmlMemStrdup;
-    xmlReallocFunc xmlRealloc;
-    xmlGenericErrorFunc xmlGenericError;
-    xmlStructuredErrorFunc xmlStructuredError;
-    void *xmlGenericErrorContext;
-    int oldXMLWDcompatibility;
-    xmlBufferAllocationScheme xmlBufferAllocScheme;
-    int xmlDefaultBufferSize;
-    int xmlSubstituteEntitiesDefaultValue;
-    int xmlDoValidityCheckingDefaultValue;
-    int xmlGetWarningsDefaultValue;
-    int xmlKeepBlanksDefaultValue;
-    int xmlLineNumbersDefaultValue;
-    int xmlLoadExtDtdDefaultValue;
-    int xmlParserDebugEntities;
-    int xmlPedanticParserDefaultValue;
-    int xmlSaveNoEmptyTags;
-    int xmlIndentTreeOutput;
-    const char *xmlTreeIndentString;
+    const char *xmlParserVersion; /**< this thread's xmlParserVersion */
+    xmlSAXLocator xmlDefaultSAXLocator; /**< this thread's xmlDefaultSAXLocator */
+    xmlSAXHandlerV1 xmlDefaultSAXHandler; /**< this thread's xmlDefaultSAXHandler */
+    xmlSAXHandlerV1 htmlDefaultSAXHandler; /**< this thread's htmlDefaultSAXHandler */
+    xmlFreeFunc xmlFree; /**< this thread's xmlFree */
+    xmlMallocFunc xmlMalloc; /**< this thread's xmlMalloc */
+    xmlStrdupFunc xmlMemStrdup; /**< this thread's xmlMemStrdup */
+    xmlReallocFunc xmlRealloc; /**< this thread's xmlRealloc */
+    xmlGenericErrorFunc xmlGenericError; /**< this thread's xmlGenericError */
+    xmlStructuredErrorFunc xmlStructuredError; /**< this thread's xmlStructuredError */
+    void *xmlGenericErrorContext; /**< this thread's xmlGenericErrorContext */
+    int oldXMLWDcompatibility; /**< this thread's oldXMLWDcompatibility */
+    xmlBufferAllocationScheme xmlBufferAllocScheme; /**< this thread's xmlBufferAllocScheme */
+    int xmlDefaultBufferSize; /**< this thread's xmlDefaultBufferSize */
+    int xmlSubstituteEntitiesDefaultValue; /**< this thread's xmlSubstituteEntitiesDefaultValue */
+    int xmlDoValidityCheckingDefaultValue; /**< this thread's xmlDoValidityCheckingDefaultValue */
+    int xmlGetWarningsDefaultValue; /**< this thread's xmlGetWarningsDefaultValue */
+    int xmlKeepBlanksDefaultValue; /**< this thread's xmlKeepBlanksDefaultValue */
+    int xmlLineNumbersDefaultValue; /**< this thread's xmlLineNumbersDefaultValue */
+    int xmlLoadExtDtdDefaultValue; /**< this thread's xmlLoadExtDtdDefaultValue */
+    int xmlParserDebugEntities; /**< this thread's xmlParserDebugEntities */
+    int xmlPedanticParserDefaultValue; /**< this thread's xmlPedanticParserDefaultValue */
+    int xmlSaveNoEmptyTags; /**< this thread's xmlSaveNoEmptyTags */
+    int xmlIndentTreeOutput; /**< this thread's xmlIndentTreeOutput */
+    const char *xmlTreeIndentString; /**< this thread's xmlTreeIndentString */
+    /** this thread's xmlRegisterNodeDefaultValue */
     xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+    /** this thread's xmlDeregisterNodeDefaultValue */
     xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
-    xmlMallocFunc xmlMallocAtomic;
-    xmlError xmlLastError;
+    xmlMallocFunc xmlMallocAtomic; /**< this thread's xmlMallocAtomic */
+    xmlError xmlLastError; /**< this thread's xmlLastError */
+    /** this thread's xmlParserInputBufferCreateFilenameValue */
     xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+    /** this thread's xmlOutputBufferCreateFilenameValue */
     xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
-    void *xmlStructuredErrorContext;
+    void *xmlStructuredErrorContext; /**< this thread's xmlStructuredErrorContext */
 };
 
-/* Fills a record from the thread defaults. */
+/** Fills a record from the thread defaults. */
 XMLPUBFUN void xmlInitializeGlobalState(xmlGlobalStatePtr gs);
-/* The calling thread's record, created on first use; NULL when it cannot
+/** The calling thread's record, created on first use; NULL when it cannot
  * be allocated. */
 XMLPUBFUN xmlGlobalStatePtr xmlGetGlobalState(void);
 
-/* Accessors: the address of the calling thread's copy. */
+/** Accessors: the address of the calling thread's copy of the setting of
+ * the same name (the exported variable itself on the main thread). @{ */
 XMLPUBFUN const char **__xmlParserVersion(void);
 XMLPUBFUN xmlSAXLocator *__xmlDefaultSAXLocator(void);
 XMLPUBFUN xmlSAXHandlerV1 *__xmlDefaultSAXHandler(void);
@@ -230,10 +301,12 @@ XMLPUBFUN xmlRegisterNodeFunc *__xmlRegisterNodeDefaultValue(void);
 XMLPUBFUN xmlDeregisterNodeFunc *__xmlDeregisterNodeDefaultValue(void);
 XMLPUBFUN xmlParserInputBufferCreateFilenameFunc *__xmlParserInputBufferCreateFilenameValue(void);
 XMLPUBFUN xmlOutputBufferCreateFilenameFunc *__xmlOutputBufferCreateFilenameValue(void);
+/** @} */
 
-/* Thread defaults: the values new per-thread records start with.  Each
+/** Thread defaults: set the value new per-thread records start with.  Each
  * returns the previous thread default; none touches an existing record or
- * the main thread's variables. */
+ * the main thread's variables.  xmlThrDefTreeIndentString does not copy
+ * its string. @{ */
 XMLPUBFUN xmlBufferAllocationScheme xmlThrDefBufferAllocScheme(xmlBufferAllocationScheme v);
 XMLPUBFUN int xmlThrDefDefaultBufferSize(int v);
 XMLPUBFUN int xmlThrDefDoValidityCheckingDefaultValue(int v);
@@ -255,67 +328,77 @@ XMLPUBFUN xmlParserInputBufferCreateFilenameFunc
 xmlThrDefParserInputBufferCreateFilenameDefault(xmlParserInputBufferCreateFilenameFunc func);
 XMLPUBFUN xmlOutputBufferCreateFilenameFunc
 xmlThrDefOutputBufferCreateFilenameDefault(xmlOutputBufferCreateFilenameFunc func);
+/** @} */
 
-/* Current-thread setters: store the value for the calling thread and
+/** Current-thread setters: store the value for the calling thread and
  * return the previous one.  xmlKeepBlanksDefault(0) also turns on
- * xmlIndentTreeOutput. */
+ * xmlIndentTreeOutput. @{ */
 XMLPUBFUN int xmlKeepBlanksDefault(int val);
 XMLPUBFUN int xmlLineNumbersDefault(int val);
 XMLPUBFUN int xmlSubstituteEntitiesDefault(int val);
 XMLPUBFUN int xmlPedanticParserDefault(int val);
-/* Replace the process-wide node callbacks (not a thread's copy). */
+/** @} */
+/** Replace the process-wide node callbacks (not a thread's copy); return
+ * the previous one. @{ */
 XMLPUBFUN xmlRegisterNodeFunc xmlRegisterNodeDefault(xmlRegisterNodeFunc func);
 XMLPUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc func);
+/** @} */
 
-/* The debugging allocator.  Not installed by default: a caller puts it in
- * place before the first allocation with
- *   xmlMemSetup(xmlMemFree, xmlMemMalloc, xmlMemRealloc, xmlMemoryStrdup)
+/** Sets up the debugging allocator; once only: reads the two environment
+ * variables, and returns 0, or -1 when already done.
+ *
+ * The debugging allocator is not installed by default: a caller puts it
+ * in place before the first allocation with
+ * xmlMemSetup(xmlMemFree, xmlMemMalloc, xmlMemRealloc, xmlMemoryStrdup)
  * and never mixes its blocks with the platform allocator's.  Every block
  * carries a header with a tag, the kind of request, a serial number (the
  * first block is 1), the requested size and the caller's file and line.
  * The environment variable XML_MEM_BREAKPOINT names a block number and
- * XML_MEM_TRACE a client address (hexadecimal); both are read by
- * xmlInitMemory and make the allocator call xmlMallocBreakpoint, the
- * function to put a debugger breakpoint on.  Every report goes to the
- * calling thread's generic error function. */
-
-/* Once only: reads the two environment variables; -1 when already done. */
+ * XML_MEM_TRACE a client address (hexadecimal); both make the allocator
+ * call xmlMallocBreakpoint.  Every report goes to the calling thread's
+ * generic error function. */
 XMLPUBFUN int xmlInitMemory(void);
-/* Clears the once flag; the counts and the two triggers stay. */
+/** Clears the once flag; the counts and the two triggers stay. */
 XMLPUBFUN void xmlCleanupMemory(void);
 
-/* Allocate, resize and duplicate with the caller's source location.  NULL
- * for a request too large to carry a header, or when the platform has no
- * memory; a failed resize leaves the old block live and unchanged.  A NULL
- * pointer makes xmlReallocLoc allocate. */
+/** Allocate, resize and duplicate with the caller's source location.  The
+ * caller releases the block with xmlMemFree.  NULL for a request too large
+ * to carry a header, or when the platform has no memory; a failed resize
+ * leaves the old block live and unchanged.  A NULL pointer makes
+ * xmlReallocLoc allocate. @{ */
 XMLPUBFUN void *xmlMallocLoc(size_t size, const char *file, int line);
 XMLPUBFUN void *xmlMallocAtomicLoc(size_t size, const char *file, int line);
 XMLPUBFUN void *xmlReallocLoc(void *ptr, size_t size, const char *file, int line);
 XMLPUBFUN char *xmlMemStrdupLoc(const char *str, const char *file, int line);
+/** @} */
 
-/* The hook forms: location "none", line 0. */
+/** The hook forms: location "none", line 0. @{ */
 XMLPUBFUN void *xmlMemMalloc(size_t size);
 XMLPUBFUN void *xmlMemRealloc(void *ptr, size_t size);
 XMLPUBFUN char *xmlMemoryStrdup(const char *str);
-/* Releases a block; a pointer that is not a live block of this allocator
+/** @} */
+/** Releases a block; a pointer that is not a live block of this allocator
  * (released twice, from elsewhere, header overwritten) is reported and
  * left alone. */
 XMLPUBFUN void xmlMemFree(void *ptr);
 
-/* Bytes and blocks in use (capped at INT_MAX). */
+/** Bytes and blocks in use (capped at INT_MAX). @{ */
 XMLPUBFUN int xmlMemUsed(void);
 XMLPUBFUN int xmlMemBlocks(void);
-/* Writes the bytes in use and the peak to fp (nothing when NULL); nr is
+/** @} */
+/** Writes the bytes in use and the peak to fp (nothing when NULL); nr is
  * not used. */
 XMLPUBFUN void xmlMemShow(FILE *fp, int nr);
-/* The per-block list is not kept: these write one line saying so, to fp
+/** The per-block list is not kept: these write one line saying so, to fp
  * or, when fp is NULL, to the file ".memorylist" in the current directory.
- * xmlMemDisplayLast writes nothing when nbBytes is 0 or negative. */
+ * xmlMemDisplayLast writes nothing when nbBytes is 0 or negative. @{ */
 XMLPUBFUN void xmlMemDisplay(FILE *fp);
 XMLPUBFUN void xmlMemDisplayLast(FILE *fp, long nbBytes);
-/* Does nothing. */
+/** @} */
+/** Does nothing. */
 XMLPUBFUN void xmlMemoryDump(void);
-/* Announces the breakpoint block number. */
+/** Announces the breakpoint block number; the function to put a debugger
+ * breakpoint on. */
 XMLPUBFUN void xmlMallocBreakpoint(void);
 
 OSTREL_END_DECLS

@@ -1,4 +1,7 @@
-/* ostrel: UTF-8 strings and XML character classes. */
+/** @file
+ * UTF-8 strings and the XML character classes.  The string functions
+ * accept NULL and return NULL, 0 or -1 for it.  Returned xmlChar * strings
+ * are new; the caller frees them with xmlFree. */
 #ifndef OSTREL_STRINGS_H
 #define OSTREL_STRINGS_H
 
@@ -7,107 +10,148 @@
 
 OSTREL_BEGIN_DECLS
 
-/* All text inside the library is UTF-8 held in zero-terminated arrays of
+/** All text inside the library is UTF-8 held in zero-terminated arrays of
  * xmlChar. */
 typedef unsigned char xmlChar;
 
-/* Casts a C string literal to an xmlChar string. */
+/** Casts a C string literal to an xmlChar string. */
 #define BAD_CAST (xmlChar *)
 
-/* Copying and measuring.  Lengths count bytes.  The copies come from
- * xmlMallocAtomic and are released with xmlFree. */
+/** Copies of a string (the n forms: of len bytes, the Char forms from a
+ * char string).  The copies come from xmlMallocAtomic and are released with
+ * xmlFree; NULL for NULL, a negative len or on allocation failure. @{ */
 XMLPUBFUN xmlChar *xmlStrdup(const xmlChar *cur);
 XMLPUBFUN xmlChar *xmlStrndup(const xmlChar *cur, int len);
 XMLPUBFUN xmlChar *xmlCharStrdup(const char *cur);
 XMLPUBFUN xmlChar *xmlCharStrndup(const char *cur, int len);
+/** @} */
+/** The length in bytes; 0 for NULL. */
 XMLPUBFUN int xmlStrlen(const xmlChar *str);
-/* len bytes from byte offset start; NULL when start reaches the end.  The
- * copy stops at the terminator when len runs past it. */
+/** A copy of len bytes from byte offset start; NULL when start reaches the
+ * end.  The copy stops at the terminator when len runs past it. */
 XMLPUBFUN xmlChar *xmlStrsub(const xmlChar *str, int start, int len);
 
-/* Comparing.  Case-insensitive forms fold the ASCII letters only. */
+/** Compare two strings (the n forms over at most len bytes): 0 when equal,
+ * else the difference of the first differing bytes; NULL sorts first.  The
+ * case-insensitive forms fold the ASCII letters only. @{ */
 XMLPUBFUN int xmlStrcmp(const xmlChar *str1, const xmlChar *str2);
 XMLPUBFUN int xmlStrncmp(const xmlChar *str1, const xmlChar *str2, int len);
 XMLPUBFUN int xmlStrcasecmp(const xmlChar *str1, const xmlChar *str2);
 XMLPUBFUN int xmlStrncasecmp(const xmlChar *str1, const xmlChar *str2, int len);
+/** @} */
+/** 1 when both strings are equal (or the same pointer), else 0. */
 XMLPUBFUN int xmlStrEqual(const xmlChar *str1, const xmlChar *str2);
-/* 1 when str is exactly pref ':' name (or name when pref is NULL). */
+/** 1 when str is exactly pref ':' name (or name when pref is NULL), else 0. */
 XMLPUBFUN int xmlStrQEqual(const xmlChar *pref, const xmlChar *name, const xmlChar *str);
 
-/* Searching. */
+/** The first byte of str equal to val (never the terminator), or NULL. */
 XMLPUBFUN const xmlChar *xmlStrchr(const xmlChar *str, xmlChar val);
+/** The first occurrence of val in str (the case form folds ASCII letters),
+ * str itself for an empty val, NULL when there is none. @{ */
 XMLPUBFUN const xmlChar *xmlStrstr(const xmlChar *str, const xmlChar *val);
 XMLPUBFUN const xmlChar *xmlStrcasestr(const xmlChar *str, const xmlChar *val);
+/** @} */
 
-/* Concatenating.  xmlStrcat and xmlStrncat resize cur (which must not be
- * used afterwards) and return the result; xmlStrncatNew always returns a
- * new string, or NULL on failure. */
+/** Concatenating.  xmlStrcat and xmlStrncat resize cur (which must not be
+ * used afterwards) and return the result, NULL on failure; xmlStrncatNew
+ * always returns a new string (len < 0: all of str2), or NULL on failure. @{ */
 XMLPUBFUN xmlChar *xmlStrcat(xmlChar *cur, const xmlChar *add);
 XMLPUBFUN xmlChar *xmlStrncat(xmlChar *cur, const xmlChar *add, int len);
 XMLPUBFUN xmlChar *xmlStrncatNew(const xmlChar *str1, const xmlChar *str2, int len);
+/** @} */
 
-/* Formatting into buf of len bytes (len >= 1, else -1); the result is
- * always terminated; returns the length the whole output would have. */
+/** Formatting into buf of len bytes (len >= 1, else -1); the result is
+ * always terminated; returns the length the whole output would have. @{ */
 XMLPUBFUN int xmlStrPrintf(xmlChar *buf, int len, const char *msg, ...) OSTREL_ATTR_FORMAT(3, 4);
 XMLPUBFUN int xmlStrVPrintf(xmlChar *buf, int len, const char *msg, va_list ap)
     OSTREL_ATTR_FORMAT(3, 0);
-/* Doubles every '%' of *msg so the text can serve as a format; replaces
- * *msg by the new string (freeing the old) and returns it. */
+/** @} */
+/** Doubles every '%' of *msg so the text can serve as a format; replaces
+ * *msg by the new string (freeing the old) and returns it.  NULL on failure. */
 XMLPUBFUN xmlChar *xmlEscapeFormatString(xmlChar **msg);
 
-/* UTF-8.  Counts are in characters. */
+/** The byte length of the UTF-8 sequence starting at utf, from its first
+ * byte; -1 for NULL or a byte that cannot start a sequence. */
 XMLPUBFUN int xmlUTF8Size(const xmlChar *utf);
+/** Decodes the character at utf; on entry *len holds the bytes available,
+ * on return the bytes used.  The code point, or -1 (and *len 0) for an
+ * invalid or cut sequence. */
 XMLPUBFUN int xmlGetUTF8Char(const unsigned char *utf, int *len);
+/** 1 when the whole string is valid UTF-8, else 0. */
 XMLPUBFUN int xmlCheckUTF8(const unsigned char *utf);
+/** The length in characters; -1 for NULL or invalid UTF-8. */
 XMLPUBFUN int xmlUTF8Strlen(const xmlChar *utf);
+/** The byte length of the first len characters. */
 XMLPUBFUN int xmlUTF8Strsize(const xmlChar *utf, int len);
+/** A copy of the first len characters; NULL on failure. */
 XMLPUBFUN xmlChar *xmlUTF8Strndup(const xmlChar *utf, int len);
+/** A pointer to the character at index pos (inside utf), or NULL when the
+ * string is shorter or invalid. */
 XMLPUBFUN const xmlChar *xmlUTF8Strpos(const xmlChar *utf, int pos);
+/** The character index of the first occurrence of the character utfchar,
+ * or -1. */
 XMLPUBFUN int xmlUTF8Strloc(const xmlChar *utf, const xmlChar *utfchar);
+/** A copy of len characters from character index start; NULL on failure. */
 XMLPUBFUN xmlChar *xmlUTF8Strsub(const xmlChar *utf, int start, int len);
+/** Compares the first character of utf1 with the start of utf2: 0 when
+ * equal, like xmlStrncmp otherwise. */
 XMLPUBFUN int xmlUTF8Charcmp(const xmlChar *utf1, const xmlChar *utf2);
 
-/* Writes a code point as UTF-8 into out (room for 4 bytes); the number of
- * bytes written, 0 on failure.  xmlCopyChar ignores its first argument. */
+/** Writes a code point as UTF-8 into out (room for 4 bytes); the number of
+ * bytes written, 0 on failure.  xmlCopyChar ignores its first argument. @{ */
 XMLPUBFUN int xmlCopyCharMultiByte(xmlChar *out, int val);
 XMLPUBFUN int xmlCopyChar(int len, xmlChar *out, int val);
+/** @} */
 
-/* Character classes of XML 1.0.  A range group holds the inclusive,
- * sorted, non-overlapping ranges of a class at and above U+0100. */
+/** A range of code points below U+10000. */
 typedef struct _xmlCharShortRange xmlCharShortRange;
+/** Pointer to a short range. */
 typedef xmlCharShortRange *xmlCharShortRangePtr;
+/** Short range record. */
 struct _xmlCharShortRange {
-    unsigned short low;
-    unsigned short high;
+    unsigned short low; /**< first code point */
+    unsigned short high; /**< last code point (inclusive) */
 };
 
+/** A range of code points from U+10000 on. */
 typedef struct _xmlCharLongRange xmlCharLongRange;
+/** Pointer to a long range. */
 typedef xmlCharLongRange *xmlCharLongRangePtr;
+/** Long range record. */
 struct _xmlCharLongRange {
-    unsigned int low;
-    unsigned int high;
+    unsigned int low; /**< first code point */
+    unsigned int high; /**< last code point (inclusive) */
 };
 
+/** Character classes of XML 1.0.  A range group holds the inclusive,
+ * sorted, non-overlapping ranges of a class at and above U+0100. */
 typedef struct _xmlCharRangeGroup xmlCharRangeGroup;
+/** Pointer to a range group. */
 typedef xmlCharRangeGroup *xmlCharRangeGroupPtr;
+/** Range group record. */
 struct _xmlCharRangeGroup {
-    int shortCount;
-    int longCount;
-    const xmlCharShortRange *shortRanges;
-    const xmlCharLongRange *longRanges;
+    int shortCount; /**< number of short ranges */
+    int longCount; /**< number of long ranges */
+    const xmlCharShortRange *shortRanges; /**< the ranges below U+10000 */
+    const xmlCharLongRange *longRanges; /**< the ranges from U+10000 on */
 };
 
+/** The ranges of the BaseChar, Char, CombiningChar, Digit, Extender and
+ * Ideographic classes of XML 1.0 from U+0100 on. @{ */
 XMLPUBVAR const xmlCharRangeGroup xmlIsBaseCharGroup;
 XMLPUBVAR const xmlCharRangeGroup xmlIsCharGroup;
 XMLPUBVAR const xmlCharRangeGroup xmlIsCombiningGroup;
 XMLPUBVAR const xmlCharRangeGroup xmlIsDigitGroup;
 XMLPUBVAR const xmlCharRangeGroup xmlIsExtenderGroup;
 XMLPUBVAR const xmlCharRangeGroup xmlIsIdeographicGroup;
-/* 1 for a PubidChar byte, 0 otherwise. */
+/** @} */
+/** 1 for a PubidChar byte, 0 otherwise. */
 XMLPUBVAR const unsigned char xmlIsPubidChar_tab[256];
 
-/* 1 when ch lies in one of the group's ranges; 0 for a NULL group. */
+/** 1 when ch lies in one of the group's ranges; 0 for a NULL group. */
 XMLPUBFUN int xmlCharInRange(unsigned int ch, const xmlCharRangeGroup *group);
+/** 1 when the code point belongs to the class (BaseChar, blank, Char,
+ * CombiningChar, Digit, Extender, Ideographic, PubidChar), else 0. @{ */
 XMLPUBFUN int xmlIsBaseChar(unsigned int ch);
 XMLPUBFUN int xmlIsBlank(unsigned int ch);
 XMLPUBFUN int xmlIsChar(unsigned int ch);
@@ -116,6 +160,7 @@ XMLPUBFUN int xmlIsDigit(unsigned int ch);
 XMLPUBFUN int xmlIsExtender(unsigned int ch);
 XMLPUBFUN int xmlIsIdeographic(unsigned int ch);
 XMLPUBFUN int xmlIsPubidChar(unsigned int ch);
+/** @} */
 
 OSTREL_END_DECLS
 

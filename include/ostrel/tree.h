@@ -1,7 +1,10 @@
-/* ostrel: the document tree records.  Every tree record begins with the
- * same nine fields (userData, type, name, children, last, parent, next,
- * prev, doc) so that any of them can be handled as a node; callers read
- * the fields directly. */
+/** @file
+ * The document tree: records, construction, linking, freeing, attribute
+ * and content access, namespace lookup and copying.  Every tree record
+ * begins with the same nine fields (userData, type, name, children, last,
+ * parent, next, prev, doc) so that any of them can be handled as a node;
+ * callers read the fields directly.  A tree is used by one thread at a
+ * time. */
 #ifndef OSTREL_TREE_H
 #define OSTREL_TREE_H
 
@@ -11,257 +14,336 @@
 
 OSTREL_BEGIN_DECLS
 
-/* The type field of every tree record. */
+/** The type field of every tree record. */
 typedef enum {
-    XML_ELEMENT_NODE = 1,
-    XML_ATTRIBUTE_NODE = 2,
-    XML_TEXT_NODE = 3,
-    XML_CDATA_SECTION_NODE = 4,
-    XML_ENTITY_REF_NODE = 5,
-    XML_ENTITY_NODE = 6,
-    XML_PI_NODE = 7,
-    XML_COMMENT_NODE = 8,
-    XML_DOCUMENT_NODE = 9,
-    XML_DOCUMENT_TYPE_NODE = 10,
-    XML_DOCUMENT_FRAG_NODE = 11,
-    XML_NOTATION_NODE = 12,
-    XML_HTML_DOCUMENT_NODE = 13,
-    XML_DTD_NODE = 14,
-    XML_ELEMENT_DECL = 15,
-    XML_ATTRIBUTE_DECL = 16,
-    XML_ENTITY_DECL = 17,
-    XML_NAMESPACE_DECL = 18,
-    XML_XINCLUDE_START = 19,
-    XML_XINCLUDE_END = 20
+    XML_ELEMENT_NODE = 1,        /**< element (xmlNode) */
+    XML_ATTRIBUTE_NODE = 2,      /**< attribute (xmlAttr) */
+    XML_TEXT_NODE = 3,           /**< text (xmlNode) */
+    XML_CDATA_SECTION_NODE = 4,  /**< CDATA section (xmlNode) */
+    XML_ENTITY_REF_NODE = 5,     /**< entity reference (xmlNode) */
+    XML_ENTITY_NODE = 6,         /**< reserved; never created */
+    XML_PI_NODE = 7,             /**< processing instruction (xmlNode) */
+    XML_COMMENT_NODE = 8,        /**< comment (xmlNode) */
+    XML_DOCUMENT_NODE = 9,       /**< XML document (xmlDoc) */
+    XML_DOCUMENT_TYPE_NODE = 10, /**< reserved; never created */
+    XML_DOCUMENT_FRAG_NODE = 11, /**< document fragment (xmlNode) */
+    XML_NOTATION_NODE = 12,      /**< reserved; never created */
+    XML_HTML_DOCUMENT_NODE = 13, /**< document built by the HTML parser (xmlDoc) */
+    XML_DTD_NODE = 14,           /**< internal or external subset (xmlDtd) */
+    XML_ELEMENT_DECL = 15,       /**< element declaration (xmlElement) */
+    XML_ATTRIBUTE_DECL = 16,     /**< attribute declaration (xmlAttribute) */
+    XML_ENTITY_DECL = 17,        /**< entity declaration (xmlEntity) */
+    XML_NAMESPACE_DECL = 18,     /**< namespace record (xmlNs) */
+    XML_XINCLUDE_START = 19,     /**< marks the start of an XInclude inclusion */
+    XML_XINCLUDE_END = 20        /**< marks the end of an XInclude inclusion */
 } xmlElementType;
 
+/** The type field of a namespace record (always XML_NAMESPACE_DECL). */
 typedef xmlElementType xmlNsType;
 
-/* A namespace record: not a node, its own layout. */
+/** A namespace record: not a node, its own layout.  Its strings are owned
+ * by the record. */
 struct _xmlNs {
-    struct _xmlNs *next;   /* next record of the list */
-    xmlNsType type;        /* always XML_NAMESPACE_DECL */
-    const xmlChar *href;   /* the namespace name */
-    const xmlChar *prefix; /* NULL for the default namespace */
-    void *userData;
-    struct _xmlDoc *context; /* the document (XPath uses it) */
+    struct _xmlNs *next;   /**< next record of the list */
+    xmlNsType type;        /**< always XML_NAMESPACE_DECL */
+    const xmlChar *href;   /**< the namespace name */
+    const xmlChar *prefix; /**< NULL for the default namespace */
+    void *userData;        /**< free for applications */
+    struct _xmlDoc *context; /**< the document (XPath uses it) */
 };
 
-/* Elements, text, CDATA, entity references, PIs, comments, fragments and
- * XInclude markers. */
+/** Elements, text, CDATA, entity references, PIs, comments, fragments and
+ * XInclude markers.  Names may live in the document's dictionary. */
 struct _xmlNode {
-    void *userData;
-    xmlElementType type;
-    const xmlChar *name;
-    struct _xmlNode *children;
-    struct _xmlNode *last;
-    struct _xmlNode *parent;
-    struct _xmlNode *next;
-    struct _xmlNode *prev;
-    struct _xmlDoc *doc;
-    xmlNs *ns;                /* namespace of an element */
-    xmlChar *content;         /* text of text, CDATA, comment and PI nodes */
-    struct _xmlAttr *properties;
-    xmlNs *nsDefs;            /* namespaces declared on an element */
-    void *psvi;
-    unsigned short line;      /* 65535: did not fit */
-    unsigned short extra;
+    void *userData;             /**< free for applications */
+    xmlElementType type;        /**< the node type */
+    const xmlChar *name;        /**< element name, PI target, entity name; xmlStringText for text */
+    struct _xmlNode *children;  /**< first child */
+    struct _xmlNode *last;      /**< last child */
+    struct _xmlNode *parent;    /**< parent node, NULL when unlinked */
+    struct _xmlNode *next;      /**< next sibling */
+    struct _xmlNode *prev;      /**< previous sibling */
+    struct _xmlDoc *doc;        /**< owning document, or NULL */
+    xmlNs *ns;                /**< namespace of an element */
+    xmlChar *content;         /**< text of text, CDATA, comment and PI nodes */
+    struct _xmlAttr *properties; /**< first attribute of an element */
+    xmlNs *nsDefs;            /**< namespaces declared on an element */
+    void *psvi;               /**< for validators */
+    unsigned short line;      /**< line number; 65535: did not fit (use xmlGetLineNo) */
+    unsigned short extra;     /**< free for the parser and XPath */
 };
 
-/* An attribute of an element; its children hold the value. */
+/** An attribute of an element; its children hold the value as text and
+ * entity-reference nodes. */
 struct _xmlAttr {
-    void *userData;
-    xmlElementType type; /* XML_ATTRIBUTE_NODE */
-    const xmlChar *name;
-    struct _xmlNode *children;
-    struct _xmlNode *last;
-    struct _xmlNode *parent; /* the owning element */
-    struct _xmlAttr *next;
-    struct _xmlAttr *prev;
-    struct _xmlDoc *doc;
-    xmlNs *ns;
-    int attrType; /* 0, or a DTD attribute type; 2 marks a registered ID */
-    void *psvi;
+    void *userData;            /**< free for applications */
+    xmlElementType type; /**< XML_ATTRIBUTE_NODE */
+    const xmlChar *name;       /**< local name */
+    struct _xmlNode *children; /**< first node of the value */
+    struct _xmlNode *last;     /**< last node of the value */
+    struct _xmlNode *parent; /**< the owning element */
+    struct _xmlAttr *next;     /**< next attribute of the element */
+    struct _xmlAttr *prev;     /**< previous attribute of the element */
+    struct _xmlDoc *doc;       /**< owning document, or NULL */
+    xmlNs *ns;                 /**< namespace, or NULL */
+    int attrType; /**< 0, or a DTD attribute type; 2 marks a registered ID */
+    void *psvi;                /**< for validators */
 };
 
-/* Bits of docProperties.  The parser sets the first four on the documents
+/** @name Document properties
+ * Bits of docProperties.  The parser sets the first four on the documents
  * it returns; XML_DOC_USER_BUILT marks a document built through xmlNewDoc;
  * XML_DOC_INTERNAL marks the parser's own temporary documents;
- * XML_DOC_HTML a document the HTML parser built. */
-#define XML_DOC_WELL_FORMED 1
-#define XML_DOC_NS_VALID 2
-#define XML_DOC_OLD_NAME_RULES 4
-#define XML_DOC_DTD_VALID 8
-#define XML_DOC_USER_BUILT 32
-#define XML_DOC_INTERNAL 64
-#define XML_DOC_HTML 128
+ * XML_DOC_HTML a document the HTML parser built.
+ * @{ */
+#define XML_DOC_WELL_FORMED 1    /**< the document is well-formed */
+#define XML_DOC_NS_VALID 2       /**< namespace-well-formed */
+#define XML_DOC_OLD_NAME_RULES 4 /**< parsed with the old (fourth edition) name rules */
+#define XML_DOC_DTD_VALID 8      /**< passed DTD validation while parsing */
+#define XML_DOC_USER_BUILT 32    /**< built through xmlNewDoc */
+#define XML_DOC_INTERNAL 64      /**< a parser-internal temporary document */
+#define XML_DOC_HTML 128         /**< built by the HTML parser */
+/** @} */
 
-/* A document (XML or HTML). */
+/** A document (XML or HTML).  It owns every node reachable from it. */
 struct _xmlDoc {
-    void *userData;
-    xmlElementType type; /* XML_DOCUMENT_NODE or XML_HTML_DOCUMENT_NODE */
-    char *name;
-    struct _xmlNode *children;
-    struct _xmlNode *last;
-    struct _xmlNode *parent;
-    struct _xmlNode *next;
-    struct _xmlNode *prev;
-    struct _xmlDoc *doc; /* itself */
-    int compression;     /* -1 unset, else 0-9 */
-    int standalone;      /* -1 when there is no declaration information */
-    struct _xmlDtd *intSubset;
-    struct _xmlDtd *extSubset;
-    struct _xmlNs *xmlNamespace; /* record for the implicit xml prefix */
-    const xmlChar *version;
-    const xmlChar *encoding;
-    void *ids;  /* ID table */
-    void *refs; /* reference table */
-    const xmlChar *url;
-    int charset; /* always 1 (UTF-8) */
-    xmlDict *dict;
-    void *psvi;
-    int parseFlags;
-    int docProperties;
+    void *userData;            /**< free for applications */
+    xmlElementType type; /**< XML_DOCUMENT_NODE or XML_HTML_DOCUMENT_NODE */
+    char *name;                /**< unused by the library */
+    struct _xmlNode *children; /**< first top-level node */
+    struct _xmlNode *last;     /**< last top-level node */
+    struct _xmlNode *parent;   /**< always NULL */
+    struct _xmlNode *next;     /**< unused */
+    struct _xmlNode *prev;     /**< unused */
+    struct _xmlDoc *doc; /**< itself */
+    int compression;     /**< -1 unset, else 0-9 */
+    int standalone;      /**< -1 when there is no declaration information */
+    struct _xmlDtd *intSubset; /**< internal subset, or NULL */
+    struct _xmlDtd *extSubset; /**< external subset, or NULL */
+    struct _xmlNs *xmlNamespace; /**< record for the implicit xml prefix */
+    const xmlChar *version;    /**< XML version, e.g. "1.0" */
+    const xmlChar *encoding;   /**< declared encoding, or NULL */
+    void *ids;  /**< ID table */
+    void *refs; /**< reference table */
+    const xmlChar *url;        /**< where the document came from, or NULL */
+    int charset; /**< always 1 (UTF-8) */
+    xmlDict *dict;             /**< dictionary holding the names, or NULL */
+    void *psvi;                /**< for validators */
+    int parseFlags;            /**< the parser options used */
+    int docProperties;         /**< XML_DOC_* bits */
 };
 
-/* A document type definition (internal or external subset). */
+/** A document type definition (internal or external subset).  Its
+ * declaration tables are owned by the DTD. */
 struct _xmlDtd {
-    void *userData;
-    xmlElementType type; /* XML_DTD_NODE */
-    const xmlChar *name;
-    struct _xmlNode *children;
-    struct _xmlNode *last;
-    struct _xmlDoc *parent;
-    struct _xmlNode *next;
-    struct _xmlNode *prev;
-    struct _xmlDoc *doc;
-    void *notations;
-    void *elements;
-    void *attributes;
-    void *entities;
-    const xmlChar *externalId;
-    const xmlChar *systemId;
-    void *paramEntities;
+    void *userData;            /**< free for applications */
+    xmlElementType type; /**< XML_DTD_NODE */
+    const xmlChar *name;       /**< root element name */
+    struct _xmlNode *children; /**< first declaration, comment or PI */
+    struct _xmlNode *last;     /**< last child */
+    struct _xmlDoc *parent;    /**< the document */
+    struct _xmlNode *next;     /**< next sibling in the document */
+    struct _xmlNode *prev;     /**< previous sibling in the document */
+    struct _xmlDoc *doc;       /**< the document */
+    void *notations;           /**< notation table */
+    void *elements;            /**< element declaration table */
+    void *attributes;          /**< attribute declaration table */
+    void *entities;            /**< general entity table */
+    const xmlChar *externalId; /**< public identifier, or NULL */
+    const xmlChar *systemId;   /**< system identifier, or NULL */
+    void *paramEntities;       /**< parameter entity table */
 };
 
-/* Callbacks invoked for every new node and every node about to be freed
- * once registration is enabled. */
+/** Called with every new node once registration is enabled. */
 typedef void (*xmlRegisterNodeFunc)(xmlNodePtr node);
+/** Called with every node about to be freed once registration is enabled. */
 typedef void (*xmlDeregisterNodeFunc)(xmlNodePtr node);
 
-/* The namespace name bound to the implicit prefix xml. */
+/** The namespace name bound to the implicit prefix xml. */
 #define XML_XML_NAMESPACE ((const xmlChar *)"http://www.w3.org/XML/1998/namespace")
 
-/* The names every text, unescaped text and comment node carries.  Text
- * nodes merge only with nodes whose name is the same pointer. */
+/** "text", the name of every text node.  Text nodes merge only with nodes
+ * whose name is the same pointer. */
 XMLPUBVAR const xmlChar xmlStringText[];
+/** "textnoenc", the name of a text node the serializer writes unescaped. */
 XMLPUBVAR const xmlChar xmlStringTextNoenc[];
+/** "comment", the name of every comment node. */
 XMLPUBVAR const xmlChar xmlStringComment[];
 
-/* Documents and DTDs. */
+/** A new empty document with version (NULL: "1.0").  The caller frees it
+ * with xmlFreeDoc; NULL on allocation failure. */
 XMLPUBFUN xmlDocPtr xmlNewDoc(const xmlChar *version);
+/** Frees a document with everything it owns (nodes, DTDs, ID tables) and
+ * drops its dictionary reference. */
 XMLPUBFUN void xmlFreeDoc(xmlDocPtr cur);
-/* A DTD that becomes doc's external subset (not linked as a child); NULL
- * when doc already has one. */
+/** A DTD that becomes doc's external subset (not linked as a child).
+ * Owned by doc when doc is given; NULL when doc already has one or on
+ * allocation failure. */
 XMLPUBFUN xmlDtdPtr xmlNewDtd(xmlDocPtr doc, const xmlChar *name, const xmlChar *ExternalID,
                               const xmlChar *SystemID);
-/* A DTD that becomes doc's internal subset, linked before the first
- * element child; NULL when doc already has one. */
+/** A DTD that becomes doc's internal subset, linked before the first
+ * element child.  Owned by doc; NULL when doc already has one or on
+ * allocation failure. */
 XMLPUBFUN xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name,
                                        const xmlChar *ExternalID, const xmlChar *SystemID);
+/** doc's internal subset (owned by doc), NULL if it has none. */
 XMLPUBFUN xmlDtdPtr xmlGetIntSubset(const xmlDoc *doc);
+/** Frees a DTD with its declaration tables; unlink it first. */
 XMLPUBFUN void xmlFreeDtd(xmlDtdPtr cur);
 
-/* Namespaces.  xmlNewNs appends to node's declarations; NULL for the
- * implicit xml binding and for a prefix node already declares. */
+/** A namespace record appended to node's declarations (owned by node), or
+ * free-standing when node is NULL (the caller frees it with xmlFreeNs).
+ * NULL for the implicit xml binding, for a prefix node already declares,
+ * for a non-element node and on allocation failure. */
 XMLPUBFUN xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix);
+/** Sets the namespace of an element or attribute; other nodes unchanged. */
 XMLPUBFUN void xmlSetNs(xmlNodePtr node, xmlNsPtr ns);
+/** Frees one namespace record (xmlFreeNsList: the whole list). @{ */
 XMLPUBFUN void xmlFreeNs(xmlNsPtr cur);
 XMLPUBFUN void xmlFreeNsList(xmlNsPtr cur);
+/** @} */
 
-/* Elements.  The EatName forms take ownership of name. */
+/** A new element without document, copying name (xmlNewNodeEatName takes
+ * ownership of name).  The caller links or frees it; NULL for a NULL name
+ * or on allocation failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewNode(xmlNsPtr ns, const xmlChar *name);
 XMLPUBFUN xmlNodePtr xmlNewNodeEatName(xmlNsPtr ns, xmlChar *name);
-/* content is parsed for character and entity references. */
+/** @} */
+/** A new element of doc, name interned in doc's dictionary; content, if
+ * given, is parsed for character and entity references and becomes the
+ * children.  The EatName form takes ownership of name.  NULL on failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
                                    const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewDocNodeEatName(xmlDocPtr doc, xmlNsPtr ns, xmlChar *name,
                                           const xmlChar *content);
-/* content becomes one text node, taken literally. */
+/** @} */
+/** As xmlNewDocNode, but content becomes one text node, taken literally. */
 XMLPUBFUN xmlNodePtr xmlNewDocRawNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
                                       const xmlChar *content);
+/** A new element appended as the last child of parent (an element,
+ * document or fragment); a NULL ns means parent's namespace.  content is
+ * parsed for references (xmlNewTextChild: taken literally).  Owned by the
+ * parent's document; NULL on refusal or failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
                                  const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewTextChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
                                      const xmlChar *content);
+/** @} */
+/** A new document fragment of doc, unlinked; NULL on failure. */
 XMLPUBFUN xmlNodePtr xmlNewDocFragment(xmlDocPtr doc);
 
-/* Character data, comments, PIs and references. */
+/** New unlinked text nodes holding a copy of content (the Len forms copy
+ * len bytes).  The caller links or frees them; NULL on allocation failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewText(const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewDocText(const xmlDoc *doc, const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewTextLen(const xmlChar *content, int len);
 XMLPUBFUN xmlNodePtr xmlNewDocTextLen(xmlDocPtr doc, const xmlChar *content, int len);
+/** @} */
+/** New unlinked comment nodes holding a copy of content; NULL on failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewComment(const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewDocComment(xmlDocPtr doc, const xmlChar *content);
+/** @} */
+/** A new unlinked CDATA section holding len bytes of content; NULL on
+ * failure. */
 XMLPUBFUN xmlNodePtr xmlNewCDataBlock(xmlDocPtr doc, const xmlChar *content, int len);
+/** New unlinked processing instructions with target name and a copy of
+ * content; NULL for a NULL name or on failure. @{ */
 XMLPUBFUN xmlNodePtr xmlNewPI(const xmlChar *name, const xmlChar *content);
 XMLPUBFUN xmlNodePtr xmlNewDocPI(xmlDocPtr doc, const xmlChar *name, const xmlChar *content);
-/* name may be written "&name;"; the reference points at doc's declaration
- * of the entity when there is one. */
+/** @} */
+/** A new unlinked entity reference; name may be written "&name;".  The
+ * node points at doc's declaration of the entity when there is one (it
+ * does not own it).  NULL on failure. */
 XMLPUBFUN xmlNodePtr xmlNewReference(const xmlDoc *doc, const xmlChar *name);
+/** A new unlinked reference node standing for a character reference such
+ * as "&#38;" (no entity lookup); NULL on failure. */
 XMLPUBFUN xmlNodePtr xmlNewCharRef(xmlDocPtr doc, const xmlChar *name);
 
-/* Attributes.  The value becomes one text node, taken literally, except
- * for xmlNewDocProp, which parses references. */
+/** New attributes appended to node's attribute list (no check for an
+ * existing one of the same name), owned by node; the value becomes one
+ * text node, taken literally.  xmlNewDocProp makes a parentless attribute
+ * of doc and parses references in value.  The EatName form takes ownership
+ * of name.  NULL for a NULL name, a non-element node or on failure. @{ */
 XMLPUBFUN xmlAttrPtr xmlNewProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
 XMLPUBFUN xmlAttrPtr xmlNewNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
                                   const xmlChar *value);
 XMLPUBFUN xmlAttrPtr xmlNewNsPropEatName(xmlNodePtr node, xmlNsPtr ns, xmlChar *name,
                                          const xmlChar *value);
 XMLPUBFUN xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *value);
+/** @} */
+/** Frees an unlinked attribute (xmlFreePropList: it and its following
+ * siblings), dropping it from the ID table when it is an ID. @{ */
 XMLPUBFUN void xmlFreeProp(xmlAttrPtr cur);
 XMLPUBFUN void xmlFreePropList(xmlAttrPtr cur);
-/* Unlinks and frees; -1 when attr is not in its parent's attribute list. */
+/** @} */
+/** Unlinks and frees an attribute; 0, or -1 when it is not in its
+ * parent's attribute list. */
 XMLPUBFUN int xmlRemoveProp(xmlAttrPtr cur);
 
-/* Node lists from attribute-value text with character and entity
- * references. */
+/** Node lists (text and entity-reference nodes of doc) parsed from
+ * attribute-value text with character and entity references.  The caller
+ * frees the list with xmlFreeNodeList.  xmlStringGetNodeList returns NULL
+ * for an empty value or an unterminated reference; the Len form returns
+ * one empty text node for an empty value. @{ */
 XMLPUBFUN xmlNodePtr xmlStringGetNodeList(const xmlDoc *doc, const xmlChar *value);
 XMLPUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int len);
+/** @} */
 
-/* Linking.  Each returns the node that holds the linked content (a text
- * node merged into a neighbour is freed and the neighbour returned), or
- * NULL when the link is refused. */
+/** Links a node as the last child (xmlAddChild), a list of children, or a
+ * sibling after, before or at the end of cur's siblings.  Each returns the
+ * node that holds the linked content (a text node merged into a neighbour
+ * is freed and the neighbour returned), or NULL when the link is refused
+ * (namespace records, self-links, type mismatches).  An attribute added to
+ * an element replaces one of the same name and namespace.  xmlAddChildList
+ * returns the last node of the list. @{ */
 XMLPUBFUN xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur);
 XMLPUBFUN xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur);
 XMLPUBFUN xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem);
 XMLPUBFUN xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem);
 XMLPUBFUN xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem);
+/** @} */
+/** Removes cur from its parent and siblings (a DTD also from its
+ * document's subset fields); the caller then owns it. */
 XMLPUBFUN void xmlUnlinkNode(xmlNodePtr cur);
-/* Puts cur in old's place and returns old, unlinked. */
+/** Puts cur in old's place and returns old, unlinked (the caller frees
+ * it); NULL when old has no parent or equals cur. */
 XMLPUBFUN xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur);
+/** Moves a subtree (xmlSetListDoc: every node of a sibling list) to doc,
+ * re-interning names and moving IDs. @{ */
 XMLPUBFUN void xmlSetTreeDoc(xmlNodePtr tree, xmlDocPtr doc);
 XMLPUBFUN void xmlSetListDoc(xmlNodePtr list, xmlDocPtr doc);
+/** @} */
 
-/* Freeing: a node with its subtree (not its siblings), or a sibling list. */
+/** Frees a node with its subtree, not its siblings; unlink it first. */
 XMLPUBFUN void xmlFreeNode(xmlNodePtr cur);
+/** Frees cur, its following siblings and their subtrees, without deep
+ * recursion. */
 XMLPUBFUN void xmlFreeNodeList(xmlNodePtr cur);
 
-/* Compression level for the file writers, 0-9 (-1: not set). */
+/** A document's compression level for the file writers, 0-9; -1 when not
+ * set or doc is NULL.  The setter clamps mode to 0-9. @{ */
 XMLPUBFUN int xmlGetDocCompressMode(const xmlDoc *doc);
 XMLPUBFUN void xmlSetDocCompressMode(xmlDocPtr doc, int mode);
+/** @} */
+/** The process-wide default compression level, clamped to 0-9. @{ */
 XMLPUBFUN int xmlGetCompressMode(void);
 XMLPUBFUN void xmlSetCompressMode(int mode);
+/** @} */
 
-/* The calling thread's default buffer scheme (0, 1 or 4). */
+/** The calling thread's default buffer scheme (0, 1 or 4; other values
+ * are ignored). @{ */
 XMLPUBFUN void xmlSetBufferAllocationScheme(xmlBufferAllocationScheme scheme);
 XMLPUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
+/** @} */
 
 /* ---- Attributes, content and namespace lookup ---- */
 
-/* Attributes.  The Has forms may return a DTD attribute declaration
- * (type XML_ATTRIBUTE_DECL) carrying a default value in place of an
- * attribute; the Get forms return new strings the caller frees. */
+/** Looks up an attribute.  The Has forms return the attribute, owned by node, or a DTD attribute
+ * declaration (type XML_ATTRIBUTE_DECL) carrying a default value; NULL
+ * when there is neither.  The Get forms return the value as a new string
+ * the caller frees with xmlFree, or NULL.  xmlHasProp and xmlGetProp match
+ * the name in any namespace, xmlGetNoNsProp only without namespace, and
+ * the Ns forms in the namespace named nameSpace. @{ */
 XMLPUBFUN xmlAttrPtr xmlHasProp(const xmlNode *node, const xmlChar *name);
 XMLPUBFUN xmlAttrPtr xmlHasNsProp(const xmlNode *node, const xmlChar *name,
                                   const xmlChar *nameSpace);
@@ -269,99 +351,208 @@ XMLPUBFUN xmlChar *xmlGetProp(const xmlNode *node, const xmlChar *name);
 XMLPUBFUN xmlChar *xmlGetNsProp(const xmlNode *node, const xmlChar *name,
                                 const xmlChar *nameSpace);
 XMLPUBFUN xmlChar *xmlGetNoNsProp(const xmlNode *node, const xmlChar *name);
+/** @} */
+/** Sets (creating or replacing) an attribute; the value is taken
+ * literally.  xmlSetProp resolves a "prefix:name" through the namespaces
+ * in scope.  Returns the attribute, owned by node; NULL on failure. @{ */
 XMLPUBFUN xmlAttrPtr xmlSetProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
 XMLPUBFUN xmlAttrPtr xmlSetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
                                   const xmlChar *value);
+/** @} */
+/** Removes and frees the attribute without namespace (xmlUnsetNsProp: in
+ * ns's namespace); 0, or -1 when there is none. @{ */
 XMLPUBFUN int xmlUnsetProp(xmlNodePtr node, const xmlChar *name);
 XMLPUBFUN int xmlUnsetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name);
+/** @} */
 
-/* Content. */
+/** The text of a node: an element's or fragment's concatenated subtree
+ * text, an attribute's value, the content of text, CDATA, PI and comment
+ * nodes.  The caller frees it with xmlFree; NULL when there is none. */
 XMLPUBFUN xmlChar *xmlNodeGetContent(const xmlNode *cur);
+/** Appends the text xmlNodeGetContent would return to a buffer; 0, or -1
+ * for NULL arguments or an undeclared entity. @{ */
 XMLPUBFUN int xmlBufGetNodeContent(xmlBufPtr buf, const xmlNode *cur);
 XMLPUBFUN int xmlNodeBufGetContent(xmlBufferPtr buffer, const xmlNode *cur);
+/** @} */
+/** Replaces a node's content with a copy of content (the Len form: len
+ * bytes); for an element, attribute or fragment the children are replaced
+ * by content parsed for references. @{ */
 XMLPUBFUN void xmlNodeSetContent(xmlNodePtr cur, const xmlChar *content);
 XMLPUBFUN void xmlNodeSetContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+/** @} */
+/** Appends content (the Len form: len bytes) to a character-data node, or
+ * as a text child (merged with a trailing one) to an element or fragment. @{ */
 XMLPUBFUN void xmlNodeAddContent(xmlNodePtr cur, const xmlChar *content);
 XMLPUBFUN void xmlNodeAddContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+/** @} */
+/** Appends len bytes to a text, CDATA, PI or comment node; 0, or -1 for
+ * other nodes or on allocation failure. */
 XMLPUBFUN int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len);
+/** Merges second into first when both are text nodes of the same kind,
+ * freeing second; returns first (second when first is NULL). */
 XMLPUBFUN xmlNodePtr xmlTextMerge(xmlNodePtr first, xmlNodePtr second);
+/** The text of a node list: with inLine, entity references are expanded;
+ * without, text is escaped and references are written "&name;" (the Raw
+ * form escapes as xmlEncodeSpecialChars does).  The caller frees the result with
+ * xmlFree; NULL for an empty result. @{ */
 XMLPUBFUN xmlChar *xmlNodeListGetString(xmlDocPtr doc, const xmlNode *list, int inLine);
 XMLPUBFUN xmlChar *xmlNodeListGetRawString(const xmlDoc *doc, const xmlNode *list, int inLine);
+/** @} */
+/** 1 for a text node, else 0. */
 XMLPUBFUN int xmlNodeIsText(const xmlNode *node);
+/** 1 for a text or CDATA node holding only white space (or nothing), else 0. */
 XMLPUBFUN int xmlIsBlankNode(const xmlNode *node);
+/** Renames an element, attribute, PI, entity reference or declaration,
+ * interning the name in the document's dictionary. */
 XMLPUBFUN void xmlNodeSetName(xmlNodePtr cur, const xmlChar *name);
+/** The last child of parent (owned by its document), or NULL. */
 XMLPUBFUN xmlNodePtr xmlGetLastChild(const xmlNode *parent);
 
-/* Namespaces in scope.  xmlGetNsList returns a NULL-terminated array the
- * caller frees (the records stay where they are). */
+/** The namespace record in scope at node for a prefix (NULL: the default
+ * namespace), or NULL.  Prefix "xml" always yields a record, created on
+ * first use.  Owned by the declaring element or the document. */
 XMLPUBFUN xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace);
+/** The namespace record in scope at node whose namespace name is href,
+ * skipping declarations whose prefix is redeclared in between; NULL when
+ * there is none. */
 XMLPUBFUN xmlNsPtr xmlSearchNsByHref(xmlDocPtr doc, xmlNodePtr node, const xmlChar *href);
+/** Every namespace record in scope at node, nearest first, one per
+ * prefix, as a NULL-terminated array.  The caller frees the array (not the
+ * records) with xmlFree; NULL when there are none or on failure. */
 XMLPUBFUN xmlNsPtr *xmlGetNsList(const xmlDoc *doc, const xmlNode *node);
 
-/* The inherited xml:lang, xml:space and xml:base. */
+/** The inherited xml:lang value; the caller frees it with xmlFree, NULL
+ * when none is in effect. */
 XMLPUBFUN xmlChar *xmlNodeGetLang(const xmlNode *cur);
+/** Sets xml:lang on an element. */
 XMLPUBFUN void xmlNodeSetLang(xmlNodePtr cur, const xmlChar *lang);
+/** The inherited xml:space: 1 for "preserve", 0 for "default", -1 when
+ * none is in effect or cur is not an element. */
 XMLPUBFUN int xmlNodeGetSpacePreserve(const xmlNode *cur);
+/** Sets xml:space on an element: 0 "default", 1 "preserve". */
 XMLPUBFUN void xmlNodeSetSpacePreserve(xmlNodePtr cur, int val);
+/** The base URI in effect at cur (xml:base values resolved against the
+ * document URL; for HTML the base element).  The caller frees it with
+ * xmlFree; NULL when unknown. */
 XMLPUBFUN xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur);
+/** Sets xml:base on an element, or the URL of a document. */
 XMLPUBFUN void xmlNodeSetBase(xmlNodePtr cur, const xmlChar *uri);
 
-/* Element navigation. */
+/** The first element child of doc (owned by doc), or NULL. */
 XMLPUBFUN xmlNodePtr xmlDocGetRootElement(const xmlDoc *doc);
+/** Makes root the root element of doc.  Returns the old root, unlinked,
+ * which the caller frees; NULL when there was none. */
 XMLPUBFUN xmlNodePtr xmlDocSetRootElement(xmlDocPtr doc, xmlNodePtr root);
+/** The number of element children of parent; 0 for nodes that have none. */
 XMLPUBFUN unsigned long xmlChildElementCount(xmlNodePtr parent);
+/** The first / last element child, next / previous element sibling
+ * (owned by the document), or NULL. @{ */
 XMLPUBFUN xmlNodePtr xmlFirstElementChild(xmlNodePtr parent);
 XMLPUBFUN xmlNodePtr xmlLastElementChild(xmlNodePtr parent);
 XMLPUBFUN xmlNodePtr xmlNextElementSibling(xmlNodePtr node);
 XMLPUBFUN xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node);
+/** @} */
 
-/* Paths, line numbers and qualified names. */
+/** A path expression locating node, such as "/a/b[2]".  The caller frees
+ * it with xmlFree; NULL for unsupported nodes or on failure. */
 XMLPUBFUN xmlChar *xmlGetNodePath(const xmlNode *node);
+/** The line number of node, looking at neighbours when it was not
+ * recorded; -1 when none is known. */
 XMLPUBFUN long xmlGetLineNo(const xmlNode *node);
+/** "prefix:ncname", written into memory when len bytes suffice, else in a
+ * new block; ncname itself when prefix is NULL.  The caller frees the
+ * result with xmlFree when it is neither ncname nor memory.  NULL on
+ * failure. */
 XMLPUBFUN xmlChar *xmlBuildQName(const xmlChar *ncname, const xmlChar *prefix, xmlChar *memory,
                                  int len);
+/** Splits a QName at its first colon: returns the local part and stores
+ * the prefix in *prefix, both new strings the caller frees with xmlFree.
+ * NULL (and *prefix NULL) when there is no prefix. */
 XMLPUBFUN xmlChar *xmlSplitQName2(const xmlChar *name, xmlChar **prefix);
+/** The local part of a QName, pointing into name, with the prefix length
+ * in *len; NULL when there is no prefix.  Allocates nothing. */
 XMLPUBFUN const xmlChar *xmlSplitQName3(const xmlChar *name, int *len);
+/** Tests value against the NCName, QName, Name or Nmtoken production: 0
+ * when it matches, 1 when not, -1 for NULL.
+ * @param space non-zero to allow surrounding white space @{ */
 XMLPUBFUN int xmlValidateNCName(const xmlChar *value, int space);
 XMLPUBFUN int xmlValidateQName(const xmlChar *value, int space);
 XMLPUBFUN int xmlValidateName(const xmlChar *value, int space);
 XMLPUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
+/** @} */
 
 /* ---- Copying and namespace reconciliation ---- */
 
-/* extended: 0 the node alone, 1 with attributes, namespaces and all
- * descendants, 2 with attributes and namespaces but no children. */
+/** A copy of node, without document (xmlDocCopyNode: belonging to doc).
+ * The caller links or frees it; NULL on failure.
+ * @param extended 0 the node alone, 1 with attributes, namespaces and all
+ *        descendants, 2 with attributes and namespaces but no children @{ */
 XMLPUBFUN xmlNodePtr xmlCopyNode(xmlNodePtr node, int extended);
 XMLPUBFUN xmlNodePtr xmlDocCopyNode(xmlNodePtr node, xmlDocPtr doc, int extended);
+/** @} */
+/** A deep copy of node and its following siblings; the caller frees it
+ * with xmlFreeNodeList; NULL on failure. @{ */
 XMLPUBFUN xmlNodePtr xmlCopyNodeList(xmlNodePtr node);
 XMLPUBFUN xmlNodePtr xmlDocCopyNodeList(xmlDocPtr doc, xmlNodePtr node);
+/** @} */
+/** A copy of an attribute (xmlCopyPropList: of a list) for the element
+ * target, not linked to it, or free-standing when target is NULL.  NULL on
+ * failure. @{ */
 XMLPUBFUN xmlAttrPtr xmlCopyProp(xmlNodePtr target, xmlAttrPtr cur);
 XMLPUBFUN xmlAttrPtr xmlCopyPropList(xmlNodePtr target, xmlAttrPtr cur);
+/** @} */
+/** Free-standing copies of a namespace record or list; the caller frees
+ * them with xmlFreeNs / xmlFreeNsList; NULL on failure. @{ */
 XMLPUBFUN xmlNsPtr xmlCopyNamespace(xmlNsPtr cur);
 XMLPUBFUN xmlNsPtr xmlCopyNamespaceList(xmlNsPtr cur);
+/** @} */
+/** A copy of a DTD with its declarations; the caller frees it with
+ * xmlFreeDtd unless it links it; NULL on failure. */
 XMLPUBFUN xmlDtdPtr xmlCopyDtd(xmlDtdPtr dtd);
+/** A copy of a document, with its subsets and children when recursive is
+ * non-zero.  The caller frees it with xmlFreeDoc; NULL on failure. */
 XMLPUBFUN xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive);
+/** Makes every namespace reference in tree's subtree use a declaration in
+ * scope, adding declarations to tree where needed; 0, or -1 on failure. */
 XMLPUBFUN int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree);
 
-/* DOM-wrapper functions: adopt, clone and detach subtrees across
- * documents with a context. */
+/** A context for the DOM-wrapper functions, which adopt, clone and detach
+ * subtrees across documents keeping namespace references valid. */
 typedef struct _xmlDOMWrapCtxt xmlDOMWrapCtxt;
+/** Pointer to a DOM-wrapper context. */
 typedef xmlDOMWrapCtxt *xmlDOMWrapCtxtPtr;
+/** Supplies the namespace record to use for (nsName, nsPrefix) at node
+ * when the DOM-wrapper functions need one; NULL lets them declare one. */
 typedef xmlNsPtr (*xmlDOMWrapAcquireNsFunction)(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr node,
                                                 const xmlChar *nsName, const xmlChar *nsPrefix);
+/** DOM-wrapper context record. */
 struct _xmlDOMWrapCtxt {
-    void *userData;
-    int type;
-    void *namespaceMap;
-    xmlDOMWrapAcquireNsFunction getNsForNodeFunc;
+    void *userData;       /**< free for the caller */
+    int type;             /**< reserved */
+    void *namespaceMap;   /**< internal namespace map */
+    xmlDOMWrapAcquireNsFunction getNsForNodeFunc; /**< optional namespace supplier */
 };
+/** A new DOM-wrapper context; the caller frees it with xmlDOMWrapFreeCtxt;
+ * NULL on allocation failure. @{ */
 XMLPUBFUN xmlDOMWrapCtxtPtr xmlDOMWrapNewCtxt(void);
 XMLPUBFUN void xmlDOMWrapFreeCtxt(xmlDOMWrapCtxtPtr ctxt);
+/** @} */
+/** Unlinks node from doc, keeping the namespace records its subtree still
+ * uses; 0 when done, 1 for an unsupported node type, -1 for bad arguments. */
 XMLPUBFUN int xmlDOMWrapRemoveNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr node,
                                    int options);
+/** Fixes namespace references inside an element subtree in place; option
+ * bit 1 also removes redundant declarations.  0, or -1 on failure. */
 XMLPUBFUN int xmlDOMWrapReconcileNamespaces(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr elem, int options);
+/** Moves node and its subtree from sourceDoc to destDoc, fixing names,
+ * IDs and namespaces against destParent, where the caller then links it.
+ * 0 on success, 1 (2 for a fragment) for an unsupported node type, -1 on
+ * failure. */
 XMLPUBFUN int xmlDOMWrapAdoptNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
                                   xmlDocPtr destDoc, xmlNodePtr destParent, int options);
+/** Copies an element (its subtree when deep) into destDoc, storing the
+ * copy in *clonedNode, which the caller links or frees; 0, 1 for an
+ * unsupported node type, -1 on failure. */
 XMLPUBFUN int xmlDOMWrapCloneNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
                                   xmlNodePtr *clonedNode, xmlDocPtr destDoc, xmlNodePtr destParent,
                                   int deep, int options);

@@ -1,19 +1,35 @@
-/* ostrel: version numbers, feature macros and the export macros every
- * public header uses. */
+/** @file
+ * Version numbers and the export macros every public header uses. */
 #ifndef OSTREL_VERSION_H
 #define OSTREL_VERSION_H
 
-/* Version of the headers the caller compiles against. */
+/** Version of the headers the caller compiles against, as "major.minor.micro". */
 #define OSTREL_DOTTED_VERSION "2.10.3"
+/** The same as a number: major * 10000 + minor * 100 + micro. */
 #define OSTREL_VERSION 21003
+/** OSTREL_VERSION as a string. */
 #define OSTREL_VERSION_STRING "21003"
+/** Extra version text (empty). */
 #define OSTREL_VERSION_EXTRA ""
 
-/* Checks at run time that the library matches the headers. */
+/** Checks at run time that the library matches the headers. */
 #define OSTREL_TEST_VERSION xmlCheckVersion(OSTREL_VERSION);
 
-/* Export macros.  Every public function is declared with XMLPUBFUN and
- * every public variable with XMLPUBVAR; nothing else leaves the library. */
+/** @def XMLPUBFUN
+ * Marks a public function; nothing else leaves the library. */
+/** @def XMLPUBVAR
+ * Marks a public variable (extern). */
+/** @def XMLCALL
+ * Calling convention of public functions (empty). */
+/** @def XMLCDECL
+ * Calling convention of variadic public functions (empty). */
+/** @def OSTREL_ATTR_FORMAT
+ * Lets the compiler check printf-style arguments: fmt is the position of
+ * the format, args that of the first argument. */
+/** @def OSTREL_BEGIN_DECLS
+ * Opens C linkage for the declarations of a header in C++. */
+/** @def OSTREL_END_DECLS
+ * Closes C linkage. */
 #if defined(__GNUC__) || defined(__clang__)
 #define XMLPUBFUN __attribute__((visibility("default")))
 #define XMLPUBVAR extern __attribute__((visibility("default")))

@@ -161,12 +161,38 @@ def write(path, text):
         f.write(text)
 
 
+CATEGORY_NAMES = {
+    "C": "Other", "Cc": "Other, control", "Cf": "Other, format",
+    "Co": "Other, private use", "Cs": "Other, surrogate",
+    "L": "Letter", "Ll": "Letter, lowercase", "Lm": "Letter, modifier",
+    "Lo": "Letter, other", "Lt": "Letter, titlecase", "Lu": "Letter, uppercase",
+    "M": "Mark", "Mc": "Mark, spacing combining", "Me": "Mark, enclosing",
+    "Mn": "Mark, nonspacing",
+    "N": "Number", "Nd": "Number, decimal digit", "Nl": "Number, letter",
+    "No": "Number, other",
+    "P": "Punctuation", "Pc": "Punctuation, connector", "Pd": "Punctuation, dash",
+    "Pe": "Punctuation, close", "Pf": "Punctuation, final quote",
+    "Pi": "Punctuation, initial quote", "Po": "Punctuation, other",
+    "Ps": "Punctuation, open",
+    "S": "Symbol", "Sc": "Symbol, currency", "Sk": "Symbol, modifier",
+    "Sm": "Symbol, math", "So": "Symbol, other",
+    "Z": "Separator", "Zl": "Separator, line", "Zp": "Separator, paragraph",
+    "Zs": "Separator, space",
+}
+
+
+def fmt_block_ranges(rngs):
+    return ", ".join("U+%04X-U+%04X" % r for r in rngs)
+
+
 def gen_header(blocks):
-    out = ["/* ostrel: Unicode block and General Category predicates.",
+    out = ["/** @file",
+           " * Unicode block and General Category predicates.",
            " *",
            " * %s;" % HEADER_NOTE,
            " * do not edit.  Every predicate returns 1 when the code point has the",
-           " * property and 0 otherwise; the lookups return -1 for an unknown name. */",
+           " * property and 0 otherwise; the lookups return -1 for an unknown name.",
+           " * The predicates only read constant tables and may run in any thread. */",
            "#ifndef OSTREL_UNICODE_H",
            "#define OSTREL_UNICODE_H",
            "",
@@ -175,17 +201,21 @@ def gen_header(blocks):
            "",
            "OSTREL_BEGIN_DECLS",
            "",
-           "/* Selects the block predicate by name (block name without spaces, e.g.",
+           "/** Selects the block predicate by name (block name without spaces, e.g.",
            " * \"BasicLatin\", \"Latin-1Supplement\"); -1 for NULL or an unknown name. */",
            "XMLPUBFUN int xmlUCSIsBlock(int code, const char *block);",
-           "/* Selects the category predicate by abbreviation (\"Lu\", \"N\"); -1 for NULL",
+           "/** Selects the category predicate by abbreviation (\"Lu\", \"N\"); -1 for NULL",
            " * or an unknown abbreviation. */",
            "XMLPUBFUN int xmlUCSIsCat(int code, const char *cat);",
            ""]
     for name in sorted(blocks):
+        out.append("/** 1 when code lies in the block %s (%s), else 0. */"
+                   % (name, fmt_block_ranges(blocks[name])))
         out.append("XMLPUBFUN int xmlUCSIs%s(int code);" % name.replace("-", ""))
     out.append("")
     for cat in sorted(TWO_LETTER + ONE_LETTER):
+        out.append("/** 1 when code has the General Category %s (%s), else 0. */"
+                   % (cat, CATEGORY_NAMES[cat]))
         out.append("XMLPUBFUN int xmlUCSIsCat%s(int code);" % cat)
     out += ["", "OSTREL_END_DECLS", "", "#endif /* OSTREL_UNICODE_H */", ""]
     write("include/ostrel/unicode.h", "\n".join(out))
