@@ -374,34 +374,6 @@ struct _xmlSAXHandlerV1 {
 
 /** Parser option bits (the options argument of the read functions). */
 typedef enum {
-<<<<<<< HEAD
-    XML_PARSE_RECOVER = 1 << 0,
-    XML_PARSE_NOENT = 1 << 1,
-    XML_PARSE_DTDLOAD = 1 << 2,
-    XML_PARSE_DTDATTR = 1 << 3,
-    XML_PARSE_DTDVALID = 1 << 4,
-    XML_PARSE_NOERROR = 1 << 5,
-    XML_PARSE_NOWARNING = 1 << 6,
-    XML_PARSE_PEDANTIC = 1 << 7,
-    XML_PARSE_NOBLANKS = 1 << 8,
-    XML_PARSE_SAX1 = 1 << 9,
-    XML_PARSE_XINCLUDE = 1 << 10,
-    XML_PARSE_NONET = 1 << 11,
-    XML_PARSE_NODICT = 1 << 12,
-    XML_PARSE_NSCLEAN = 1 << 13,
-    XML_PARSE_NOCDATA = 1 << 14,
-    XML_PARSE_NOXINCNODE = 1 << 15,
-    XML_PARSE_COMPACT = 1 << 16,
-    XML_PARSE_OLD10 = 1 << 17,
-    XML_PARSE_NOBASEFIX = 1 << 18,
-    /* Raises the size and depth limits; the entity amplification bound
-     * stays on with a wider margin (a factor of 100, past 128 MiB or 8 M
-     * expanded references). */
-    XML_PARSE_HUGE = 1 << 19,
-    XML_PARSE_OLDSAX = 1 << 20,
-    XML_PARSE_IGNORE_ENC = 1 << 21,
-    XML_PARSE_BIG_LINES = 1 << 22
-=======
     XML_PARSE_RECOVER = 1 << 0, /**< keep going and keep the document after fatal errors */
     XML_PARSE_NOENT = 1 << 1, /**< substitute entities */
     XML_PARSE_DTDLOAD = 1 << 2, /**< load the external subset and detect IDs */
@@ -421,11 +393,12 @@ typedef enum {
     XML_PARSE_COMPACT = 1 << 16, /**< store short texts inside the text nodes */
     XML_PARSE_OLD10 = 1 << 17, /**< use the old XML 1.0 name rules */
     XML_PARSE_NOBASEFIX = 1 << 18, /**< do not fix xml:base of XIncluded nodes */
-    XML_PARSE_HUGE = 1 << 19, /**< lift the size and depth limits */
+    XML_PARSE_HUGE = 1 << 19, /**< raise the size and depth limits; the entity amplification
+                                   bound stays on with a wider margin (a factor of 100, past
+                                   128 MiB or 8 M expanded references) */
     XML_PARSE_OLDSAX = 1 << 20, /**< ask getEntity before the predefined entities */
     XML_PARSE_IGNORE_ENC = 1 << 21, /**< ignore encoding declarations */
     XML_PARSE_BIG_LINES = 1 << 22 /**< keep line numbers above 65535 in text nodes */
->>>>>>> apidocs
 } xmlParserOption;
 
 /** Longer names of the same bits. @{ */
