@@ -37,26 +37,11 @@ import argparse
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_corpus import Rng  # noqa: E402  (the benchmark corpora's generator)
+
 BOUNDARIES = [16, 80, 250, 300, 500, 1024, 4000, 4096, 8192, 16000, 65536]
 MULTI = ["\u00e9", "\u20ac", "\U0001f600"]  # 2, 3 and 4 bytes in UTF-8
-
-
-class Rng:
-    """xorshift64*: the same sequence on every Python."""
-
-    def __init__(self, seed):
-        self.s = seed or 1
-
-    def next(self):
-        s = self.s
-        s ^= (s >> 12)
-        s ^= (s << 25) & 0xFFFFFFFFFFFFFFFF
-        s ^= (s >> 27)
-        self.s = s
-        return (s * 0x2545F4914F6CDD1D) & 0xFFFFFFFFFFFFFFFF
-
-    def below(self, n):
-        return self.next() % n
 
 
 def fill(n, alphabet="abcdefghij"):
