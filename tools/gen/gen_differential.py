@@ -115,7 +115,9 @@ def gen(w, long_run):
         counts.append(1000000)
     for n in counts:
         atts = " ".join('a%d="v%d"' % (i, i) for i in range(n))
-        w.put("manyattrs_%d" % n, "<e %s/>" % atts)
+        # A start tag longer than the 10 MB look-up limit is refused.
+        suffix = ".limit" if len(atts) > 10000000 else ""
+        w.put("manyattrs_%d%s" % (n, suffix), "<e %s/>" % atts)
     # Many namespace declarations and prefixed attributes.
     for n in [1, 8, 9, 100, 5000]:
         decls = " ".join('xmlns:p%d="urn:p%d"' % (i, i) for i in range(n))
