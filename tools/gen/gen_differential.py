@@ -151,7 +151,7 @@ def gen(w, long_run):
         w.put("deep_%d%s" % (d, suffix), "<d>" * d + "x" + "</d>" * d)
     # Large mixed documents that cross every window many times.
     rng = Rng(0x5EED)
-    sizes = [300000, 1200000] + ([6000000] if long_run else [])
+    sizes = [300000, 900000, 1200000] + ([6000000] if long_run else [])
     for size in sizes:
         parts = ["<?xml version='1.0'?>\n<root xmlns:q='urn:q'>\n"]
         total = 0
