@@ -269,6 +269,9 @@ TEST(IntegrityPush, FatalErrorGivesTheSameEventsPulledOrPushed) {
         std::string("\0\0\0<e/>", 7),  // never begun
         "",
         "<e>text]]>more</e>",
+        // Pushed text is parsed once 300 bytes wait: in 1-byte chunks, the
+        // first parse ends between "]]" and ">".
+        "<e>" + std::string(298, 't') + "]]>more</e>",
     };
     xmlSAXHandler h;
     std::memset(&h, 0, sizeof h);
