@@ -240,6 +240,19 @@ TEST_P(LimitTable, RefusedThroughEveryEntryPoint) {
 INSTANTIATE_TEST_SUITE_P(Integrity, LimitTable, ::testing::ValuesIn(kLimitCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Bytes after the root element that begin with a 0 byte are content, not
+// the end of the document, through every entry point.
+TEST(IntegrityLimits, ContentAfterANulByteIsNotIgnored) {
+    const std::string text("<r>t</r>\0<x/>", 14);
+    for (Entry e : kEntries) {
+        ostrel::test::Reports reports;
+        xmlDocPtr doc = readBy(e, text, 0);
+        EXPECT_EQ(doc, nullptr) << entryName(e);
+        EXPECT_TRUE(reports.has(XML_ERR_DOCUMENT_END)) << entryName(e) << ": " << reports.dump();
+        xmlFreeDoc(doc);
+    }
+}
+
 // --- the event stream after a fatal error ----------------------------------
 
 struct Counts {
