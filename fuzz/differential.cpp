@@ -7,7 +7,8 @@
 // Promises checked: the memory and push readings agree on the verdict, the
 // canonical form and the SAX event stream (for a document that is not
 // well-formed, the events other than text: text before the error may go
-// out in different pieces); when expat also accepts the
+// out in different pieces, and nothing is compared after a decoding error,
+// which the push parser meets as soon as the bad bytes land); when expat also accepts the
 // document (and saw all of it), its events give the same canonical form.
 // Verdicts may differ from expat's: its limits and checks are its own.
 // No allocation is made to fail here (the parse harness does that).
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(saxMem.wellFormed == mem.wellFormed);
     FUZZ_CHECK(saxMem.wellFormed == saxPush.wellFormed);
     FUZZ_CHECK(saxMem.canonical == mem.canonical);
-    FUZZ_CHECK(saxMem.markup == saxPush.markup);
+    if (saxMem.firstDomain != XML_DOMAIN_I18N && saxPush.firstDomain != XML_DOMAIN_I18N)
+        FUZZ_CHECK(saxMem.markup == saxPush.markup);
     if (saxMem.wellFormed) FUZZ_CHECK(saxMem.events == saxPush.events);
 
     if (mem.wellFormed && differ::expatAvailable()) {

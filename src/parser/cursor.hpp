@@ -150,7 +150,8 @@ bool blankCheckpoint(xmlParserCtxtPtr ctxt, size_t run, bool mayShrink);
 
 // Skips blanks: xmlSkipBlankChars with its two commonest outcomes, no
 // blank and a single space before a non-blank, decided inline.
-inline int skipBlanks(xmlParserCtxtPtr ctxt) {
+// mayShrink as for skipBlankRun.
+inline int skipBlanks(xmlParserCtxtPtr ctxt, bool mayShrink = true) {
     xmlParserInputPtr in = ctxt->input;
     unsigned c = in->cur[0];
     if (c > 0x20) return 0;
@@ -159,20 +160,10 @@ inline int skipBlanks(xmlParserCtxtPtr ctxt) {
         bumpColumn(in);
         return 1;
     }
-    return xmlSkipBlankChars(ctxt);
+    return skipBlankRun(ctxt, mayShrink);
 }
 // The same inside a start tag, whose values may be spans of the window.
-inline int skipBlanksInTag(xmlParserCtxtPtr ctxt) {
-    xmlParserInputPtr in = ctxt->input;
-    unsigned c = in->cur[0];
-    if (c > 0x20) return 0;
-    if (c == 0x20 && in->cur[1] > 0x20 && !isEof(ctxt)) {
-        in->cur++;
-        bumpColumn(in);
-        return 1;
-    }
-    return skipBlankRun(ctxt, false);
-}
+inline int skipBlanksInTag(xmlParserCtxtPtr ctxt) { return skipBlanks(ctxt, false); }
 
 // Whether the n bytes at p equal those of s (both readable for n bytes).
 // Names are short: up to 16 bytes compare as two overlapping word pairs.

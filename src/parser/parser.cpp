@@ -331,7 +331,9 @@ int xmlParseDocument(xmlParserCtxtPtr ctxt) {
             if (!isEof(ctxt)) {
                 ctxt->state = XML_PARSER_EPILOG;
                 parseMiscLoop(ctxt);
-                if (!isEof(ctxt) && CUR(ctxt) != 0)
+                // A 0 byte before the end of the input is content too, not
+                // the end of the document.
+                if (!isEof(ctxt) && (CUR(ctxt) != 0 || ctxt->input->cur < ctxt->input->end))
                     xmlFatalErrCode(ctxt, XML_ERR_DOCUMENT_END, nullptr);
                 ctxt->state = XML_PARSER_EOF;
             }

@@ -658,7 +658,14 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         skipBytes(ctxt, 1);
         skipBlanksInTag(ctxt);
         int len = 0, alloc = 0;
+        // A namespace declaration's value is the namespace name itself: its
+        // references are always replaced (kept as "&#38;" for the tree, an
+        // ampersand would become part of the name).
+        bool isDecl = aprefix == ctxt->nameXmlns || (!aprefix && attname == ctxt->nameXmlns);
+        int savedSubst = ctxt->substituteEntities;
+        if (isDecl) ctxt->substituteEntities = 1;
         xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
+        ctxt->substituteEntities = savedSubst;
         if (attvalue && standaloneCheck) {
             xmlChar *norm = normalizeExternalValue(ctxt, attvalue, &len, &alloc, attname, localname);
             if (!norm && alloc) xmlFree(attvalue);

@@ -94,9 +94,9 @@ ptrdiff_t lookFor(xmlParserCtxtPtr ctxt, const xmlChar *from, const char (&seq)[
 }
 
 // The end of the buffered text that a text run may read before more
-// input arrives: a chunk may end inside a multi-byte character or between
-// a carriage return and its line feed, and what either means is decided by
-// the bytes still to come.
+// input arrives: a chunk may end inside a multi-byte character, between a
+// carriage return and its line feed, or inside "]]>" (an error in text),
+// and what each means is decided by the bytes still to come.
 const xmlChar *completeTextEnd(xmlParserCtxtPtr ctxt, xmlParserInputPtr in) {
     const xmlChar *e = in->end;
     if (ctxt->inputCharset == 1) {
@@ -110,6 +110,7 @@ const xmlChar *completeTextEnd(xmlParserCtxtPtr ctxt, xmlParserInputPtr in) {
         }
     }
     if (e > in->cur && e[-1] == '\r') e--;
+    for (int i = 0; i < 2 && e > in->cur && e[-1] == ']'; i++) e--;
     return e;
 }
 

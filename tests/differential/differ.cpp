@@ -26,6 +26,7 @@ std::string str(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s)
 // receiver in place before is put back afterwards.
 struct Errors {
     int count = 0;
+    int firstDomain = 0;
     std::string first;
     xmlStructuredErrorFunc savedFunc = *__xmlStructuredError();
     void *savedCtx = *__xmlStructuredErrorContext();
@@ -36,7 +37,10 @@ struct Errors {
     static void sink(void *self, xmlErrorPtr e) {
         auto *me = static_cast<Errors *>(self);
         if (e->level < XML_ERR_ERROR) return;
-        if (me->count++ == 0) me->first = e->message ? e->message : "";
+        if (me->count++ == 0) {
+            me->first = e->message ? e->message : "";
+            me->firstDomain = e->domain;
+        }
     }
 };
 
@@ -44,6 +48,7 @@ Result fromDoc(xmlDocPtr doc, const Errors &errs) {
     Result r;
     r.wellFormed = doc && errs.count == 0;
     r.firstError = errs.first;
+    r.firstDomain = errs.firstDomain;
     if (r.wellFormed) r.canonical = xmlconf::canonical(doc);
     xmlFreeDoc(doc);
     return r;
@@ -187,6 +192,7 @@ Result fromEvents(xmlParserCtxtPtr ctxt, EventTree &tree, const Errors &errs) {
     Result r;
     r.wellFormed = ctxt->wellFormed && ctxt->nsWellFormed && errs.count == 0;
     r.firstError = errs.first;
+    r.firstDomain = errs.firstDomain;
     r.events = tree.events;
     r.markup = tree.markup;
     if (r.wellFormed) r.canonical = tree.canonical();

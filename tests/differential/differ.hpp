@@ -23,6 +23,9 @@ struct Result {
                               // push parser may have passed on text the pull parser
                               // still held (a CDATA section in pieces)
     std::string firstError;   // for the report
+    int firstDomain = 0;      // the domain of the first error: a decoding error
+                              // (XML_DOMAIN_I18N) is met sooner by the push parser,
+                              // which decodes each chunk as it lands
 };
 
 // Tree readings.

@@ -64,7 +64,8 @@ struct Findings {
             why = "canonical form differs at byte " + std::to_string(firstDiff(r.canonical, ref.canonical));
         else if (compareEvents && ref.wellFormed && r.events != ref.events)
             why = "event stream differs at byte " + std::to_string(firstDiff(r.events, ref.events));
-        else if (compareEvents && r.markup != ref.markup)
+        else if (compareEvents && r.markup != ref.markup && r.firstDomain != XML_DOMAIN_I18N &&
+                 ref.firstDomain != XML_DOMAIN_I18N)
             why = "markup events differ at byte " + std::to_string(firstDiff(r.markup, ref.markup));
         if (!why.empty()) items.push_back(doc + ": " + what + ": " + why);
     }

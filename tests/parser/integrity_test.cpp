@@ -9,6 +9,7 @@
 #include <ostrel/parser.h>
 #include <ostrel/runtime.h>
 #include <ostrel/sax2.h>
+#include <ostrel/save.h>
 #include <ostrel/tree.h>
 
 #include <unistd.h>
@@ -239,11 +240,29 @@ TEST_P(LimitTable, RefusedThroughEveryEntryPoint) {
 INSTANTIATE_TEST_SUITE_P(Integrity, LimitTable, ::testing::ValuesIn(kLimitCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Bytes after the root element that begin with a 0 byte are content, not
+// the end of the document, through every entry point.
+TEST(IntegrityLimits, ContentAfterANulByteIsNotIgnored) {
+    const std::string text("<r>t</r>\0<x/>", 14);
+    for (Entry e : kEntries) {
+        ostrel::test::Reports reports;
+        xmlDocPtr doc = readBy(e, text, 0);
+        EXPECT_EQ(doc, nullptr) << entryName(e);
+        EXPECT_TRUE(reports.has(XML_ERR_DOCUMENT_END)) << entryName(e) << ": " << reports.dump();
+        xmlFreeDoc(doc);
+    }
+}
+
 // --- the event stream after a fatal error ----------------------------------
 
 struct Counts {
     int start = 0, end = 0;
+    std::string text;
 };
+void countText(void *ctx, const xmlChar *ch, int len) {
+    static_cast<Counts *>(static_cast<xmlParserCtxtPtr>(ctx)->appPrivate)->text.append(
+        reinterpret_cast<const char *>(ch), static_cast<size_t>(len));
+}
 void countStart(void *ctx) {
     static_cast<Counts *>(static_cast<xmlParserCtxtPtr>(ctx)->appPrivate)->start++;
     xmlSAX2StartDocument(ctx);
@@ -253,39 +272,76 @@ void countEnd(void *ctx) {
     xmlSAX2EndDocument(ctx);
 }
 
-TEST(IntegrityPush, FatalErrorStillEndsTheDocumentOnce) {
-    const std::string text = "<a><b>text</a><c/>";
+// The same events from the pull and the push parser when a fatal error
+// stops the parse: no text after the error, and the end of a document that
+// was begun, once.
+TEST(IntegrityPush, FatalErrorGivesTheSameEventsPulledOrPushed) {
+    const std::string docs[] = {
+        "<a><b>text</a><c/>",
+        std::string("<e>abc\0def</e>", 15),
+        std::string("\0\0\0<e/>", 7),  // never begun
+        "",
+        "<e>text]]>more</e>",
+        // Pushed text is parsed once 300 bytes wait: in 1-byte chunks, the
+        // first parse ends between "]]" and ">".
+        "<e>" + std::string(298, 't') + "]]>more</e>",
+    };
     xmlSAXHandler h;
     std::memset(&h, 0, sizeof h);
     xmlSAXVersion(&h, 2);
     h.startDocument = countStart;
     h.endDocument = countEnd;
+    h.characters = countText;
     ostrel::test::Reports quiet;
-
-    Counts pulled;
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    *ctxt->saxHandler = h;
-    ctxt->appPrivate = &pulled;
-    xmlFreeDoc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "doc.xml", nullptr, 0));
-    xmlFreeParserCtxt(ctxt);
-    EXPECT_EQ(pulled.start, 1);
-    EXPECT_EQ(pulled.end, 1);
-
-    for (size_t chunk : {1, 4, 100}) {
-        Counts pushed;
-        ctxt = xmlCreatePushParserCtxt(&h, nullptr, nullptr, 0, "doc.xml");
-        ctxt->userData = ctxt;
-        ctxt->appPrivate = &pushed;
-        for (size_t i = 0; i < text.size(); i += chunk)
-            xmlParseChunk(ctxt, text.data() + i, static_cast<int>(std::min(chunk, text.size() - i)), 0);
-        xmlParseChunk(ctxt, nullptr, 0, 1);
-        xmlParseChunk(ctxt, nullptr, 0, 1);  // a second final call ends nothing more
-        xmlFreeDoc(ctxt->document);
-        ctxt->document = nullptr;
+    for (const std::string &text : docs) {
+        Counts pulled;
+        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        *ctxt->saxHandler = h;
+        ctxt->appPrivate = &pulled;
+        xmlFreeDoc(xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "doc.xml", nullptr, 0));
         xmlFreeParserCtxt(ctxt);
-        EXPECT_EQ(pushed.start, pulled.start) << "chunk " << chunk;
-        EXPECT_EQ(pushed.end, pulled.end) << "chunk " << chunk;
+        EXPECT_LE(pulled.end, 1);
+        for (size_t chunk : {1, 4, 100}) {
+            Counts pushed;
+            ctxt = xmlCreatePushParserCtxt(&h, nullptr, nullptr, 0, "doc.xml");
+            ctxt->userData = ctxt;
+            ctxt->appPrivate = &pushed;
+            for (size_t i = 0; i < text.size(); i += chunk)
+                xmlParseChunk(ctxt, text.data() + i, static_cast<int>(std::min(chunk, text.size() - i)), 0);
+            xmlParseChunk(ctxt, nullptr, 0, 1);
+            xmlParseChunk(ctxt, nullptr, 0, 1);  // a second final call ends nothing more
+            xmlFreeDoc(ctxt->document);
+            ctxt->document = nullptr;
+            xmlFreeParserCtxt(ctxt);
+            SCOPED_TRACE(std::to_string(chunk) + "-byte chunks of " + text);
+            EXPECT_EQ(pushed.start, pulled.start);
+            EXPECT_EQ(pushed.end, pulled.end);
+            EXPECT_EQ(pushed.text, pulled.text);
+        }
     }
+}
+
+// --- the serializer reads back what it wrote ---------------------------------
+
+// A namespace name built through references holds markup characters; the
+// saved document must read back with the same name.
+TEST(IntegritySave, NamespaceNamesWithMarkupReadBack) {
+    const std::string text = "<p:a xmlns:p='u&lt;1&amp;2&#10;' xmlns='d&quot;&apos;'><p:b/></p:a>";
+    ostrel::test::Reports quiet;
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "doc.xml", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlChar *out = nullptr;
+    int len = 0;
+    xmlDocDumpMemory(doc, &out, &len);
+    xmlDocPtr again = xmlReadMemory(reinterpret_cast<char *>(out), len, "again.xml", nullptr, 0);
+    ASSERT_NE(again, nullptr) << reinterpret_cast<char *>(out);
+    const xmlNs *a = xmlDocGetRootElement(doc)->nsDefs, *b = xmlDocGetRootElement(again)->nsDefs;
+    for (; a && b; a = a->next, b = b->next)
+        EXPECT_STREQ(reinterpret_cast<const char *>(a->href), reinterpret_cast<const char *>(b->href));
+    EXPECT_FALSE(a || b);
+    xmlFree(out);
+    xmlFreeDoc(again);
+    xmlFreeDoc(doc);
 }
 
 // --- the base of a system identifier declared inside entities --------------

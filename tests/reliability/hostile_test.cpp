@@ -145,10 +145,23 @@ std::string quadratic(bool inAttribute) {
 // inside entity values are allowed; the loader below serves it.
 std::string gExternalSubset;
 
+// The subset is read as a stream (as from a file, a pipe or the network),
+// a few KB at a time.
+size_t gSubsetPos = 0;
+int subsetRead(void *, char *buf, int len) {
+    size_t n = std::min(static_cast<size_t>(len), gExternalSubset.size() - gSubsetPos);
+    std::copy_n(gExternalSubset.data() + gSubsetPos, n, buf);
+    gSubsetPos += n;
+    return static_cast<int>(n);
+}
+
 xmlParserInputPtr subsetLoader(const char *URL, const char *, xmlParserCtxtPtr ctxt) {
     std::string url = URL ? URL : "";
     if (url.size() < 11 || url.compare(url.size() - 11, 11, "hostile.dtd") != 0) return nullptr;
-    return xmlNewStringInputStream(ctxt, reinterpret_cast<const xmlChar *>(gExternalSubset.c_str()));
+    gSubsetPos = 0;
+    xmlParserInputBufferPtr buf =
+        xmlParserInputBufferCreateIO(subsetRead, nullptr, nullptr, XML_CHAR_ENCODING_NONE);
+    return buf ? xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE) : nullptr;
 }
 
 const char kWithSubset[] = "<!DOCTYPE r SYSTEM \"hostile.dtd\">\n<r>&big;</r>";
@@ -279,6 +292,9 @@ const Hostile kHostile[] = {
      Feed::Stream, P, XML_ERR_INTERNAL_ERROR, 20, 16},
     {"BlankRunAfterRoot", [] { return blankRun("<r/>", ""); }, nullptr, 0, Feed::Stream,
      P, XML_ERR_INTERNAL_ERROR, 20, 16},
+    {"BlankRunInExternalSubset", [] { return std::string(kWithSubset); },
+     [] { return "<!ENTITY big 'x'>" + blankRun("", "<!ENTITY other 'y'>"); }, kLoad, Feed::Memory,
+     P, XML_ERR_INTERNAL_ERROR, 20, 64},
     // With the huge option the run is legal, and the window stays small.
     {"BlankRunPrologHuge", [] { return blankRun("<?xml version='1.0'?>", "<r/>"); }, nullptr,
      XML_PARSE_HUGE, Feed::Stream, 0, 0, 20, 16},

@@ -37,26 +37,11 @@ import argparse
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_corpus import Rng  # noqa: E402  (the benchmark corpora's generator)
+
 BOUNDARIES = [16, 80, 250, 300, 500, 1024, 4000, 4096, 8192, 16000, 65536]
 MULTI = ["\u00e9", "\u20ac", "\U0001f600"]  # 2, 3 and 4 bytes in UTF-8
-
-
-class Rng:
-    """xorshift64*: the same sequence on every Python."""
-
-    def __init__(self, seed):
-        self.s = seed or 1
-
-    def next(self):
-        s = self.s
-        s ^= (s >> 12)
-        s ^= (s << 25) & 0xFFFFFFFFFFFFFFFF
-        s ^= (s >> 27)
-        self.s = s
-        return (s * 0x2545F4914F6CDD1D) & 0xFFFFFFFFFFFFFFFF
-
-    def below(self, n):
-        return self.next() % n
 
 
 def fill(n, alphabet="abcdefghij"):
@@ -130,7 +115,9 @@ def gen(w, long_run):
         counts.append(1000000)
     for n in counts:
         atts = " ".join('a%d="v%d"' % (i, i) for i in range(n))
-        w.put("manyattrs_%d" % n, "<e %s/>" % atts)
+        # A start tag longer than the 10 MB look-up limit is refused.
+        suffix = ".limit" if len(atts) > 10000000 else ""
+        w.put("manyattrs_%d%s" % (n, suffix), "<e %s/>" % atts)
     # Many namespace declarations and prefixed attributes.
     for n in [1, 8, 9, 100, 5000]:
         decls = " ".join('xmlns:p%d="urn:p%d"' % (i, i) for i in range(n))
@@ -164,7 +151,7 @@ def gen(w, long_run):
         w.put("deep_%d%s" % (d, suffix), "<d>" * d + "x" + "</d>" * d)
     # Large mixed documents that cross every window many times.
     rng = Rng(0x5EED)
-    sizes = [300000, 1200000] + ([6000000] if long_run else [])
+    sizes = [300000, 900000, 1200000] + ([6000000] if long_run else [])
     for size in sizes:
         parts = ["<?xml version='1.0'?>\n<root xmlns:q='urn:q'>\n"]
         total = 0
