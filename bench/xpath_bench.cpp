@@ -6,7 +6,7 @@
 // when the build found pugixml; before timing, both sides' results are
 // compared (node counts, numbers) so the two engines do the same work.
 // BM_OstrelNoBlanks runs our queries over the same text parsed with
-// XML_PARSE_NOBLANKS: without the whitespace-only text nodes, like
+// XML_PARSE_DROP_BLANKS: without the whitespace-only text nodes, like
 // pugixml's default tree, which shows how much of the gap is the size of
 // the tree rather than the engine.
 //
@@ -47,7 +47,7 @@ const Records *records() {
                                 nullptr, 0);
         if (!out.doc) return out;
         out.lean = xmlReadMemory(text.data(), static_cast<int>(text.size()), "records.xml", nullptr,
-                                 XML_PARSE_NOBLANKS);
+                                 XML_PARSE_DROP_BLANKS);
         for (xmlNodePtr n = xmlDocGetRootElement(out.doc)->children; n; n = n->next)
             if (n->type == XML_ELEMENT_NODE) ++out.count;
         out.queries[0] = "count(//record)";

@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
         Sha256 sha;
         unsigned char digest[32];
         /* Canonical XML sees attribute defaults and substituted entities. */
-        doc = xmlReadFile(argv[i], NULL, XML_PARSE_NOENT | XML_PARSE_DTDATTR);
+        doc = xmlReadFile(argv[i], NULL, XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS);
         if (!doc) {
             status = 1; /* the library has said why */
             continue;

@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     xmlSetStructuredErrorFunc(&problems, report);
     /* The library reads the file itself (gzip and xz files too); NOBLANKS
      * drops the indentation between elements. */
-    doc = xmlReadFile(argv[1], NULL, XML_PARSE_NOBLANKS);
+    doc = xmlReadFile(argv[1], NULL, XML_PARSE_DROP_BLANKS);
     if (!doc) {
         fprintf(stderr, "%s: not parsed (%d problem%s)\n", argv[1], problems, problems == 1 ? "" : "s");
         xmlCleanupParser();

@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     for (int i = first; i < argc; ++i) {
         /* LOAD_DTD reads the external subset the document names;
          * DEFAULT_ATTRS adds the attribute defaults it declares. */
-        xmlDocPtr doc = xmlReadFile(argv[i], NULL, dtd ? 0 : XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR);
+        xmlDocPtr doc = xmlReadFile(argv[i], NULL, dtd ? 0 : XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS);
         xmlValidCtxtPtr vctxt;
         int ok;
         if (!doc) {

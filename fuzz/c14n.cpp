@@ -26,13 +26,13 @@ using namespace ostrel::fuzz;
 namespace {
 
 int optionsFrom(unsigned b) {
-    int o = XML_PARSE_NONET;
-    if (b & 1) o |= XML_PARSE_NOENT;
-    if (b & 2) o |= XML_PARSE_DTDATTR;
+    int o = XML_PARSE_NO_NETWORK;
+    if (b & 1) o |= XML_PARSE_SUBST_ENTITIES;
+    if (b & 2) o |= XML_PARSE_DEFAULT_ATTRS;
     if (b & 4) o |= XML_PARSE_RECOVER;
-    if (b & 8) o |= XML_PARSE_NOCDATA;
+    if (b & 8) o |= XML_PARSE_CDATA_AS_TEXT;
     if (b & 16) o |= XML_PARSE_HUGE;
-    if (b & 32) o |= XML_PARSE_NOBLANKS;
+    if (b & 32) o |= XML_PARSE_DROP_BLANKS;
     return o;
 }
 
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (whole.ret >= 0 && clean && !Alloc::hit()) {
                 xmlDocPtr back = xmlReadMemory(whole.bytes.data(), static_cast<int>(whole.bytes.size()),
                                                "canon.xml", nullptr,
-                                               XML_PARSE_NONET | (options & XML_PARSE_HUGE));
+                                               XML_PARSE_NO_NETWORK | (options & XML_PARSE_HUGE));
                 FUZZ_CHECK(back || Alloc::hit());
                 if (back) {
                     bool f2 = false;

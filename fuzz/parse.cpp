@@ -24,13 +24,13 @@ namespace {
 // the network; external files are only whatever the input names on disk,
 // so DTD loading stays off unless the low bit asks for it.
 int optionsFrom(unsigned b) {
-    int o = XML_PARSE_NONET;
-    if (b & 1) o |= XML_PARSE_NOENT;
-    if (b & 2) o |= XML_PARSE_DTDATTR;
-    if (b & 4) o |= XML_PARSE_DTDVALID;
+    int o = XML_PARSE_NO_NETWORK;
+    if (b & 1) o |= XML_PARSE_SUBST_ENTITIES;
+    if (b & 2) o |= XML_PARSE_DEFAULT_ATTRS;
+    if (b & 4) o |= XML_PARSE_VALIDATE;
     if (b & 8) o |= XML_PARSE_RECOVER;
-    if (b & 16) o |= XML_PARSE_NOBLANKS;
-    if (b & 32) o |= XML_PARSE_NOCDATA;
+    if (b & 16) o |= XML_PARSE_DROP_BLANKS;
+    if (b & 32) o |= XML_PARSE_CDATA_AS_TEXT;
     if (b & 64) o |= XML_PARSE_HUGE;
     return o;
 }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (out && !Alloc::hit() && !(options & XML_PARSE_RECOVER)) {
             xmlDocPtr again =
                 xmlReadMemory(reinterpret_cast<const char *>(out), len, "again.xml", nullptr,
-                              XML_PARSE_NONET | (options & XML_PARSE_HUGE));
+                              XML_PARSE_NO_NETWORK | (options & XML_PARSE_HUGE));
             FUZZ_CHECK(again || Alloc::hit());
             xmlFreeDoc(again);
         }

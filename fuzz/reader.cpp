@@ -25,12 +25,12 @@ using namespace ostrel::fuzz;
 namespace {
 
 int optionsFrom(unsigned b) {
-    int o = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (b & 1) o |= XML_PARSE_NOENT;
-    if (b & 2) o |= XML_PARSE_DTDATTR;
-    if (b & 4) o |= XML_PARSE_DTDVALID;
-    if (b & 8) o |= XML_PARSE_NOBLANKS;
-    if (b & 16) o |= XML_PARSE_NOCDATA;
+    int o = XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS;
+    if (b & 1) o |= XML_PARSE_SUBST_ENTITIES;
+    if (b & 2) o |= XML_PARSE_DEFAULT_ATTRS;
+    if (b & 4) o |= XML_PARSE_VALIDATE;
+    if (b & 8) o |= XML_PARSE_DROP_BLANKS;
+    if (b & 16) o |= XML_PARSE_CDATA_AS_TEXT;
     return o;
 }
 

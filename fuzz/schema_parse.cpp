@@ -30,7 +30,7 @@ xmlParserInputPtr loader(const char *URL, const char *, xmlParserCtxtPtr ctxt) {
 
 int gErrors;
 void countErrors(void *, xmlErrorPtr e) {
-    if (e->level >= XML_ERR_ERROR) gErrors++;
+    if (e->level >= XML_LEVEL_ERROR) gErrors++;
 }
 
 FILE *sink() {

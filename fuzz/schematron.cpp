@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         xmlSchematronFreeParserCtxt(p);
         if (schema || Alloc::hit()) {
             xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "in.xml", nullptr,
-                                          XML_PARSE_NONET);
+                                          XML_PARSE_NO_NETWORK);
             if (doc && schema) validate(schema, doc, options);
             xmlFreeDoc(doc);
         }

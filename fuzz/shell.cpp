@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool html = opts & 1;
     xmlDocPtr doc = html ? htmlReadMemory(kHtml, int(sizeof kHtml - 1), "doc.html", nullptr,
                                           HTML_PARSE_NO_ERRORS)
-                         : xmlReadMemory(kXml, int(sizeof kXml - 1), "doc.xml", nullptr, XML_PARSE_NONET);
+                         : xmlReadMemory(kXml, int(sizeof kXml - 1), "doc.xml", nullptr, XML_PARSE_NO_NETWORK);
     if (doc) {
         std::string name = scratchDir() + "/doc";
         xmlShell(doc, name.c_str(), nextLine, sink());

@@ -59,7 +59,7 @@ const xmlChar *C(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 xmlDocPtr pushParse(const char *text, int len) {
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, "again.xml");
     if (!ctxt) return nullptr;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_HUGE);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NO_NETWORK | XML_PARSE_CDATA_AS_TEXT | XML_PARSE_HUGE);
     xmlParseChunk(ctxt, text, len, 1);
     xmlDocPtr doc = ctxt->document;
     ctxt->document = nullptr;
@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const char *out = reinterpret_cast<const char *>(xmlBufferContent(buf));
             int outLen = xmlBufferLength(buf);
             xmlDocPtr again = xmlReadMemory(out, outLen, "again.xml", nullptr,
-                                            XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_HUGE);
+                                            XML_PARSE_NO_NETWORK | XML_PARSE_CDATA_AS_TEXT | XML_PARSE_HUGE);
             if (!again && !Alloc::hit()) {
                 // The output is the writer's promise; which parser reads it
                 // is not.  The push parser over the whole text in one piece

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Reader in(data, size);
     unsigned opts = begin(in);
     for (int i = 0; i < kCount; ++i) gResources[i] = in.str();
-    int parseFlags = XML_PARSE_NONET | ((opts & 4) ? XML_PARSE_NOENT : 0);
+    int parseFlags = XML_PARSE_NO_NETWORK | ((opts & 4) ? XML_PARSE_SUBST_ENTITIES : 0);
     int flags = parseFlags | ((opts & 1) ? XML_PARSE_NO_XINCLUDE_MARKERS : 0) |
                 ((opts & 2) ? XML_PARSE_NO_BASE_FIX : 0);
     const std::string &main = gResources[0];

@@ -56,7 +56,7 @@ xmlDocPtr document() {
         initOnce();
         Alloc::arm(0);
         xmlDocPtr d = xmlReadMemory(kDocument, static_cast<int>(sizeof(kDocument) - 1), "fuzz.xml",
-                                    nullptr, XML_PARSE_NONET);
+                                    nullptr, XML_PARSE_NO_NETWORK);
         FUZZ_CHECK(d != nullptr);
         // The error record of the parse must not be released in a run.
         xmlResetLastError();

@@ -34,52 +34,52 @@ struct _xmlBuffer {
  * CreateSize(0) allocates no block until the first write; CreateStatic
  * wraps caller memory that is never written nor freed.  The caller frees
  * the buffer with xmlBufferFree; NULL on failure. @{ */
-XMLPUBFUN xmlBufferPtr xmlBufferCreate(void);
-XMLPUBFUN xmlBufferPtr xmlBufferCreateSize(size_t size);
-XMLPUBFUN xmlBufferPtr xmlBufferCreateStatic(void *mem, size_t size);
+OSTREL_PUBFUN xmlBufferPtr xmlBufferCreate(void);
+OSTREL_PUBFUN xmlBufferPtr xmlBufferCreateSize(size_t size);
+OSTREL_PUBFUN xmlBufferPtr xmlBufferCreateStatic(void *mem, size_t size);
 /** @} */
 /** Frees a buffer and its content. */
-XMLPUBFUN void xmlBufferFree(xmlBufferPtr buf);
+OSTREL_PUBFUN void xmlBufferFree(xmlBufferPtr buf);
 /** Hands the content to the caller (who frees it with xmlFree) and leaves
  * the buffer empty with no block.  NULL for an immutable buffer. */
-XMLPUBFUN xmlChar *xmlBufferDetach(xmlBufferPtr buf);
+OSTREL_PUBFUN xmlChar *xmlBufferDetach(xmlBufferPtr buf);
 
 /** Sets how the buffer grows (0, 1, 2 or 4); ignored for immutable and
  * IO buffers. */
-XMLPUBFUN void xmlBufferSetAllocationScheme(xmlBufferPtr buf,
+OSTREL_PUBFUN void xmlBufferSetAllocationScheme(xmlBufferPtr buf,
                                             xmlBufferAllocationScheme scheme);
 /** Empties the content, keeping the block. */
-XMLPUBFUN void xmlBufferEmpty(xmlBufferPtr buf);
+OSTREL_PUBFUN void xmlBufferEmpty(xmlBufferPtr buf);
 /** Drops len bytes from the head: len, 0 for len 0, -1 past the content. */
-XMLPUBFUN int xmlBufferShrink(xmlBufferPtr buf, unsigned int len);
+OSTREL_PUBFUN int xmlBufferShrink(xmlBufferPtr buf, unsigned int len);
 /** Makes room for len more bytes: the room left, 0 when there was enough,
  * -1 on failure. */
-XMLPUBFUN int xmlBufferGrow(xmlBufferPtr buf, unsigned int len);
+OSTREL_PUBFUN int xmlBufferGrow(xmlBufferPtr buf, unsigned int len);
 /** Ensures a size of at least size bytes: 1, or 0 on failure. */
-XMLPUBFUN int xmlBufferResize(xmlBufferPtr buf, unsigned int size);
+OSTREL_PUBFUN int xmlBufferResize(xmlBufferPtr buf, unsigned int size);
 
 /** Appending (AddHead: prepending).  len -1 takes the whole string; str may
  * point into the buffer itself.  0 on success, -1 for bad arguments, 2 when
  * the buffer could not grow. @{ */
-XMLPUBFUN int xmlBufferAdd(xmlBufferPtr buf, const xmlChar *str, int len);
-XMLPUBFUN int xmlBufferAddHead(xmlBufferPtr buf, const xmlChar *str, int len);
-XMLPUBFUN int xmlBufferCat(xmlBufferPtr buf, const xmlChar *str);
-XMLPUBFUN int xmlBufferCCat(xmlBufferPtr buf, const char *str);
+OSTREL_PUBFUN int xmlBufferAdd(xmlBufferPtr buf, const xmlChar *str, int len);
+OSTREL_PUBFUN int xmlBufferAddHead(xmlBufferPtr buf, const xmlChar *str, int len);
+OSTREL_PUBFUN int xmlBufferCat(xmlBufferPtr buf, const xmlChar *str);
+OSTREL_PUBFUN int xmlBufferCCat(xmlBufferPtr buf, const char *str);
 /** @} */
 /** Append a string, ignoring failures. @{ */
-XMLPUBFUN void xmlBufferWriteCHAR(xmlBufferPtr buf, const xmlChar *string);
-XMLPUBFUN void xmlBufferWriteChar(xmlBufferPtr buf, const char *string);
+OSTREL_PUBFUN void xmlBufferWriteCHAR(xmlBufferPtr buf, const xmlChar *string);
+OSTREL_PUBFUN void xmlBufferWriteChar(xmlBufferPtr buf, const char *string);
 /** @} */
 /** Appends string as an XML literal: in double quotes, in apostrophes when
  * it holds a double quote, in double quotes with &quot; when it holds both. */
-XMLPUBFUN void xmlBufferWriteQuotedString(xmlBufferPtr buf, const xmlChar *string);
+OSTREL_PUBFUN void xmlBufferWriteQuotedString(xmlBufferPtr buf, const xmlChar *string);
 
 /** The content (owned by the buffer), or NULL. */
-XMLPUBFUN const xmlChar *xmlBufferContent(const xmlBuffer *buf);
+OSTREL_PUBFUN const xmlChar *xmlBufferContent(const xmlBuffer *buf);
 /** The content length in bytes, 0 for NULL. */
-XMLPUBFUN int xmlBufferLength(const xmlBuffer *buf);
+OSTREL_PUBFUN int xmlBufferLength(const xmlBuffer *buf);
 /** Writes the content to file (standard output for NULL); the bytes written. */
-XMLPUBFUN int xmlBufferDump(FILE *file, xmlBufferPtr buf);
+OSTREL_PUBFUN int xmlBufferDump(FILE *file, xmlBufferPtr buf);
 
 /* The library's internal buffer, seen by callers through output streams
  * and node dumps. */
@@ -87,13 +87,13 @@ XMLPUBFUN int xmlBufferDump(FILE *file, xmlBufferPtr buf);
 /** The library's internal buffer, seen by callers through output streams
  * and node dumps: its content and the end of the content (owned by the
  * buffer); NULL for NULL or a buffer in error. @{ */
-XMLPUBFUN xmlChar *xmlBufContent(const xmlBuf *buf);
-XMLPUBFUN xmlChar *xmlBufEnd(xmlBufPtr buf);
+OSTREL_PUBFUN xmlChar *xmlBufContent(const xmlBuf *buf);
+OSTREL_PUBFUN xmlChar *xmlBufEnd(xmlBufPtr buf);
 /** @} */
 /** Bytes of content; 0 for NULL or a buffer in error. */
-XMLPUBFUN size_t xmlBufUse(const xmlBufPtr buf);
+OSTREL_PUBFUN size_t xmlBufUse(const xmlBufPtr buf);
 /** Drops len bytes from the head; len, or 0 when nothing was dropped. */
-XMLPUBFUN size_t xmlBufShrink(xmlBufPtr buf, size_t len);
+OSTREL_PUBFUN size_t xmlBufShrink(xmlBufPtr buf, size_t len);
 
 OSTREL_END_DECLS
 

@@ -30,24 +30,24 @@ typedef int (*xmlC14NIsVisibleCallback)(void *user_data, xmlNodePtr node, xmlNod
  * it stays the caller's) and flushes it.  inclusive_ns_prefixes is a
  * NULL-terminated list of prefixes ("\#default" for the default namespace)
  * used by the exclusive form only.  Returns the flush result, or -1. */
-XMLPUBFUN int xmlC14NExecute(xmlDocPtr doc, xmlC14NIsVisibleCallback is_visible_callback,
+OSTREL_PUBFUN int xmlC14NExecute(xmlDocPtr doc, xmlC14NIsVisibleCallback is_visible_callback,
                              void *user_data, int mode, xmlChar **inclusive_ns_prefixes,
                              int with_comments, xmlOutputBufferPtr buf);
 
 /** xmlC14NExecute over the nodes of a node-set (NULL: the whole document). */
-XMLPUBFUN int xmlC14NDocSaveTo(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
+OSTREL_PUBFUN int xmlC14NDocSaveTo(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
                                xmlChar **inclusive_ns_prefixes, int with_comments,
                                xmlOutputBufferPtr buf);
 
 /** Into memory: *doc_txt_ptr receives a new block (free it with xmlFree) and
  * the result is its length; -1 on failure with *doc_txt_ptr NULL. */
-XMLPUBFUN int xmlC14NDocDumpMemory(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
+OSTREL_PUBFUN int xmlC14NDocDumpMemory(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
                                    xmlChar **inclusive_ns_prefixes, int with_comments,
                                    xmlChar **doc_txt_ptr);
 
 /** Into a file (compression 0-9, negative for the global default); returns
  * the number of bytes written, or -1. */
-XMLPUBFUN int xmlC14NDocSave(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
+OSTREL_PUBFUN int xmlC14NDocSave(xmlDocPtr doc, xmlNodeSetPtr nodes, int mode,
                              xmlChar **inclusive_ns_prefixes, int with_comments,
                              const char *filename, int compression);
 

@@ -47,95 +47,95 @@ typedef xmlCatalog *xmlCatalogPtr;
 
 /** Sets up the default catalog from XML_CATALOG_FILES, else the system
  * catalog; does nothing once done. */
-XMLPUBFUN void xmlInitializeCatalog(void);
+OSTREL_PUBFUN void xmlInitializeCatalog(void);
 /** Loads a catalog file into the default catalog (making it the default
  * when there is none); 0, or -1 on failure. */
-XMLPUBFUN int xmlLoadCatalog(const char *filename);
+OSTREL_PUBFUN int xmlLoadCatalog(const char *filename);
 /** Loads each file of a list separated by blanks or ':'. */
-XMLPUBFUN void xmlLoadCatalogs(const char *pathlist);
+OSTREL_PUBFUN void xmlLoadCatalogs(const char *pathlist);
 /** Frees the default catalog and the cache of catalog files.  Only when no
  * other thread uses catalogs. */
-XMLPUBFUN void xmlCatalogCleanup(void);
+OSTREL_PUBFUN void xmlCatalogCleanup(void);
 /** Writes the default catalog to out. */
-XMLPUBFUN void xmlCatalogDump(FILE *out);
+OSTREL_PUBFUN void xmlCatalogDump(FILE *out);
 /** Resolve a public and/or system identifier, or a URI, through the default
  * catalog: a new string the caller frees with xmlFree, or NULL when
  * nothing matches. @{ */
-XMLPUBFUN xmlChar *xmlCatalogResolve(const xmlChar *pubID, const xmlChar *sysID);
-XMLPUBFUN xmlChar *xmlCatalogResolveSystem(const xmlChar *sysID);
-XMLPUBFUN xmlChar *xmlCatalogResolvePublic(const xmlChar *pubID);
-XMLPUBFUN xmlChar *xmlCatalogResolveURI(const xmlChar *URI);
+OSTREL_PUBFUN xmlChar *xmlCatalogResolve(const xmlChar *pubID, const xmlChar *sysID);
+OSTREL_PUBFUN xmlChar *xmlCatalogResolveSystem(const xmlChar *sysID);
+OSTREL_PUBFUN xmlChar *xmlCatalogResolvePublic(const xmlChar *pubID);
+OSTREL_PUBFUN xmlChar *xmlCatalogResolveURI(const xmlChar *URI);
 /** @} */
 /** Adds an entry of the given type ("system", "public", "rewriteSystem",
  * "catalog"...) to the default catalog; 0, or -1 on failure. */
-XMLPUBFUN int xmlCatalogAdd(const xmlChar *type, const xmlChar *orig, const xmlChar *replace);
+OSTREL_PUBFUN int xmlCatalogAdd(const xmlChar *type, const xmlChar *orig, const xmlChar *replace);
 /** Removes the entries whose name or value is value from the default
  * catalog; 0 or 1 when something was removed, -1 otherwise. */
-XMLPUBFUN int xmlCatalogRemove(const xmlChar *value);
+OSTREL_PUBFUN int xmlCatalogRemove(const xmlChar *value);
 /** Turns the SGML entries of the default catalog into XML entries; -1 when
  * it is not an SGML catalog. */
-XMLPUBFUN int xmlCatalogConvert(void);
+OSTREL_PUBFUN int xmlCatalogConvert(void);
 /** Set and get which catalogs the external-entity loader consults. @{ */
-XMLPUBFUN void xmlCatalogSetDefaults(xmlCatalogsAllowed allow);
-XMLPUBFUN xmlCatalogsAllowed xmlCatalogGetDefaults(void);
+OSTREL_PUBFUN void xmlCatalogSetDefaults(xmlCatalogsAllowed allow);
+OSTREL_PUBFUN xmlCatalogsAllowed xmlCatalogGetDefaults(void);
 /** @} */
 /** Returns the previous preference; 0 leaves it unchanged. */
-XMLPUBFUN xmlCatalogPreference xmlCatalogSetDefaultPrefer(xmlCatalogPreference prefer);
+OSTREL_PUBFUN xmlCatalogPreference xmlCatalogSetDefaultPrefer(xmlCatalogPreference prefer);
 /** 0 off, 1 on, 2 verbose; returns the previous level. */
-XMLPUBFUN int xmlCatalogSetDebug(int level);
+OSTREL_PUBFUN int xmlCatalogSetDebug(int level);
 /** Older lookups: the result lives in a buffer of the calling thread, valid
  * until that thread's next call of either function; NULL when nothing
  * matches or the result does not fit in 999 bytes. @{ */
-XMLPUBFUN const xmlChar *xmlCatalogGetSystem(const xmlChar *sysID);
-XMLPUBFUN const xmlChar *xmlCatalogGetPublic(const xmlChar *pubID);
+OSTREL_PUBFUN const xmlChar *xmlCatalogGetSystem(const xmlChar *sysID);
+OSTREL_PUBFUN const xmlChar *xmlCatalogGetPublic(const xmlChar *pubID);
 /** @} */
 
 /** A new empty catalog (SGML when sgml is non-zero); the caller frees it
  * with xmlFreeCatalog; NULL on failure. */
-XMLPUBFUN xmlCatalogPtr xmlNewCatalog(int sgml);
+OSTREL_PUBFUN xmlCatalogPtr xmlNewCatalog(int sgml);
 /** Reads an XML or SGML catalog file into a new catalog the caller frees
  * with xmlFreeCatalog; NULL on failure. */
-XMLPUBFUN xmlCatalogPtr xmlLoadACatalog(const char *filename);
+OSTREL_PUBFUN xmlCatalogPtr xmlLoadACatalog(const char *filename);
 /** Reads an SGML super catalog into a new catalog the caller frees with
  * xmlFreeCatalog; NULL on failure. */
-XMLPUBFUN xmlCatalogPtr xmlLoadSGMLSuperCatalog(const char *filename);
+OSTREL_PUBFUN xmlCatalogPtr xmlLoadSGMLSuperCatalog(const char *filename);
 /** Frees a catalog with its entries. */
-XMLPUBFUN void xmlFreeCatalog(xmlCatalogPtr catal);
+OSTREL_PUBFUN void xmlFreeCatalog(xmlCatalogPtr catal);
 /** Turns the SGML entries of catal into XML entries; -1 when it is not an
  * SGML catalog. */
-XMLPUBFUN int xmlConvertSGMLCatalog(xmlCatalogPtr catal);
+OSTREL_PUBFUN int xmlConvertSGMLCatalog(xmlCatalogPtr catal);
 /** Adds an entry of the given type to catal; 0, or -1 on failure. */
-XMLPUBFUN int xmlACatalogAdd(xmlCatalogPtr catal, const xmlChar *type, const xmlChar *orig,
+OSTREL_PUBFUN int xmlACatalogAdd(xmlCatalogPtr catal, const xmlChar *type, const xmlChar *orig,
                              const xmlChar *replace);
 /** Removes the entries whose name or value is value; 0 (XML) or 1 (SGML)
  * when done, -1 when there was none. */
-XMLPUBFUN int xmlACatalogRemove(xmlCatalogPtr catal, const xmlChar *value);
+OSTREL_PUBFUN int xmlACatalogRemove(xmlCatalogPtr catal, const xmlChar *value);
 /** Resolve a public and/or system identifier, or a URI, through catal: a
  * new string the caller frees with xmlFree, or NULL. @{ */
-XMLPUBFUN xmlChar *xmlACatalogResolve(xmlCatalogPtr catal, const xmlChar *pubID,
+OSTREL_PUBFUN xmlChar *xmlACatalogResolve(xmlCatalogPtr catal, const xmlChar *pubID,
                                       const xmlChar *sysID);
-XMLPUBFUN xmlChar *xmlACatalogResolveSystem(xmlCatalogPtr catal, const xmlChar *sysID);
-XMLPUBFUN xmlChar *xmlACatalogResolvePublic(xmlCatalogPtr catal, const xmlChar *pubID);
-XMLPUBFUN xmlChar *xmlACatalogResolveURI(xmlCatalogPtr catal, const xmlChar *URI);
+OSTREL_PUBFUN xmlChar *xmlACatalogResolveSystem(xmlCatalogPtr catal, const xmlChar *sysID);
+OSTREL_PUBFUN xmlChar *xmlACatalogResolvePublic(xmlCatalogPtr catal, const xmlChar *pubID);
+OSTREL_PUBFUN xmlChar *xmlACatalogResolveURI(xmlCatalogPtr catal, const xmlChar *URI);
 /** @} */
 /** Writes catal to out. */
-XMLPUBFUN void xmlACatalogDump(xmlCatalogPtr catal, FILE *out);
+OSTREL_PUBFUN void xmlACatalogDump(xmlCatalogPtr catal, FILE *out);
 /** 1 empty, 0 not empty, -1 for NULL or an unusable catalog. */
-XMLPUBFUN int xmlCatalogIsEmpty(xmlCatalogPtr catal);
+OSTREL_PUBFUN int xmlCatalogIsEmpty(xmlCatalogPtr catal);
 /** Reads an XML catalog file into a document (no DTD, no validation); the
  * caller frees it with xmlFreeDoc; NULL on failure. */
-XMLPUBFUN xmlDocPtr xmlParseCatalogFile(const char *filename);
+OSTREL_PUBFUN xmlDocPtr xmlParseCatalogFile(const char *filename);
 
 /** Appends a catalog for URL to a per-document list (as held by a parser
  * context) and returns the list, which xmlCatalogFreeLocal frees. */
-XMLPUBFUN void *xmlCatalogAddLocal(void *catalogs, const xmlChar *URL);
+OSTREL_PUBFUN void *xmlCatalogAddLocal(void *catalogs, const xmlChar *URL);
 /** Frees a per-document catalog list. */
-XMLPUBFUN void xmlCatalogFreeLocal(void *catalogs);
+OSTREL_PUBFUN void xmlCatalogFreeLocal(void *catalogs);
 /** Resolve through a per-document list: a new string the caller frees with
  * xmlFree, or NULL. @{ */
-XMLPUBFUN xmlChar *xmlCatalogLocalResolve(void *catalogs, const xmlChar *pubID,
+OSTREL_PUBFUN xmlChar *xmlCatalogLocalResolve(void *catalogs, const xmlChar *pubID,
                                           const xmlChar *sysID);
-XMLPUBFUN xmlChar *xmlCatalogLocalResolveURI(void *catalogs, const xmlChar *URI);
+OSTREL_PUBFUN xmlChar *xmlCatalogLocalResolveURI(void *catalogs, const xmlChar *URI);
 /** @} */
 
 OSTREL_END_DECLS

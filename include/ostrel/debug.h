@@ -20,28 +20,28 @@ OSTREL_BEGIN_DECLS
  * xmlDebugDumpAttr, xmlDebugDumpAttrList, xmlDebugDumpOneNode and
  * xmlDebugDumpEntities, which then print nothing.  depth sets the
  * indentation: two spaces a level, at most 100. */
-XMLPUBFUN void xmlDebugDumpString(FILE *output, const xmlChar *str);
-XMLPUBFUN void xmlDebugDumpAttr(FILE *output, xmlAttrPtr attr, int depth);
-XMLPUBFUN void xmlDebugDumpAttrList(FILE *output, xmlAttrPtr attr, int depth);
-XMLPUBFUN void xmlDebugDumpOneNode(FILE *output, xmlNodePtr node, int depth);
-XMLPUBFUN void xmlDebugDumpNode(FILE *output, xmlNodePtr node, int depth);
-XMLPUBFUN void xmlDebugDumpNodeList(FILE *output, xmlNodePtr node, int depth);
-XMLPUBFUN void xmlDebugDumpDocumentHead(FILE *output, xmlDocPtr doc);
-XMLPUBFUN void xmlDebugDumpDocument(FILE *output, xmlDocPtr doc);
-XMLPUBFUN void xmlDebugDumpDTD(FILE *output, xmlDtdPtr dtd);
-XMLPUBFUN void xmlDebugDumpEntities(FILE *output, xmlDocPtr doc);
+OSTREL_PUBFUN void xmlDebugDumpString(FILE *output, const xmlChar *str);
+OSTREL_PUBFUN void xmlDebugDumpAttr(FILE *output, xmlAttrPtr attr, int depth);
+OSTREL_PUBFUN void xmlDebugDumpAttrList(FILE *output, xmlAttrPtr attr, int depth);
+OSTREL_PUBFUN void xmlDebugDumpOneNode(FILE *output, xmlNodePtr node, int depth);
+OSTREL_PUBFUN void xmlDebugDumpNode(FILE *output, xmlNodePtr node, int depth);
+OSTREL_PUBFUN void xmlDebugDumpNodeList(FILE *output, xmlNodePtr node, int depth);
+OSTREL_PUBFUN void xmlDebugDumpDocumentHead(FILE *output, xmlDocPtr doc);
+OSTREL_PUBFUN void xmlDebugDumpDocument(FILE *output, xmlDocPtr doc);
+OSTREL_PUBFUN void xmlDebugDumpDTD(FILE *output, xmlDtdPtr dtd);
+OSTREL_PUBFUN void xmlDebugDumpEntities(FILE *output, xmlDocPtr doc);
 
 /* Walks doc without printing and reports each inconsistency through the
  * error channel (domain XML_DOMAIN_CHECK); returns how many it found. */
-XMLPUBFUN int xmlDebugCheckDocument(FILE *output, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlDebugCheckDocument(FILE *output, xmlDocPtr doc);
 
 /* One line per node in the style of a directory listing, and the size it
  * shows (children, or bytes of content). */
-XMLPUBFUN void xmlLsOneNode(FILE *output, xmlNodePtr node);
-XMLPUBFUN int xmlLsCountNode(xmlNodePtr node);
+OSTREL_PUBFUN void xmlLsOneNode(FILE *output, xmlNodePtr node);
+OSTREL_PUBFUN int xmlLsCountNode(xmlNodePtr node);
 
 /* "True" or "False". */
-XMLPUBFUN const char *xmlBoolToText(int boolval);
+OSTREL_PUBFUN const char *xmlBoolToText(int boolval);
 
 /* ---- debug shell --------------------------------------------------------
  * A command loop over a loaded document, browsed like a file system.
@@ -66,25 +66,25 @@ struct _xmlShellCtxt {
 
 /* Runs the loop until bye/exit/quit or the end of input.  A NULL output
  * means standard output. */
-XMLPUBFUN void xmlShell(xmlDocPtr doc, const char *filename, xmlShellLineReader input, FILE *output);
+OSTREL_PUBFUN void xmlShell(xmlDocPtr doc, const char *filename, xmlShellLineReader input, FILE *output);
 
 /* The commands.  Each returns 0 on success, -1 on failure (validate: the
  * validation result). */
-XMLPUBFUN int xmlShellList(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
-XMLPUBFUN int xmlShellBase(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
-XMLPUBFUN int xmlShellDir(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
-XMLPUBFUN int xmlShellCat(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
-XMLPUBFUN int xmlShellLoad(xmlShellCtxtPtr ctxt, char *filename);
-XMLPUBFUN int xmlShellWrite(xmlShellCtxtPtr ctxt, char *filename, xmlNodePtr node);
-XMLPUBFUN int xmlShellSave(xmlShellCtxtPtr ctxt, char *filename);
-XMLPUBFUN int xmlShellValidate(xmlShellCtxtPtr ctxt, char *dtdFile);
-XMLPUBFUN int xmlShellDu(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr tree);
+OSTREL_PUBFUN int xmlShellList(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellBase(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellDir(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellCat(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellLoad(xmlShellCtxtPtr ctxt, char *filename);
+OSTREL_PUBFUN int xmlShellWrite(xmlShellCtxtPtr ctxt, char *filename, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellSave(xmlShellCtxtPtr ctxt, char *filename);
+OSTREL_PUBFUN int xmlShellValidate(xmlShellCtxtPtr ctxt, char *dtdFile);
+OSTREL_PUBFUN int xmlShellDu(xmlShellCtxtPtr ctxt, char *arg, xmlNodePtr tree);
 /* buffer must hold 500 bytes. */
-XMLPUBFUN int xmlShellPwd(xmlShellCtxtPtr ctxt, char *buffer, xmlNodePtr node);
+OSTREL_PUBFUN int xmlShellPwd(xmlShellCtxtPtr ctxt, char *buffer, xmlNodePtr node);
 
-XMLPUBFUN void xmlShellPrintNode(xmlNodePtr node);
-XMLPUBFUN void xmlShellPrintXPathError(int errorType, const char *arg);
-XMLPUBFUN void xmlShellPrintXPathResult(xmlXPathObjectPtr result);
+OSTREL_PUBFUN void xmlShellPrintNode(xmlNodePtr node);
+OSTREL_PUBFUN void xmlShellPrintXPathError(int errorType, const char *arg);
+OSTREL_PUBFUN void xmlShellPrintXPathResult(xmlXPathObjectPtr result);
 
 OSTREL_END_DECLS
 

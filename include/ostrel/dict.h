@@ -17,46 +17,46 @@ OSTREL_BEGIN_DECLS
 /** Module set-up and tear-down.  xmlInitializeDict does nothing and returns
  * 0; __xmlInitializeDict sets up the process-wide state (returns 1 once it
  * is ready, 0 on failure); xmlDictCleanup releases it. @{ */
-XMLPUBFUN int xmlInitializeDict(void);
-XMLPUBFUN int __xmlInitializeDict(void);
-XMLPUBFUN void xmlDictCleanup(void);
+OSTREL_PUBFUN int xmlInitializeDict(void);
+OSTREL_PUBFUN int __xmlInitializeDict(void);
+OSTREL_PUBFUN void xmlDictCleanup(void);
 /** @} */
 
 /** Next value of the process-wide pseudo-random generator (seeds). */
-XMLPUBFUN int __xmlRandom(void);
+OSTREL_PUBFUN int __xmlRandom(void);
 
 /** New empty dictionary with one reference; the caller drops it with
  * xmlDictFree; NULL on failure. */
-XMLPUBFUN xmlDictPtr xmlDictCreate(void);
+OSTREL_PUBFUN xmlDictPtr xmlDictCreate(void);
 /** New dictionary layered over sub, whose strings it finds without copying
  * them; takes a reference on sub.  NULL on failure. */
-XMLPUBFUN xmlDictPtr xmlDictCreateSub(xmlDictPtr sub);
+OSTREL_PUBFUN xmlDictPtr xmlDictCreateSub(xmlDictPtr sub);
 /** Adds a holder: 0, or -1 for NULL. */
-XMLPUBFUN int xmlDictReference(xmlDictPtr dict);
+OSTREL_PUBFUN int xmlDictReference(xmlDictPtr dict);
 /** Drops a holder; the last one frees the dictionary and its strings. */
-XMLPUBFUN void xmlDictFree(xmlDictPtr dict);
+OSTREL_PUBFUN void xmlDictFree(xmlDictPtr dict);
 
 /** Interns the first len bytes of name (len < 0: the whole string) and
  * returns the stored, zero-terminated copy, owned by the dictionary; NULL
  * on bad arguments, over the limit, or on allocation failure. */
-XMLPUBFUN const xmlChar *xmlDictLookup(xmlDictPtr dict, const xmlChar *name, int len);
+OSTREL_PUBFUN const xmlChar *xmlDictLookup(xmlDictPtr dict, const xmlChar *name, int len);
 /** As xmlDictLookup, but never inserts: NULL when the string is absent. */
-XMLPUBFUN const xmlChar *xmlDictExists(xmlDictPtr dict, const xmlChar *name, int len);
+OSTREL_PUBFUN const xmlChar *xmlDictExists(xmlDictPtr dict, const xmlChar *name, int len);
 /** Interns prefix ":" name (name alone for a NULL prefix).  The result is
  * the same pointer xmlDictLookup returns for the joined text. */
-XMLPUBFUN const xmlChar *xmlDictQLookup(xmlDictPtr dict, const xmlChar *prefix,
+OSTREL_PUBFUN const xmlChar *xmlDictQLookup(xmlDictPtr dict, const xmlChar *prefix,
                                         const xmlChar *name);
 /** 1 if str is a string of dict (or of its sub-dictionaries), 0 if not,
  * -1 for NULL arguments. */
-XMLPUBFUN int xmlDictOwns(xmlDictPtr dict, const xmlChar *str);
+OSTREL_PUBFUN int xmlDictOwns(xmlDictPtr dict, const xmlChar *str);
 /** Number of strings, including those of the sub-dictionary; -1 for NULL. */
-XMLPUBFUN int xmlDictSize(xmlDictPtr dict);
+OSTREL_PUBFUN int xmlDictSize(xmlDictPtr dict);
 /** Sets the byte limit (0: none) and returns the previous one.  Strings of
  * the limit's length or longer are refused, and no storage is added once
  * the storage already held exceeds the limit. */
-XMLPUBFUN size_t xmlDictSetLimit(xmlDictPtr dict, size_t limit);
+OSTREL_PUBFUN size_t xmlDictSetLimit(xmlDictPtr dict, size_t limit);
 /** Bytes of string storage held by the dictionary itself. */
-XMLPUBFUN size_t xmlDictGetUsage(xmlDictPtr dict);
+OSTREL_PUBFUN size_t xmlDictGetUsage(xmlDictPtr dict);
 
 OSTREL_END_DECLS
 

@@ -42,47 +42,47 @@ struct _xmlCharEncodingHandler {
  * the registry exists; cleanup frees every handler registered by the
  * application and the alias table.  Both are safe to call any number of
  * times. @{ */
-XMLPUBFUN void xmlInitCharEncodingHandlers(void);
-XMLPUBFUN void xmlCleanupCharEncodingHandlers(void);
+OSTREL_PUBFUN void xmlInitCharEncodingHandlers(void);
+OSTREL_PUBFUN void xmlCleanupCharEncodingHandlers(void);
 /** @} */
 /** Adds a handler to the registry, which takes it over (a full registry
  * frees it and raises an error). */
-XMLPUBFUN void xmlRegisterCharEncodingHandler(xmlCharEncodingHandlerPtr handler);
+OSTREL_PUBFUN void xmlRegisterCharEncodingHandler(xmlCharEncodingHandlerPtr handler);
 /** Creates and registers a handler for name; owned by the registry; NULL on
  * failure. */
-XMLPUBFUN xmlCharEncodingHandlerPtr xmlNewCharEncodingHandler(const char *name,
+OSTREL_PUBFUN xmlCharEncodingHandlerPtr xmlNewCharEncodingHandler(const char *name,
                                                               xmlCharEncodingInputFunc input,
                                                               xmlCharEncodingOutputFunc output);
 /** The handler for an encoding number (owned by the registry), or NULL for
  * UTF-8 (no conversion needed) and unsupported encodings. */
-XMLPUBFUN xmlCharEncodingHandlerPtr xmlGetCharEncodingHandler(xmlCharEncoding enc);
+OSTREL_PUBFUN xmlCharEncodingHandlerPtr xmlGetCharEncodingHandler(xmlCharEncoding enc);
 /** The handler for an encoding name, resolving aliases and case (owned by
  * the registry), or NULL when there is none. */
-XMLPUBFUN xmlCharEncodingHandlerPtr xmlFindCharEncodingHandler(const char *name);
+OSTREL_PUBFUN xmlCharEncodingHandlerPtr xmlFindCharEncodingHandler(const char *name);
 /** Releases a handler after use (handlers belong to the registry, so
  * nothing is freed); 0, or -1 for a NULL or unnamed handler. */
-XMLPUBFUN int xmlCharEncCloseFunc(xmlCharEncodingHandler *handler);
+OSTREL_PUBFUN int xmlCharEncCloseFunc(xmlCharEncodingHandler *handler);
 
 /** The encoding number of a name (aliases and case resolved);
  * XML_CHAR_ENCODING_NONE for NULL or "", XML_CHAR_ENCODING_ERROR when it is
  * not known. */
-XMLPUBFUN xmlCharEncoding xmlParseCharEncoding(const char *name);
+OSTREL_PUBFUN xmlCharEncoding xmlParseCharEncoding(const char *name);
 /** The canonical name of an encoding number (a static string), or NULL. */
-XMLPUBFUN const char *xmlGetCharEncodingName(xmlCharEncoding enc);
+OSTREL_PUBFUN const char *xmlGetCharEncodingName(xmlCharEncoding enc);
 /** The encoding guessed from the first len bytes (byte order mark or the
  * start of an XML declaration); XML_CHAR_ENCODING_NONE when they tell
  * nothing. */
-XMLPUBFUN xmlCharEncoding xmlDetectCharEncoding(const unsigned char *in, int len);
+OSTREL_PUBFUN xmlCharEncoding xmlDetectCharEncoding(const unsigned char *in, int len);
 
 /** Registers alias (case-insensitive) for the encoding name, replacing an
  * earlier one; 0, or -1 on failure. */
-XMLPUBFUN int xmlAddEncodingAlias(const char *name, const char *alias);
+OSTREL_PUBFUN int xmlAddEncodingAlias(const char *name, const char *alias);
 /** Removes an alias given in upper case; 0, or -1 when there is none. */
-XMLPUBFUN int xmlDelEncodingAlias(const char *alias);
+OSTREL_PUBFUN int xmlDelEncodingAlias(const char *alias);
 /** The name registered for alias (owned by the alias table), or NULL. */
-XMLPUBFUN const char *xmlGetEncodingAlias(const char *alias);
+OSTREL_PUBFUN const char *xmlGetEncodingAlias(const char *alias);
 /** Frees the alias table. */
-XMLPUBFUN void xmlCleanupEncodingAliases(void);
+OSTREL_PUBFUN void xmlCleanupEncodingAliases(void);
 
 /** Chunked drivers between xmlBuffers: convert the content of in, append
  * the result to out and remove what was consumed from in.  Input: the
@@ -92,25 +92,25 @@ XMLPUBFUN void xmlCleanupEncodingAliases(void);
  * are written as "&#N;"; in = NULL writes the prologue (a byte order mark)
  * and returns 0.  FirstLine converts at most 180 bytes, FirstLineInt at
  * most len (180 when len is negative).  -1 for NULL arguments. @{ */
-XMLPUBFUN int xmlCharEncInFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+OSTREL_PUBFUN int xmlCharEncInFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
                                xmlBufferPtr in);
-XMLPUBFUN int xmlCharEncOutFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+OSTREL_PUBFUN int xmlCharEncOutFunc(xmlCharEncodingHandler *handler, xmlBufferPtr out,
                                 xmlBufferPtr in);
-XMLPUBFUN int xmlCharEncFirstLine(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+OSTREL_PUBFUN int xmlCharEncFirstLine(xmlCharEncodingHandler *handler, xmlBufferPtr out,
                                   xmlBufferPtr in);
-XMLPUBFUN int xmlCharEncFirstLineInt(xmlCharEncodingHandler *handler, xmlBufferPtr out,
+OSTREL_PUBFUN int xmlCharEncFirstLineInt(xmlCharEncodingHandler *handler, xmlBufferPtr out,
                                      xmlBufferPtr in, int len);
 /** @} */
 
 /** The bytes of the current input a parser has consumed, counted in the
  * input's own encoding; -1 for a NULL context, no input, or text that
  * cannot be converted back. */
-XMLPUBFUN long xmlByteConsumed(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN long xmlByteConsumed(xmlParserCtxtPtr ctxt);
 
 /** ISO-8859-1 converters with the xmlCharEncodingInputFunc contract. @{ */
-XMLPUBFUN int isolat1ToUTF8(unsigned char *out, int *outlen,
+OSTREL_PUBFUN int isolat1ToUTF8(unsigned char *out, int *outlen,
                             const unsigned char *in, int *inlen);
-XMLPUBFUN int UTF8Toisolat1(unsigned char *out, int *outlen,
+OSTREL_PUBFUN int UTF8Toisolat1(unsigned char *out, int *outlen,
                             const unsigned char *in, int *inlen);
 /** @} */
 

@@ -54,61 +54,61 @@ typedef xmlEntitiesTable *xmlEntitiesTablePtr;
 
 /** The static record of "lt", "gt", "amp", "apos" or "quot"; NULL for any
  * other name and for NULL.  The records are never freed. */
-XMLPUBFUN xmlEntityPtr xmlGetPredefinedEntity(const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlGetPredefinedEntity(const xmlChar *name);
 
 /** Declares an entity in the internal (Doc) or external (Dtd) subset of
  * doc and appends it to that DTD's children; the record is owned by the
  * DTD.  NULL on bad arguments, a refused redeclaration of a predefined
  * entity, a name already declared (the first declaration stays) or
  * allocation failure. @{ */
-XMLPUBFUN xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type,
+OSTREL_PUBFUN xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type,
                                        const xmlChar *publicId, const xmlChar *systemId,
                                        const xmlChar *content);
-XMLPUBFUN xmlEntityPtr xmlAddDtdEntity(xmlDocPtr doc, const xmlChar *name, int type,
+OSTREL_PUBFUN xmlEntityPtr xmlAddDtdEntity(xmlDocPtr doc, const xmlChar *name, int type,
                                        const xmlChar *publicId, const xmlChar *systemId,
                                        const xmlChar *content);
 /** @} */
 
 /** xmlAddDocEntity when doc has an internal subset; otherwise a new record
  * attached to no DTD (doc may be NULL), which the caller owns. */
-XMLPUBFUN xmlEntityPtr xmlNewEntity(xmlDocPtr doc, const xmlChar *name, int type,
+OSTREL_PUBFUN xmlEntityPtr xmlNewEntity(xmlDocPtr doc, const xmlChar *name, int type,
                                     const xmlChar *publicId, const xmlChar *systemId,
                                     const xmlChar *content);
 
 /** General entity lookup: internal subset, then (unless the document is
  * standalone) the external subset, then the predefined entities.  The
  * record is owned by its DTD; NULL when not declared. */
-XMLPUBFUN xmlEntityPtr xmlGetDocEntity(const xmlDoc *doc, const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlGetDocEntity(const xmlDoc *doc, const xmlChar *name);
 /** The external subset's general entities only; NULL when not declared. */
-XMLPUBFUN xmlEntityPtr xmlGetDtdEntity(xmlDocPtr doc, const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlGetDtdEntity(xmlDocPtr doc, const xmlChar *name);
 /** Parameter entities: internal subset, then external subset; NULL when
  * not declared. */
-XMLPUBFUN xmlEntityPtr xmlGetParameterEntity(xmlDocPtr doc, const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlGetParameterEntity(xmlDocPtr doc, const xmlChar *name);
 
 /** A new empty entity table; NULL on failure. */
-XMLPUBFUN xmlEntitiesTablePtr xmlCreateEntitiesTable(void);
+OSTREL_PUBFUN xmlEntitiesTablePtr xmlCreateEntitiesTable(void);
 /** Frees a table with every record in it. */
-XMLPUBFUN void xmlFreeEntitiesTable(xmlEntitiesTablePtr table);
+OSTREL_PUBFUN void xmlFreeEntitiesTable(xmlEntitiesTablePtr table);
 /** A copy holding a copy of every record; NULL on allocation failure. */
-XMLPUBFUN xmlEntitiesTablePtr xmlCopyEntitiesTable(xmlEntitiesTablePtr table);
+OSTREL_PUBFUN xmlEntitiesTablePtr xmlCopyEntitiesTable(xmlEntitiesTablePtr table);
 
 /** Appends the declaration text of one entity, or of every entity of a
  * table in scan order, to buf. @{ */
-XMLPUBFUN void xmlDumpEntityDecl(xmlBufferPtr buf, xmlEntityPtr ent);
-XMLPUBFUN void xmlDumpEntitiesTable(xmlBufferPtr buf, xmlEntitiesTablePtr table);
+OSTREL_PUBFUN void xmlDumpEntityDecl(xmlBufferPtr buf, xmlEntityPtr ent);
+OSTREL_PUBFUN void xmlDumpEntitiesTable(xmlBufferPtr buf, xmlEntitiesTablePtr table);
 /** @} */
 
 /** Escaped copies of text for element content and for attribute values
  * (markup characters as references; non-ASCII as character references
  * unless the document declares an encoding or is HTML).  The caller frees
  * the result with xmlFree; NULL for NULL input or allocation failure. @{ */
-XMLPUBFUN xmlChar *xmlEncodeEntitiesReentrant(xmlDocPtr doc, const xmlChar *input);
-XMLPUBFUN xmlChar *xmlEncodeAttributeEntities(xmlDocPtr doc, const xmlChar *input);
+OSTREL_PUBFUN xmlChar *xmlEncodeEntitiesReentrant(xmlDocPtr doc, const xmlChar *input);
+OSTREL_PUBFUN xmlChar *xmlEncodeAttributeEntities(xmlDocPtr doc, const xmlChar *input);
 /** @} */
 /** Escapes only <, >, &, " and carriage return; every other byte is
  * copied.  The document is not consulted.  The caller frees the result with
  * xmlFree; NULL for NULL input or allocation failure. */
-XMLPUBFUN xmlChar *xmlEncodeSpecialChars(const xmlDoc *doc, const xmlChar *input);
+OSTREL_PUBFUN xmlChar *xmlEncodeSpecialChars(const xmlDoc *doc, const xmlChar *input);
 
 OSTREL_END_DECLS
 

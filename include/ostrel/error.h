@@ -15,17 +15,13 @@ OSTREL_BEGIN_DECLS
 
 /** Severity of an error (the level field). */
 typedef enum {
-    XML_ERR_NONE = 0, /**< no error */
-    XML_ERR_WARNING = 1, /**< a warning */
-    XML_ERR_ERROR = 2, /**< a recoverable error */
-    XML_ERR_FATAL = 3 /**< a fatal error */
+    XML_LEVEL_NONE = 0, /**< no error */
+    XML_LEVEL_WARNING = 1, /**< a warning */
+    XML_LEVEL_ERROR = 2, /**< a recoverable error */
+    XML_LEVEL_FATAL = 3 /**< a fatal error */
 } xmlErrorLevel;
 
 /** Other names of the levels. @{ */
-#define XML_LEVEL_NONE XML_ERR_NONE
-#define XML_LEVEL_WARNING XML_ERR_WARNING
-#define XML_LEVEL_ERROR XML_ERR_ERROR
-#define XML_LEVEL_FATAL XML_ERR_FATAL
 
 /** The module that raised an error (the domain field). */
 typedef enum {
@@ -260,7 +256,7 @@ typedef void (*xmlStructuredErrorFunc)(void *userData, xmlErrorPtr error);
  * the thread's (and a parser context's) last error and hands it to exactly
  * one receiver.  Code 0 does nothing, and warnings are dropped while
  * xmlGetWarningsDefaultValue is 0. */
-XMLPUBFUN void __xmlRaiseError(xmlStructuredErrorFunc schannel,
+OSTREL_PUBFUN void __xmlRaiseError(xmlStructuredErrorFunc schannel,
                                xmlGenericErrorFunc channel, void *data,
                                void *ctx, void *node, int domain, int code,
                                xmlErrorLevel level, const char *file, int line,
@@ -270,57 +266,57 @@ XMLPUBFUN void __xmlRaiseError(xmlStructuredErrorFunc schannel,
 
 /** Raises code 2 as a fatal "Memory allocation failed" report, any other
  * code at level 2 with msg applied to extra. */
-XMLPUBFUN void __xmlSimpleError(int domain, int code, void *node,
+OSTREL_PUBFUN void __xmlSimpleError(int domain, int code, void *node,
                                 const char *msg, const char *extra);
 
 /** A fatal parser-domain error with two strings; silent on a stopped
  * context.  Clears wellFormed and, outside recovery, stops the events. */
-XMLPUBFUN void __xmlErrEncoding(xmlParserCtxtPtr ctxt, xmlParserErrors code,
+OSTREL_PUBFUN void __xmlErrEncoding(xmlParserCtxtPtr ctxt, xmlParserErrors code,
                                 const char *msg, const xmlChar *str1,
                                 const xmlChar *str2);
 
 /** The calling thread's last error (owned by the library, valid until the
  * next error), or NULL when there is none. */
-XMLPUBFUN xmlErrorPtr xmlGetLastError(void);
+OSTREL_PUBFUN xmlErrorPtr xmlGetLastError(void);
 /** Clears the calling thread's last error. */
-XMLPUBFUN void xmlResetLastError(void);
+OSTREL_PUBFUN void xmlResetLastError(void);
 /** A parser context's last error (owned by the context), or NULL. */
-XMLPUBFUN xmlErrorPtr xmlCtxtGetLastError(void *ctx);
+OSTREL_PUBFUN xmlErrorPtr xmlCtxtGetLastError(void *ctx);
 /** Clears a parser context's last error and lastErrorCode. */
-XMLPUBFUN void xmlCtxtResetLastError(void *ctx);
+OSTREL_PUBFUN void xmlCtxtResetLastError(void *ctx);
 /** Frees the strings of a non-empty record and zeroes it. */
-XMLPUBFUN void xmlResetError(xmlErrorPtr err);
+OSTREL_PUBFUN void xmlResetError(xmlErrorPtr err);
 /** Deep copy; 0, or -1 when either is NULL.  Copying a record onto itself
  * is safe. */
-XMLPUBFUN int xmlCopyError(xmlErrorPtr from, xmlErrorPtr to);
+OSTREL_PUBFUN int xmlCopyError(xmlErrorPtr from, xmlErrorPtr to);
 
 /** The default printf-style handler: prints to the registered stream,
  * standard error by default. */
-XMLPUBFUN void xmlGenericErrorDefaultFunc(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
+OSTREL_PUBFUN void xmlGenericErrorDefaultFunc(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
 /** Sets the calling thread's printf-style handler and its ctx (NULL
  * handler: the default one). */
-XMLPUBFUN void xmlSetGenericErrorFunc(void *ctx, xmlGenericErrorFunc handler);
+OSTREL_PUBFUN void xmlSetGenericErrorFunc(void *ctx, xmlGenericErrorFunc handler);
 /** Sets the calling thread's structured handler and its ctx; NULL removes
  * it.  A structured handler takes precedence over the printf-style one. */
-XMLPUBFUN void xmlSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler);
+OSTREL_PUBFUN void xmlSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler);
 /** Sets the calling thread's printf-style handler to *handler (NULL: the
  * default one). */
-XMLPUBFUN void initGenericErrorDefaultFunc(xmlGenericErrorFunc *handler);
+OSTREL_PUBFUN void initGenericErrorDefaultFunc(xmlGenericErrorFunc *handler);
 
 /** Prints the location ("file:line: ") of a parser input through the
  * thread's generic handler. */
-XMLPUBFUN void xmlParserPrintFileInfo(xmlParserInputPtr input);
+OSTREL_PUBFUN void xmlParserPrintFileInfo(xmlParserInputPtr input);
 /** Prints the source excerpt around a parser input's cursor, with a caret
  * under the position, through the thread's generic handler. */
-XMLPUBFUN void xmlParserPrintFileContext(xmlParserInputPtr input);
+OSTREL_PUBFUN void xmlParserPrintFileContext(xmlParserInputPtr input);
 
 /** printf-style reporters that the default SAX tables install; ctx is a
  * parser context or NULL.  Each prints the location, a level word and the
  * message through the thread's generic handler. @{ */
-XMLPUBFUN void xmlParserError(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
-XMLPUBFUN void xmlParserWarning(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
-XMLPUBFUN void xmlParserValidityError(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
-XMLPUBFUN void xmlParserValidityWarning(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
+OSTREL_PUBFUN void xmlParserError(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
+OSTREL_PUBFUN void xmlParserWarning(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
+OSTREL_PUBFUN void xmlParserValidityError(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
+OSTREL_PUBFUN void xmlParserValidityWarning(void *ctx, const char *msg, ...) OSTREL_ATTR_FORMAT(2, 3);
 /** @} */
 
 OSTREL_END_DECLS

@@ -26,62 +26,62 @@ typedef void (*xmlHashScannerFull)(void *payload, void *data, const xmlChar *nam
 
 /** New empty table sized for about size entries (a default below 1); the
  * caller frees it with xmlHashFree; NULL on allocation failure. */
-XMLPUBFUN xmlHashTablePtr xmlHashCreate(int size);
+OSTREL_PUBFUN xmlHashTablePtr xmlHashCreate(int size);
 /** As xmlHashCreate, with the key strings interned in dict (referenced). */
-XMLPUBFUN xmlHashTablePtr xmlHashCreateDict(int size, xmlDictPtr dict);
+OSTREL_PUBFUN xmlHashTablePtr xmlHashCreateDict(int size, xmlDictPtr dict);
 /** Frees the table, calling dealloc on every non-NULL payload if given. */
-XMLPUBFUN void xmlHashFree(xmlHashTablePtr table, xmlHashDeallocator dealloc);
+OSTREL_PUBFUN void xmlHashFree(xmlHashTablePtr table, xmlHashDeallocator dealloc);
 /** Deallocator that releases the payload with xmlFree. */
-XMLPUBFUN void xmlHashDefaultDeallocator(void *payload, const xmlChar *name);
+OSTREL_PUBFUN void xmlHashDefaultDeallocator(void *payload, const xmlChar *name);
 
 /** Adds an entry: 0, or -1 on bad arguments, an existing key (the payload
  * is then not taken) or allocation failure. @{ */
-XMLPUBFUN int xmlHashAddEntry(xmlHashTablePtr table, const xmlChar *name, void *userdata);
-XMLPUBFUN int xmlHashAddEntry2(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashAddEntry(xmlHashTablePtr table, const xmlChar *name, void *userdata);
+OSTREL_PUBFUN int xmlHashAddEntry2(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, void *userdata);
-XMLPUBFUN int xmlHashAddEntry3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashAddEntry3(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, const xmlChar *name3, void *userdata);
 /** @} */
 
 /** Replaces the payload of an existing key (calling dealloc on the old one
  * if given) or adds the entry: 0, or -1 on failure. @{ */
-XMLPUBFUN int xmlHashUpdateEntry(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashUpdateEntry(xmlHashTablePtr table, const xmlChar *name,
                                  void *userdata, xmlHashDeallocator dealloc);
-XMLPUBFUN int xmlHashUpdateEntry2(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashUpdateEntry2(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, void *userdata,
                                   xmlHashDeallocator dealloc);
-XMLPUBFUN int xmlHashUpdateEntry3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashUpdateEntry3(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, const xmlChar *name3,
                                   void *userdata, xmlHashDeallocator dealloc);
 /** @} */
 
 /** Removes an entry, calling dealloc on its payload if given: 0, or -1 if
  * the key is absent. @{ */
-XMLPUBFUN int xmlHashRemoveEntry(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashRemoveEntry(xmlHashTablePtr table, const xmlChar *name,
                                  xmlHashDeallocator dealloc);
-XMLPUBFUN int xmlHashRemoveEntry2(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashRemoveEntry2(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, xmlHashDeallocator dealloc);
-XMLPUBFUN int xmlHashRemoveEntry3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN int xmlHashRemoveEntry3(xmlHashTablePtr table, const xmlChar *name,
                                   const xmlChar *name2, const xmlChar *name3,
                                   xmlHashDeallocator dealloc);
 /** @} */
 
 /** The payload stored under the key (still owned by the table), or NULL. @{ */
-XMLPUBFUN void *xmlHashLookup(xmlHashTablePtr table, const xmlChar *name);
-XMLPUBFUN void *xmlHashLookup2(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN void *xmlHashLookup(xmlHashTablePtr table, const xmlChar *name);
+OSTREL_PUBFUN void *xmlHashLookup2(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2);
-XMLPUBFUN void *xmlHashLookup3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN void *xmlHashLookup3(xmlHashTablePtr table, const xmlChar *name,
                                const xmlChar *name2, const xmlChar *name3);
 /** @} */
 
 /** As the lookups, each key component given as prefix ":" name (name alone
  * where the prefix is NULL); finds entries added under the joined text. @{ */
-XMLPUBFUN void *xmlHashQLookup(xmlHashTablePtr table, const xmlChar *prefix,
+OSTREL_PUBFUN void *xmlHashQLookup(xmlHashTablePtr table, const xmlChar *prefix,
                                const xmlChar *name);
-XMLPUBFUN void *xmlHashQLookup2(xmlHashTablePtr table, const xmlChar *prefix,
+OSTREL_PUBFUN void *xmlHashQLookup2(xmlHashTablePtr table, const xmlChar *prefix,
                                 const xmlChar *name, const xmlChar *prefix2,
                                 const xmlChar *name2);
-XMLPUBFUN void *xmlHashQLookup3(xmlHashTablePtr table, const xmlChar *prefix,
+OSTREL_PUBFUN void *xmlHashQLookup3(xmlHashTablePtr table, const xmlChar *prefix,
                                 const xmlChar *name, const xmlChar *prefix2,
                                 const xmlChar *name2, const xmlChar *prefix3,
                                 const xmlChar *name3);
@@ -90,21 +90,21 @@ XMLPUBFUN void *xmlHashQLookup3(xmlHashTablePtr table, const xmlChar *prefix,
 /** A new table (without dictionary) holding copies of every key, with the
  * payloads made by copier; the caller frees it with xmlHashFree; NULL on
  * bad arguments or allocation failure. */
-XMLPUBFUN xmlHashTablePtr xmlHashCopy(xmlHashTablePtr table, xmlHashCopier copier);
+OSTREL_PUBFUN xmlHashTablePtr xmlHashCopy(xmlHashTablePtr table, xmlHashCopier copier);
 /** Number of entries, or -1 for NULL. */
-XMLPUBFUN int xmlHashSize(xmlHashTablePtr table);
+OSTREL_PUBFUN int xmlHashSize(xmlHashTablePtr table);
 
 /** Calls the scanner for every entry with a non-NULL payload.  The scanner
  * may remove the entry it receives. @{ */
-XMLPUBFUN void xmlHashScan(xmlHashTablePtr table, xmlHashScanner f, void *data);
-XMLPUBFUN void xmlHashScanFull(xmlHashTablePtr table, xmlHashScannerFull f, void *data);
+OSTREL_PUBFUN void xmlHashScan(xmlHashTablePtr table, xmlHashScanner f, void *data);
+OSTREL_PUBFUN void xmlHashScanFull(xmlHashTablePtr table, xmlHashScannerFull f, void *data);
 /** @} */
 /** As xmlHashScan and xmlHashScanFull, restricted to the entries whose
  * components equal each non-NULL filter argument. @{ */
-XMLPUBFUN void xmlHashScan3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN void xmlHashScan3(xmlHashTablePtr table, const xmlChar *name,
                             const xmlChar *name2, const xmlChar *name3,
                             xmlHashScanner f, void *data);
-XMLPUBFUN void xmlHashScanFull3(xmlHashTablePtr table, const xmlChar *name,
+OSTREL_PUBFUN void xmlHashScanFull3(xmlHashTablePtr table, const xmlChar *name,
                                 const xmlChar *name2, const xmlChar *name3,
                                 xmlHashScannerFull f, void *data);
 /** @} */

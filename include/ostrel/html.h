@@ -82,103 +82,103 @@ typedef enum {
 
 /* --- tables ---------------------------------------------------------------- */
 
-XMLPUBFUN const htmlElemDesc *htmlTagLookup(const xmlChar *tag);
-XMLPUBFUN const htmlEntityEntry *htmlEntityLookup(const xmlChar *name);
-XMLPUBFUN const htmlEntityEntry *htmlEntityValueLookup(unsigned int value);
-XMLPUBFUN int htmlAutoCloseTag(htmlDocPtr doc, const xmlChar *name, htmlNodePtr elem);
-XMLPUBFUN int htmlIsAutoClosed(htmlDocPtr doc, htmlNodePtr elem);
-XMLPUBFUN int htmlIsScriptAttribute(const xmlChar *name);
-XMLPUBFUN void htmlInitAutoClose(void);
-XMLPUBFUN int htmlElementAllowedHere(const htmlElemDesc *parent, const xmlChar *elt);
-XMLPUBFUN htmlStatus htmlElementStatusHere(const htmlElemDesc *parent, const htmlElemDesc *elt);
-XMLPUBFUN htmlStatus htmlAttrAllowed(const htmlElemDesc *elt, const xmlChar *attr, int legacy);
-XMLPUBFUN htmlStatus htmlNodeStatus(htmlNodePtr node, int legacy);
+OSTREL_PUBFUN const htmlElemDesc *htmlTagLookup(const xmlChar *tag);
+OSTREL_PUBFUN const htmlEntityEntry *htmlEntityLookup(const xmlChar *name);
+OSTREL_PUBFUN const htmlEntityEntry *htmlEntityValueLookup(unsigned int value);
+OSTREL_PUBFUN int htmlAutoCloseTag(htmlDocPtr doc, const xmlChar *name, htmlNodePtr elem);
+OSTREL_PUBFUN int htmlIsAutoClosed(htmlDocPtr doc, htmlNodePtr elem);
+OSTREL_PUBFUN int htmlIsScriptAttribute(const xmlChar *name);
+OSTREL_PUBFUN void htmlInitAutoClose(void);
+OSTREL_PUBFUN int htmlElementAllowedHere(const htmlElemDesc *parent, const xmlChar *elt);
+OSTREL_PUBFUN htmlStatus htmlElementStatusHere(const htmlElemDesc *parent, const htmlElemDesc *elt);
+OSTREL_PUBFUN htmlStatus htmlAttrAllowed(const htmlElemDesc *elt, const xmlChar *attr, int legacy);
+OSTREL_PUBFUN htmlStatus htmlNodeStatus(htmlNodePtr node, int legacy);
 
 /* UTF-8 to ASCII with entity references; htmlEncodeEntities also escapes
  * '&', '<', '>' and quoteChar when nonzero.  0, or -2 for bad UTF-8 (see
  * the conversion contract of encoding.h). */
-XMLPUBFUN int UTF8ToHtml(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
-XMLPUBFUN int htmlEncodeEntities(unsigned char *out, int *outlen, const unsigned char *in,
+OSTREL_PUBFUN int UTF8ToHtml(unsigned char *out, int *outlen, const unsigned char *in, int *inlen);
+OSTREL_PUBFUN int htmlEncodeEntities(unsigned char *out, int *outlen, const unsigned char *in,
                                  int *inlen, int quoteChar);
 
 /* --- parser ---------------------------------------------------------------- */
 
-XMLPUBFUN htmlDocPtr htmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
+OSTREL_PUBFUN htmlDocPtr htmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
                                  int options);
-XMLPUBFUN htmlDocPtr htmlReadFile(const char *filename, const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlReadMemory(const char *buffer, int size, const char *URL,
+OSTREL_PUBFUN htmlDocPtr htmlReadFile(const char *filename, const char *encoding, int options);
+OSTREL_PUBFUN htmlDocPtr htmlReadMemory(const char *buffer, int size, const char *URL,
                                     const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlReadFd(int fd, const char *URL, const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlReadIO(xmlInputReadCallback ioread, xmlInputCloseCallback ioclose,
+OSTREL_PUBFUN htmlDocPtr htmlReadFd(int fd, const char *URL, const char *encoding, int options);
+OSTREL_PUBFUN htmlDocPtr htmlReadIO(xmlInputReadCallback ioread, xmlInputCloseCallback ioclose,
                                 void *ioctx, const char *URL, const char *encoding,
                                 int options);
-XMLPUBFUN htmlDocPtr htmlCtxtReadDoc(htmlParserCtxtPtr ctxt, const xmlChar *cur,
+OSTREL_PUBFUN htmlDocPtr htmlCtxtReadDoc(htmlParserCtxtPtr ctxt, const xmlChar *cur,
                                      const char *URL, const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlCtxtReadMemory(htmlParserCtxtPtr ctxt, const char *buffer, int size,
+OSTREL_PUBFUN htmlDocPtr htmlCtxtReadMemory(htmlParserCtxtPtr ctxt, const char *buffer, int size,
                                         const char *URL, const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlCtxtReadFile(htmlParserCtxtPtr ctxt, const char *filename,
+OSTREL_PUBFUN htmlDocPtr htmlCtxtReadFile(htmlParserCtxtPtr ctxt, const char *filename,
                                       const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlCtxtReadFd(htmlParserCtxtPtr ctxt, int fd, const char *URL,
+OSTREL_PUBFUN htmlDocPtr htmlCtxtReadFd(htmlParserCtxtPtr ctxt, int fd, const char *URL,
                                     const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlCtxtReadIO(htmlParserCtxtPtr ctxt, xmlInputReadCallback ioread,
+OSTREL_PUBFUN htmlDocPtr htmlCtxtReadIO(htmlParserCtxtPtr ctxt, xmlInputReadCallback ioread,
                                     xmlInputCloseCallback ioclose, void *ioctx,
                                     const char *URL, const char *encoding, int options);
-XMLPUBFUN htmlDocPtr htmlParseDoc(const xmlChar *cur, const char *encoding);
-XMLPUBFUN htmlDocPtr htmlSAXParseDoc(const xmlChar *cur, const char *encoding,
+OSTREL_PUBFUN htmlDocPtr htmlParseDoc(const xmlChar *cur, const char *encoding);
+OSTREL_PUBFUN htmlDocPtr htmlSAXParseDoc(const xmlChar *cur, const char *encoding,
                                      htmlSAXHandlerPtr sax, void *userData);
-XMLPUBFUN htmlDocPtr htmlParseFile(const char *filename, const char *encoding);
-XMLPUBFUN htmlDocPtr htmlSAXParseFile(const char *filename, const char *encoding,
+OSTREL_PUBFUN htmlDocPtr htmlParseFile(const char *filename, const char *encoding);
+OSTREL_PUBFUN htmlDocPtr htmlSAXParseFile(const char *filename, const char *encoding,
                                       htmlSAXHandlerPtr sax, void *userData);
 
-XMLPUBFUN htmlParserCtxtPtr htmlCreateMemoryParserCtxt(const char *buffer, int size);
-XMLPUBFUN htmlParserCtxtPtr htmlCreateFileParserCtxt(const char *filename,
+OSTREL_PUBFUN htmlParserCtxtPtr htmlCreateMemoryParserCtxt(const char *buffer, int size);
+OSTREL_PUBFUN htmlParserCtxtPtr htmlCreateFileParserCtxt(const char *filename,
                                                      const char *encoding);
-XMLPUBFUN htmlParserCtxtPtr htmlCreatePushParserCtxt(htmlSAXHandlerPtr sax, void *user_data,
+OSTREL_PUBFUN htmlParserCtxtPtr htmlCreatePushParserCtxt(htmlSAXHandlerPtr sax, void *user_data,
                                                      const char *chunk, int size,
                                                      const char *filename,
                                                      xmlCharEncoding enc);
-XMLPUBFUN int htmlParseChunk(htmlParserCtxtPtr ctxt, const char *chunk, int size,
+OSTREL_PUBFUN int htmlParseChunk(htmlParserCtxtPtr ctxt, const char *chunk, int size,
                              int terminate);
-XMLPUBFUN htmlParserCtxtPtr htmlNewParserCtxt(void);
-XMLPUBFUN void htmlFreeParserCtxt(htmlParserCtxtPtr ctxt);
-XMLPUBFUN void htmlCtxtReset(htmlParserCtxtPtr ctxt);
-XMLPUBFUN int htmlCtxtUseOptions(htmlParserCtxtPtr ctxt, int options);
+OSTREL_PUBFUN htmlParserCtxtPtr htmlNewParserCtxt(void);
+OSTREL_PUBFUN void htmlFreeParserCtxt(htmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void htmlCtxtReset(htmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int htmlCtxtUseOptions(htmlParserCtxtPtr ctxt, int options);
 
-XMLPUBFUN int htmlParseDocument(htmlParserCtxtPtr ctxt);
-XMLPUBFUN void htmlParseElement(htmlParserCtxtPtr ctxt);
-XMLPUBFUN void __htmlParseContent(void *ctxt);
-XMLPUBFUN int htmlParseCharRef(htmlParserCtxtPtr ctxt);
-XMLPUBFUN const htmlEntityEntry *htmlParseEntityRef(htmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN int htmlParseDocument(htmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void htmlParseElement(htmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void __htmlParseContent(void *ctxt);
+OSTREL_PUBFUN int htmlParseCharRef(htmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN const htmlEntityEntry *htmlParseEntityRef(htmlParserCtxtPtr ctxt,
                                                     const xmlChar **str);
 
-XMLPUBFUN htmlDocPtr htmlNewDoc(const xmlChar *URI, const xmlChar *ExternalID);
-XMLPUBFUN htmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID);
-XMLPUBFUN int htmlHandleOmittedElem(int val);
+OSTREL_PUBFUN htmlDocPtr htmlNewDoc(const xmlChar *URI, const xmlChar *ExternalID);
+OSTREL_PUBFUN htmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID);
+OSTREL_PUBFUN int htmlHandleOmittedElem(int val);
 
 /* --- serializer ------------------------------------------------------------ */
 
-XMLPUBFUN void htmlNodeDumpFormatOutput(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur,
+OSTREL_PUBFUN void htmlNodeDumpFormatOutput(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur,
                                         const char *encoding, int format);
-XMLPUBFUN void htmlNodeDumpOutput(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur,
+OSTREL_PUBFUN void htmlNodeDumpOutput(xmlOutputBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur,
                                   const char *encoding);
-XMLPUBFUN void htmlDocContentDumpFormatOutput(xmlOutputBufferPtr buf, xmlDocPtr cur,
+OSTREL_PUBFUN void htmlDocContentDumpFormatOutput(xmlOutputBufferPtr buf, xmlDocPtr cur,
                                               const char *encoding, int format);
-XMLPUBFUN void htmlDocContentDumpOutput(xmlOutputBufferPtr buf, xmlDocPtr cur,
+OSTREL_PUBFUN void htmlDocContentDumpOutput(xmlOutputBufferPtr buf, xmlDocPtr cur,
                                         const char *encoding);
-XMLPUBFUN int htmlNodeDump(xmlBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur);
-XMLPUBFUN int htmlNodeDumpFileFormat(FILE *out, xmlDocPtr doc, xmlNodePtr cur,
+OSTREL_PUBFUN int htmlNodeDump(xmlBufferPtr buf, xmlDocPtr doc, xmlNodePtr cur);
+OSTREL_PUBFUN int htmlNodeDumpFileFormat(FILE *out, xmlDocPtr doc, xmlNodePtr cur,
                                      const char *encoding, int format);
-XMLPUBFUN void htmlNodeDumpFile(FILE *out, xmlDocPtr doc, xmlNodePtr cur);
-XMLPUBFUN int htmlDocDump(FILE *f, xmlDocPtr cur);
-XMLPUBFUN int htmlSaveFile(const char *filename, xmlDocPtr cur);
-XMLPUBFUN int htmlSaveFileFormat(const char *file, xmlDocPtr cur, const char *encoding,
+OSTREL_PUBFUN void htmlNodeDumpFile(FILE *out, xmlDocPtr doc, xmlNodePtr cur);
+OSTREL_PUBFUN int htmlDocDump(FILE *f, xmlDocPtr cur);
+OSTREL_PUBFUN int htmlSaveFile(const char *filename, xmlDocPtr cur);
+OSTREL_PUBFUN int htmlSaveFileFormat(const char *file, xmlDocPtr cur, const char *encoding,
                                  int format);
-XMLPUBFUN int htmlSaveFileEnc(const char *file, xmlDocPtr cur, const char *encoding);
-XMLPUBFUN void htmlDocDumpMemoryFormat(xmlDocPtr cur, xmlChar **mem, int *size, int format);
-XMLPUBFUN void htmlDocDumpMemory(xmlDocPtr cur, xmlChar **mem, int *size);
-XMLPUBFUN const xmlChar *htmlGetMetaEncoding(htmlDocPtr doc);
-XMLPUBFUN int htmlSetMetaEncoding(htmlDocPtr doc, const xmlChar *encoding);
-XMLPUBFUN int htmlIsBooleanAttr(const xmlChar *name);
+OSTREL_PUBFUN int htmlSaveFileEnc(const char *file, xmlDocPtr cur, const char *encoding);
+OSTREL_PUBFUN void htmlDocDumpMemoryFormat(xmlDocPtr cur, xmlChar **mem, int *size, int format);
+OSTREL_PUBFUN void htmlDocDumpMemory(xmlDocPtr cur, xmlChar **mem, int *size);
+OSTREL_PUBFUN const xmlChar *htmlGetMetaEncoding(htmlDocPtr doc);
+OSTREL_PUBFUN int htmlSetMetaEncoding(htmlDocPtr doc, const xmlChar *encoding);
+OSTREL_PUBFUN int htmlIsBooleanAttr(const xmlChar *name);
 
 OSTREL_END_DECLS
 

@@ -15,18 +15,18 @@ OSTREL_BEGIN_DECLS
  * names or domains bypasses it for those hosts).  Runs once until
  * xmlNanoHTTPCleanup; every request calls it.  Not thread-safe: set up
  * before concurrent use. @{ */
-XMLPUBFUN void xmlNanoHTTPInit(void);
-XMLPUBFUN void xmlNanoHTTPCleanup(void);
+OSTREL_PUBFUN void xmlNanoHTTPInit(void);
+OSTREL_PUBFUN void xmlNanoHTTPCleanup(void);
 /** @} */
 /** Sets the proxy from an "http://host[:port]" URL; NULL removes it. */
-XMLPUBFUN void xmlNanoHTTPScanProxy(const char *URL);
+OSTREL_PUBFUN void xmlNanoHTTPScanProxy(const char *URL);
 
 /** GET requests.  The result is an opaque request context, ended with
  * xmlNanoHTTPClose, or NULL on failure.  *contentType receives a copy of
  * the response's content type (or NULL), *redir the final URL when
  * redirects were followed; the caller frees both. @{ */
-XMLPUBFUN void *xmlNanoHTTPOpen(const char *URL, char **contentType);
-XMLPUBFUN void *xmlNanoHTTPOpenRedir(const char *URL, char **contentType, char **redir);
+OSTREL_PUBFUN void *xmlNanoHTTPOpen(const char *URL, char **contentType);
+OSTREL_PUBFUN void *xmlNanoHTTPOpenRedir(const char *URL, char **contentType, char **redir);
 /** @} */
 
 /** A request with any method (NULL is "GET") and an optional body of ilen
@@ -35,37 +35,37 @@ XMLPUBFUN void *xmlNanoHTTPOpenRedir(const char *URL, char **contentType, char *
  * headers is extra header text, each line ended by CR LF.  Only GET
  * follows redirects.  A request context ended with xmlNanoHTTPClose, or
  * NULL on failure. @{ */
-XMLPUBFUN void *xmlNanoHTTPMethod(const char *URL, const char *method, const char *input,
+OSTREL_PUBFUN void *xmlNanoHTTPMethod(const char *URL, const char *method, const char *input,
                                   char **contentType, const char *headers, int ilen);
-XMLPUBFUN void *xmlNanoHTTPMethodRedir(const char *URL, const char *method, const char *input,
+OSTREL_PUBFUN void *xmlNanoHTTPMethodRedir(const char *URL, const char *method, const char *input,
                                        char **contentType, char **redir, const char *headers,
                                        int ilen);
 /** @} */
 
 /** Reads up to len bytes of the (decompressed) body: the count, 0 at the
  * end, -1 on error. */
-XMLPUBFUN int xmlNanoHTTPRead(void *ctx, void *dest, int len);
+OSTREL_PUBFUN int xmlNanoHTTPRead(void *ctx, void *dest, int len);
 /** Write the body, as received, to a file ("-" is standard output); 0 or -1.
  * Save always closes ctxt; Fetch makes its own GET request. @{ */
-XMLPUBFUN int xmlNanoHTTPSave(void *ctxt, const char *filename);
-XMLPUBFUN int xmlNanoHTTPFetch(const char *URL, const char *filename, char **contentType);
+OSTREL_PUBFUN int xmlNanoHTTPSave(void *ctxt, const char *filename);
+OSTREL_PUBFUN int xmlNanoHTTPFetch(const char *URL, const char *filename, char **contentType);
 /** @} */
 
 /** The response's status code, or -1 for NULL. */
-XMLPUBFUN int xmlNanoHTTPReturnCode(void *ctx);
+OSTREL_PUBFUN int xmlNanoHTTPReturnCode(void *ctx);
 /** The WWW-Authenticate header of the response (owned by the context), or
  * NULL. */
-XMLPUBFUN const char *xmlNanoHTTPAuthHeader(void *ctx);
+OSTREL_PUBFUN const char *xmlNanoHTTPAuthHeader(void *ctx);
 /** The Location of a redirect response (owned by the context), or NULL. */
-XMLPUBFUN const char *xmlNanoHTTPRedir(void *ctx);
+OSTREL_PUBFUN const char *xmlNanoHTTPRedir(void *ctx);
 /** The Content-Length of the response, or -1 for NULL. */
-XMLPUBFUN int xmlNanoHTTPContentLength(void *ctx);
+OSTREL_PUBFUN int xmlNanoHTTPContentLength(void *ctx);
 /** The charset named by the response (owned by the context), or NULL. */
-XMLPUBFUN const char *xmlNanoHTTPEncoding(void *ctx);
+OSTREL_PUBFUN const char *xmlNanoHTTPEncoding(void *ctx);
 /** The MIME type of the response (owned by the context), or NULL. */
-XMLPUBFUN const char *xmlNanoHTTPMimeType(void *ctx);
+OSTREL_PUBFUN const char *xmlNanoHTTPMimeType(void *ctx);
 /** Closes the connection and frees the request context. */
-XMLPUBFUN void xmlNanoHTTPClose(void *ctx);
+OSTREL_PUBFUN void xmlNanoHTTPClose(void *ctx);
 
 OSTREL_END_DECLS
 

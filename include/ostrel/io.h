@@ -68,190 +68,190 @@ typedef xmlParserInputPtr (*xmlExternalEntityLoader)(const char *URL, const char
 
 /** Add a handler to the input or output registry (at most 15 entries each,
  * tried newest first); the new entry's index, or -1 when full. @{ */
-XMLPUBFUN int xmlRegisterInputCallbacks(xmlInputMatchCallback matchFunc,
+OSTREL_PUBFUN int xmlRegisterInputCallbacks(xmlInputMatchCallback matchFunc,
                                         xmlInputOpenCallback openFunc,
                                         xmlInputReadCallback readFunc,
                                         xmlInputCloseCallback closeFunc);
-XMLPUBFUN int xmlRegisterOutputCallbacks(xmlOutputMatchCallback matchFunc,
+OSTREL_PUBFUN int xmlRegisterOutputCallbacks(xmlOutputMatchCallback matchFunc,
                                          xmlOutputOpenCallback openFunc,
                                          xmlOutputWriteCallback writeFunc,
                                          xmlOutputCloseCallback closeFunc);
 /** @} */
 /** Add the built-in handlers (files, compressed files, HTTP) unless the
  * registry is already set up. @{ */
-XMLPUBFUN void xmlRegisterDefaultInputCallbacks(void);
-XMLPUBFUN void xmlRegisterDefaultOutputCallbacks(void);
+OSTREL_PUBFUN void xmlRegisterDefaultInputCallbacks(void);
+OSTREL_PUBFUN void xmlRegisterDefaultOutputCallbacks(void);
 /** @} */
 /** Adds the output handler that uploads documents with HTTP POST. */
-XMLPUBFUN void xmlRegisterHTTPPostCallbacks(void);
+OSTREL_PUBFUN void xmlRegisterHTTPPostCallbacks(void);
 /** Remove the newest handler; the new count, or -1 when the registry is
  * empty or not set up. @{ */
-XMLPUBFUN int xmlPopInputCallbacks(void);
-XMLPUBFUN int xmlPopOutputCallbacks(void);
+OSTREL_PUBFUN int xmlPopInputCallbacks(void);
+OSTREL_PUBFUN int xmlPopOutputCallbacks(void);
 /** @} */
 /** Empty a registry. @{ */
-XMLPUBFUN void xmlCleanupInputCallbacks(void);
-XMLPUBFUN void xmlCleanupOutputCallbacks(void);
+OSTREL_PUBFUN void xmlCleanupInputCallbacks(void);
+OSTREL_PUBFUN void xmlCleanupOutputCallbacks(void);
 /** @} */
 
 /** An empty input stream for enc; the caller frees it with
  * xmlFreeParserInputBuffer; NULL on failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlAllocParserInputBuffer(xmlCharEncoding enc);
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlAllocParserInputBuffer(xmlCharEncoding enc);
 /** An input stream for a file or URL through the registry (or the
  * replacement constructor when one is set); NULL when nothing opens it. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFilename(const char *URI,
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFilename(const char *URI,
                                                                      xmlCharEncoding enc);
 /** The default constructor behind xmlParserInputBufferCreateFilename. */
-XMLPUBFUN xmlParserInputBufferPtr __xmlParserInputBufferCreateFilename(const char *URI,
+OSTREL_PUBFUN xmlParserInputBufferPtr __xmlParserInputBufferCreateFilename(const char *URI,
                                                                        xmlCharEncoding enc);
-XMLPUBFUN xmlParserInputBufferCreateFilenameFunc
+OSTREL_PUBFUN xmlParserInputBufferCreateFilenameFunc
 /** Set the calling thread's replacement for the by-name constructors;
  * return the previous one (the default function when none was set). @{ */
 xmlParserInputBufferCreateFilenameDefault(xmlParserInputBufferCreateFilenameFunc func);
-XMLPUBFUN xmlOutputBufferCreateFilenameFunc
+OSTREL_PUBFUN xmlOutputBufferCreateFilenameFunc
 xmlOutputBufferCreateFilenameDefault(xmlOutputBufferCreateFilenameFunc func);
 /** @} */
 /** An input stream over a standard I/O stream, which closing only flushes;
  * NULL on failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFile(FILE *file, xmlCharEncoding enc);
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFile(FILE *file, xmlCharEncoding enc);
 /** An input stream over a descriptor, closed with the stream; NULL for a
  * negative fd or on failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFd(int fd, xmlCharEncoding enc);
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateFd(int fd, xmlCharEncoding enc);
 /** An input stream over a copy of size bytes of mem; NULL on failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateMem(const char *mem, int size,
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateMem(const char *mem, int size,
                                                                 xmlCharEncoding enc);
 /** Copies mem like xmlParserInputBufferCreateMem: the stream's text is
  * always zero-terminated.  NULL on failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateStatic(const char *mem, int size,
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateStatic(const char *mem, int size,
                                                                    xmlCharEncoding enc);
 /** An input stream over caller callbacks; NULL when ioread is NULL or on
  * failure. */
-XMLPUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateIO(xmlInputReadCallback ioread,
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlParserInputBufferCreateIO(xmlInputReadCallback ioread,
                                                                xmlInputCloseCallback ioclose,
                                                                void *ioctx, xmlCharEncoding enc);
 /** Reads about len more bytes and decodes them; the bytes added, 0 at the
  * end, -1 on error. */
-XMLPUBFUN int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len);
+OSTREL_PUBFUN int xmlParserInputBufferGrow(xmlParserInputBufferPtr in, int len);
 /** xmlParserInputBufferGrow for streams with a read function; -1 on error. */
-XMLPUBFUN int xmlParserInputBufferRead(xmlParserInputBufferPtr in, int len);
+OSTREL_PUBFUN int xmlParserInputBufferRead(xmlParserInputBufferPtr in, int len);
 /** Appends len bytes supplied by the caller (push parsing), decoding them;
  * the bytes added, or -1 on error. */
-XMLPUBFUN int xmlParserInputBufferPush(xmlParserInputBufferPtr in, int len, const char *buf);
+OSTREL_PUBFUN int xmlParserInputBufferPush(xmlParserInputBufferPtr in, int len, const char *buf);
 /** Closes the context and frees an input stream. */
-XMLPUBFUN void xmlFreeParserInputBuffer(xmlParserInputBufferPtr in);
+OSTREL_PUBFUN void xmlFreeParserInputBuffer(xmlParserInputBufferPtr in);
 
 /** An output stream without destination (the text stays in its buffer),
  * encoding with encoder, which it takes over; NULL on failure. @{ */
-XMLPUBFUN xmlOutputBufferPtr xmlAllocOutputBuffer(xmlCharEncodingHandlerPtr encoder);
-XMLPUBFUN xmlOutputBufferPtr xmlAllocOutputBufferInternal(xmlCharEncodingHandlerPtr encoder);
+OSTREL_PUBFUN xmlOutputBufferPtr xmlAllocOutputBuffer(xmlCharEncodingHandlerPtr encoder);
+OSTREL_PUBFUN xmlOutputBufferPtr xmlAllocOutputBufferInternal(xmlCharEncodingHandlerPtr encoder);
 /** @} */
 /** An output stream to a file or URL through the registry (or the
  * replacement constructor when one is set), gzip-compressed at level
  * compression (0: plain); ended with xmlOutputBufferClose; NULL on failure. */
-XMLPUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFilename(const char *URI,
+OSTREL_PUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFilename(const char *URI,
                                                            xmlCharEncodingHandlerPtr encoder,
                                                            int compression);
 /** The default constructor behind xmlOutputBufferCreateFilename. */
-XMLPUBFUN xmlOutputBufferPtr __xmlOutputBufferCreateFilename(const char *URI,
+OSTREL_PUBFUN xmlOutputBufferPtr __xmlOutputBufferCreateFilename(const char *URI,
                                                              xmlCharEncodingHandlerPtr encoder,
                                                              int compression);
 /** An output stream to a standard I/O stream, which closing only flushes;
  * NULL on failure. */
-XMLPUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFile(FILE *file,
+OSTREL_PUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFile(FILE *file,
                                                        xmlCharEncodingHandlerPtr encoder);
 /** An output stream to a descriptor, never closed by the stream; NULL for a
  * negative fd or on failure. */
-XMLPUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFd(int fd, xmlCharEncodingHandlerPtr encoder);
+OSTREL_PUBFUN xmlOutputBufferPtr xmlOutputBufferCreateFd(int fd, xmlCharEncodingHandlerPtr encoder);
 /** An output stream appending to a caller's buffer; NULL on failure. */
-XMLPUBFUN xmlOutputBufferPtr xmlOutputBufferCreateBuffer(xmlBufferPtr buffer,
+OSTREL_PUBFUN xmlOutputBufferPtr xmlOutputBufferCreateBuffer(xmlBufferPtr buffer,
                                                          xmlCharEncodingHandlerPtr encoder);
 /** An output stream over caller callbacks; NULL when iowrite is NULL or on
  * failure. */
-XMLPUBFUN xmlOutputBufferPtr xmlOutputBufferCreateIO(xmlOutputWriteCallback iowrite,
+OSTREL_PUBFUN xmlOutputBufferPtr xmlOutputBufferCreateIO(xmlOutputWriteCallback iowrite,
                                                      xmlOutputCloseCallback ioclose, void *ioctx,
                                                      xmlCharEncodingHandlerPtr encoder);
 /** Write len bytes (or a string); the count handled, or -1 on error.
  * Output is passed on in blocks, so nothing may reach the destination
  * before a flush. @{ */
-XMLPUBFUN int xmlOutputBufferWrite(xmlOutputBufferPtr out, int len, const char *buf);
-XMLPUBFUN int xmlOutputBufferWriteString(xmlOutputBufferPtr out, const char *str);
+OSTREL_PUBFUN int xmlOutputBufferWrite(xmlOutputBufferPtr out, int len, const char *buf);
+OSTREL_PUBFUN int xmlOutputBufferWriteString(xmlOutputBufferPtr out, const char *str);
 /** @} */
 /** Writes str through an escaping function (NULL: the default XML text
  * escaping); the count handled, or -1 on error. */
-XMLPUBFUN int xmlOutputBufferWriteEscape(xmlOutputBufferPtr out, const xmlChar *str,
+OSTREL_PUBFUN int xmlOutputBufferWriteEscape(xmlOutputBufferPtr out, const xmlChar *str,
                                          xmlCharEncodingOutputFunc escaping);
 /** Encodes and hands everything pending to the destination; the bytes
  * written, or -1 on error. */
-XMLPUBFUN int xmlOutputBufferFlush(xmlOutputBufferPtr out);
+OSTREL_PUBFUN int xmlOutputBufferFlush(xmlOutputBufferPtr out);
 /** Flushes, closes the destination and frees the stream; the bytes written,
  * or -1 when the stream had an error. */
-XMLPUBFUN int xmlOutputBufferClose(xmlOutputBufferPtr out);
+OSTREL_PUBFUN int xmlOutputBufferClose(xmlOutputBufferPtr out);
 /** The pending UTF-8 text (owned by the stream) and its length; NULL and 0
  * for NULL. @{ */
-XMLPUBFUN const xmlChar *xmlOutputBufferGetContent(xmlOutputBufferPtr out);
-XMLPUBFUN size_t xmlOutputBufferGetSize(xmlOutputBufferPtr out);
+OSTREL_PUBFUN const xmlChar *xmlOutputBufferGetContent(xmlOutputBufferPtr out);
+OSTREL_PUBFUN size_t xmlOutputBufferGetSize(xmlOutputBufferPtr out);
 /** @} */
 
 /** The stream conversion drivers of the encoding family, over the stream
  * records above: decode raw input into the text buffer (the First Line
  * form at most len bytes), or encode pending output.  The bytes produced,
  * or a negative value on error. @{ */
-XMLPUBFUN int xmlCharEncInput(xmlParserInputBufferPtr input, int flush);
-XMLPUBFUN int xmlCharEncFirstLineInput(xmlParserInputBufferPtr input, int len);
-XMLPUBFUN int xmlCharEncOutput(xmlOutputBufferPtr output, int init);
+OSTREL_PUBFUN int xmlCharEncInput(xmlParserInputBufferPtr input, int flush);
+OSTREL_PUBFUN int xmlCharEncFirstLineInput(xmlParserInputBufferPtr input, int len);
+OSTREL_PUBFUN int xmlCharEncOutput(xmlOutputBufferPtr output, int init);
 /** @} */
 
 /** 1 for an existing file, 2 for a directory, 0 when NULL or it cannot be
  * examined. */
-XMLPUBFUN int xmlCheckFilename(const char *path);
+OSTREL_PUBFUN int xmlCheckFilename(const char *path);
 /** The built-in file handler: matches every name; opens a path or file URL
  * ("-": standard input); reads; closes (0, or -1 on error). @{ */
-XMLPUBFUN int xmlFileMatch(const char *filename);
-XMLPUBFUN void *xmlFileOpen(const char *filename);
-XMLPUBFUN int xmlFileRead(void *context, char *buffer, int len);
-XMLPUBFUN int xmlFileClose(void *context);
+OSTREL_PUBFUN int xmlFileMatch(const char *filename);
+OSTREL_PUBFUN void *xmlFileOpen(const char *filename);
+OSTREL_PUBFUN int xmlFileRead(void *context, char *buffer, int len);
+OSTREL_PUBFUN int xmlFileClose(void *context);
 /** @} */
 /** A read function that always returns 0. */
-XMLPUBFUN int xmlInputReadCallbackNop(void *context, char *buffer, int len);
+OSTREL_PUBFUN int xmlInputReadCallbackNop(void *context, char *buffer, int len);
 /** The built-in HTTP input handler: matches "http://" names, opens a GET
  * request, reads its body, closes it. @{ */
-XMLPUBFUN int xmlIOHTTPMatch(const char *filename);
-XMLPUBFUN void *xmlIOHTTPOpen(const char *filename);
-XMLPUBFUN int xmlIOHTTPRead(void *context, char *buffer, int len);
-XMLPUBFUN int xmlIOHTTPClose(void *context);
+OSTREL_PUBFUN int xmlIOHTTPMatch(const char *filename);
+OSTREL_PUBFUN void *xmlIOHTTPOpen(const char *filename);
+OSTREL_PUBFUN int xmlIOHTTPRead(void *context, char *buffer, int len);
+OSTREL_PUBFUN int xmlIOHTTPClose(void *context);
 /** @} */
 /** An output context collecting a document to upload to post_uri. */
-XMLPUBFUN void *xmlIOHTTPOpenW(const char *post_uri, int compression);
+OSTREL_PUBFUN void *xmlIOHTTPOpenW(const char *post_uri, int compression);
 /** The directory part of a file name (the current directory when it has
  * none); the caller frees it with xmlFree; NULL on failure. */
-XMLPUBFUN char *xmlParserGetDirectory(const char *filename);
+OSTREL_PUBFUN char *xmlParserGetDirectory(const char *filename);
 /** xmlCanonicPath(path); the caller frees the result with xmlFree. */
-XMLPUBFUN xmlChar *xmlNormalizeWindowsPath(const xmlChar *path);
+OSTREL_PUBFUN xmlChar *xmlNormalizeWindowsPath(const xmlChar *path);
 /** Checks the response of an input opened over HTTP: applies the charset
  * it names and takes the final URL of a redirect as the file name.
  * Returns the input, or NULL (the input freed) for a status of 400 or
  * more. */
-XMLPUBFUN xmlParserInputPtr xmlCheckHTTPInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr ret);
+OSTREL_PUBFUN xmlParserInputPtr xmlCheckHTTPInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr ret);
 
 /** Set and get the process-wide external-entity loader. @{ */
-XMLPUBFUN void xmlSetExternalEntityLoader(xmlExternalEntityLoader f);
-XMLPUBFUN xmlExternalEntityLoader xmlGetExternalEntityLoader(void);
+OSTREL_PUBFUN void xmlSetExternalEntityLoader(xmlExternalEntityLoader f);
+OSTREL_PUBFUN xmlExternalEntityLoader xmlGetExternalEntityLoader(void);
 /** @} */
 /** Opens an external entity through the current loader; a new input the
  * caller pushes or frees, or NULL. */
-XMLPUBFUN xmlParserInputPtr xmlLoadExternalEntity(const char *URL, const char *ID,
+OSTREL_PUBFUN xmlParserInputPtr xmlLoadExternalEntity(const char *URL, const char *ID,
                                                   xmlParserCtxtPtr ctxt);
 /** A loader that resolves through the catalogs and refuses network
  * resources (error 1543). */
-XMLPUBFUN xmlParserInputPtr xmlNoNetExternalEntityLoader(const char *URL, const char *ID,
+OSTREL_PUBFUN xmlParserInputPtr xmlNoNetExternalEntityLoader(const char *URL, const char *ID,
                                                          xmlParserCtxtPtr ctxt);
 
 /** Raises an I/O-domain error: code 0 takes the code from errno; the
  * message is the code's text with extra as its argument. */
-XMLPUBFUN void __xmlIOErr(int domain, int code, const char *extra);
+OSTREL_PUBFUN void __xmlIOErr(int domain, int code, const char *extra);
 /** Reports a failure to load an external entity (code 1549) through the
  * parser context's channels. */
-XMLPUBFUN void __xmlLoaderErr(void *ctx, const char *msg, const char *filename);
+OSTREL_PUBFUN void __xmlLoaderErr(void *ctx, const char *msg, const char *filename);
 
 OSTREL_END_DECLS
 

@@ -30,68 +30,68 @@ typedef int (*xmlListWalker)(const void *data, void *user);
 
 /** A new empty list; NULL compare orders elements by address.  The caller
  * frees it with xmlListDelete; NULL on failure. */
-XMLPUBFUN xmlListPtr xmlListCreate(xmlListDeallocator deallocator, xmlListDataCompare compare);
+OSTREL_PUBFUN xmlListPtr xmlListCreate(xmlListDeallocator deallocator, xmlListDataCompare compare);
 /** Removes every element (running the deallocator) and frees the list. */
-XMLPUBFUN void xmlListDelete(xmlListPtr l);
+OSTREL_PUBFUN void xmlListDelete(xmlListPtr l);
 /** Removes every element, running the deallocator. */
-XMLPUBFUN void xmlListClear(xmlListPtr l);
+OSTREL_PUBFUN void xmlListClear(xmlListPtr l);
 
 /** Ordered insertion: before the first equal element (Insert) or after the
  * last one (Append).  0 on success, 1 on failure. @{ */
-XMLPUBFUN int xmlListInsert(xmlListPtr l, void *data);
-XMLPUBFUN int xmlListAppend(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListInsert(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListAppend(xmlListPtr l, void *data);
 /** @} */
 /** Unordered insertion at the head or tail.  1 on success, 0 on failure. @{ */
-XMLPUBFUN int xmlListPushFront(xmlListPtr l, void *data);
-XMLPUBFUN int xmlListPushBack(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListPushFront(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListPushBack(xmlListPtr l, void *data);
 /** @} */
 
 /** The first (or last) element equal to data, or NULL. @{ */
-XMLPUBFUN void *xmlListSearch(xmlListPtr l, void *data);
-XMLPUBFUN void *xmlListReverseSearch(xmlListPtr l, void *data);
+OSTREL_PUBFUN void *xmlListSearch(xmlListPtr l, void *data);
+OSTREL_PUBFUN void *xmlListReverseSearch(xmlListPtr l, void *data);
 /** @} */
 /** 1 when the first (or last) element equal to data was removed, else 0. @{ */
-XMLPUBFUN int xmlListRemoveFirst(xmlListPtr l, void *data);
-XMLPUBFUN int xmlListRemoveLast(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListRemoveFirst(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListRemoveLast(xmlListPtr l, void *data);
 /** @} */
 /** The number of elements equal to data removed. */
-XMLPUBFUN int xmlListRemoveAll(xmlListPtr l, void *data);
+OSTREL_PUBFUN int xmlListRemoveAll(xmlListPtr l, void *data);
 /** Remove the first or last element. @{ */
-XMLPUBFUN void xmlListPopFront(xmlListPtr l);
-XMLPUBFUN void xmlListPopBack(xmlListPtr l);
+OSTREL_PUBFUN void xmlListPopFront(xmlListPtr l);
+OSTREL_PUBFUN void xmlListPopBack(xmlListPtr l);
 /** @} */
 
 /** 1 when empty, 0 when not, -1 for NULL. */
-XMLPUBFUN int xmlListEmpty(xmlListPtr l);
+OSTREL_PUBFUN int xmlListEmpty(xmlListPtr l);
 /** The number of elements, -1 for NULL. */
-XMLPUBFUN int xmlListSize(xmlListPtr l);
+OSTREL_PUBFUN int xmlListSize(xmlListPtr l);
 /** First and last links; an empty list answers its sentinel, whose data is
  * NULL. @{ */
-XMLPUBFUN xmlLinkPtr xmlListFront(xmlListPtr l);
-XMLPUBFUN xmlLinkPtr xmlListEnd(xmlListPtr l);
+OSTREL_PUBFUN xmlLinkPtr xmlListFront(xmlListPtr l);
+OSTREL_PUBFUN xmlLinkPtr xmlListEnd(xmlListPtr l);
 /** @} */
 /** The element held by a link, or NULL. */
-XMLPUBFUN void *xmlLinkGetData(xmlLinkPtr lk);
+OSTREL_PUBFUN void *xmlLinkGetData(xmlLinkPtr lk);
 
 /** Reverses the order of the elements. */
-XMLPUBFUN void xmlListReverse(xmlListPtr l);
+OSTREL_PUBFUN void xmlListReverse(xmlListPtr l);
 /** Stable sort by the list's comparison. */
-XMLPUBFUN void xmlListSort(xmlListPtr l);
+OSTREL_PUBFUN void xmlListSort(xmlListPtr l);
 /** Call walker on each element, first to last (or last to first), until it
  * returns 0. @{ */
-XMLPUBFUN void xmlListWalk(xmlListPtr l, xmlListWalker walker, void *user);
-XMLPUBFUN void xmlListReverseWalk(xmlListPtr l, xmlListWalker walker, void *user);
+OSTREL_PUBFUN void xmlListWalk(xmlListPtr l, xmlListWalker walker, void *user);
+OSTREL_PUBFUN void xmlListReverseWalk(xmlListPtr l, xmlListWalker walker, void *user);
 /** @} */
 
 /** Inserts the elements of old into cur in order.  0 on success; 1 on
  * failure, leaving cur as it was. */
-XMLPUBFUN int xmlListCopy(xmlListPtr cur, const xmlListPtr old);
+OSTREL_PUBFUN int xmlListCopy(xmlListPtr cur, const xmlListPtr old);
 /** A new list with the same comparison, no deallocator, same elements; the
  * caller frees it with xmlListDelete; NULL on failure. */
-XMLPUBFUN xmlListPtr xmlListDup(const xmlListPtr old);
+OSTREL_PUBFUN xmlListPtr xmlListDup(const xmlListPtr old);
 /** Moves every element of l2 into l1 in order, leaving l2 empty; l2's
  * deallocator does not run on the elements moved. */
-XMLPUBFUN void xmlListMerge(xmlListPtr l1, xmlListPtr l2);
+OSTREL_PUBFUN void xmlListMerge(xmlListPtr l1, xmlListPtr l2);
 
 OSTREL_END_DECLS
 

@@ -17,14 +17,14 @@ typedef xmlModule *xmlModulePtr;
 /** Opens the shared object at path, resolving all its symbols at once; the
  * options are accepted and ignored.  The caller ends it with
  * xmlModuleClose; NULL on failure. */
-XMLPUBFUN xmlModulePtr xmlModuleOpen(const char *path, int options);
+OSTREL_PUBFUN xmlModulePtr xmlModuleOpen(const char *path, int options);
 /** 0 with the symbol's address (possibly NULL) in *result, or -1. */
-XMLPUBFUN int xmlModuleSymbol(xmlModulePtr module, const char *name, void **result);
+OSTREL_PUBFUN int xmlModuleSymbol(xmlModulePtr module, const char *name, void **result);
 /** Unloads and frees: 0; -2 when the loader refuses (the record is kept);
  * -1 for NULL. */
-XMLPUBFUN int xmlModuleClose(xmlModulePtr module);
+OSTREL_PUBFUN int xmlModuleClose(xmlModulePtr module);
 /** Frees the record without unloading: 0, or -1 for NULL. */
-XMLPUBFUN int xmlModuleFree(xmlModulePtr module);
+OSTREL_PUBFUN int xmlModuleFree(xmlModulePtr module);
 
 OSTREL_END_DECLS
 

@@ -229,41 +229,41 @@ using save_options = flags<save_tag>;
 namespace parse {
 inline constexpr parse_options none{0};
 inline constexpr parse_options recover{XML_PARSE_RECOVER};
-inline constexpr parse_options substitute_entities{XML_PARSE_NOENT};
-inline constexpr parse_options load_dtd{XML_PARSE_DTDLOAD};
-inline constexpr parse_options default_attributes{XML_PARSE_DTDATTR};
-inline constexpr parse_options validate{XML_PARSE_DTDVALID};
-inline constexpr parse_options no_errors{XML_PARSE_NOERROR};
-inline constexpr parse_options no_warnings{XML_PARSE_NOWARNING};
+inline constexpr parse_options substitute_entities{XML_PARSE_SUBST_ENTITIES};
+inline constexpr parse_options load_dtd{XML_PARSE_LOAD_DTD};
+inline constexpr parse_options default_attributes{XML_PARSE_DEFAULT_ATTRS};
+inline constexpr parse_options validate{XML_PARSE_VALIDATE};
+inline constexpr parse_options no_errors{XML_PARSE_NO_ERRORS};
+inline constexpr parse_options no_warnings{XML_PARSE_NO_WARNINGS};
 inline constexpr parse_options pedantic{XML_PARSE_PEDANTIC};
-inline constexpr parse_options drop_blanks{XML_PARSE_NOBLANKS};
+inline constexpr parse_options drop_blanks{XML_PARSE_DROP_BLANKS};
 inline constexpr parse_options sax1{XML_PARSE_SAX1};
 inline constexpr parse_options xinclude{XML_PARSE_XINCLUDE};
-inline constexpr parse_options no_network{XML_PARSE_NONET};
-inline constexpr parse_options no_dictionary{XML_PARSE_NODICT};
-inline constexpr parse_options clean_namespaces{XML_PARSE_NSCLEAN};
-inline constexpr parse_options cdata_as_text{XML_PARSE_NOCDATA};
-inline constexpr parse_options no_xinclude_markers{XML_PARSE_NOXINCNODE};
-inline constexpr parse_options compact_text{XML_PARSE_COMPACT};
-inline constexpr parse_options old_name_rules{XML_PARSE_OLD10};
-inline constexpr parse_options no_base_fix{XML_PARSE_NOBASEFIX};
+inline constexpr parse_options no_network{XML_PARSE_NO_NETWORK};
+inline constexpr parse_options no_dictionary{XML_PARSE_NO_DICT};
+inline constexpr parse_options clean_namespaces{XML_PARSE_CLEAN_NS};
+inline constexpr parse_options cdata_as_text{XML_PARSE_CDATA_AS_TEXT};
+inline constexpr parse_options no_xinclude_markers{XML_PARSE_NO_XINCLUDE_MARKERS};
+inline constexpr parse_options compact_text{XML_PARSE_COMPACT_TEXT};
+inline constexpr parse_options old_name_rules{XML_PARSE_OLD_NAME_RULES};
+inline constexpr parse_options no_base_fix{XML_PARSE_NO_BASE_FIX};
 inline constexpr parse_options huge{XML_PARSE_HUGE};
-inline constexpr parse_options old_sax{XML_PARSE_OLDSAX};
-inline constexpr parse_options ignore_encoding{XML_PARSE_IGNORE_ENC};
+inline constexpr parse_options old_sax{XML_PARSE_OLD_SAX};
+inline constexpr parse_options ignore_encoding{XML_PARSE_IGNORE_ENCODING};
 inline constexpr parse_options big_lines{XML_PARSE_BIG_LINES};
 }  // namespace parse
 
 /* The serializer's option bits by name. */
 namespace save {
 inline constexpr save_options none{0};
-inline constexpr save_options indent{XML_SAVE_FORMAT};
-inline constexpr save_options no_declaration{XML_SAVE_NO_DECL};
-inline constexpr save_options no_empty_tags{XML_SAVE_NO_EMPTY};
-inline constexpr save_options not_xhtml{XML_SAVE_NO_XHTML};
-inline constexpr save_options force_xhtml{XML_SAVE_XHTML};
-inline constexpr save_options force_xml{XML_SAVE_AS_XML};
-inline constexpr save_options force_html{XML_SAVE_AS_HTML};
-inline constexpr save_options indent_in_tags{XML_SAVE_WSNONSIG};
+inline constexpr save_options indent{XML_SAVE_INDENT};
+inline constexpr save_options no_declaration{XML_SAVE_NO_DECLARATION};
+inline constexpr save_options no_empty_tags{XML_SAVE_NO_EMPTY_TAGS};
+inline constexpr save_options not_xhtml{XML_SAVE_NOT_XHTML};
+inline constexpr save_options force_xhtml{XML_SAVE_FORCE_XHTML};
+inline constexpr save_options force_xml{XML_SAVE_FORCE_XML};
+inline constexpr save_options force_html{XML_SAVE_FORCE_HTML};
+inline constexpr save_options indent_in_tags{XML_SAVE_INDENT_IN_TAGS};
 }  // namespace save
 
 /* --- nodes --------------------------------------------------------------- */

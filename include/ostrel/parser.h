@@ -371,54 +371,36 @@ struct _xmlSAXHandlerV1 {
 
 #undef OSTREL_SAX1_SLOTS
 
-
 /** Parser option bits (the options argument of the read functions). */
 typedef enum {
     XML_PARSE_RECOVER = 1 << 0, /**< keep going and keep the document after fatal errors */
-    XML_PARSE_NOENT = 1 << 1, /**< substitute entities */
-    XML_PARSE_DTDLOAD = 1 << 2, /**< load the external subset and detect IDs */
-    XML_PARSE_DTDATTR = 1 << 3, /**< add defaulted attributes from the DTD */
-    XML_PARSE_DTDVALID = 1 << 4, /**< validate against the DTD */
-    XML_PARSE_NOERROR = 1 << 5, /**< suppress error reports */
-    XML_PARSE_NOWARNING = 1 << 6, /**< suppress warning reports */
+    XML_PARSE_SUBST_ENTITIES = 1 << 1, /**< substitute entities */
+    XML_PARSE_LOAD_DTD = 1 << 2, /**< load the external subset and detect IDs */
+    XML_PARSE_DEFAULT_ATTRS = 1 << 3, /**< add defaulted attributes from the DTD */
+    XML_PARSE_VALIDATE = 1 << 4, /**< validate against the DTD */
+    XML_PARSE_NO_ERRORS = 1 << 5, /**< suppress error reports */
+    XML_PARSE_NO_WARNINGS = 1 << 6, /**< suppress warning reports */
     XML_PARSE_PEDANTIC = 1 << 7, /**< report pedantic warnings */
-    XML_PARSE_NOBLANKS = 1 << 8, /**< drop blank text nodes */
+    XML_PARSE_DROP_BLANKS = 1 << 8, /**< drop blank text nodes */
     XML_PARSE_SAX1 = 1 << 9, /**< use the SAX1 element callbacks */
     XML_PARSE_XINCLUDE = 1 << 10, /**< process XInclude (reader and XInclude only) */
-    XML_PARSE_NONET = 1 << 11, /**< refuse network access when loading entities */
-    XML_PARSE_NODICT = 1 << 12, /**< do not use dictionary strings for tree names */
-    XML_PARSE_NSCLEAN = 1 << 13, /**< drop redundant namespace declarations */
-    XML_PARSE_NOCDATA = 1 << 14, /**< deliver CDATA sections as text */
-    XML_PARSE_NOXINCNODE = 1 << 15, /**< no XInclude start and end marker nodes */
-    XML_PARSE_COMPACT = 1 << 16, /**< store short texts inside the text nodes */
-    XML_PARSE_OLD10 = 1 << 17, /**< use the old XML 1.0 name rules */
-    XML_PARSE_NOBASEFIX = 1 << 18, /**< do not fix xml:base of XIncluded nodes */
+    XML_PARSE_NO_NETWORK = 1 << 11, /**< refuse network access when loading entities */
+    XML_PARSE_NO_DICT = 1 << 12, /**< do not use dictionary strings for tree names */
+    XML_PARSE_CLEAN_NS = 1 << 13, /**< drop redundant namespace declarations */
+    XML_PARSE_CDATA_AS_TEXT = 1 << 14, /**< deliver CDATA sections as text */
+    XML_PARSE_NO_XINCLUDE_MARKERS = 1 << 15, /**< no XInclude start and end marker nodes */
+    XML_PARSE_COMPACT_TEXT = 1 << 16, /**< store short texts inside the text nodes */
+    XML_PARSE_OLD_NAME_RULES = 1 << 17, /**< use the old XML 1.0 name rules */
+    XML_PARSE_NO_BASE_FIX = 1 << 18, /**< do not fix xml:base of XIncluded nodes */
     XML_PARSE_HUGE = 1 << 19, /**< raise the size and depth limits; the entity amplification
                                    bound stays on with a wider margin (a factor of 100, past
                                    128 MiB or 8 M expanded references) */
-    XML_PARSE_OLDSAX = 1 << 20, /**< ask getEntity before the predefined entities */
-    XML_PARSE_IGNORE_ENC = 1 << 21, /**< ignore encoding declarations */
+    XML_PARSE_OLD_SAX = 1 << 20, /**< ask getEntity before the predefined entities */
+    XML_PARSE_IGNORE_ENCODING = 1 << 21, /**< ignore encoding declarations */
     XML_PARSE_BIG_LINES = 1 << 22 /**< keep line numbers above 65535 in text nodes */
 } xmlParserOption;
 
 /** Longer names of the same bits. @{ */
-#define XML_PARSE_SUBST_ENTITIES XML_PARSE_NOENT
-#define XML_PARSE_LOAD_DTD XML_PARSE_DTDLOAD
-#define XML_PARSE_DEFAULT_ATTRS XML_PARSE_DTDATTR
-#define XML_PARSE_VALIDATE XML_PARSE_DTDVALID
-#define XML_PARSE_NO_ERRORS XML_PARSE_NOERROR
-#define XML_PARSE_NO_WARNINGS XML_PARSE_NOWARNING
-#define XML_PARSE_DROP_BLANKS XML_PARSE_NOBLANKS
-#define XML_PARSE_NO_NETWORK XML_PARSE_NONET
-#define XML_PARSE_NO_DICT XML_PARSE_NODICT
-#define XML_PARSE_CLEAN_NS XML_PARSE_NSCLEAN
-#define XML_PARSE_CDATA_AS_TEXT XML_PARSE_NOCDATA
-#define XML_PARSE_NO_XINCLUDE_MARKERS XML_PARSE_NOXINCNODE
-#define XML_PARSE_COMPACT_TEXT XML_PARSE_COMPACT
-#define XML_PARSE_OLD_NAME_RULES XML_PARSE_OLD10
-#define XML_PARSE_NO_BASE_FIX XML_PARSE_NOBASEFIX
-#define XML_PARSE_OLD_SAX XML_PARSE_OLDSAX
-#define XML_PARSE_IGNORE_ENCODING XML_PARSE_IGNORE_ENC
 
 /** Look-ahead the grammar guarantees, and what a grow asks for. */
 #define INPUT_CHUNK 250
@@ -427,152 +409,152 @@ typedef enum {
 
 /** A new parser context with the calling thread's defaults.  The caller
  * frees it with xmlFreeParserCtxt; NULL on allocation failure. */
-XMLPUBFUN xmlParserCtxtPtr xmlNewParserCtxt(void);
+OSTREL_PUBFUN xmlParserCtxtPtr xmlNewParserCtxt(void);
 /** @} */
 /** Initializes a zeroed context record; 0, or -1 on failure. */
-XMLPUBFUN int xmlInitParserCtxt(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlInitParserCtxt(xmlParserCtxtPtr ctxt);
 /** Frees a context with its inputs and stacks; not its document. */
-XMLPUBFUN void xmlFreeParserCtxt(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlFreeParserCtxt(xmlParserCtxtPtr ctxt);
 /** Empties the node position records and resets the context. */
-XMLPUBFUN void xmlClearParserCtxt(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlClearParserCtxt(xmlParserCtxtPtr ctxt);
 /** Resets a context for a new parse, keeping its dictionary, handlers,
  * user data and options; a document still attached is freed. */
-XMLPUBFUN void xmlCtxtReset(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlCtxtReset(xmlParserCtxtPtr ctxt);
 /** Halts the parser: no more events or errors are delivered.  May be called
  * from a SAX callback. */
-XMLPUBFUN void xmlStopParser(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlStopParser(xmlParserCtxtPtr ctxt);
 /** Applies XML_PARSE_* bits; returns the bits not applied, or -1 for a NULL
  * context. */
-XMLPUBFUN int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options);
+OSTREL_PUBFUN int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options);
 
 /** The context's input, node and element-name stacks.  The push functions
  * return the new entry's index or -1; the pop functions return the removed
  * entry or NULL.  A popped input belongs to the caller. @{ */
-XMLPUBFUN int inputPush(xmlParserCtxtPtr ctxt, xmlParserInputPtr value);
-XMLPUBFUN xmlParserInputPtr inputPop(xmlParserCtxtPtr ctxt);
-XMLPUBFUN int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value);
-XMLPUBFUN xmlNodePtr nodePop(xmlParserCtxtPtr ctxt);
-XMLPUBFUN int namePush(xmlParserCtxtPtr ctxt, const xmlChar *value);
-XMLPUBFUN const xmlChar *namePop(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int inputPush(xmlParserCtxtPtr ctxt, xmlParserInputPtr value);
+OSTREL_PUBFUN xmlParserInputPtr inputPop(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value);
+OSTREL_PUBFUN xmlNodePtr nodePop(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int namePush(xmlParserCtxtPtr ctxt, const xmlChar *value);
+OSTREL_PUBFUN const xmlChar *namePop(xmlParserCtxtPtr ctxt);
 /** @} */
 
 /** A new empty input for ctxt.  The caller frees it with xmlFreeInputStream
  * or pushes it; NULL on failure. */
-XMLPUBFUN xmlParserInputPtr xmlNewInputStream(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlParserInputPtr xmlNewInputStream(xmlParserCtxtPtr ctxt);
 /** A new input over a byte stream, which it takes over, switching to enc
  * when given; NULL on failure. */
-XMLPUBFUN xmlParserInputPtr xmlNewIOInputStream(xmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN xmlParserInputPtr xmlNewIOInputStream(xmlParserCtxtPtr ctxt,
                                                 xmlParserInputBufferPtr input,
                                                 xmlCharEncoding enc);
 /** A new input reading buffer in place (not copied or freed); NULL on failure. */
-XMLPUBFUN xmlParserInputPtr xmlNewStringInputStream(xmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN xmlParserInputPtr xmlNewStringInputStream(xmlParserCtxtPtr ctxt,
                                                     const xmlChar *buffer);
 /** A new input over an entity's content, loading an external entity; NULL
  * on failure. */
-XMLPUBFUN xmlParserInputPtr xmlNewEntityInputStream(xmlParserCtxtPtr ctxt, xmlEntityPtr entity);
+OSTREL_PUBFUN xmlParserInputPtr xmlNewEntityInputStream(xmlParserCtxtPtr ctxt, xmlEntityPtr entity);
 /** A new input reading a file or URL; NULL when it cannot be opened. */
-XMLPUBFUN xmlParserInputPtr xmlNewInputFromFile(xmlParserCtxtPtr ctxt, const char *filename);
+OSTREL_PUBFUN xmlParserInputPtr xmlNewInputFromFile(xmlParserCtxtPtr ctxt, const char *filename);
 /** Frees an input and its byte stream. */
-XMLPUBFUN void xmlFreeInputStream(xmlParserInputPtr input);
+OSTREL_PUBFUN void xmlFreeInputStream(xmlParserInputPtr input);
 /** Obsolete; returns -1. */
-XMLPUBFUN int xmlParserInputRead(xmlParserInputPtr in, int len);
+OSTREL_PUBFUN int xmlParserInputRead(xmlParserInputPtr in, int len);
 /** Reads more bytes into the window when fewer than INPUT_CHUNK remain;
  * the count read, 0, or -1 on error. */
-XMLPUBFUN int xmlParserInputGrow(xmlParserInputPtr in, int len);
+OSTREL_PUBFUN int xmlParserInputGrow(xmlParserInputPtr in, int len);
 /** Drops consumed text from the front of the window. */
-XMLPUBFUN void xmlParserInputShrink(xmlParserInputPtr in);
+OSTREL_PUBFUN void xmlParserInputShrink(xmlParserInputPtr in);
 
 /** The code point at the cursor (0 at the end), its byte length in *len;
  * the cursor does not move. */
-XMLPUBFUN int xmlCurrentChar(xmlParserCtxtPtr ctxt, int *len);
+OSTREL_PUBFUN int xmlCurrentChar(xmlParserCtxtPtr ctxt, int *len);
 /** Advances over one character, counting lines and columns. */
-XMLPUBFUN void xmlNextChar(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlNextChar(xmlParserCtxtPtr ctxt);
 /** The code point at cur in a string, its byte length in *len. */
-XMLPUBFUN int xmlStringCurrentChar(xmlParserCtxtPtr ctxt, const xmlChar *cur, int *len);
+OSTREL_PUBFUN int xmlStringCurrentChar(xmlParserCtxtPtr ctxt, const xmlChar *cur, int *len);
 /** Skips white space at the cursor; returns how many characters were skipped. */
-XMLPUBFUN int xmlSkipBlankChars(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlSkipBlankChars(xmlParserCtxtPtr ctxt);
 /** 1 when c is a letter under the old XML 1.0 name rules, else 0. */
-XMLPUBFUN int xmlIsLetter(int c);
+OSTREL_PUBFUN int xmlIsLetter(int c);
 
 /** Switches the current input to a known encoding; 0, or -1 when it is
  * not supported. */
-XMLPUBFUN int xmlSwitchEncoding(xmlParserCtxtPtr ctxt, xmlCharEncoding enc);
+OSTREL_PUBFUN int xmlSwitchEncoding(xmlParserCtxtPtr ctxt, xmlCharEncoding enc);
 /** Switches input to the encoding of handler, which the input takes over;
  * 0, or -1 on failure. */
-XMLPUBFUN int xmlSwitchInputEncoding(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
+OSTREL_PUBFUN int xmlSwitchInputEncoding(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
                                      xmlCharEncodingHandlerPtr handler);
 /** xmlSwitchInputEncoding on the current input. */
-XMLPUBFUN int xmlSwitchToEncoding(xmlParserCtxtPtr ctxt, xmlCharEncodingHandlerPtr handler);
+OSTREL_PUBFUN int xmlSwitchToEncoding(xmlParserCtxtPtr ctxt, xmlCharEncodingHandlerPtr handler);
 
 /** Empties a node position sequence (xmlClearNodeInfoSeq also frees its
  * array). */
-XMLPUBFUN void xmlInitNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
+OSTREL_PUBFUN void xmlInitNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
 /** Frees the records of a node position sequence and empties it. */
-XMLPUBFUN void xmlClearNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
+OSTREL_PUBFUN void xmlClearNodeInfoSeq(xmlParserNodeInfoSeqPtr seq);
 /** The index of node's record, or where it would be inserted. */
-XMLPUBFUN unsigned long xmlParserFindNodeInfoIndex(const xmlParserNodeInfoSeqPtr seq,
+OSTREL_PUBFUN unsigned long xmlParserFindNodeInfoIndex(const xmlParserNodeInfoSeqPtr seq,
                                                    const xmlNodePtr node);
 /** The position record of node (owned by the context), or NULL. */
-XMLPUBFUN const xmlParserNodeInfo *xmlParserFindNodeInfo(const xmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN const xmlParserNodeInfo *xmlParserFindNodeInfo(const xmlParserCtxtPtr ctxt,
                                                          const xmlNodePtr node);
 /** Adds a copy of info, replacing the record of the same node. */
-XMLPUBFUN void xmlParserAddNodeInfo(xmlParserCtxtPtr ctxt, const xmlParserNodeInfoPtr info);
+OSTREL_PUBFUN void xmlParserAddNodeInfo(xmlParserCtxtPtr ctxt, const xmlParserNodeInfoPtr info);
 
 /* --- the document grammar -------------------------------------------------- */
 
 /** Parses a whole document from the context's input; the result is in
  * ctxt->document.  0 when well-formed, else -1. */
-XMLPUBFUN int xmlParseDocument(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlParseDocument(xmlParserCtxtPtr ctxt);
 /** Grammar functions: each parses one production at the cursor and reports
  * errors through the context.  Returned xmlChar * strings are the caller's
  * to free with xmlFree; const ones are owned by the context or its
  * dictionary.  NULL (or -1) when the production is absent or malformed. @{ */
-XMLPUBFUN void xmlParseXMLDecl(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlChar *xmlParseVersionInfo(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlChar *xmlParseVersionNum(xmlParserCtxtPtr ctxt);
-XMLPUBFUN const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlChar *xmlParseEncName(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseXMLDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseVersionInfo(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseVersionNum(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseEncName(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Parses the standalone declaration: 1 yes, 0 no, -2 absent. */
-XMLPUBFUN int xmlParseSDDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlParseSDDecl(xmlParserCtxtPtr ctxt);
 /** Skips comments, PIs and white space after the prolog or root. */
-XMLPUBFUN void xmlParseMisc(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseMisc(xmlParserCtxtPtr ctxt);
 /** A Name (interned, owned by the dictionary) or an Nmtoken (the caller
  * frees it); NULL when there is none. @{ */
-XMLPUBFUN const xmlChar *xmlParseName(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlChar *xmlParseNmtoken(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN const xmlChar *xmlParseName(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseNmtoken(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Splits a QName: returns the local part and stores the prefix in *prefix,
  * both new strings the caller frees with xmlFree; NULL on failure. */
-XMLPUBFUN xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **prefix);
+OSTREL_PUBFUN xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **prefix);
 /** Grammar functions for character data, comments, PIs and CDATA sections;
  * they deliver their content through the SAX handlers.  The PI target is
  * owned by the dictionary. @{ */
-XMLPUBFUN void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata);
-XMLPUBFUN void xmlParseComment(xmlParserCtxtPtr ctxt);
-XMLPUBFUN const xmlChar *xmlParsePITarget(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParsePI(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParseCDSect(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseCharData(xmlParserCtxtPtr ctxt, int cdata);
+OSTREL_PUBFUN void xmlParseComment(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN const xmlChar *xmlParsePITarget(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParsePI(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseCDSect(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Parses a character reference; the code point, or 0 on error. */
-XMLPUBFUN int xmlParseCharRef(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlParseCharRef(xmlParserCtxtPtr ctxt);
 /** An attribute value with references replaced and normalized; the caller
  * frees it with xmlFree; NULL on error. */
-XMLPUBFUN xmlChar *xmlParseAttValue(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseAttValue(xmlParserCtxtPtr ctxt);
 /** Parses name="value" (SAX1): the name, owned by the dictionary, and the
  * value in *value, which the caller frees; NULL on error. */
-XMLPUBFUN const xmlChar *xmlParseAttribute(xmlParserCtxtPtr ctxt, xmlChar **value);
+OSTREL_PUBFUN const xmlChar *xmlParseAttribute(xmlParserCtxtPtr ctxt, xmlChar **value);
 /** Parses a start tag (SAX1) and reports it; the element name, owned by the
  * dictionary, or NULL. */
-XMLPUBFUN const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN const xmlChar *xmlParseStartTag(xmlParserCtxtPtr ctxt);
 /** Parses an end tag (SAX1) and reports it. */
-XMLPUBFUN void xmlParseEndTag(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseEndTag(xmlParserCtxtPtr ctxt);
 /** Parses an element, or the content up to the enclosing end tag. @{ */
-XMLPUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseElement(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseContent(xmlParserCtxtPtr ctxt);
 /** @} */
 /** 1 when lang is a well-formed language tag for xml:lang, else 0. */
-XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
+OSTREL_PUBFUN int xmlCheckLanguageID(const xmlChar *lang);
 
 /* --- entry points: read functions, older entry points, push parsing,
  * fragments ---------------------------------------------------------------- */
@@ -584,27 +566,27 @@ XMLPUBFUN int xmlCheckLanguageID(const xmlChar *lang);
  * xmlInputCloseCallback of io.h, spelled out so that this header stands
  * without it.  URL is the document's base URL (or NULL), encoding
  * overrides the declared one (or NULL), options are XML_PARSE_* bits. @{ */
-XMLPUBFUN xmlDocPtr xmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
+OSTREL_PUBFUN xmlDocPtr xmlReadDoc(const xmlChar *cur, const char *URL, const char *encoding,
                                int options);
-XMLPUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
+OSTREL_PUBFUN xmlDocPtr xmlReadMemory(const char *buffer, int size, const char *URL,
                                   const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlReadFile(const char *filename, const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlReadFd(int fd, const char *URL, const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlReadIO(int (*ioread)(void *context, char *buffer, int len), int (*ioclose)(void *context),
+OSTREL_PUBFUN xmlDocPtr xmlReadFile(const char *filename, const char *encoding, int options);
+OSTREL_PUBFUN xmlDocPtr xmlReadFd(int fd, const char *URL, const char *encoding, int options);
+OSTREL_PUBFUN xmlDocPtr xmlReadIO(int (*ioread)(void *context, char *buffer, int len), int (*ioclose)(void *context),
                               void *ioctx, const char *URL, const char *encoding, int options);
 /** @} */
 /** The read functions on the caller's context, which is reset first and
  * gets exactly the option bits given; it stays the caller's.  The caller
  * frees the document with xmlFreeDoc; NULL on failure. @{ */
-XMLPUBFUN xmlDocPtr xmlCtxtReadDoc(xmlParserCtxtPtr ctxt, const xmlChar *cur, const char *URL,
+OSTREL_PUBFUN xmlDocPtr xmlCtxtReadDoc(xmlParserCtxtPtr ctxt, const xmlChar *cur, const char *URL,
                                    const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
+OSTREL_PUBFUN xmlDocPtr xmlCtxtReadMemory(xmlParserCtxtPtr ctxt, const char *buffer, int size,
                                       const char *URL, const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlCtxtReadFile(xmlParserCtxtPtr ctxt, const char *filename,
+OSTREL_PUBFUN xmlDocPtr xmlCtxtReadFile(xmlParserCtxtPtr ctxt, const char *filename,
                                     const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlCtxtReadFd(xmlParserCtxtPtr ctxt, int fd, const char *URL,
+OSTREL_PUBFUN xmlDocPtr xmlCtxtReadFd(xmlParserCtxtPtr ctxt, int fd, const char *URL,
                                   const char *encoding, int options);
-XMLPUBFUN xmlDocPtr xmlCtxtReadIO(xmlParserCtxtPtr ctxt, int (*ioread)(void *context, char *buffer, int len),
+OSTREL_PUBFUN xmlDocPtr xmlCtxtReadIO(xmlParserCtxtPtr ctxt, int (*ioread)(void *context, char *buffer, int len),
                                   int (*ioclose)(void *context), void *ioctx, const char *URL,
                                   const char *encoding, int options);
 /** @} */
@@ -613,19 +595,19 @@ XMLPUBFUN xmlDocPtr xmlCtxtReadIO(xmlParserCtxtPtr ctxt, int (*ioread)(void *con
  * entity, ready for xmlParseDocument.  The caller frees them with
  * xmlFreeParserCtxt; NULL on failure (xmlCreateIOParserCtxt then calls
  * ioclose).  A given handler table is copied. @{ */
-XMLPUBFUN xmlParserCtxtPtr xmlCreateMemoryParserCtxt(const char *buffer, int size);
-XMLPUBFUN xmlParserCtxtPtr xmlCreateDocParserCtxt(const xmlChar *cur);
-XMLPUBFUN xmlParserCtxtPtr xmlCreateURLParserCtxt(const char *filename, int options);
-XMLPUBFUN xmlParserCtxtPtr xmlCreateFileParserCtxt(const char *filename);
-XMLPUBFUN xmlParserCtxtPtr xmlCreateIOParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateMemoryParserCtxt(const char *buffer, int size);
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateDocParserCtxt(const xmlChar *cur);
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateURLParserCtxt(const char *filename, int options);
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateFileParserCtxt(const char *filename);
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateIOParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
                                                  int (*ioread)(void *context, char *buffer, int len),
                                                  int (*ioclose)(void *context), void *ioctx,
                                                  xmlCharEncoding enc);
-XMLPUBFUN xmlParserCtxtPtr xmlCreateEntityParserCtxt(const xmlChar *URL, const xmlChar *ID,
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreateEntityParserCtxt(const xmlChar *URL, const xmlChar *ID,
                                                      const xmlChar *base);
 /** @} */
 /** Clears ctxt and gives it a fixed-string input over buffer. */
-XMLPUBFUN void xmlSetupParserForBuffer(xmlParserCtxtPtr ctxt, const xmlChar *buffer,
+OSTREL_PUBFUN void xmlSetupParserForBuffer(xmlParserCtxtPtr ctxt, const xmlChar *buffer,
                                        const char *filename);
 
 /** Older entry points.  Each returns a new document the caller frees with
@@ -635,51 +617,51 @@ XMLPUBFUN void xmlSetupParserForBuffer(xmlParserCtxtPtr ctxt, const xmlChar *buf
  * return 0 when well-formed, else an error code, and free any document
  * built.  The Entity forms parse an external parsed entity.  The
  * WithData forms store data in the context's appPrivate. @{ */
-XMLPUBFUN xmlDocPtr xmlParseDoc(const xmlChar *cur);
-XMLPUBFUN xmlDocPtr xmlRecoverDoc(const xmlChar *cur);
-XMLPUBFUN xmlDocPtr xmlSAXParseDoc(xmlSAXHandlerPtr sax, const xmlChar *cur, int recovery);
-XMLPUBFUN xmlDocPtr xmlParseMemory(const char *buffer, int size);
-XMLPUBFUN xmlDocPtr xmlRecoverMemory(const char *buffer, int size);
-XMLPUBFUN xmlDocPtr xmlSAXParseMemory(xmlSAXHandlerPtr sax, const char *buffer, int size,
+OSTREL_PUBFUN xmlDocPtr xmlParseDoc(const xmlChar *cur);
+OSTREL_PUBFUN xmlDocPtr xmlRecoverDoc(const xmlChar *cur);
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseDoc(xmlSAXHandlerPtr sax, const xmlChar *cur, int recovery);
+OSTREL_PUBFUN xmlDocPtr xmlParseMemory(const char *buffer, int size);
+OSTREL_PUBFUN xmlDocPtr xmlRecoverMemory(const char *buffer, int size);
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseMemory(xmlSAXHandlerPtr sax, const char *buffer, int size,
                                       int recovery);
-XMLPUBFUN xmlDocPtr xmlSAXParseMemoryWithData(xmlSAXHandlerPtr sax, const char *buffer,
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseMemoryWithData(xmlSAXHandlerPtr sax, const char *buffer,
                                               int size, int recovery, void *data);
-XMLPUBFUN xmlDocPtr xmlParseFile(const char *filename);
-XMLPUBFUN xmlDocPtr xmlRecoverFile(const char *filename);
-XMLPUBFUN xmlDocPtr xmlSAXParseFile(xmlSAXHandlerPtr sax, const char *filename, int recovery);
-XMLPUBFUN xmlDocPtr xmlSAXParseFileWithData(xmlSAXHandlerPtr sax, const char *filename,
+OSTREL_PUBFUN xmlDocPtr xmlParseFile(const char *filename);
+OSTREL_PUBFUN xmlDocPtr xmlRecoverFile(const char *filename);
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseFile(xmlSAXHandlerPtr sax, const char *filename, int recovery);
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseFileWithData(xmlSAXHandlerPtr sax, const char *filename,
                                             int recovery, void *data);
-XMLPUBFUN int xmlSAXUserParseFile(xmlSAXHandlerPtr sax, void *user_data, const char *filename);
-XMLPUBFUN int xmlSAXUserParseMemory(xmlSAXHandlerPtr sax, void *user_data, const char *buffer,
+OSTREL_PUBFUN int xmlSAXUserParseFile(xmlSAXHandlerPtr sax, void *user_data, const char *filename);
+OSTREL_PUBFUN int xmlSAXUserParseMemory(xmlSAXHandlerPtr sax, void *user_data, const char *buffer,
                                     int size);
 /** Parses the context's input as an external parsed entity; 0 when
  * well-formed, else -1. */
-XMLPUBFUN int xmlParseExtParsedEnt(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlDocPtr xmlParseEntity(const char *filename);
-XMLPUBFUN xmlDocPtr xmlSAXParseEntity(xmlSAXHandlerPtr sax, const char *filename);
+OSTREL_PUBFUN int xmlParseExtParsedEnt(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlDocPtr xmlParseEntity(const char *filename);
+OSTREL_PUBFUN xmlDocPtr xmlSAXParseEntity(xmlSAXHandlerPtr sax, const char *filename);
 /** @} */
 
 /** A push parser context, fed with xmlParseChunk; chunk (size bytes, may be
  * NULL) starts the input.  The caller takes ctxt->document and frees the
  * context with xmlFreeParserCtxt; NULL on failure. */
-XMLPUBFUN xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
+OSTREL_PUBFUN xmlParserCtxtPtr xmlCreatePushParserCtxt(xmlSAXHandlerPtr sax, void *user_data,
                                                    const char *chunk, int size,
                                                    const char *filename);
 /** Parses the next size bytes; terminate non-zero marks the last chunk.
  * 0, or an error code once the document is not well-formed (-1 after the
  * parser stopped). */
-XMLPUBFUN int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate);
+OSTREL_PUBFUN int xmlParseChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size, int terminate);
 /** Resets a push context for a new document; 0, or 1 on failure. */
-XMLPUBFUN int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size,
+OSTREL_PUBFUN int xmlCtxtResetPush(xmlParserCtxtPtr ctxt, const char *chunk, int size,
                                const char *filename, const char *encoding);
 
 /** Parses well-balanced content in the context of doc into a node list
  * stored in *lst, which the caller frees with xmlFreeNodeList.  0 when
  * well-formed, else an error code (89 past depth 40, -1 for NULL string).
  * With recover the partial list is kept. @{ */
-XMLPUBFUN int xmlParseBalancedChunkMemory(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data,
+OSTREL_PUBFUN int xmlParseBalancedChunkMemory(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data,
                                           int depth, const xmlChar *string, xmlNodePtr *lst);
-XMLPUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax,
+OSTREL_PUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax,
                                                  void *user_data, int depth,
                                                  const xmlChar *string, xmlNodePtr *lst,
                                                  int recover);
@@ -687,7 +669,7 @@ XMLPUBFUN int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr
 /** Parses well-balanced content as if it appeared inside node, with node's
  * namespaces and document; the node list in *lst is the caller's to free
  * with xmlFreeNodeList.  XML_ERR_OK, or the error code. */
-XMLPUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int datalen,
+OSTREL_PUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int datalen,
                                                 int options, xmlNodePtr *lst);
 
 /** An external parsed entity (by URL or public identifier) parsed as
@@ -696,9 +678,9 @@ XMLPUBFUN xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *dat
  * a NULL document or no identifier).  The caller owns the list.  The
  * context form parses for ctxt's document with its handlers, one entity
  * level deeper. @{ */
-XMLPUBFUN int xmlParseExternalEntity(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data, int depth,
+OSTREL_PUBFUN int xmlParseExternalEntity(xmlDocPtr doc, xmlSAXHandlerPtr sax, void *user_data, int depth,
                                      const xmlChar *URL, const xmlChar *ID, xmlNodePtr *lst);
-XMLPUBFUN int xmlParseCtxtExternalEntity(xmlParserCtxtPtr ctx, const xmlChar *URL, const xmlChar *ID,
+OSTREL_PUBFUN int xmlParseCtxtExternalEntity(xmlParserCtxtPtr ctx, const xmlChar *URL, const xmlChar *ID,
                                          xmlNodePtr *lst);
 /** @} */
 
@@ -715,81 +697,81 @@ XMLPUBFUN int xmlParseCtxtExternalEntity(xmlParserCtxtPtr ctx, const xmlChar *UR
 
 /** DTD grammar: the DOCTYPE declaration, an external subset, and one markup
  * declaration; declarations are reported through the SAX handlers. @{ */
-XMLPUBFUN void xmlParseDocTypeDecl(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
+OSTREL_PUBFUN void xmlParseDocTypeDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseExternalSubset(xmlParserCtxtPtr ctxt, const xmlChar *ExternalID,
                                       const xmlChar *SystemID);
-XMLPUBFUN void xmlParseMarkupDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseMarkupDecl(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Parses an element declaration; returns the content type (1 EMPTY, 2 ANY,
  * 3 mixed, 4 children) or -1. */
-XMLPUBFUN int xmlParseElementDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN int xmlParseElementDecl(xmlParserCtxtPtr ctxt);
 /** Parses a content model into *result (the caller frees it with
  * xmlFreeDocElementContent); the content type, or -1. */
-XMLPUBFUN int xmlParseElementContentDecl(xmlParserCtxtPtr ctxt, const xmlChar *name,
+OSTREL_PUBFUN int xmlParseElementContentDecl(xmlParserCtxtPtr ctxt, const xmlChar *name,
                                          xmlElementContentPtr *result);
 /** Parses a mixed or children content model; the model, freed by the
  * caller with xmlFreeDocElementContent, or NULL.
  * @param inputchk id of the input where the model began @{ */
-XMLPUBFUN xmlElementContentPtr xmlParseElementMixedContentDecl(xmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN xmlElementContentPtr xmlParseElementMixedContentDecl(xmlParserCtxtPtr ctxt,
                                                                int inputchk);
-XMLPUBFUN xmlElementContentPtr xmlParseElementChildrenContentDecl(xmlParserCtxtPtr ctxt,
+OSTREL_PUBFUN xmlElementContentPtr xmlParseElementChildrenContentDecl(xmlParserCtxtPtr ctxt,
                                                                   int inputchk);
 /** @} */
 /** Parses an attribute-list declaration. */
-XMLPUBFUN void xmlParseAttributeListDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseAttributeListDecl(xmlParserCtxtPtr ctxt);
 /** Parses an attribute type; returns it (an XML_ATTRIBUTE_* value) or 0 on
  * error, storing an enumeration in *tree, which the caller frees with
  * xmlFreeEnumeration. @{ */
-XMLPUBFUN int xmlParseAttributeType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
-XMLPUBFUN int xmlParseEnumeratedType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+OSTREL_PUBFUN int xmlParseAttributeType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
+OSTREL_PUBFUN int xmlParseEnumeratedType(xmlParserCtxtPtr ctxt, xmlEnumerationPtr *tree);
 /** @} */
 /** Parses an enumeration or NOTATION type; the values, freed by the caller
  * with xmlFreeEnumeration, or NULL. @{ */
-XMLPUBFUN xmlEnumerationPtr xmlParseEnumerationType(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlEnumerationPtr xmlParseNotationType(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlEnumerationPtr xmlParseEnumerationType(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlEnumerationPtr xmlParseNotationType(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Returns the default kind (1 value, 2 \#REQUIRED, 3 \#IMPLIED, 4 \#FIXED),
  * storing a default value in *value, which the caller frees. */
-XMLPUBFUN int xmlParseDefaultDecl(xmlParserCtxtPtr ctxt, xmlChar **value);
+OSTREL_PUBFUN int xmlParseDefaultDecl(xmlParserCtxtPtr ctxt, xmlChar **value);
 /** Parses an entity declaration. */
-XMLPUBFUN void xmlParseEntityDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseEntityDecl(xmlParserCtxtPtr ctxt);
 /** Parses an entity value: returns it with parameter and character
  * references replaced, and the literal text in *orig when orig is given;
  * the caller frees both; NULL on error. */
-XMLPUBFUN xmlChar *xmlParseEntityValue(xmlParserCtxtPtr ctxt, xmlChar **orig);
+OSTREL_PUBFUN xmlChar *xmlParseEntityValue(xmlParserCtxtPtr ctxt, xmlChar **orig);
 /** Parses a notation declaration, or the text declaration of an external
  * entity. @{ */
-XMLPUBFUN void xmlParseNotationDecl(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParseTextDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseNotationDecl(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseTextDecl(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Parses SYSTEM or PUBLIC identifiers: returns the system literal and
  * stores the public one in *publicID; the caller frees both.  NULL when
  * absent.
  * @param strict non-zero when the system literal is required after PUBLIC */
-XMLPUBFUN xmlChar *xmlParseExternalID(xmlParserCtxtPtr ctxt, xmlChar **publicID, int strict);
+OSTREL_PUBFUN xmlChar *xmlParseExternalID(xmlParserCtxtPtr ctxt, xmlChar **publicID, int strict);
 /** A quoted system or public literal; the caller frees it; NULL on error. @{ */
-XMLPUBFUN xmlChar *xmlParseSystemLiteral(xmlParserCtxtPtr ctxt);
-XMLPUBFUN xmlChar *xmlParsePubidLiteral(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParseSystemLiteral(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlParsePubidLiteral(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Parses a parameter entity reference at the cursor and pushes the
  * entity's content as a new input. @{ */
-XMLPUBFUN void xmlParsePEReference(xmlParserCtxtPtr ctxt);
-XMLPUBFUN void xmlParserHandlePEReference(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParsePEReference(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParserHandlePEReference(xmlParserCtxtPtr ctxt);
 /** @} */
 /** Pushes an entity input: its index, or -1 (the input stays the caller's). */
-XMLPUBFUN int xmlPushInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr input);
+OSTREL_PUBFUN int xmlPushInput(xmlParserCtxtPtr ctxt, xmlParserInputPtr input);
 /** Pops and frees the current input; returns the byte now at the cursor. */
-XMLPUBFUN xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlChar xmlPopInput(xmlParserCtxtPtr ctxt);
 /** Parses an entity or character reference in content and reports it. */
-XMLPUBFUN void xmlParseReference(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlParseReference(xmlParserCtxtPtr ctxt);
 /** Parses "&name;": the entity declaration (owned by its DTD), or NULL. */
-XMLPUBFUN xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt);
 /** str (len bytes for the Len form) with the references selected by what
  * (XML_SUBSTITUTE_*) replaced, stopping at end, end2 or end3.  The caller
  * frees the result with xmlFree; NULL on error. @{ */
-XMLPUBFUN xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what,
+OSTREL_PUBFUN xmlChar *xmlStringDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str, int what,
                                            xmlChar end, xmlChar end2, xmlChar end3);
-XMLPUBFUN xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str,
+OSTREL_PUBFUN xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlChar *str,
                                               int len, int what, xmlChar end, xmlChar end2,
                                               xmlChar end3);
 /** @} */
@@ -797,14 +779,13 @@ XMLPUBFUN xmlChar *xmlStringLenDecodeEntities(xmlParserCtxtPtr ctxt, const xmlCh
 /** Loads a DTD on its own, by identifiers or from a byte stream (which it
  * takes over).  The result belongs to no document; the caller frees it
  * with xmlFreeDtd; NULL on failure. @{ */
-XMLPUBFUN xmlDtdPtr xmlParseDTD(const xmlChar *ExternalID, const xmlChar *SystemID);
-XMLPUBFUN xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
+OSTREL_PUBFUN xmlDtdPtr xmlParseDTD(const xmlChar *ExternalID, const xmlChar *SystemID);
+OSTREL_PUBFUN xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
                                    const xmlChar *SystemID);
-XMLPUBFUN xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input,
+OSTREL_PUBFUN xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input,
                                   xmlCharEncoding enc);
 /** @} */
 
 OSTREL_END_DECLS
-
 
 #endif /* OSTREL_PARSER_H */

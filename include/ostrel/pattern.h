@@ -135,45 +135,45 @@ struct _xmlStreamCtxt {
  * xmlFreePattern; NULL for NULL or empty text and on any error.
  * namespaces holds (namespace name, prefix) pairs ended by a NULL
  * namespace name; the prefix xml needs no entry. */
-XMLPUBFUN xmlPatternPtr xmlPatterncompile(const xmlChar *pattern, xmlDict *dict, int flags,
+OSTREL_PUBFUN xmlPatternPtr xmlPatterncompile(const xmlChar *pattern, xmlDict *dict, int flags,
                                           const xmlChar **namespaces);
 /** Free a compiled pattern with all its alternatives. @{ */
-XMLPUBFUN void xmlFreePattern(xmlPatternPtr comp);
-XMLPUBFUN void xmlFreePatternList(xmlPatternPtr comp);
+OSTREL_PUBFUN void xmlFreePattern(xmlPatternPtr comp);
+OSTREL_PUBFUN void xmlFreePatternList(xmlPatternPtr comp);
 /** @} */
 /** 1 when node matches an alternative, 0 when none does, -1 for NULL. */
-XMLPUBFUN int xmlPatternMatch(xmlPatternPtr comp, xmlNodePtr node);
+OSTREL_PUBFUN int xmlPatternMatch(xmlPatternPtr comp, xmlNodePtr node);
 /** 1 when every alternative can be streamed, 0 when one cannot, -1 for NULL. */
-XMLPUBFUN int xmlPatternStreamable(xmlPatternPtr comp);
+OSTREL_PUBFUN int xmlPatternStreamable(xmlPatternPtr comp);
 /** The largest number of levels a match spans, -2 when unbounded ("//"),
  * -1 for NULL or a pattern that cannot be streamed. */
-XMLPUBFUN int xmlPatternMaxDepth(xmlPatternPtr comp);
+OSTREL_PUBFUN int xmlPatternMaxDepth(xmlPatternPtr comp);
 /** The smallest number of levels a match spans, -1 for NULL or a pattern
  * that cannot be streamed. */
-XMLPUBFUN int xmlPatternMinDepth(xmlPatternPtr comp);
+OSTREL_PUBFUN int xmlPatternMinDepth(xmlPatternPtr comp);
 /** 1 when an alternative is anchored at the root, 0 when none is, -1 for
  * NULL or a pattern that cannot be streamed. */
-XMLPUBFUN int xmlPatternFromRoot(xmlPatternPtr comp);
+OSTREL_PUBFUN int xmlPatternFromRoot(xmlPatternPtr comp);
 
 /** Stream contexts, one per alternative, fed with start and end events; the
  * caller frees them with xmlFreeStreamCtxt; NULL when the pattern cannot
  * be streamed or on failure. */
-XMLPUBFUN xmlStreamCtxtPtr xmlPatternGetStreamCtxt(xmlPatternPtr comp);
+OSTREL_PUBFUN xmlStreamCtxtPtr xmlPatternGetStreamCtxt(xmlPatternPtr comp);
 /** Frees a stream context and those of the following alternatives. */
-XMLPUBFUN void xmlFreeStreamCtxt(xmlStreamCtxtPtr stream);
+OSTREL_PUBFUN void xmlFreeStreamCtxt(xmlStreamCtxtPtr stream);
 /** An element starts (NULL name and ns: a document starts); 1 when it is
  * selected, 0 when not, -1 on error. */
-XMLPUBFUN int xmlStreamPush(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns);
+OSTREL_PUBFUN int xmlStreamPush(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns);
 /** An attribute is presented; 1 when it is selected, 0 when not, -1 on error. */
-XMLPUBFUN int xmlStreamPushAttr(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns);
+OSTREL_PUBFUN int xmlStreamPushAttr(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns);
 /** A node of nodeType starts; 1 when it is selected, 0 when not, -1 on error. */
-XMLPUBFUN int xmlStreamPushNode(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns,
+OSTREL_PUBFUN int xmlStreamPushNode(xmlStreamCtxtPtr stream, const xmlChar *name, const xmlChar *ns,
                                 int nodeType);
 /** The last pushed node ends; 0, or -1 for NULL. */
-XMLPUBFUN int xmlStreamPop(xmlStreamCtxtPtr stream);
+OSTREL_PUBFUN int xmlStreamPop(xmlStreamCtxtPtr stream);
 /** 1 when nodes of every type (text, comments...) must be pushed too, 0
  * when only elements and attributes matter, -1 for NULL. */
-XMLPUBFUN int xmlStreamWantsAnyNode(xmlStreamCtxtPtr stream);
+OSTREL_PUBFUN int xmlStreamWantsAnyNode(xmlStreamCtxtPtr stream);
 
 OSTREL_END_DECLS
 

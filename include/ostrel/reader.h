@@ -75,69 +75,69 @@ typedef void (*xmlReaderErrorHandler)(void *arg, const char *msg, xmlReaderSever
 
 /* --- creation and input ---------------------------------------------------- */
 
-XMLPUBFUN xmlTextReaderPtr xmlNewTextReader(xmlParserInputBufferPtr input, const char *URI);
-XMLPUBFUN xmlTextReaderPtr xmlNewTextReaderFilename(const char *URI);
-XMLPUBFUN void xmlFreeTextReader(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderSetup(xmlTextReaderPtr reader, xmlParserInputBufferPtr input,
+OSTREL_PUBFUN xmlTextReaderPtr xmlNewTextReader(xmlParserInputBufferPtr input, const char *URI);
+OSTREL_PUBFUN xmlTextReaderPtr xmlNewTextReaderFilename(const char *URI);
+OSTREL_PUBFUN void xmlFreeTextReader(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderSetup(xmlTextReaderPtr reader, xmlParserInputBufferPtr input,
                                  const char *URL, const char *encoding, int options);
 
-XMLPUBFUN xmlTextReaderPtr xmlReaderWalker(xmlDocPtr doc);
-XMLPUBFUN xmlTextReaderPtr xmlReaderForDoc(const xmlChar *cur, const char *URL,
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderWalker(xmlDocPtr doc);
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderForDoc(const xmlChar *cur, const char *URL,
                                            const char *encoding, int options);
-XMLPUBFUN xmlTextReaderPtr xmlReaderForFile(const char *filename, const char *encoding,
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderForFile(const char *filename, const char *encoding,
                                             int options);
-XMLPUBFUN xmlTextReaderPtr xmlReaderForMemory(const char *buffer, int size, const char *URL,
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderForMemory(const char *buffer, int size, const char *URL,
                                               const char *encoding, int options);
-XMLPUBFUN xmlTextReaderPtr xmlReaderForFd(int fd, const char *URL, const char *encoding,
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderForFd(int fd, const char *URL, const char *encoding,
                                           int options);
-XMLPUBFUN xmlTextReaderPtr xmlReaderForIO(xmlInputReadCallback ioread,
+OSTREL_PUBFUN xmlTextReaderPtr xmlReaderForIO(xmlInputReadCallback ioread,
                                           xmlInputCloseCallback ioclose, void *ioctx,
                                           const char *URL, const char *encoding, int options);
 
-XMLPUBFUN int xmlReaderNewWalker(xmlTextReaderPtr reader, xmlDocPtr doc);
-XMLPUBFUN int xmlReaderNewDoc(xmlTextReaderPtr reader, const xmlChar *cur, const char *URL,
+OSTREL_PUBFUN int xmlReaderNewWalker(xmlTextReaderPtr reader, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlReaderNewDoc(xmlTextReaderPtr reader, const xmlChar *cur, const char *URL,
                               const char *encoding, int options);
-XMLPUBFUN int xmlReaderNewFile(xmlTextReaderPtr reader, const char *filename,
+OSTREL_PUBFUN int xmlReaderNewFile(xmlTextReaderPtr reader, const char *filename,
                                const char *encoding, int options);
-XMLPUBFUN int xmlReaderNewMemory(xmlTextReaderPtr reader, const char *buffer, int size,
+OSTREL_PUBFUN int xmlReaderNewMemory(xmlTextReaderPtr reader, const char *buffer, int size,
                                  const char *URL, const char *encoding, int options);
-XMLPUBFUN int xmlReaderNewFd(xmlTextReaderPtr reader, int fd, const char *URL,
+OSTREL_PUBFUN int xmlReaderNewFd(xmlTextReaderPtr reader, int fd, const char *URL,
                              const char *encoding, int options);
-XMLPUBFUN int xmlReaderNewIO(xmlTextReaderPtr reader, xmlInputReadCallback ioread,
+OSTREL_PUBFUN int xmlReaderNewIO(xmlTextReaderPtr reader, xmlInputReadCallback ioread,
                              xmlInputCloseCallback ioclose, void *ioctx, const char *URL,
                              const char *encoding, int options);
 
 /* --- cursor movement ------------------------------------------------------- */
 
 /* 1 a node is available, 0 the end, -1 an error. */
-XMLPUBFUN int xmlTextReaderRead(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderNext(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderNextSibling(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderReadState(xmlTextReaderPtr reader);
-XMLPUBFUN xmlNodePtr xmlTextReaderExpand(xmlTextReaderPtr reader);
-XMLPUBFUN xmlParserInputBufferPtr xmlTextReaderGetRemainder(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderClose(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderRead(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderNext(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderNextSibling(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderReadState(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlNodePtr xmlTextReaderExpand(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlParserInputBufferPtr xmlTextReaderGetRemainder(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderClose(xmlTextReaderPtr reader);
 
 /* --- attributes ------------------------------------------------------------ */
 
-XMLPUBFUN int xmlTextReaderAttributeCount(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderHasAttributes(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderGetAttributeNo(xmlTextReaderPtr reader, int no);
-XMLPUBFUN xmlChar *xmlTextReaderGetAttribute(xmlTextReaderPtr reader, const xmlChar *name);
-XMLPUBFUN xmlChar *xmlTextReaderGetAttributeNs(xmlTextReaderPtr reader,
+OSTREL_PUBFUN int xmlTextReaderAttributeCount(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderHasAttributes(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderGetAttributeNo(xmlTextReaderPtr reader, int no);
+OSTREL_PUBFUN xmlChar *xmlTextReaderGetAttribute(xmlTextReaderPtr reader, const xmlChar *name);
+OSTREL_PUBFUN xmlChar *xmlTextReaderGetAttributeNs(xmlTextReaderPtr reader,
                                                const xmlChar *localName,
                                                const xmlChar *namespaceURI);
-XMLPUBFUN int xmlTextReaderMoveToAttributeNo(xmlTextReaderPtr reader, int no);
-XMLPUBFUN int xmlTextReaderMoveToAttribute(xmlTextReaderPtr reader, const xmlChar *name);
-XMLPUBFUN int xmlTextReaderMoveToAttributeNs(xmlTextReaderPtr reader,
+OSTREL_PUBFUN int xmlTextReaderMoveToAttributeNo(xmlTextReaderPtr reader, int no);
+OSTREL_PUBFUN int xmlTextReaderMoveToAttribute(xmlTextReaderPtr reader, const xmlChar *name);
+OSTREL_PUBFUN int xmlTextReaderMoveToAttributeNs(xmlTextReaderPtr reader,
                                              const xmlChar *localName,
                                              const xmlChar *namespaceURI);
-XMLPUBFUN int xmlTextReaderMoveToFirstAttribute(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderMoveToNextAttribute(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderMoveToElement(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderReadAttributeValue(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderIsNamespaceDecl(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderLookupNamespace(xmlTextReaderPtr reader,
+OSTREL_PUBFUN int xmlTextReaderMoveToFirstAttribute(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderMoveToNextAttribute(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderMoveToElement(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderReadAttributeValue(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderIsNamespaceDecl(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderLookupNamespace(xmlTextReaderPtr reader,
                                                 const xmlChar *prefix);
 
 /* --- node information -------------------------------------------------------
@@ -145,77 +145,77 @@ XMLPUBFUN xmlChar *xmlTextReaderLookupNamespace(xmlTextReaderPtr reader,
  * strings interned in the reader's dictionary, valid until the reader is
  * freed. */
 
-XMLPUBFUN int xmlTextReaderNodeType(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderIsEmptyElement(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderDepth(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderHasValue(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderIsDefault(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderQuoteChar(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderNormalization(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderStandalone(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderNodeType(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderIsEmptyElement(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderDepth(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderHasValue(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderIsDefault(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderQuoteChar(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderNormalization(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderStandalone(xmlTextReaderPtr reader);
 
-XMLPUBFUN xmlChar *xmlTextReaderName(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstName(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderLocalName(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstLocalName(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderPrefix(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstPrefix(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderNamespaceUri(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstNamespaceUri(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderBaseUri(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstBaseUri(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderXmlLang(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstXmlLang(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderValue(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderName(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstName(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderLocalName(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstLocalName(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderPrefix(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstPrefix(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderNamespaceUri(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstNamespaceUri(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderBaseUri(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstBaseUri(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderXmlLang(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstXmlLang(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderValue(xmlTextReaderPtr reader);
 /* The value of the current node: valid until the reader moves on. */
-XMLPUBFUN const xmlChar *xmlTextReaderConstValue(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstValue(xmlTextReaderPtr reader);
 /* str interned in the reader's dictionary. */
-XMLPUBFUN const xmlChar *xmlTextReaderConstString(xmlTextReaderPtr reader, const xmlChar *str);
-XMLPUBFUN const xmlChar *xmlTextReaderConstEncoding(xmlTextReaderPtr reader);
-XMLPUBFUN const xmlChar *xmlTextReaderConstXmlVersion(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstString(xmlTextReaderPtr reader, const xmlChar *str);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstEncoding(xmlTextReaderPtr reader);
+OSTREL_PUBFUN const xmlChar *xmlTextReaderConstXmlVersion(xmlTextReaderPtr reader);
 
-XMLPUBFUN xmlNodePtr xmlTextReaderCurrentNode(xmlTextReaderPtr reader);
-XMLPUBFUN xmlDocPtr xmlTextReaderCurrentDoc(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderReadInnerXml(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderReadOuterXml(xmlTextReaderPtr reader);
-XMLPUBFUN xmlChar *xmlTextReaderReadString(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderGetParserLineNumber(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderGetParserColumnNumber(xmlTextReaderPtr reader);
-XMLPUBFUN long xmlTextReaderByteConsumed(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlNodePtr xmlTextReaderCurrentNode(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlDocPtr xmlTextReaderCurrentDoc(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderReadInnerXml(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderReadOuterXml(xmlTextReaderPtr reader);
+OSTREL_PUBFUN xmlChar *xmlTextReaderReadString(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderGetParserLineNumber(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderGetParserColumnNumber(xmlTextReaderPtr reader);
+OSTREL_PUBFUN long xmlTextReaderByteConsumed(xmlTextReaderPtr reader);
 
 /* --- parser properties ----------------------------------------------------- */
 
-XMLPUBFUN int xmlTextReaderSetParserProp(xmlTextReaderPtr reader, int prop, int value);
-XMLPUBFUN int xmlTextReaderGetParserProp(xmlTextReaderPtr reader, int prop);
+OSTREL_PUBFUN int xmlTextReaderSetParserProp(xmlTextReaderPtr reader, int prop, int value);
+OSTREL_PUBFUN int xmlTextReaderGetParserProp(xmlTextReaderPtr reader, int prop);
 
 /* --- preservation ---------------------------------------------------------- */
 
-XMLPUBFUN xmlNodePtr xmlTextReaderPreserve(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderPreservePattern(xmlTextReaderPtr reader, const xmlChar *pattern,
+OSTREL_PUBFUN xmlNodePtr xmlTextReaderPreserve(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderPreservePattern(xmlTextReaderPtr reader, const xmlChar *pattern,
                                            const xmlChar **namespaces);
 
 /* --- validation ------------------------------------------------------------ */
 
-XMLPUBFUN int xmlTextReaderIsValid(xmlTextReaderPtr reader);
-XMLPUBFUN int xmlTextReaderRelaxNGSetSchema(xmlTextReaderPtr reader, xmlRelaxNGPtr schema);
-XMLPUBFUN int xmlTextReaderRelaxNGValidate(xmlTextReaderPtr reader, const char *rng);
-XMLPUBFUN int xmlTextReaderRelaxNGValidateCtxt(xmlTextReaderPtr reader,
+OSTREL_PUBFUN int xmlTextReaderIsValid(xmlTextReaderPtr reader);
+OSTREL_PUBFUN int xmlTextReaderRelaxNGSetSchema(xmlTextReaderPtr reader, xmlRelaxNGPtr schema);
+OSTREL_PUBFUN int xmlTextReaderRelaxNGValidate(xmlTextReaderPtr reader, const char *rng);
+OSTREL_PUBFUN int xmlTextReaderRelaxNGValidateCtxt(xmlTextReaderPtr reader,
                                                xmlRelaxNGValidCtxtPtr ctxt);
-XMLPUBFUN int xmlTextReaderSetSchema(xmlTextReaderPtr reader, xmlSchemaPtr schema);
-XMLPUBFUN int xmlTextReaderSchemaValidate(xmlTextReaderPtr reader, const char *xsd);
-XMLPUBFUN int xmlTextReaderSchemaValidateCtxt(xmlTextReaderPtr reader,
+OSTREL_PUBFUN int xmlTextReaderSetSchema(xmlTextReaderPtr reader, xmlSchemaPtr schema);
+OSTREL_PUBFUN int xmlTextReaderSchemaValidate(xmlTextReaderPtr reader, const char *xsd);
+OSTREL_PUBFUN int xmlTextReaderSchemaValidateCtxt(xmlTextReaderPtr reader,
                                               xmlSchemaValidCtxtPtr ctxt);
 
 /* --- errors ---------------------------------------------------------------- */
 
-XMLPUBFUN void xmlTextReaderSetErrorHandler(xmlTextReaderPtr reader, xmlReaderErrorHandler f,
+OSTREL_PUBFUN void xmlTextReaderSetErrorHandler(xmlTextReaderPtr reader, xmlReaderErrorHandler f,
                                             void *arg);
-XMLPUBFUN void xmlTextReaderSetStructuredErrorHandler(xmlTextReaderPtr reader,
+OSTREL_PUBFUN void xmlTextReaderSetStructuredErrorHandler(xmlTextReaderPtr reader,
                                                       xmlStructuredErrorFunc f, void *arg);
-XMLPUBFUN void xmlTextReaderGetErrorHandler(xmlTextReaderPtr reader,
+OSTREL_PUBFUN void xmlTextReaderGetErrorHandler(xmlTextReaderPtr reader,
                                             xmlReaderErrorHandler *f, void **arg);
-XMLPUBFUN int xmlTextReaderLocatorLineNumber(xmlReaderLocatorPtr locator);
-XMLPUBFUN xmlChar *xmlTextReaderLocatorBaseURI(xmlReaderLocatorPtr locator);
+OSTREL_PUBFUN int xmlTextReaderLocatorLineNumber(xmlReaderLocatorPtr locator);
+OSTREL_PUBFUN xmlChar *xmlTextReaderLocatorBaseURI(xmlReaderLocatorPtr locator);
 
 OSTREL_END_DECLS
 

@@ -23,77 +23,77 @@ typedef void (*xmlRegExecCallbacks)(xmlRegExecCtxtPtr exec, const xmlChar *token
                                     void *transdata, void *inputdata);
 
 /* Patterns. */
-XMLPUBFUN xmlRegexpPtr xmlRegexpCompile(const xmlChar *regexp);
-XMLPUBFUN void xmlRegFreeRegexp(xmlRegexpPtr regexp);
+OSTREL_PUBFUN xmlRegexpPtr xmlRegexpCompile(const xmlChar *regexp);
+OSTREL_PUBFUN void xmlRegFreeRegexp(xmlRegexpPtr regexp);
 /* 1 when the whole string matches, 0 when not, negative on error. */
-XMLPUBFUN int xmlRegexpExec(xmlRegexpPtr comp, const xmlChar *value);
-XMLPUBFUN void xmlRegexpPrint(FILE *output, xmlRegexpPtr regexp);
+OSTREL_PUBFUN int xmlRegexpExec(xmlRegexpPtr comp, const xmlChar *value);
+OSTREL_PUBFUN void xmlRegexpPrint(FILE *output, xmlRegexpPtr regexp);
 /* 1 deterministic, 0 not, -1 on a NULL argument or memory failure. */
-XMLPUBFUN int xmlRegexpIsDeterminist(xmlRegexpPtr comp);
+OSTREL_PUBFUN int xmlRegexpIsDeterminist(xmlRegexpPtr comp);
 
 /* Execution contexts: values pushed one at a time; NULL ends the input. */
-XMLPUBFUN xmlRegExecCtxtPtr xmlRegNewExecCtxt(xmlRegexpPtr comp, xmlRegExecCallbacks callback,
+OSTREL_PUBFUN xmlRegExecCtxtPtr xmlRegNewExecCtxt(xmlRegexpPtr comp, xmlRegExecCallbacks callback,
                                               void *data);
-XMLPUBFUN void xmlRegFreeExecCtxt(xmlRegExecCtxtPtr exec);
-XMLPUBFUN int xmlRegExecPushString(xmlRegExecCtxtPtr exec, const xmlChar *value, void *data);
-XMLPUBFUN int xmlRegExecPushString2(xmlRegExecCtxtPtr exec, const xmlChar *value,
+OSTREL_PUBFUN void xmlRegFreeExecCtxt(xmlRegExecCtxtPtr exec);
+OSTREL_PUBFUN int xmlRegExecPushString(xmlRegExecCtxtPtr exec, const xmlChar *value, void *data);
+OSTREL_PUBFUN int xmlRegExecPushString2(xmlRegExecCtxtPtr exec, const xmlChar *value,
                                     const xmlChar *value2, void *data);
-XMLPUBFUN int xmlRegExecNextValues(xmlRegExecCtxtPtr exec, int *nbval, int *nbneg,
+OSTREL_PUBFUN int xmlRegExecNextValues(xmlRegExecCtxtPtr exec, int *nbval, int *nbneg,
                                    xmlChar **values, int *terminal);
-XMLPUBFUN int xmlRegExecErrInfo(xmlRegExecCtxtPtr exec, const xmlChar **string, int *nbval,
+OSTREL_PUBFUN int xmlRegExecErrInfo(xmlRegExecCtxtPtr exec, const xmlChar **string, int *nbval,
                                 int *nbneg, xmlChar **values, int *terminal);
 
 /* Building automata. */
-XMLPUBFUN xmlAutomataPtr xmlNewAutomata(void);
-XMLPUBFUN void xmlFreeAutomata(xmlAutomataPtr am);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataGetInitState(xmlAutomataPtr am);
-XMLPUBFUN int xmlAutomataSetFinalState(xmlAutomataPtr am, xmlAutomataStatePtr state);
-XMLPUBFUN void xmlAutomataSetFlags(xmlAutomataPtr am, int flags);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewState(xmlAutomataPtr am);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewTransition(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataPtr xmlNewAutomata(void);
+OSTREL_PUBFUN void xmlFreeAutomata(xmlAutomataPtr am);
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataGetInitState(xmlAutomataPtr am);
+OSTREL_PUBFUN int xmlAutomataSetFinalState(xmlAutomataPtr am, xmlAutomataStatePtr state);
+OSTREL_PUBFUN void xmlAutomataSetFlags(xmlAutomataPtr am, int flags);
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewState(xmlAutomataPtr am);
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewTransition(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token, void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewTransition2(xmlAutomataPtr am,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewTransition2(xmlAutomataPtr am,
                                                         xmlAutomataStatePtr from,
                                                         xmlAutomataStatePtr to,
                                                         const xmlChar *token,
                                                         const xmlChar *token2, void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewNegTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewNegTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                      xmlAutomataStatePtr to, const xmlChar *token,
                                                      const xmlChar *token2, void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token, int min, int max,
                                                        void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans2(xmlAutomataPtr am,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans2(xmlAutomataPtr am,
                                                         xmlAutomataStatePtr from,
                                                         xmlAutomataStatePtr to,
                                                         const xmlChar *token,
                                                         const xmlChar *token2, int min, int max,
                                                         void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                       xmlAutomataStatePtr to,
                                                       const xmlChar *token, int min, int max,
                                                       void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans2(xmlAutomataPtr am,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans2(xmlAutomataPtr am,
                                                        xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token,
                                                        const xmlChar *token2, int min, int max,
                                                        void *data);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewAllTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewAllTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                      xmlAutomataStatePtr to, int lax);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewEpsilon(xmlAutomataPtr am, xmlAutomataStatePtr from,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewEpsilon(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                     xmlAutomataStatePtr to);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewCountedTrans(xmlAutomataPtr am,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountedTrans(xmlAutomataPtr am,
                                                          xmlAutomataStatePtr from,
                                                          xmlAutomataStatePtr to, int counter);
-XMLPUBFUN xmlAutomataStatePtr xmlAutomataNewCounterTrans(xmlAutomataPtr am,
+OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCounterTrans(xmlAutomataPtr am,
                                                          xmlAutomataStatePtr from,
                                                          xmlAutomataStatePtr to, int counter);
-XMLPUBFUN int xmlAutomataNewCounter(xmlAutomataPtr am, int min, int max);
-XMLPUBFUN xmlRegexpPtr xmlAutomataCompile(xmlAutomataPtr am);
-XMLPUBFUN int xmlAutomataIsDeterminist(xmlAutomataPtr am);
+OSTREL_PUBFUN int xmlAutomataNewCounter(xmlAutomataPtr am, int min, int max);
+OSTREL_PUBFUN xmlRegexpPtr xmlAutomataCompile(xmlAutomataPtr am);
+OSTREL_PUBFUN int xmlAutomataIsDeterminist(xmlAutomataPtr am);
 
 OSTREL_END_DECLS
 

@@ -29,26 +29,26 @@ typedef char *(*xmlStrdupFunc)(const char *str);
  * process-wide pointers, read at the moment of each call.  xmlMallocAtomic
  * is for blocks that hold no pointers; xmlMemStrdup copies with xmlMalloc.
  * Replace them with xmlMemSetup before anything else is allocated. @{ */
-XMLPUBVAR xmlMallocFunc xmlMalloc;
-XMLPUBVAR xmlMallocFunc xmlMallocAtomic;
-XMLPUBVAR xmlReallocFunc xmlRealloc;
-XMLPUBVAR xmlFreeFunc xmlFree;
-XMLPUBVAR xmlStrdupFunc xmlMemStrdup;
+OSTREL_PUBVAR xmlMallocFunc xmlMalloc;
+OSTREL_PUBVAR xmlMallocFunc xmlMallocAtomic;
+OSTREL_PUBVAR xmlReallocFunc xmlRealloc;
+OSTREL_PUBVAR xmlFreeFunc xmlFree;
+OSTREL_PUBVAR xmlStrdupFunc xmlMemStrdup;
 /** @} */
 
 /** Installs new hooks (malloc serves xmlMallocAtomic too); 0, or -1 (and
  * nothing changed) when any argument is NULL. */
-XMLPUBFUN int xmlMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
+OSTREL_PUBFUN int xmlMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
                           xmlReallocFunc reallocFunc, xmlStrdupFunc strdupFunc);
 /** Installs new hooks with a separate allocator for pointer-free blocks; 0,
  * or -1 (and nothing changed) when any argument is NULL. */
-XMLPUBFUN int xmlGcMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
+OSTREL_PUBFUN int xmlGcMemSetup(xmlFreeFunc freeFunc, xmlMallocFunc mallocFunc,
                             xmlMallocFunc mallocAtomicFunc,
                             xmlReallocFunc reallocFunc, xmlStrdupFunc strdupFunc);
 /** Stores the current hooks into each non-NULL out-pointer; returns 0. @{ */
-XMLPUBFUN int xmlMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
+OSTREL_PUBFUN int xmlMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                         xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
-XMLPUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
+OSTREL_PUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
                           xmlMallocFunc *mallocAtomicFunc,
                           xmlReallocFunc *reallocFunc, xmlStrdupFunc *strdupFunc);
 /** @} */
@@ -59,24 +59,24 @@ XMLPUBFUN int xmlGcMemGet(xmlFreeFunc *freeFunc, xmlMallocFunc *mallocFunc,
 /** Initializes the process-wide state; idempotent and thread-safe.  The
  * parse entry points call it; a threaded program calls it once from its
  * main thread before starting others. */
-XMLPUBFUN void xmlInitParser(void);
+OSTREL_PUBFUN void xmlInitParser(void);
 /** Releases the process-wide state.  Only legal when no other thread uses
  * the library; xmlInitParser may run again afterwards. */
-XMLPUBFUN void xmlCleanupParser(void);
+OSTREL_PUBFUN void xmlCleanupParser(void);
 /** Creates the lock guarding the thread defaults (xmlInitParser calls it). */
-XMLPUBFUN void xmlInitGlobals(void);
+OSTREL_PUBFUN void xmlInitGlobals(void);
 /** Frees the globals lock and resets the main thread's last error. */
-XMLPUBFUN void xmlCleanupGlobals(void);
+OSTREL_PUBFUN void xmlCleanupGlobals(void);
 /** Does nothing; kept for callers that call it. */
-XMLPUBFUN void xmlInitThreads(void);
+OSTREL_PUBFUN void xmlInitThreads(void);
 /** Deletes the per-thread key; records of live threads are not freed.  Only
  * legal when no other thread uses the library. */
-XMLPUBFUN void xmlCleanupThreads(void);
+OSTREL_PUBFUN void xmlCleanupThreads(void);
 
 /** Checks that the library suits a program compiled against version
  * (major * 10000 + minor * 100 + micro), printing a fatal message for
  * another major version and a warning for a newer minor one. */
-XMLPUBFUN void xmlCheckVersion(int version);
+OSTREL_PUBFUN void xmlCheckVersion(int version);
 
 /** Facility numbers for xmlHasFeature. */
 typedef enum {
@@ -117,7 +117,7 @@ typedef enum {
 } xmlFeature;
 
 /** 1 when the facility is built in, else 0 (also for unknown numbers). */
-XMLPUBFUN int xmlHasFeature(xmlFeature feature);
+OSTREL_PUBFUN int xmlHasFeature(xmlFeature feature);
 
 /** A non-recursive lock.  Every operation on a NULL lock does nothing. */
 typedef struct _xmlMutex xmlMutex;
@@ -129,97 +129,97 @@ typedef struct _xmlRMutex xmlRMutex;
 typedef xmlRMutex *xmlRMutexPtr;
 
 /** Create (NULL on failure), free, take and release a lock. @{ */
-XMLPUBFUN xmlMutexPtr xmlNewMutex(void);
-XMLPUBFUN void xmlFreeMutex(xmlMutexPtr tok);
-XMLPUBFUN void xmlMutexLock(xmlMutexPtr tok);
-XMLPUBFUN void xmlMutexUnlock(xmlMutexPtr tok);
+OSTREL_PUBFUN xmlMutexPtr xmlNewMutex(void);
+OSTREL_PUBFUN void xmlFreeMutex(xmlMutexPtr tok);
+OSTREL_PUBFUN void xmlMutexLock(xmlMutexPtr tok);
+OSTREL_PUBFUN void xmlMutexUnlock(xmlMutexPtr tok);
 /** @} */
 /** Create (NULL on failure), free and take a recursive lock. @{ */
-XMLPUBFUN xmlRMutexPtr xmlNewRMutex(void);
-XMLPUBFUN void xmlFreeRMutex(xmlRMutexPtr tok);
-XMLPUBFUN void xmlRMutexLock(xmlRMutexPtr tok);
+OSTREL_PUBFUN xmlRMutexPtr xmlNewRMutex(void);
+OSTREL_PUBFUN void xmlFreeRMutex(xmlRMutexPtr tok);
+OSTREL_PUBFUN void xmlRMutexLock(xmlRMutexPtr tok);
 /** @} */
 /** Releases one hold; does nothing unless the caller holds the lock. */
-XMLPUBFUN void xmlRMutexUnlock(xmlRMutexPtr tok);
+OSTREL_PUBFUN void xmlRMutexUnlock(xmlRMutexPtr tok);
 /** Take and release the lock serializing initialization; the destroy call
  * does nothing. @{ */
-XMLPUBFUN void __xmlGlobalInitMutexLock(void);
-XMLPUBFUN void __xmlGlobalInitMutexUnlock(void);
-XMLPUBFUN void __xmlGlobalInitMutexDestroy(void);
+OSTREL_PUBFUN void __xmlGlobalInitMutexLock(void);
+OSTREL_PUBFUN void __xmlGlobalInitMutexUnlock(void);
+OSTREL_PUBFUN void __xmlGlobalInitMutexDestroy(void);
 /** @} */
 /** Do nothing; kept for callers that call them. @{ */
-XMLPUBFUN void xmlLockLibrary(void);
-XMLPUBFUN void xmlUnlockLibrary(void);
+OSTREL_PUBFUN void xmlLockLibrary(void);
+OSTREL_PUBFUN void xmlUnlockLibrary(void);
 /** @} */
 /** The calling thread's identifier (its POSIX handle narrowed to int). */
-XMLPUBFUN int xmlGetThreadId(void);
+OSTREL_PUBFUN int xmlGetThreadId(void);
 /** 1 for the thread that first initialized the library, else 0. */
-XMLPUBFUN int xmlIsMainThread(void);
+OSTREL_PUBFUN int xmlIsMainThread(void);
 
 /** Version string of the library ("21003").
  * The exported setting variables serve the main thread; every other thread
  * has its own copy in its xmlGlobalState record.  Library code and threaded
  * callers use the accessors (the name with two leading underscores), which
  * return the address of the calling thread's copy. */
-XMLPUBVAR const char *xmlParserVersion;
+OSTREL_PUBVAR const char *xmlParserVersion;
 /** Growth scheme of new buffers (default 1, doubling). */
-XMLPUBVAR xmlBufferAllocationScheme xmlBufferAllocScheme;
+OSTREL_PUBVAR xmlBufferAllocationScheme xmlBufferAllocScheme;
 /** Default size of new buffers in bytes (4096). */
-XMLPUBVAR int xmlDefaultBufferSize;
+OSTREL_PUBVAR int xmlDefaultBufferSize;
 /** Report warnings (1); 0 suppresses every warning-level error. */
-XMLPUBVAR int xmlGetWarningsDefaultValue;
+OSTREL_PUBVAR int xmlGetWarningsDefaultValue;
 /** Keep white-space-only text nodes when parsing (1). */
-XMLPUBVAR int xmlKeepBlanksDefaultValue;
+OSTREL_PUBVAR int xmlKeepBlanksDefaultValue;
 /** Indent when serializing with formatting (1). */
-XMLPUBVAR int xmlIndentTreeOutput;
+OSTREL_PUBVAR int xmlIndentTreeOutput;
 /** One level of indentation for formatted output (two spaces). */
-XMLPUBVAR const char *xmlTreeIndentString;
+OSTREL_PUBVAR const char *xmlTreeIndentString;
 /** Validate while parsing (0). */
-XMLPUBVAR int xmlDoValidityCheckingDefaultValue;
+OSTREL_PUBVAR int xmlDoValidityCheckingDefaultValue;
 /** Load the external subset: bits 2 detect IDs, 4 default attributes (0). */
-XMLPUBVAR int xmlLoadExtDtdDefaultValue;
+OSTREL_PUBVAR int xmlLoadExtDtdDefaultValue;
 /** Replace entity references by their content (0). */
-XMLPUBVAR int xmlSubstituteEntitiesDefaultValue;
+OSTREL_PUBVAR int xmlSubstituteEntitiesDefaultValue;
 /** Report pedantic warnings (0). */
-XMLPUBVAR int xmlPedanticParserDefaultValue;
+OSTREL_PUBVAR int xmlPedanticParserDefaultValue;
 /** Record line numbers in nodes (0). */
-XMLPUBVAR int xmlLineNumbersDefaultValue;
+OSTREL_PUBVAR int xmlLineNumbersDefaultValue;
 /** Trace entity pushes and pops on the generic error channel (0). */
-XMLPUBVAR int xmlParserDebugEntities;
+OSTREL_PUBVAR int xmlParserDebugEntities;
 /** Serialize empty elements as a start and an end tag (0). */
-XMLPUBVAR int xmlSaveNoEmptyTags;
+OSTREL_PUBVAR int xmlSaveNoEmptyTags;
 /** Obsolete; read by nothing. */
-XMLPUBVAR int oldXMLWDcompatibility;
+OSTREL_PUBVAR int oldXMLWDcompatibility;
 /** The printf-style error function. */
-XMLPUBVAR xmlGenericErrorFunc xmlGenericError;
+OSTREL_PUBVAR xmlGenericErrorFunc xmlGenericError;
 /** First argument of xmlGenericError (NULL: standard error). */
-XMLPUBVAR void *xmlGenericErrorContext;
+OSTREL_PUBVAR void *xmlGenericErrorContext;
 /** The structured error function, receiving error records (NULL). */
-XMLPUBVAR xmlStructuredErrorFunc xmlStructuredError;
+OSTREL_PUBVAR xmlStructuredErrorFunc xmlStructuredError;
 /** First argument of xmlStructuredError. */
-XMLPUBVAR void *xmlStructuredErrorContext;
+OSTREL_PUBVAR void *xmlStructuredErrorContext;
 /** Callback invoked for every new node (NULL). */
-XMLPUBVAR xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
+OSTREL_PUBVAR xmlRegisterNodeFunc xmlRegisterNodeDefaultValue;
 /** Callback invoked for every node about to be freed (NULL). */
-XMLPUBVAR xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
+OSTREL_PUBVAR xmlDeregisterNodeFunc xmlDeregisterNodeDefaultValue;
 /** Replacement for the input-by-file-name constructor (NULL). */
-XMLPUBVAR xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
+OSTREL_PUBVAR xmlParserInputBufferCreateFilenameFunc xmlParserInputBufferCreateFilenameValue;
 /** Replacement for the output-by-file-name constructor (NULL). */
-XMLPUBVAR xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
+OSTREL_PUBVAR xmlOutputBufferCreateFilenameFunc xmlOutputBufferCreateFilenameValue;
 /** SAX version 1 table of the old entry points (the tree builder). */
-XMLPUBVAR xmlSAXHandlerV1 xmlDefaultSAXHandler;
+OSTREL_PUBVAR xmlSAXHandlerV1 xmlDefaultSAXHandler;
 /** The locator handed to setDocumentLocator. */
-XMLPUBVAR xmlSAXLocator xmlDefaultSAXLocator;
+OSTREL_PUBVAR xmlSAXLocator xmlDefaultSAXLocator;
 /** SAX version 1 table of the old HTML entry points. */
-XMLPUBVAR xmlSAXHandlerV1 htmlDefaultSAXHandler;
+OSTREL_PUBVAR xmlSAXHandlerV1 htmlDefaultSAXHandler;
 /** The last error raised in this thread. */
-XMLPUBVAR xmlError xmlLastError;
+OSTREL_PUBVAR xmlError xmlLastError;
 
 /** Process-wide element nesting limit without XML_PARSE_HUGE (256). */
-XMLPUBVAR int xmlParserMaxDepth;
+OSTREL_PUBVAR int xmlParserMaxDepth;
 /** Process-wide: non-zero once a node register or deregister callback was
  * installed. */
-XMLPUBVAR int __xmlRegisterCallbacks;
+OSTREL_PUBVAR int __xmlRegisterCallbacks;
 
 /** The per-thread record of settings.  Reach its fields through the accessors. */
 typedef struct _xmlGlobalState xmlGlobalState;
@@ -267,81 +267,81 @@ struct _xmlGlobalState {
 };
 
 /** Fills a record from the thread defaults. */
-XMLPUBFUN void xmlInitializeGlobalState(xmlGlobalStatePtr gs);
+OSTREL_PUBFUN void xmlInitializeGlobalState(xmlGlobalStatePtr gs);
 /** The calling thread's record, created on first use; NULL when it cannot
  * be allocated. */
-XMLPUBFUN xmlGlobalStatePtr xmlGetGlobalState(void);
+OSTREL_PUBFUN xmlGlobalStatePtr xmlGetGlobalState(void);
 
 /** Accessors: the address of the calling thread's copy of the setting of
  * the same name (the exported variable itself on the main thread). @{ */
-XMLPUBFUN const char **__xmlParserVersion(void);
-XMLPUBFUN xmlSAXLocator *__xmlDefaultSAXLocator(void);
-XMLPUBFUN xmlSAXHandlerV1 *__xmlDefaultSAXHandler(void);
-XMLPUBFUN xmlSAXHandlerV1 *__htmlDefaultSAXHandler(void);
-XMLPUBFUN xmlError *__xmlLastError(void);
-XMLPUBFUN int *__oldXMLWDcompatibility(void);
-XMLPUBFUN xmlBufferAllocationScheme *__xmlBufferAllocScheme(void);
-XMLPUBFUN int *__xmlDefaultBufferSize(void);
-XMLPUBFUN int *__xmlDoValidityCheckingDefaultValue(void);
-XMLPUBFUN xmlGenericErrorFunc *__xmlGenericError(void);
-XMLPUBFUN xmlStructuredErrorFunc *__xmlStructuredError(void);
-XMLPUBFUN void **__xmlGenericErrorContext(void);
-XMLPUBFUN void **__xmlStructuredErrorContext(void);
-XMLPUBFUN int *__xmlGetWarningsDefaultValue(void);
-XMLPUBFUN int *__xmlIndentTreeOutput(void);
-XMLPUBFUN const char **__xmlTreeIndentString(void);
-XMLPUBFUN int *__xmlKeepBlanksDefaultValue(void);
-XMLPUBFUN int *__xmlLineNumbersDefaultValue(void);
-XMLPUBFUN int *__xmlLoadExtDtdDefaultValue(void);
-XMLPUBFUN int *__xmlParserDebugEntities(void);
-XMLPUBFUN int *__xmlPedanticParserDefaultValue(void);
-XMLPUBFUN int *__xmlSaveNoEmptyTags(void);
-XMLPUBFUN int *__xmlSubstituteEntitiesDefaultValue(void);
-XMLPUBFUN xmlRegisterNodeFunc *__xmlRegisterNodeDefaultValue(void);
-XMLPUBFUN xmlDeregisterNodeFunc *__xmlDeregisterNodeDefaultValue(void);
-XMLPUBFUN xmlParserInputBufferCreateFilenameFunc *__xmlParserInputBufferCreateFilenameValue(void);
-XMLPUBFUN xmlOutputBufferCreateFilenameFunc *__xmlOutputBufferCreateFilenameValue(void);
+OSTREL_PUBFUN const char **__xmlParserVersion(void);
+OSTREL_PUBFUN xmlSAXLocator *__xmlDefaultSAXLocator(void);
+OSTREL_PUBFUN xmlSAXHandlerV1 *__xmlDefaultSAXHandler(void);
+OSTREL_PUBFUN xmlSAXHandlerV1 *__htmlDefaultSAXHandler(void);
+OSTREL_PUBFUN xmlError *__xmlLastError(void);
+OSTREL_PUBFUN int *__oldXMLWDcompatibility(void);
+OSTREL_PUBFUN xmlBufferAllocationScheme *__xmlBufferAllocScheme(void);
+OSTREL_PUBFUN int *__xmlDefaultBufferSize(void);
+OSTREL_PUBFUN int *__xmlDoValidityCheckingDefaultValue(void);
+OSTREL_PUBFUN xmlGenericErrorFunc *__xmlGenericError(void);
+OSTREL_PUBFUN xmlStructuredErrorFunc *__xmlStructuredError(void);
+OSTREL_PUBFUN void **__xmlGenericErrorContext(void);
+OSTREL_PUBFUN void **__xmlStructuredErrorContext(void);
+OSTREL_PUBFUN int *__xmlGetWarningsDefaultValue(void);
+OSTREL_PUBFUN int *__xmlIndentTreeOutput(void);
+OSTREL_PUBFUN const char **__xmlTreeIndentString(void);
+OSTREL_PUBFUN int *__xmlKeepBlanksDefaultValue(void);
+OSTREL_PUBFUN int *__xmlLineNumbersDefaultValue(void);
+OSTREL_PUBFUN int *__xmlLoadExtDtdDefaultValue(void);
+OSTREL_PUBFUN int *__xmlParserDebugEntities(void);
+OSTREL_PUBFUN int *__xmlPedanticParserDefaultValue(void);
+OSTREL_PUBFUN int *__xmlSaveNoEmptyTags(void);
+OSTREL_PUBFUN int *__xmlSubstituteEntitiesDefaultValue(void);
+OSTREL_PUBFUN xmlRegisterNodeFunc *__xmlRegisterNodeDefaultValue(void);
+OSTREL_PUBFUN xmlDeregisterNodeFunc *__xmlDeregisterNodeDefaultValue(void);
+OSTREL_PUBFUN xmlParserInputBufferCreateFilenameFunc *__xmlParserInputBufferCreateFilenameValue(void);
+OSTREL_PUBFUN xmlOutputBufferCreateFilenameFunc *__xmlOutputBufferCreateFilenameValue(void);
 /** @} */
 
 /** Thread defaults: set the value new per-thread records start with.  Each
  * returns the previous thread default; none touches an existing record or
  * the main thread's variables.  xmlThrDefTreeIndentString does not copy
  * its string. @{ */
-XMLPUBFUN xmlBufferAllocationScheme xmlThrDefBufferAllocScheme(xmlBufferAllocationScheme v);
-XMLPUBFUN int xmlThrDefDefaultBufferSize(int v);
-XMLPUBFUN int xmlThrDefDoValidityCheckingDefaultValue(int v);
-XMLPUBFUN int xmlThrDefGetWarningsDefaultValue(int v);
-XMLPUBFUN int xmlThrDefIndentTreeOutput(int v);
-XMLPUBFUN const char *xmlThrDefTreeIndentString(const char *v);
-XMLPUBFUN int xmlThrDefKeepBlanksDefaultValue(int v);
-XMLPUBFUN int xmlThrDefLineNumbersDefaultValue(int v);
-XMLPUBFUN int xmlThrDefLoadExtDtdDefaultValue(int v);
-XMLPUBFUN int xmlThrDefParserDebugEntities(int v);
-XMLPUBFUN int xmlThrDefPedanticParserDefaultValue(int v);
-XMLPUBFUN int xmlThrDefSaveNoEmptyTags(int v);
-XMLPUBFUN int xmlThrDefSubstituteEntitiesDefaultValue(int v);
-XMLPUBFUN void xmlThrDefSetGenericErrorFunc(void *ctx, xmlGenericErrorFunc handler);
-XMLPUBFUN void xmlThrDefSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler);
-XMLPUBFUN xmlRegisterNodeFunc xmlThrDefRegisterNodeDefault(xmlRegisterNodeFunc func);
-XMLPUBFUN xmlDeregisterNodeFunc xmlThrDefDeregisterNodeDefault(xmlDeregisterNodeFunc func);
-XMLPUBFUN xmlParserInputBufferCreateFilenameFunc
+OSTREL_PUBFUN xmlBufferAllocationScheme xmlThrDefBufferAllocScheme(xmlBufferAllocationScheme v);
+OSTREL_PUBFUN int xmlThrDefDefaultBufferSize(int v);
+OSTREL_PUBFUN int xmlThrDefDoValidityCheckingDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefGetWarningsDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefIndentTreeOutput(int v);
+OSTREL_PUBFUN const char *xmlThrDefTreeIndentString(const char *v);
+OSTREL_PUBFUN int xmlThrDefKeepBlanksDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefLineNumbersDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefLoadExtDtdDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefParserDebugEntities(int v);
+OSTREL_PUBFUN int xmlThrDefPedanticParserDefaultValue(int v);
+OSTREL_PUBFUN int xmlThrDefSaveNoEmptyTags(int v);
+OSTREL_PUBFUN int xmlThrDefSubstituteEntitiesDefaultValue(int v);
+OSTREL_PUBFUN void xmlThrDefSetGenericErrorFunc(void *ctx, xmlGenericErrorFunc handler);
+OSTREL_PUBFUN void xmlThrDefSetStructuredErrorFunc(void *ctx, xmlStructuredErrorFunc handler);
+OSTREL_PUBFUN xmlRegisterNodeFunc xmlThrDefRegisterNodeDefault(xmlRegisterNodeFunc func);
+OSTREL_PUBFUN xmlDeregisterNodeFunc xmlThrDefDeregisterNodeDefault(xmlDeregisterNodeFunc func);
+OSTREL_PUBFUN xmlParserInputBufferCreateFilenameFunc
 xmlThrDefParserInputBufferCreateFilenameDefault(xmlParserInputBufferCreateFilenameFunc func);
-XMLPUBFUN xmlOutputBufferCreateFilenameFunc
+OSTREL_PUBFUN xmlOutputBufferCreateFilenameFunc
 xmlThrDefOutputBufferCreateFilenameDefault(xmlOutputBufferCreateFilenameFunc func);
 /** @} */
 
 /** Current-thread setters: store the value for the calling thread and
  * return the previous one.  xmlKeepBlanksDefault(0) also turns on
  * xmlIndentTreeOutput. @{ */
-XMLPUBFUN int xmlKeepBlanksDefault(int val);
-XMLPUBFUN int xmlLineNumbersDefault(int val);
-XMLPUBFUN int xmlSubstituteEntitiesDefault(int val);
-XMLPUBFUN int xmlPedanticParserDefault(int val);
+OSTREL_PUBFUN int xmlKeepBlanksDefault(int val);
+OSTREL_PUBFUN int xmlLineNumbersDefault(int val);
+OSTREL_PUBFUN int xmlSubstituteEntitiesDefault(int val);
+OSTREL_PUBFUN int xmlPedanticParserDefault(int val);
 /** @} */
 /** Replace the process-wide node callbacks (not a thread's copy); return
  * the previous one. @{ */
-XMLPUBFUN xmlRegisterNodeFunc xmlRegisterNodeDefault(xmlRegisterNodeFunc func);
-XMLPUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc func);
+OSTREL_PUBFUN xmlRegisterNodeFunc xmlRegisterNodeDefault(xmlRegisterNodeFunc func);
+OSTREL_PUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc func);
 /** @} */
 
 /** Sets up the debugging allocator; once only: reads the two environment
@@ -357,49 +357,49 @@ XMLPUBFUN xmlDeregisterNodeFunc xmlDeregisterNodeDefault(xmlDeregisterNodeFunc f
  * XML_MEM_TRACE a client address (hexadecimal); both make the allocator
  * call xmlMallocBreakpoint.  Every report goes to the calling thread's
  * generic error function. */
-XMLPUBFUN int xmlInitMemory(void);
+OSTREL_PUBFUN int xmlInitMemory(void);
 /** Clears the once flag; the counts and the two triggers stay. */
-XMLPUBFUN void xmlCleanupMemory(void);
+OSTREL_PUBFUN void xmlCleanupMemory(void);
 
 /** Allocate, resize and duplicate with the caller's source location.  The
  * caller releases the block with xmlMemFree.  NULL for a request too large
  * to carry a header, or when the platform has no memory; a failed resize
  * leaves the old block live and unchanged.  A NULL pointer makes
  * xmlReallocLoc allocate. @{ */
-XMLPUBFUN void *xmlMallocLoc(size_t size, const char *file, int line);
-XMLPUBFUN void *xmlMallocAtomicLoc(size_t size, const char *file, int line);
-XMLPUBFUN void *xmlReallocLoc(void *ptr, size_t size, const char *file, int line);
-XMLPUBFUN char *xmlMemStrdupLoc(const char *str, const char *file, int line);
+OSTREL_PUBFUN void *xmlMallocLoc(size_t size, const char *file, int line);
+OSTREL_PUBFUN void *xmlMallocAtomicLoc(size_t size, const char *file, int line);
+OSTREL_PUBFUN void *xmlReallocLoc(void *ptr, size_t size, const char *file, int line);
+OSTREL_PUBFUN char *xmlMemStrdupLoc(const char *str, const char *file, int line);
 /** @} */
 
 /** The hook forms: location "none", line 0. @{ */
-XMLPUBFUN void *xmlMemMalloc(size_t size);
-XMLPUBFUN void *xmlMemRealloc(void *ptr, size_t size);
-XMLPUBFUN char *xmlMemoryStrdup(const char *str);
+OSTREL_PUBFUN void *xmlMemMalloc(size_t size);
+OSTREL_PUBFUN void *xmlMemRealloc(void *ptr, size_t size);
+OSTREL_PUBFUN char *xmlMemoryStrdup(const char *str);
 /** @} */
 /** Releases a block; a pointer that is not a live block of this allocator
  * (released twice, from elsewhere, header overwritten) is reported and
  * left alone. */
-XMLPUBFUN void xmlMemFree(void *ptr);
+OSTREL_PUBFUN void xmlMemFree(void *ptr);
 
 /** Bytes and blocks in use (capped at INT_MAX). @{ */
-XMLPUBFUN int xmlMemUsed(void);
-XMLPUBFUN int xmlMemBlocks(void);
+OSTREL_PUBFUN int xmlMemUsed(void);
+OSTREL_PUBFUN int xmlMemBlocks(void);
 /** @} */
 /** Writes the bytes in use and the peak to fp (nothing when NULL); nr is
  * not used. */
-XMLPUBFUN void xmlMemShow(FILE *fp, int nr);
+OSTREL_PUBFUN void xmlMemShow(FILE *fp, int nr);
 /** The per-block list is not kept: these write one line saying so, to fp
  * or, when fp is NULL, to the file ".memorylist" in the current directory.
  * xmlMemDisplayLast writes nothing when nbBytes is 0 or negative. @{ */
-XMLPUBFUN void xmlMemDisplay(FILE *fp);
-XMLPUBFUN void xmlMemDisplayLast(FILE *fp, long nbBytes);
+OSTREL_PUBFUN void xmlMemDisplay(FILE *fp);
+OSTREL_PUBFUN void xmlMemDisplayLast(FILE *fp, long nbBytes);
 /** @} */
 /** Does nothing. */
-XMLPUBFUN void xmlMemoryDump(void);
+OSTREL_PUBFUN void xmlMemoryDump(void);
 /** Announces the breakpoint block number; the function to put a debugger
  * breakpoint on. */
-XMLPUBFUN void xmlMallocBreakpoint(void);
+OSTREL_PUBFUN void xmlMallocBreakpoint(void);
 
 OSTREL_END_DECLS
 

@@ -15,106 +15,106 @@ OSTREL_BEGIN_DECLS
 
 /** The public identifier (always NULL) and the system identifier (file name
  * or URI) of the current input, owned by the parser. @{ */
-XMLPUBFUN const xmlChar *xmlSAX2GetPublicId(void *ctx);
-XMLPUBFUN const xmlChar *xmlSAX2GetSystemId(void *ctx);
+OSTREL_PUBFUN const xmlChar *xmlSAX2GetPublicId(void *ctx);
+OSTREL_PUBFUN const xmlChar *xmlSAX2GetSystemId(void *ctx);
 /** @} */
 /** Does nothing: the builder reads positions from the context. */
-XMLPUBFUN void xmlSAX2SetDocumentLocator(void *ctx, xmlSAXLocatorPtr loc);
+OSTREL_PUBFUN void xmlSAX2SetDocumentLocator(void *ctx, xmlSAXLocatorPtr loc);
 /** The line and column of the current input, 0 when there is none. @{ */
-XMLPUBFUN int xmlSAX2GetLineNumber(void *ctx);
-XMLPUBFUN int xmlSAX2GetColumnNumber(void *ctx);
+OSTREL_PUBFUN int xmlSAX2GetLineNumber(void *ctx);
+OSTREL_PUBFUN int xmlSAX2GetColumnNumber(void *ctx);
 /** @} */
 /** 1 when the document being built is declared standalone. */
-XMLPUBFUN int xmlSAX2IsStandalone(void *ctx);
+OSTREL_PUBFUN int xmlSAX2IsStandalone(void *ctx);
 /** 1 when the document being built has an internal (external) subset. @{ */
-XMLPUBFUN int xmlSAX2HasInternalSubset(void *ctx);
-XMLPUBFUN int xmlSAX2HasExternalSubset(void *ctx);
+OSTREL_PUBFUN int xmlSAX2HasInternalSubset(void *ctx);
+OSTREL_PUBFUN int xmlSAX2HasExternalSubset(void *ctx);
 /** @} */
 
 /** Creates the document's internal subset from the DOCTYPE declaration. */
-XMLPUBFUN void xmlSAX2InternalSubset(void *ctx, const xmlChar *name, const xmlChar *ExternalID,
+OSTREL_PUBFUN void xmlSAX2InternalSubset(void *ctx, const xmlChar *name, const xmlChar *ExternalID,
                                      const xmlChar *SystemID);
 /** Loads and parses the external subset when the parser options ask for it. */
-XMLPUBFUN void xmlSAX2ExternalSubset(void *ctx, const xmlChar *name, const xmlChar *ExternalID,
+OSTREL_PUBFUN void xmlSAX2ExternalSubset(void *ctx, const xmlChar *name, const xmlChar *ExternalID,
                                      const xmlChar *SystemID);
 /** The general entity declaration for name (owned by its DTD), or NULL. */
-XMLPUBFUN xmlEntityPtr xmlSAX2GetEntity(void *ctx, const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlSAX2GetEntity(void *ctx, const xmlChar *name);
 /** The parameter entity declaration for name (owned by its DTD), or NULL. */
-XMLPUBFUN xmlEntityPtr xmlSAX2GetParameterEntity(void *ctx, const xmlChar *name);
+OSTREL_PUBFUN xmlEntityPtr xmlSAX2GetParameterEntity(void *ctx, const xmlChar *name);
 /** Opens an external entity, resolved against the document's base, through
  * the external-entity loader; a new input the parser takes over, or NULL. */
-XMLPUBFUN xmlParserInputPtr xmlSAX2ResolveEntity(void *ctx, const xmlChar *publicId,
+OSTREL_PUBFUN xmlParserInputPtr xmlSAX2ResolveEntity(void *ctx, const xmlChar *publicId,
                                                  const xmlChar *systemId);
 /** Declares an entity in the subset being parsed. */
-XMLPUBFUN void xmlSAX2EntityDecl(void *ctx, const xmlChar *name, int type,
+OSTREL_PUBFUN void xmlSAX2EntityDecl(void *ctx, const xmlChar *name, int type,
                                  const xmlChar *publicId, const xmlChar *systemId,
                                  xmlChar *content);
 /** Declares an attribute in the subset being parsed.  Takes ownership of
  * tree. */
-XMLPUBFUN void xmlSAX2AttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname,
+OSTREL_PUBFUN void xmlSAX2AttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullname,
                                     int type, int def, const xmlChar *defaultValue,
                                     xmlEnumerationPtr tree);
 /** Declares an element in the subset being parsed. */
-XMLPUBFUN void xmlSAX2ElementDecl(void *ctx, const xmlChar *name, int type,
+OSTREL_PUBFUN void xmlSAX2ElementDecl(void *ctx, const xmlChar *name, int type,
                                   xmlElementContentPtr content);
 /** Declares a notation in the subset being parsed. */
-XMLPUBFUN void xmlSAX2NotationDecl(void *ctx, const xmlChar *name, const xmlChar *publicId,
+OSTREL_PUBFUN void xmlSAX2NotationDecl(void *ctx, const xmlChar *name, const xmlChar *publicId,
                                    const xmlChar *systemId);
 /** Declares an unparsed entity in the subset being parsed. */
-XMLPUBFUN void xmlSAX2UnparsedEntityDecl(void *ctx, const xmlChar *name,
+OSTREL_PUBFUN void xmlSAX2UnparsedEntityDecl(void *ctx, const xmlChar *name,
                                          const xmlChar *publicId, const xmlChar *systemId,
                                          const xmlChar *notationName);
 
 /** Creates the document (an HTML one in the HTML parser). */
-XMLPUBFUN void xmlSAX2StartDocument(void *ctx);
+OSTREL_PUBFUN void xmlSAX2StartDocument(void *ctx);
 /** Finishes the document: the final DTD validation when validating, and
  * the document's encoding. */
-XMLPUBFUN void xmlSAX2EndDocument(void *ctx);
+OSTREL_PUBFUN void xmlSAX2EndDocument(void *ctx);
 /** SAX1 element events: create the element with its attributes (atts holds
  * name, value pairs ending with NULL) and close it. @{ */
-XMLPUBFUN void xmlSAX2StartElement(void *ctx, const xmlChar *fullname, const xmlChar **atts);
-XMLPUBFUN void xmlSAX2EndElement(void *ctx, const xmlChar *name);
+OSTREL_PUBFUN void xmlSAX2StartElement(void *ctx, const xmlChar *fullname, const xmlChar **atts);
+OSTREL_PUBFUN void xmlSAX2EndElement(void *ctx, const xmlChar *name);
 /** @} */
 /** SAX2 start tag: creates the element with its namespace declarations and
  * attributes.  attributes holds nb_attributes groups of five: local name,
  * prefix, namespace name, value start, value end. */
-XMLPUBFUN void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+OSTREL_PUBFUN void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *prefix,
                                      const xmlChar *URI, int nb_namespaces,
                                      const xmlChar **namespaces, int nb_attributes,
                                      int nb_defaulted, const xmlChar **attributes);
 /** SAX2 end tag: closes the current element. */
-XMLPUBFUN void xmlSAX2EndElementNs(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+OSTREL_PUBFUN void xmlSAX2EndElementNs(void *ctx, const xmlChar *localname, const xmlChar *prefix,
                                    const xmlChar *URI);
 /** Adds an entity reference node. */
-XMLPUBFUN void xmlSAX2Reference(void *ctx, const xmlChar *name);
+OSTREL_PUBFUN void xmlSAX2Reference(void *ctx, const xmlChar *name);
 /** Adds len bytes of text to the current element, merging with a
  * preceding text node. */
-XMLPUBFUN void xmlSAX2Characters(void *ctx, const xmlChar *ch, int len);
+OSTREL_PUBFUN void xmlSAX2Characters(void *ctx, const xmlChar *ch, int len);
 /** Does nothing: ignorable white space is dropped (the slot a parser
  * uses when blanks are not kept). */
-XMLPUBFUN void xmlSAX2IgnorableWhitespace(void *ctx, const xmlChar *ch, int len);
+OSTREL_PUBFUN void xmlSAX2IgnorableWhitespace(void *ctx, const xmlChar *ch, int len);
 /** Adds a processing instruction node. */
-XMLPUBFUN void xmlSAX2ProcessingInstruction(void *ctx, const xmlChar *target,
+OSTREL_PUBFUN void xmlSAX2ProcessingInstruction(void *ctx, const xmlChar *target,
                                             const xmlChar *data);
 /** Adds a comment node. */
-XMLPUBFUN void xmlSAX2Comment(void *ctx, const xmlChar *value);
+OSTREL_PUBFUN void xmlSAX2Comment(void *ctx, const xmlChar *value);
 /** Adds len bytes as a CDATA section (merging with a preceding one). */
-XMLPUBFUN void xmlSAX2CDataBlock(void *ctx, const xmlChar *value, int len);
+OSTREL_PUBFUN void xmlSAX2CDataBlock(void *ctx, const xmlChar *value, int len);
 
 /** Sets the version (1 or 2) xmlSAX2InitDefaultSAXHandler uses and returns
  * the previous one. */
-XMLPUBFUN int xmlSAXDefaultVersion(int version);
+OSTREL_PUBFUN int xmlSAXDefaultVersion(int version);
 /** Fills hdlr with the tree builder's callbacks for version 1 or 2; 0, or
  * -1 for any other version. */
-XMLPUBFUN int xmlSAXVersion(xmlSAXHandler *hdlr, int version);
+OSTREL_PUBFUN int xmlSAXVersion(xmlSAXHandler *hdlr, int version);
 /** Fills an uninitialized hdlr with the tree builder's callbacks in the
  * default version; warning zero leaves the warning slot empty. */
-XMLPUBFUN void xmlSAX2InitDefaultSAXHandler(xmlSAXHandler *hdlr, int warning);
+OSTREL_PUBFUN void xmlSAX2InitDefaultSAXHandler(xmlSAXHandler *hdlr, int warning);
 /** Fills an uninitialized hdlr with the callbacks the HTML parser uses. */
-XMLPUBFUN void xmlSAX2InitHtmlDefaultSAXHandler(xmlSAXHandler *hdlr);
+OSTREL_PUBFUN void xmlSAX2InitHtmlDefaultSAXHandler(xmlSAXHandler *hdlr);
 /** Fill the process-wide default handler tables (xmlInitParser calls them). @{ */
-XMLPUBFUN void htmlDefaultSAXHandlerInit(void);
-XMLPUBFUN void xmlDefaultSAXHandlerInit(void);
+OSTREL_PUBFUN void htmlDefaultSAXHandlerInit(void);
+OSTREL_PUBFUN void xmlDefaultSAXHandlerInit(void);
 /** @} */
 
 OSTREL_END_DECLS

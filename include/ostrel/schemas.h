@@ -500,71 +500,71 @@ typedef void (*xmlSchemaValidityWarningFunc)(void *ctx, const char *msg, ...) OS
 /* ---- Datatypes -------------------------------------------------------- */
 
 /* The built-in type table: created once, read-only afterwards. */
-XMLPUBFUN int xmlSchemaInitTypes(void);
-XMLPUBFUN void xmlSchemaCleanupTypes(void);
-XMLPUBFUN xmlSchemaTypePtr xmlSchemaGetBuiltInType(xmlSchemaValType type);
-XMLPUBFUN xmlSchemaTypePtr xmlSchemaGetPredefinedType(const xmlChar *name, const xmlChar *ns);
-XMLPUBFUN xmlSchemaTypePtr xmlSchemaGetBuiltInListSimpleTypeItemType(xmlSchemaTypePtr type);
+OSTREL_PUBFUN int xmlSchemaInitTypes(void);
+OSTREL_PUBFUN void xmlSchemaCleanupTypes(void);
+OSTREL_PUBFUN xmlSchemaTypePtr xmlSchemaGetBuiltInType(xmlSchemaValType type);
+OSTREL_PUBFUN xmlSchemaTypePtr xmlSchemaGetPredefinedType(const xmlChar *name, const xmlChar *ns);
+OSTREL_PUBFUN xmlSchemaTypePtr xmlSchemaGetBuiltInListSimpleTypeItemType(xmlSchemaTypePtr type);
 /* 1 when the built-in type accepts the facet kind, 0 when not, -1 for a
  * type that is not built in. */
-XMLPUBFUN int xmlSchemaIsBuiltInTypeFacet(xmlSchemaTypePtr type, int facetType);
+OSTREL_PUBFUN int xmlSchemaIsBuiltInTypeFacet(xmlSchemaTypePtr type, int facetType);
 
 /* Parsing a lexical value: 0 valid, positive invalid, -1 internal error.
  * val, when given, receives a new value record. */
-XMLPUBFUN int xmlSchemaValidatePredefinedType(xmlSchemaTypePtr type, const xmlChar *value,
+OSTREL_PUBFUN int xmlSchemaValidatePredefinedType(xmlSchemaTypePtr type, const xmlChar *value,
                                               xmlSchemaValPtr *val);
-XMLPUBFUN int xmlSchemaValPredefTypeNode(xmlSchemaTypePtr type, const xmlChar *value,
+OSTREL_PUBFUN int xmlSchemaValPredefTypeNode(xmlSchemaTypePtr type, const xmlChar *value,
                                          xmlSchemaValPtr *val, xmlNodePtr node);
-XMLPUBFUN int xmlSchemaValPredefTypeNodeNoNorm(xmlSchemaTypePtr type, const xmlChar *value,
+OSTREL_PUBFUN int xmlSchemaValPredefTypeNodeNoNorm(xmlSchemaTypePtr type, const xmlChar *value,
                                                xmlSchemaValPtr *val, xmlNodePtr node);
 
 /* Values. */
-XMLPUBFUN xmlSchemaValPtr xmlSchemaNewStringValue(xmlSchemaValType type, const xmlChar *value);
-XMLPUBFUN xmlSchemaValPtr xmlSchemaNewQNameValue(const xmlChar *namespaceName,
+OSTREL_PUBFUN xmlSchemaValPtr xmlSchemaNewStringValue(xmlSchemaValType type, const xmlChar *value);
+OSTREL_PUBFUN xmlSchemaValPtr xmlSchemaNewQNameValue(const xmlChar *namespaceName,
                                                  const xmlChar *localName);
-XMLPUBFUN xmlSchemaValPtr xmlSchemaNewNOTATIONValue(const xmlChar *name, const xmlChar *ns);
-XMLPUBFUN xmlSchemaValPtr xmlSchemaCopyValue(xmlSchemaValPtr val);
-XMLPUBFUN void xmlSchemaFreeValue(xmlSchemaValPtr val);
-XMLPUBFUN int xmlSchemaValueAppend(xmlSchemaValPtr prev, xmlSchemaValPtr cur);
-XMLPUBFUN xmlSchemaValPtr xmlSchemaValueGetNext(xmlSchemaValPtr cur);
-XMLPUBFUN const xmlChar *xmlSchemaValueGetAsString(xmlSchemaValPtr val);
-XMLPUBFUN int xmlSchemaValueGetAsBoolean(xmlSchemaValPtr val);
-XMLPUBFUN xmlSchemaValType xmlSchemaGetValType(xmlSchemaValPtr val);
+OSTREL_PUBFUN xmlSchemaValPtr xmlSchemaNewNOTATIONValue(const xmlChar *name, const xmlChar *ns);
+OSTREL_PUBFUN xmlSchemaValPtr xmlSchemaCopyValue(xmlSchemaValPtr val);
+OSTREL_PUBFUN void xmlSchemaFreeValue(xmlSchemaValPtr val);
+OSTREL_PUBFUN int xmlSchemaValueAppend(xmlSchemaValPtr prev, xmlSchemaValPtr cur);
+OSTREL_PUBFUN xmlSchemaValPtr xmlSchemaValueGetNext(xmlSchemaValPtr cur);
+OSTREL_PUBFUN const xmlChar *xmlSchemaValueGetAsString(xmlSchemaValPtr val);
+OSTREL_PUBFUN int xmlSchemaValueGetAsBoolean(xmlSchemaValPtr val);
+OSTREL_PUBFUN xmlSchemaValType xmlSchemaGetValType(xmlSchemaValPtr val);
 
 /* Whitespace: a new string, or NULL when the text needs no change. */
-XMLPUBFUN xmlChar *xmlSchemaWhiteSpaceReplace(const xmlChar *value);
-XMLPUBFUN xmlChar *xmlSchemaCollapseString(const xmlChar *value);
+OSTREL_PUBFUN xmlChar *xmlSchemaWhiteSpaceReplace(const xmlChar *value);
+OSTREL_PUBFUN xmlChar *xmlSchemaCollapseString(const xmlChar *value);
 
 /* Comparison: -1, 0, 1, 2 (incomparable), -2 (error). */
-XMLPUBFUN int xmlSchemaCompareValues(xmlSchemaValPtr x, xmlSchemaValPtr y);
-XMLPUBFUN int xmlSchemaCompareValuesWhtsp(xmlSchemaValPtr x, xmlSchemaWhitespaceValueType xws,
+OSTREL_PUBFUN int xmlSchemaCompareValues(xmlSchemaValPtr x, xmlSchemaValPtr y);
+OSTREL_PUBFUN int xmlSchemaCompareValuesWhtsp(xmlSchemaValPtr x, xmlSchemaWhitespaceValueType xws,
                                           xmlSchemaValPtr y, xmlSchemaWhitespaceValueType yws);
 
 /* Facets: 0 satisfied, a positive code when not, -1 on error. */
-XMLPUBFUN int xmlSchemaValidateFacet(xmlSchemaTypePtr base, xmlSchemaFacetPtr facet,
+OSTREL_PUBFUN int xmlSchemaValidateFacet(xmlSchemaTypePtr base, xmlSchemaFacetPtr facet,
                                      const xmlChar *value, xmlSchemaValPtr val);
-XMLPUBFUN int xmlSchemaValidateFacetWhtsp(xmlSchemaFacetPtr facet,
+OSTREL_PUBFUN int xmlSchemaValidateFacetWhtsp(xmlSchemaFacetPtr facet,
                                           xmlSchemaWhitespaceValueType fws,
                                           xmlSchemaValType valType, const xmlChar *value,
                                           xmlSchemaValPtr val, xmlSchemaWhitespaceValueType ws);
-XMLPUBFUN int xmlSchemaValidateLengthFacet(xmlSchemaTypePtr type, xmlSchemaFacetPtr facet,
+OSTREL_PUBFUN int xmlSchemaValidateLengthFacet(xmlSchemaTypePtr type, xmlSchemaFacetPtr facet,
                                            const xmlChar *value, xmlSchemaValPtr val,
                                            unsigned long *length);
-XMLPUBFUN int xmlSchemaValidateLengthFacetWhtsp(xmlSchemaFacetPtr facet,
+OSTREL_PUBFUN int xmlSchemaValidateLengthFacetWhtsp(xmlSchemaFacetPtr facet,
                                                 xmlSchemaValType valType,
                                                 const xmlChar *value, xmlSchemaValPtr val,
                                                 unsigned long *length,
                                                 xmlSchemaWhitespaceValueType ws);
-XMLPUBFUN int xmlSchemaValidateListSimpleTypeFacet(xmlSchemaFacetPtr facet, const xmlChar *value,
+OSTREL_PUBFUN int xmlSchemaValidateListSimpleTypeFacet(xmlSchemaFacetPtr facet, const xmlChar *value,
                                                    unsigned long actualLen,
                                                    unsigned long *expectedLen);
 /* The facet's value as an unsigned long, saturating at ULONG_MAX. */
-XMLPUBFUN unsigned long xmlSchemaGetFacetValueAsULong(xmlSchemaFacetPtr facet);
+OSTREL_PUBFUN unsigned long xmlSchemaGetFacetValueAsULong(xmlSchemaFacetPtr facet);
 
 /* Canonical text: 0 success (the caller frees *retValue), 1 no canonical
  * form ("???"), -1 failure. */
-XMLPUBFUN int xmlSchemaGetCanonValue(xmlSchemaValPtr val, const xmlChar **retValue);
-XMLPUBFUN int xmlSchemaGetCanonValueWhtsp(xmlSchemaValPtr val, const xmlChar **retValue,
+OSTREL_PUBFUN int xmlSchemaGetCanonValue(xmlSchemaValPtr val, const xmlChar **retValue);
+OSTREL_PUBFUN int xmlSchemaGetCanonValueWhtsp(xmlSchemaValPtr val, const xmlChar **retValue,
                                           xmlSchemaWhitespaceValueType ws);
 
 /* ---- Components and schema parsing ------------------------------------ */
@@ -572,31 +572,31 @@ XMLPUBFUN int xmlSchemaGetCanonValueWhtsp(xmlSchemaValPtr val, const xmlChar **r
 /* Component utilities for records a caller builds; the components of a
  * compiled schema belong to it and go with xmlSchemaFree.  xmlSchemaFreeType
  * ignores built-in types. */
-XMLPUBFUN xmlSchemaFacetPtr xmlSchemaNewFacet(void);
-XMLPUBFUN void xmlSchemaFreeFacet(xmlSchemaFacetPtr facet);
-XMLPUBFUN void xmlSchemaFreeWildcard(xmlSchemaWildcardPtr wildcard);
-XMLPUBFUN void xmlSchemaFreeType(xmlSchemaTypePtr type);
+OSTREL_PUBFUN xmlSchemaFacetPtr xmlSchemaNewFacet(void);
+OSTREL_PUBFUN void xmlSchemaFreeFacet(xmlSchemaFacetPtr facet);
+OSTREL_PUBFUN void xmlSchemaFreeWildcard(xmlSchemaWildcardPtr wildcard);
+OSTREL_PUBFUN void xmlSchemaFreeType(xmlSchemaTypePtr type);
 /* Checks a facet's value against the type it restricts: 0 valid, a
  * positive code when not, -1 for a NULL facet or type or an internal
  * failure.  Reports only when a parser context is given. */
-XMLPUBFUN int xmlSchemaCheckFacet(xmlSchemaFacetPtr facet, xmlSchemaTypePtr typeDecl,
+OSTREL_PUBFUN int xmlSchemaCheckFacet(xmlSchemaFacetPtr facet, xmlSchemaTypePtr typeDecl,
                                   xmlSchemaParserCtxtPtr ctxt);
 
-XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewParserCtxt(const char *URL);
-XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewMemParserCtxt(const char *buffer, int size);
-XMLPUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewDocParserCtxt(xmlDocPtr doc);
-XMLPUBFUN void xmlSchemaFreeParserCtxt(xmlSchemaParserCtxtPtr ctxt);
-XMLPUBFUN void xmlSchemaSetParserErrors(xmlSchemaParserCtxtPtr ctxt,
+OSTREL_PUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewParserCtxt(const char *URL);
+OSTREL_PUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewMemParserCtxt(const char *buffer, int size);
+OSTREL_PUBFUN xmlSchemaParserCtxtPtr xmlSchemaNewDocParserCtxt(xmlDocPtr doc);
+OSTREL_PUBFUN void xmlSchemaFreeParserCtxt(xmlSchemaParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlSchemaSetParserErrors(xmlSchemaParserCtxtPtr ctxt,
                                         xmlSchemaValidityErrorFunc err,
                                         xmlSchemaValidityWarningFunc warn, void *ctx);
-XMLPUBFUN void xmlSchemaSetParserStructuredErrors(xmlSchemaParserCtxtPtr ctxt,
+OSTREL_PUBFUN void xmlSchemaSetParserStructuredErrors(xmlSchemaParserCtxtPtr ctxt,
                                                   xmlStructuredErrorFunc serror, void *ctx);
-XMLPUBFUN int xmlSchemaGetParserErrors(xmlSchemaParserCtxtPtr ctxt,
+OSTREL_PUBFUN int xmlSchemaGetParserErrors(xmlSchemaParserCtxtPtr ctxt,
                                        xmlSchemaValidityErrorFunc *err,
                                        xmlSchemaValidityWarningFunc *warn, void **ctx);
-XMLPUBFUN xmlSchemaPtr xmlSchemaParse(xmlSchemaParserCtxtPtr ctxt);
-XMLPUBFUN void xmlSchemaFree(xmlSchemaPtr schema);
-XMLPUBFUN void xmlSchemaDump(FILE *output, xmlSchemaPtr schema);
+OSTREL_PUBFUN xmlSchemaPtr xmlSchemaParse(xmlSchemaParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlSchemaFree(xmlSchemaPtr schema);
+OSTREL_PUBFUN void xmlSchemaDump(FILE *output, xmlSchemaPtr schema);
 
 OSTREL_END_DECLS
 

@@ -140,32 +140,32 @@ struct _xmlSchematronValidCtxt {
 /** Parser contexts over a file or URL, a caller's text (not copied) and a
  * caller's document (kept by the caller).  NULL for bad arguments or
  * failed allocation.  Freed with xmlSchematronFreeParserCtxt. @{ */
-XMLPUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewParserCtxt(const char *URL);
-XMLPUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewMemParserCtxt(const char *buffer, int size);
-XMLPUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewDocParserCtxt(xmlDocPtr doc);
+OSTREL_PUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewParserCtxt(const char *URL);
+OSTREL_PUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewMemParserCtxt(const char *buffer, int size);
+OSTREL_PUBFUN xmlSchematronParserCtxtPtr xmlSchematronNewDocParserCtxt(xmlDocPtr doc);
 /** @} */
 /** Frees a parser context (not the schema it built). */
-XMLPUBFUN void xmlSchematronFreeParserCtxt(xmlSchematronParserCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlSchematronFreeParserCtxt(xmlSchematronParserCtxtPtr ctxt);
 
 /** Compiles the schema: the schema (freed with xmlSchematronFree), or NULL
  * after reporting every problem found. */
-XMLPUBFUN xmlSchematronPtr xmlSchematronParse(xmlSchematronParserCtxtPtr ctxt);
+OSTREL_PUBFUN xmlSchematronPtr xmlSchematronParse(xmlSchematronParserCtxtPtr ctxt);
 /** Frees a compiled schema (and its document unless the caller keeps it). */
-XMLPUBFUN void xmlSchematronFree(xmlSchematronPtr schema);
+OSTREL_PUBFUN void xmlSchematronFree(xmlSchematronPtr schema);
 
 /** A validation context over schema (not owned); options are
  * xmlSchematronValidOptions bits.  Freed with xmlSchematronFreeValidCtxt;
  * NULL on failure. */
-XMLPUBFUN xmlSchematronValidCtxtPtr xmlSchematronNewValidCtxt(xmlSchematronPtr schema, int options);
+OSTREL_PUBFUN xmlSchematronValidCtxtPtr xmlSchematronNewValidCtxt(xmlSchematronPtr schema, int options);
 /** Frees a validation context. */
-XMLPUBFUN void xmlSchematronFreeValidCtxt(xmlSchematronValidCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlSchematronFreeValidCtxt(xmlSchematronValidCtxtPtr ctxt);
 /** Raised descriptions (XML_SCHEMATRON_RAISE_ERRORS) go to serror with ctx. */
-XMLPUBFUN void xmlSchematronSetValidStructuredErrors(xmlSchematronValidCtxtPtr ctxt,
+OSTREL_PUBFUN void xmlSchematronSetValidStructuredErrors(xmlSchematronValidCtxtPtr ctxt,
                                                          xmlStructuredErrorFunc serror, void *ctx);
 /** The number of failed asserts and successful reports (0: valid), or -1
  * for bad arguments, a schema without rules, or a let that cannot be
  * bound. */
-XMLPUBFUN int xmlSchematronValidateDoc(xmlSchematronValidCtxtPtr ctxt, xmlDocPtr instance);
+OSTREL_PUBFUN int xmlSchematronValidateDoc(xmlSchematronValidCtxtPtr ctxt, xmlDocPtr instance);
 
 OSTREL_END_DECLS
 

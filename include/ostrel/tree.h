@@ -164,129 +164,129 @@ typedef void (*xmlDeregisterNodeFunc)(xmlNodePtr node);
 
 /** "text", the name of every text node.  Text nodes merge only with nodes
  * whose name is the same pointer. */
-XMLPUBVAR const xmlChar xmlStringText[];
+OSTREL_PUBVAR const xmlChar xmlStringText[];
 /** "textnoenc", the name of a text node the serializer writes unescaped. */
-XMLPUBVAR const xmlChar xmlStringTextNoenc[];
+OSTREL_PUBVAR const xmlChar xmlStringTextNoenc[];
 /** "comment", the name of every comment node. */
-XMLPUBVAR const xmlChar xmlStringComment[];
+OSTREL_PUBVAR const xmlChar xmlStringComment[];
 
 /** A new empty document with version (NULL: "1.0").  The caller frees it
  * with xmlFreeDoc; NULL on allocation failure. */
-XMLPUBFUN xmlDocPtr xmlNewDoc(const xmlChar *version);
+OSTREL_PUBFUN xmlDocPtr xmlNewDoc(const xmlChar *version);
 /** Frees a document with everything it owns (nodes, DTDs, ID tables) and
  * drops its dictionary reference. */
-XMLPUBFUN void xmlFreeDoc(xmlDocPtr cur);
+OSTREL_PUBFUN void xmlFreeDoc(xmlDocPtr cur);
 /** A DTD that becomes doc's external subset (not linked as a child).
  * Owned by doc when doc is given; NULL when doc already has one or on
  * allocation failure. */
-XMLPUBFUN xmlDtdPtr xmlNewDtd(xmlDocPtr doc, const xmlChar *name, const xmlChar *ExternalID,
+OSTREL_PUBFUN xmlDtdPtr xmlNewDtd(xmlDocPtr doc, const xmlChar *name, const xmlChar *ExternalID,
                               const xmlChar *SystemID);
 /** A DTD that becomes doc's internal subset, linked before the first
  * element child.  Owned by doc; NULL when doc already has one or on
  * allocation failure. */
-XMLPUBFUN xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name,
+OSTREL_PUBFUN xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name,
                                        const xmlChar *ExternalID, const xmlChar *SystemID);
 /** doc's internal subset (owned by doc), NULL if it has none. */
-XMLPUBFUN xmlDtdPtr xmlGetIntSubset(const xmlDoc *doc);
+OSTREL_PUBFUN xmlDtdPtr xmlGetIntSubset(const xmlDoc *doc);
 /** Frees a DTD with its declaration tables; unlink it first. */
-XMLPUBFUN void xmlFreeDtd(xmlDtdPtr cur);
+OSTREL_PUBFUN void xmlFreeDtd(xmlDtdPtr cur);
 
 /** A namespace record appended to node's declarations (owned by node), or
  * free-standing when node is NULL (the caller frees it with xmlFreeNs).
  * NULL for the implicit xml binding, for a prefix node already declares,
  * for a non-element node and on allocation failure. */
-XMLPUBFUN xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix);
+OSTREL_PUBFUN xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix);
 /** Sets the namespace of an element or attribute; other nodes unchanged. */
-XMLPUBFUN void xmlSetNs(xmlNodePtr node, xmlNsPtr ns);
+OSTREL_PUBFUN void xmlSetNs(xmlNodePtr node, xmlNsPtr ns);
 /** Frees one namespace record (xmlFreeNsList: the whole list). @{ */
-XMLPUBFUN void xmlFreeNs(xmlNsPtr cur);
-XMLPUBFUN void xmlFreeNsList(xmlNsPtr cur);
+OSTREL_PUBFUN void xmlFreeNs(xmlNsPtr cur);
+OSTREL_PUBFUN void xmlFreeNsList(xmlNsPtr cur);
 /** @} */
 
 /** A new element without document, copying name (xmlNewNodeEatName takes
  * ownership of name).  The caller links or frees it; NULL for a NULL name
  * or on allocation failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewNode(xmlNsPtr ns, const xmlChar *name);
-XMLPUBFUN xmlNodePtr xmlNewNodeEatName(xmlNsPtr ns, xmlChar *name);
+OSTREL_PUBFUN xmlNodePtr xmlNewNode(xmlNsPtr ns, const xmlChar *name);
+OSTREL_PUBFUN xmlNodePtr xmlNewNodeEatName(xmlNsPtr ns, xmlChar *name);
 /** @} */
 /** A new element of doc, name interned in doc's dictionary; content, if
  * given, is parsed for character and entity references and becomes the
  * children.  The EatName form takes ownership of name.  NULL on failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlNodePtr xmlNewDocNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
                                    const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewDocNodeEatName(xmlDocPtr doc, xmlNsPtr ns, xmlChar *name,
+OSTREL_PUBFUN xmlNodePtr xmlNewDocNodeEatName(xmlDocPtr doc, xmlNsPtr ns, xmlChar *name,
                                           const xmlChar *content);
 /** @} */
 /** As xmlNewDocNode, but content becomes one text node, taken literally. */
-XMLPUBFUN xmlNodePtr xmlNewDocRawNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlNodePtr xmlNewDocRawNode(xmlDocPtr doc, xmlNsPtr ns, const xmlChar *name,
                                       const xmlChar *content);
 /** A new element appended as the last child of parent (an element,
  * document or fragment); a NULL ns means parent's namespace.  content is
  * parsed for references (xmlNewTextChild: taken literally).  Owned by the
  * parent's document; NULL on refusal or failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlNodePtr xmlNewChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
                                  const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewTextChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlNodePtr xmlNewTextChild(xmlNodePtr parent, xmlNsPtr ns, const xmlChar *name,
                                      const xmlChar *content);
 /** @} */
 /** A new document fragment of doc, unlinked; NULL on failure. */
-XMLPUBFUN xmlNodePtr xmlNewDocFragment(xmlDocPtr doc);
+OSTREL_PUBFUN xmlNodePtr xmlNewDocFragment(xmlDocPtr doc);
 
 /** New unlinked text nodes holding a copy of content (the Len forms copy
  * len bytes).  The caller links or frees them; NULL on allocation failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewText(const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewDocText(const xmlDoc *doc, const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewTextLen(const xmlChar *content, int len);
-XMLPUBFUN xmlNodePtr xmlNewDocTextLen(xmlDocPtr doc, const xmlChar *content, int len);
+OSTREL_PUBFUN xmlNodePtr xmlNewText(const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewDocText(const xmlDoc *doc, const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewTextLen(const xmlChar *content, int len);
+OSTREL_PUBFUN xmlNodePtr xmlNewDocTextLen(xmlDocPtr doc, const xmlChar *content, int len);
 /** @} */
 /** New unlinked comment nodes holding a copy of content; NULL on failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewComment(const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewDocComment(xmlDocPtr doc, const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewComment(const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewDocComment(xmlDocPtr doc, const xmlChar *content);
 /** @} */
 /** A new unlinked CDATA section holding len bytes of content; NULL on
  * failure. */
-XMLPUBFUN xmlNodePtr xmlNewCDataBlock(xmlDocPtr doc, const xmlChar *content, int len);
+OSTREL_PUBFUN xmlNodePtr xmlNewCDataBlock(xmlDocPtr doc, const xmlChar *content, int len);
 /** New unlinked processing instructions with target name and a copy of
  * content; NULL for a NULL name or on failure. @{ */
-XMLPUBFUN xmlNodePtr xmlNewPI(const xmlChar *name, const xmlChar *content);
-XMLPUBFUN xmlNodePtr xmlNewDocPI(xmlDocPtr doc, const xmlChar *name, const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewPI(const xmlChar *name, const xmlChar *content);
+OSTREL_PUBFUN xmlNodePtr xmlNewDocPI(xmlDocPtr doc, const xmlChar *name, const xmlChar *content);
 /** @} */
 /** A new unlinked entity reference; name may be written "&name;".  The
  * node points at doc's declaration of the entity when there is one (it
  * does not own it).  NULL on failure. */
-XMLPUBFUN xmlNodePtr xmlNewReference(const xmlDoc *doc, const xmlChar *name);
+OSTREL_PUBFUN xmlNodePtr xmlNewReference(const xmlDoc *doc, const xmlChar *name);
 /** A new unlinked reference node standing for a character reference such
  * as "&#38;" (no entity lookup); NULL on failure. */
-XMLPUBFUN xmlNodePtr xmlNewCharRef(xmlDocPtr doc, const xmlChar *name);
+OSTREL_PUBFUN xmlNodePtr xmlNewCharRef(xmlDocPtr doc, const xmlChar *name);
 
 /** New attributes appended to node's attribute list (no check for an
  * existing one of the same name), owned by node; the value becomes one
  * text node, taken literally.  xmlNewDocProp makes a parentless attribute
  * of doc and parses references in value.  The EatName form takes ownership
  * of name.  NULL for a NULL name, a non-element node or on failure. @{ */
-XMLPUBFUN xmlAttrPtr xmlNewProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
-XMLPUBFUN xmlAttrPtr xmlNewNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlAttrPtr xmlNewProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
+OSTREL_PUBFUN xmlAttrPtr xmlNewNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
                                   const xmlChar *value);
-XMLPUBFUN xmlAttrPtr xmlNewNsPropEatName(xmlNodePtr node, xmlNsPtr ns, xmlChar *name,
+OSTREL_PUBFUN xmlAttrPtr xmlNewNsPropEatName(xmlNodePtr node, xmlNsPtr ns, xmlChar *name,
                                          const xmlChar *value);
-XMLPUBFUN xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *value);
+OSTREL_PUBFUN xmlAttrPtr xmlNewDocProp(xmlDocPtr doc, const xmlChar *name, const xmlChar *value);
 /** @} */
 /** Frees an unlinked attribute (xmlFreePropList: it and its following
  * siblings), dropping it from the ID table when it is an ID. @{ */
-XMLPUBFUN void xmlFreeProp(xmlAttrPtr cur);
-XMLPUBFUN void xmlFreePropList(xmlAttrPtr cur);
+OSTREL_PUBFUN void xmlFreeProp(xmlAttrPtr cur);
+OSTREL_PUBFUN void xmlFreePropList(xmlAttrPtr cur);
 /** @} */
 /** Unlinks and frees an attribute; 0, or -1 when it is not in its
  * parent's attribute list. */
-XMLPUBFUN int xmlRemoveProp(xmlAttrPtr cur);
+OSTREL_PUBFUN int xmlRemoveProp(xmlAttrPtr cur);
 
 /** Node lists (text and entity-reference nodes of doc) parsed from
  * attribute-value text with character and entity references.  The caller
  * frees the list with xmlFreeNodeList.  xmlStringGetNodeList returns NULL
  * for an empty value or an unterminated reference; the Len form returns
  * one empty text node for an empty value. @{ */
-XMLPUBFUN xmlNodePtr xmlStringGetNodeList(const xmlDoc *doc, const xmlChar *value);
-XMLPUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int len);
+OSTREL_PUBFUN xmlNodePtr xmlStringGetNodeList(const xmlDoc *doc, const xmlChar *value);
+OSTREL_PUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int len);
 /** @} */
 
 /** Links a node as the last child (xmlAddChild), a list of children, or a
@@ -296,44 +296,44 @@ XMLPUBFUN xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *v
  * (namespace records, self-links, type mismatches).  An attribute added to
  * an element replaces one of the same name and namespace.  xmlAddChildList
  * returns the last node of the list. @{ */
-XMLPUBFUN xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem);
-XMLPUBFUN xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem);
-XMLPUBFUN xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem);
+OSTREL_PUBFUN xmlNodePtr xmlAddChild(xmlNodePtr parent, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlAddChildList(xmlNodePtr parent, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlAddNextSibling(xmlNodePtr cur, xmlNodePtr elem);
+OSTREL_PUBFUN xmlNodePtr xmlAddPrevSibling(xmlNodePtr cur, xmlNodePtr elem);
+OSTREL_PUBFUN xmlNodePtr xmlAddSibling(xmlNodePtr cur, xmlNodePtr elem);
 /** @} */
 /** Removes cur from its parent and siblings (a DTD also from its
  * document's subset fields); the caller then owns it. */
-XMLPUBFUN void xmlUnlinkNode(xmlNodePtr cur);
+OSTREL_PUBFUN void xmlUnlinkNode(xmlNodePtr cur);
 /** Puts cur in old's place and returns old, unlinked (the caller frees
  * it); NULL when old has no parent or equals cur. */
-XMLPUBFUN xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlReplaceNode(xmlNodePtr old, xmlNodePtr cur);
 /** Moves a subtree (xmlSetListDoc: every node of a sibling list) to doc,
  * re-interning names and moving IDs. @{ */
-XMLPUBFUN void xmlSetTreeDoc(xmlNodePtr tree, xmlDocPtr doc);
-XMLPUBFUN void xmlSetListDoc(xmlNodePtr list, xmlDocPtr doc);
+OSTREL_PUBFUN void xmlSetTreeDoc(xmlNodePtr tree, xmlDocPtr doc);
+OSTREL_PUBFUN void xmlSetListDoc(xmlNodePtr list, xmlDocPtr doc);
 /** @} */
 
 /** Frees a node with its subtree, not its siblings; unlink it first. */
-XMLPUBFUN void xmlFreeNode(xmlNodePtr cur);
+OSTREL_PUBFUN void xmlFreeNode(xmlNodePtr cur);
 /** Frees cur, its following siblings and their subtrees, without deep
  * recursion. */
-XMLPUBFUN void xmlFreeNodeList(xmlNodePtr cur);
+OSTREL_PUBFUN void xmlFreeNodeList(xmlNodePtr cur);
 
 /** A document's compression level for the file writers, 0-9; -1 when not
  * set or doc is NULL.  The setter clamps mode to 0-9. @{ */
-XMLPUBFUN int xmlGetDocCompressMode(const xmlDoc *doc);
-XMLPUBFUN void xmlSetDocCompressMode(xmlDocPtr doc, int mode);
+OSTREL_PUBFUN int xmlGetDocCompressMode(const xmlDoc *doc);
+OSTREL_PUBFUN void xmlSetDocCompressMode(xmlDocPtr doc, int mode);
 /** @} */
 /** The process-wide default compression level, clamped to 0-9. @{ */
-XMLPUBFUN int xmlGetCompressMode(void);
-XMLPUBFUN void xmlSetCompressMode(int mode);
+OSTREL_PUBFUN int xmlGetCompressMode(void);
+OSTREL_PUBFUN void xmlSetCompressMode(int mode);
 /** @} */
 
 /** The calling thread's default buffer scheme (0, 1 or 4; other values
  * are ignored). @{ */
-XMLPUBFUN void xmlSetBufferAllocationScheme(xmlBufferAllocationScheme scheme);
-XMLPUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
+OSTREL_PUBFUN void xmlSetBufferAllocationScheme(xmlBufferAllocationScheme scheme);
+OSTREL_PUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
 /** @} */
 
 /* ---- Attributes, content and namespace lookup ---- */
@@ -344,141 +344,141 @@ XMLPUBFUN xmlBufferAllocationScheme xmlGetBufferAllocationScheme(void);
  * the caller frees with xmlFree, or NULL.  xmlHasProp and xmlGetProp match
  * the name in any namespace, xmlGetNoNsProp only without namespace, and
  * the Ns forms in the namespace named nameSpace. @{ */
-XMLPUBFUN xmlAttrPtr xmlHasProp(const xmlNode *node, const xmlChar *name);
-XMLPUBFUN xmlAttrPtr xmlHasNsProp(const xmlNode *node, const xmlChar *name,
+OSTREL_PUBFUN xmlAttrPtr xmlHasProp(const xmlNode *node, const xmlChar *name);
+OSTREL_PUBFUN xmlAttrPtr xmlHasNsProp(const xmlNode *node, const xmlChar *name,
                                   const xmlChar *nameSpace);
-XMLPUBFUN xmlChar *xmlGetProp(const xmlNode *node, const xmlChar *name);
-XMLPUBFUN xmlChar *xmlGetNsProp(const xmlNode *node, const xmlChar *name,
+OSTREL_PUBFUN xmlChar *xmlGetProp(const xmlNode *node, const xmlChar *name);
+OSTREL_PUBFUN xmlChar *xmlGetNsProp(const xmlNode *node, const xmlChar *name,
                                 const xmlChar *nameSpace);
-XMLPUBFUN xmlChar *xmlGetNoNsProp(const xmlNode *node, const xmlChar *name);
+OSTREL_PUBFUN xmlChar *xmlGetNoNsProp(const xmlNode *node, const xmlChar *name);
 /** @} */
 /** Sets (creating or replacing) an attribute; the value is taken
  * literally.  xmlSetProp resolves a "prefix:name" through the namespaces
  * in scope.  Returns the attribute, owned by node; NULL on failure. @{ */
-XMLPUBFUN xmlAttrPtr xmlSetProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
-XMLPUBFUN xmlAttrPtr xmlSetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
+OSTREL_PUBFUN xmlAttrPtr xmlSetProp(xmlNodePtr node, const xmlChar *name, const xmlChar *value);
+OSTREL_PUBFUN xmlAttrPtr xmlSetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name,
                                   const xmlChar *value);
 /** @} */
 /** Removes and frees the attribute without namespace (xmlUnsetNsProp: in
  * ns's namespace); 0, or -1 when there is none. @{ */
-XMLPUBFUN int xmlUnsetProp(xmlNodePtr node, const xmlChar *name);
-XMLPUBFUN int xmlUnsetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name);
+OSTREL_PUBFUN int xmlUnsetProp(xmlNodePtr node, const xmlChar *name);
+OSTREL_PUBFUN int xmlUnsetNsProp(xmlNodePtr node, xmlNsPtr ns, const xmlChar *name);
 /** @} */
 
 /** The text of a node: an element's or fragment's concatenated subtree
  * text, an attribute's value, the content of text, CDATA, PI and comment
  * nodes.  The caller frees it with xmlFree; NULL when there is none. */
-XMLPUBFUN xmlChar *xmlNodeGetContent(const xmlNode *cur);
+OSTREL_PUBFUN xmlChar *xmlNodeGetContent(const xmlNode *cur);
 /** Appends the text xmlNodeGetContent would return to a buffer; 0, or -1
  * for NULL arguments or an undeclared entity. @{ */
-XMLPUBFUN int xmlBufGetNodeContent(xmlBufPtr buf, const xmlNode *cur);
-XMLPUBFUN int xmlNodeBufGetContent(xmlBufferPtr buffer, const xmlNode *cur);
+OSTREL_PUBFUN int xmlBufGetNodeContent(xmlBufPtr buf, const xmlNode *cur);
+OSTREL_PUBFUN int xmlNodeBufGetContent(xmlBufferPtr buffer, const xmlNode *cur);
 /** @} */
 /** Replaces a node's content with a copy of content (the Len form: len
  * bytes); for an element, attribute or fragment the children are replaced
  * by content parsed for references. @{ */
-XMLPUBFUN void xmlNodeSetContent(xmlNodePtr cur, const xmlChar *content);
-XMLPUBFUN void xmlNodeSetContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+OSTREL_PUBFUN void xmlNodeSetContent(xmlNodePtr cur, const xmlChar *content);
+OSTREL_PUBFUN void xmlNodeSetContentLen(xmlNodePtr cur, const xmlChar *content, int len);
 /** @} */
 /** Appends content (the Len form: len bytes) to a character-data node, or
  * as a text child (merged with a trailing one) to an element or fragment. @{ */
-XMLPUBFUN void xmlNodeAddContent(xmlNodePtr cur, const xmlChar *content);
-XMLPUBFUN void xmlNodeAddContentLen(xmlNodePtr cur, const xmlChar *content, int len);
+OSTREL_PUBFUN void xmlNodeAddContent(xmlNodePtr cur, const xmlChar *content);
+OSTREL_PUBFUN void xmlNodeAddContentLen(xmlNodePtr cur, const xmlChar *content, int len);
 /** @} */
 /** Appends len bytes to a text, CDATA, PI or comment node; 0, or -1 for
  * other nodes or on allocation failure. */
-XMLPUBFUN int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len);
+OSTREL_PUBFUN int xmlTextConcat(xmlNodePtr node, const xmlChar *content, int len);
 /** Merges second into first when both are text nodes of the same kind,
  * freeing second; returns first (second when first is NULL). */
-XMLPUBFUN xmlNodePtr xmlTextMerge(xmlNodePtr first, xmlNodePtr second);
+OSTREL_PUBFUN xmlNodePtr xmlTextMerge(xmlNodePtr first, xmlNodePtr second);
 /** The text of a node list: with inLine, entity references are expanded;
  * without, text is escaped and references are written "&name;" (the Raw
  * form escapes as xmlEncodeSpecialChars does).  The caller frees the result with
  * xmlFree; NULL for an empty result. @{ */
-XMLPUBFUN xmlChar *xmlNodeListGetString(xmlDocPtr doc, const xmlNode *list, int inLine);
-XMLPUBFUN xmlChar *xmlNodeListGetRawString(const xmlDoc *doc, const xmlNode *list, int inLine);
+OSTREL_PUBFUN xmlChar *xmlNodeListGetString(xmlDocPtr doc, const xmlNode *list, int inLine);
+OSTREL_PUBFUN xmlChar *xmlNodeListGetRawString(const xmlDoc *doc, const xmlNode *list, int inLine);
 /** @} */
 /** 1 for a text node, else 0. */
-XMLPUBFUN int xmlNodeIsText(const xmlNode *node);
+OSTREL_PUBFUN int xmlNodeIsText(const xmlNode *node);
 /** 1 for a text or CDATA node holding only white space (or nothing), else 0. */
-XMLPUBFUN int xmlIsBlankNode(const xmlNode *node);
+OSTREL_PUBFUN int xmlIsBlankNode(const xmlNode *node);
 /** Renames an element, attribute, PI, entity reference or declaration,
  * interning the name in the document's dictionary. */
-XMLPUBFUN void xmlNodeSetName(xmlNodePtr cur, const xmlChar *name);
+OSTREL_PUBFUN void xmlNodeSetName(xmlNodePtr cur, const xmlChar *name);
 /** The last child of parent (owned by its document), or NULL. */
-XMLPUBFUN xmlNodePtr xmlGetLastChild(const xmlNode *parent);
+OSTREL_PUBFUN xmlNodePtr xmlGetLastChild(const xmlNode *parent);
 
 /** The namespace record in scope at node for a prefix (NULL: the default
  * namespace), or NULL.  Prefix "xml" always yields a record, created on
  * first use.  Owned by the declaring element or the document. */
-XMLPUBFUN xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace);
+OSTREL_PUBFUN xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace);
 /** The namespace record in scope at node whose namespace name is href,
  * skipping declarations whose prefix is redeclared in between; NULL when
  * there is none. */
-XMLPUBFUN xmlNsPtr xmlSearchNsByHref(xmlDocPtr doc, xmlNodePtr node, const xmlChar *href);
+OSTREL_PUBFUN xmlNsPtr xmlSearchNsByHref(xmlDocPtr doc, xmlNodePtr node, const xmlChar *href);
 /** Every namespace record in scope at node, nearest first, one per
  * prefix, as a NULL-terminated array.  The caller frees the array (not the
  * records) with xmlFree; NULL when there are none or on failure. */
-XMLPUBFUN xmlNsPtr *xmlGetNsList(const xmlDoc *doc, const xmlNode *node);
+OSTREL_PUBFUN xmlNsPtr *xmlGetNsList(const xmlDoc *doc, const xmlNode *node);
 
 /** The inherited xml:lang value; the caller frees it with xmlFree, NULL
  * when none is in effect. */
-XMLPUBFUN xmlChar *xmlNodeGetLang(const xmlNode *cur);
+OSTREL_PUBFUN xmlChar *xmlNodeGetLang(const xmlNode *cur);
 /** Sets xml:lang on an element. */
-XMLPUBFUN void xmlNodeSetLang(xmlNodePtr cur, const xmlChar *lang);
+OSTREL_PUBFUN void xmlNodeSetLang(xmlNodePtr cur, const xmlChar *lang);
 /** The inherited xml:space: 1 for "preserve", 0 for "default", -1 when
  * none is in effect or cur is not an element. */
-XMLPUBFUN int xmlNodeGetSpacePreserve(const xmlNode *cur);
+OSTREL_PUBFUN int xmlNodeGetSpacePreserve(const xmlNode *cur);
 /** Sets xml:space on an element: 0 "default", 1 "preserve". */
-XMLPUBFUN void xmlNodeSetSpacePreserve(xmlNodePtr cur, int val);
+OSTREL_PUBFUN void xmlNodeSetSpacePreserve(xmlNodePtr cur, int val);
 /** The base URI in effect at cur (xml:base values resolved against the
  * document URL; for HTML the base element).  The caller frees it with
  * xmlFree; NULL when unknown. */
-XMLPUBFUN xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur);
+OSTREL_PUBFUN xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur);
 /** Sets xml:base on an element, or the URL of a document. */
-XMLPUBFUN void xmlNodeSetBase(xmlNodePtr cur, const xmlChar *uri);
+OSTREL_PUBFUN void xmlNodeSetBase(xmlNodePtr cur, const xmlChar *uri);
 
 /** The first element child of doc (owned by doc), or NULL. */
-XMLPUBFUN xmlNodePtr xmlDocGetRootElement(const xmlDoc *doc);
+OSTREL_PUBFUN xmlNodePtr xmlDocGetRootElement(const xmlDoc *doc);
 /** Makes root the root element of doc.  Returns the old root, unlinked,
  * which the caller frees; NULL when there was none. */
-XMLPUBFUN xmlNodePtr xmlDocSetRootElement(xmlDocPtr doc, xmlNodePtr root);
+OSTREL_PUBFUN xmlNodePtr xmlDocSetRootElement(xmlDocPtr doc, xmlNodePtr root);
 /** The number of element children of parent; 0 for nodes that have none. */
-XMLPUBFUN unsigned long xmlChildElementCount(xmlNodePtr parent);
+OSTREL_PUBFUN unsigned long xmlChildElementCount(xmlNodePtr parent);
 /** The first / last element child, next / previous element sibling
  * (owned by the document), or NULL. @{ */
-XMLPUBFUN xmlNodePtr xmlFirstElementChild(xmlNodePtr parent);
-XMLPUBFUN xmlNodePtr xmlLastElementChild(xmlNodePtr parent);
-XMLPUBFUN xmlNodePtr xmlNextElementSibling(xmlNodePtr node);
-XMLPUBFUN xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node);
+OSTREL_PUBFUN xmlNodePtr xmlFirstElementChild(xmlNodePtr parent);
+OSTREL_PUBFUN xmlNodePtr xmlLastElementChild(xmlNodePtr parent);
+OSTREL_PUBFUN xmlNodePtr xmlNextElementSibling(xmlNodePtr node);
+OSTREL_PUBFUN xmlNodePtr xmlPreviousElementSibling(xmlNodePtr node);
 /** @} */
 
 /** A path expression locating node, such as "/a/b[2]".  The caller frees
  * it with xmlFree; NULL for unsupported nodes or on failure. */
-XMLPUBFUN xmlChar *xmlGetNodePath(const xmlNode *node);
+OSTREL_PUBFUN xmlChar *xmlGetNodePath(const xmlNode *node);
 /** The line number of node, looking at neighbours when it was not
  * recorded; -1 when none is known. */
-XMLPUBFUN long xmlGetLineNo(const xmlNode *node);
+OSTREL_PUBFUN long xmlGetLineNo(const xmlNode *node);
 /** "prefix:ncname", written into memory when len bytes suffice, else in a
  * new block; ncname itself when prefix is NULL.  The caller frees the
  * result with xmlFree when it is neither ncname nor memory.  NULL on
  * failure. */
-XMLPUBFUN xmlChar *xmlBuildQName(const xmlChar *ncname, const xmlChar *prefix, xmlChar *memory,
+OSTREL_PUBFUN xmlChar *xmlBuildQName(const xmlChar *ncname, const xmlChar *prefix, xmlChar *memory,
                                  int len);
 /** Splits a QName at its first colon: returns the local part and stores
  * the prefix in *prefix, both new strings the caller frees with xmlFree.
  * NULL (and *prefix NULL) when there is no prefix. */
-XMLPUBFUN xmlChar *xmlSplitQName2(const xmlChar *name, xmlChar **prefix);
+OSTREL_PUBFUN xmlChar *xmlSplitQName2(const xmlChar *name, xmlChar **prefix);
 /** The local part of a QName, pointing into name, with the prefix length
  * in *len; NULL when there is no prefix.  Allocates nothing. */
-XMLPUBFUN const xmlChar *xmlSplitQName3(const xmlChar *name, int *len);
+OSTREL_PUBFUN const xmlChar *xmlSplitQName3(const xmlChar *name, int *len);
 /** Tests value against the NCName, QName, Name or Nmtoken production: 0
  * when it matches, 1 when not, -1 for NULL.
  * @param space non-zero to allow surrounding white space @{ */
-XMLPUBFUN int xmlValidateNCName(const xmlChar *value, int space);
-XMLPUBFUN int xmlValidateQName(const xmlChar *value, int space);
-XMLPUBFUN int xmlValidateName(const xmlChar *value, int space);
-XMLPUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
+OSTREL_PUBFUN int xmlValidateNCName(const xmlChar *value, int space);
+OSTREL_PUBFUN int xmlValidateQName(const xmlChar *value, int space);
+OSTREL_PUBFUN int xmlValidateName(const xmlChar *value, int space);
+OSTREL_PUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
 /** @} */
 
 /* ---- Copying and namespace reconciliation ---- */
@@ -487,34 +487,34 @@ XMLPUBFUN int xmlValidateNMToken(const xmlChar *value, int space);
  * The caller links or frees it; NULL on failure.
  * @param extended 0 the node alone, 1 with attributes, namespaces and all
  *        descendants, 2 with attributes and namespaces but no children @{ */
-XMLPUBFUN xmlNodePtr xmlCopyNode(xmlNodePtr node, int extended);
-XMLPUBFUN xmlNodePtr xmlDocCopyNode(xmlNodePtr node, xmlDocPtr doc, int extended);
+OSTREL_PUBFUN xmlNodePtr xmlCopyNode(xmlNodePtr node, int extended);
+OSTREL_PUBFUN xmlNodePtr xmlDocCopyNode(xmlNodePtr node, xmlDocPtr doc, int extended);
 /** @} */
 /** A deep copy of node and its following siblings; the caller frees it
  * with xmlFreeNodeList; NULL on failure. @{ */
-XMLPUBFUN xmlNodePtr xmlCopyNodeList(xmlNodePtr node);
-XMLPUBFUN xmlNodePtr xmlDocCopyNodeList(xmlDocPtr doc, xmlNodePtr node);
+OSTREL_PUBFUN xmlNodePtr xmlCopyNodeList(xmlNodePtr node);
+OSTREL_PUBFUN xmlNodePtr xmlDocCopyNodeList(xmlDocPtr doc, xmlNodePtr node);
 /** @} */
 /** A copy of an attribute (xmlCopyPropList: of a list) for the element
  * target, not linked to it, or free-standing when target is NULL.  NULL on
  * failure. @{ */
-XMLPUBFUN xmlAttrPtr xmlCopyProp(xmlNodePtr target, xmlAttrPtr cur);
-XMLPUBFUN xmlAttrPtr xmlCopyPropList(xmlNodePtr target, xmlAttrPtr cur);
+OSTREL_PUBFUN xmlAttrPtr xmlCopyProp(xmlNodePtr target, xmlAttrPtr cur);
+OSTREL_PUBFUN xmlAttrPtr xmlCopyPropList(xmlNodePtr target, xmlAttrPtr cur);
 /** @} */
 /** Free-standing copies of a namespace record or list; the caller frees
  * them with xmlFreeNs / xmlFreeNsList; NULL on failure. @{ */
-XMLPUBFUN xmlNsPtr xmlCopyNamespace(xmlNsPtr cur);
-XMLPUBFUN xmlNsPtr xmlCopyNamespaceList(xmlNsPtr cur);
+OSTREL_PUBFUN xmlNsPtr xmlCopyNamespace(xmlNsPtr cur);
+OSTREL_PUBFUN xmlNsPtr xmlCopyNamespaceList(xmlNsPtr cur);
 /** @} */
 /** A copy of a DTD with its declarations; the caller frees it with
  * xmlFreeDtd unless it links it; NULL on failure. */
-XMLPUBFUN xmlDtdPtr xmlCopyDtd(xmlDtdPtr dtd);
+OSTREL_PUBFUN xmlDtdPtr xmlCopyDtd(xmlDtdPtr dtd);
 /** A copy of a document, with its subsets and children when recursive is
  * non-zero.  The caller frees it with xmlFreeDoc; NULL on failure. */
-XMLPUBFUN xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive);
+OSTREL_PUBFUN xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive);
 /** Makes every namespace reference in tree's subtree use a declaration in
  * scope, adding declarations to tree where needed; 0, or -1 on failure. */
-XMLPUBFUN int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree);
+OSTREL_PUBFUN int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree);
 
 /** A context for the DOM-wrapper functions, which adopt, clone and detach
  * subtrees across documents keeping namespace references valid. */
@@ -534,26 +534,26 @@ struct _xmlDOMWrapCtxt {
 };
 /** A new DOM-wrapper context; the caller frees it with xmlDOMWrapFreeCtxt;
  * NULL on allocation failure. @{ */
-XMLPUBFUN xmlDOMWrapCtxtPtr xmlDOMWrapNewCtxt(void);
-XMLPUBFUN void xmlDOMWrapFreeCtxt(xmlDOMWrapCtxtPtr ctxt);
+OSTREL_PUBFUN xmlDOMWrapCtxtPtr xmlDOMWrapNewCtxt(void);
+OSTREL_PUBFUN void xmlDOMWrapFreeCtxt(xmlDOMWrapCtxtPtr ctxt);
 /** @} */
 /** Unlinks node from doc, keeping the namespace records its subtree still
  * uses; 0 when done, 1 for an unsupported node type, -1 for bad arguments. */
-XMLPUBFUN int xmlDOMWrapRemoveNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr node,
+OSTREL_PUBFUN int xmlDOMWrapRemoveNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr node,
                                    int options);
 /** Fixes namespace references inside an element subtree in place; option
  * bit 1 also removes redundant declarations.  0, or -1 on failure. */
-XMLPUBFUN int xmlDOMWrapReconcileNamespaces(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr elem, int options);
+OSTREL_PUBFUN int xmlDOMWrapReconcileNamespaces(xmlDOMWrapCtxtPtr ctxt, xmlNodePtr elem, int options);
 /** Moves node and its subtree from sourceDoc to destDoc, fixing names,
  * IDs and namespaces against destParent, where the caller then links it.
  * 0 on success, 1 (2 for a fragment) for an unsupported node type, -1 on
  * failure. */
-XMLPUBFUN int xmlDOMWrapAdoptNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
+OSTREL_PUBFUN int xmlDOMWrapAdoptNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
                                   xmlDocPtr destDoc, xmlNodePtr destParent, int options);
 /** Copies an element (its subtree when deep) into destDoc, storing the
  * copy in *clonedNode, which the caller links or frees; 0, 1 for an
  * unsupported node type, -1 on failure. */
-XMLPUBFUN int xmlDOMWrapCloneNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
+OSTREL_PUBFUN int xmlDOMWrapCloneNode(xmlDOMWrapCtxtPtr ctxt, xmlDocPtr sourceDoc, xmlNodePtr node,
                                   xmlNodePtr *clonedNode, xmlDocPtr destDoc, xmlNodePtr destParent,
                                   int deep, int options);
 

@@ -15,340 +15,340 @@ OSTREL_BEGIN_DECLS
 
 /** Selects the block predicate by name (block name without spaces, e.g.
  * "BasicLatin", "Latin-1Supplement"); -1 for NULL or an unknown name. */
-XMLPUBFUN int xmlUCSIsBlock(int code, const char *block);
+OSTREL_PUBFUN int xmlUCSIsBlock(int code, const char *block);
 /** Selects the category predicate by abbreviation ("Lu", "N"); -1 for NULL
  * or an unknown abbreviation. */
-XMLPUBFUN int xmlUCSIsCat(int code, const char *cat);
+OSTREL_PUBFUN int xmlUCSIsCat(int code, const char *cat);
 
 /** 1 when code lies in the block AegeanNumbers (U+10100-U+1013F), else 0. */
-XMLPUBFUN int xmlUCSIsAegeanNumbers(int code);
+OSTREL_PUBFUN int xmlUCSIsAegeanNumbers(int code);
 /** 1 when code lies in the block AlphabeticPresentationForms (U+FB00-U+FB4F), else 0. */
-XMLPUBFUN int xmlUCSIsAlphabeticPresentationForms(int code);
+OSTREL_PUBFUN int xmlUCSIsAlphabeticPresentationForms(int code);
 /** 1 when code lies in the block Arabic (U+0600-U+06FF), else 0. */
-XMLPUBFUN int xmlUCSIsArabic(int code);
+OSTREL_PUBFUN int xmlUCSIsArabic(int code);
 /** 1 when code lies in the block ArabicPresentationForms-A (U+FB50-U+FDFF), else 0. */
-XMLPUBFUN int xmlUCSIsArabicPresentationFormsA(int code);
+OSTREL_PUBFUN int xmlUCSIsArabicPresentationFormsA(int code);
 /** 1 when code lies in the block ArabicPresentationForms-B (U+FE70-U+FEFF), else 0. */
-XMLPUBFUN int xmlUCSIsArabicPresentationFormsB(int code);
+OSTREL_PUBFUN int xmlUCSIsArabicPresentationFormsB(int code);
 /** 1 when code lies in the block Armenian (U+0530-U+058F), else 0. */
-XMLPUBFUN int xmlUCSIsArmenian(int code);
+OSTREL_PUBFUN int xmlUCSIsArmenian(int code);
 /** 1 when code lies in the block Arrows (U+2190-U+21FF), else 0. */
-XMLPUBFUN int xmlUCSIsArrows(int code);
+OSTREL_PUBFUN int xmlUCSIsArrows(int code);
 /** 1 when code lies in the block BasicLatin (U+0000-U+007F), else 0. */
-XMLPUBFUN int xmlUCSIsBasicLatin(int code);
+OSTREL_PUBFUN int xmlUCSIsBasicLatin(int code);
 /** 1 when code lies in the block Bengali (U+0980-U+09FF), else 0. */
-XMLPUBFUN int xmlUCSIsBengali(int code);
+OSTREL_PUBFUN int xmlUCSIsBengali(int code);
 /** 1 when code lies in the block BlockElements (U+2580-U+259F), else 0. */
-XMLPUBFUN int xmlUCSIsBlockElements(int code);
+OSTREL_PUBFUN int xmlUCSIsBlockElements(int code);
 /** 1 when code lies in the block Bopomofo (U+3100-U+312F), else 0. */
-XMLPUBFUN int xmlUCSIsBopomofo(int code);
+OSTREL_PUBFUN int xmlUCSIsBopomofo(int code);
 /** 1 when code lies in the block BopomofoExtended (U+31A0-U+31BF), else 0. */
-XMLPUBFUN int xmlUCSIsBopomofoExtended(int code);
+OSTREL_PUBFUN int xmlUCSIsBopomofoExtended(int code);
 /** 1 when code lies in the block BoxDrawing (U+2500-U+257F), else 0. */
-XMLPUBFUN int xmlUCSIsBoxDrawing(int code);
+OSTREL_PUBFUN int xmlUCSIsBoxDrawing(int code);
 /** 1 when code lies in the block BraillePatterns (U+2800-U+28FF), else 0. */
-XMLPUBFUN int xmlUCSIsBraillePatterns(int code);
+OSTREL_PUBFUN int xmlUCSIsBraillePatterns(int code);
 /** 1 when code lies in the block Buhid (U+1740-U+175F), else 0. */
-XMLPUBFUN int xmlUCSIsBuhid(int code);
+OSTREL_PUBFUN int xmlUCSIsBuhid(int code);
 /** 1 when code lies in the block ByzantineMusicalSymbols (U+1D000-U+1D0FF), else 0. */
-XMLPUBFUN int xmlUCSIsByzantineMusicalSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsByzantineMusicalSymbols(int code);
 /** 1 when code lies in the block CJKCompatibility (U+3300-U+33FF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKCompatibility(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKCompatibility(int code);
 /** 1 when code lies in the block CJKCompatibilityForms (U+FE30-U+FE4F), else 0. */
-XMLPUBFUN int xmlUCSIsCJKCompatibilityForms(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKCompatibilityForms(int code);
 /** 1 when code lies in the block CJKCompatibilityIdeographs (U+F900-U+FAFF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKCompatibilityIdeographs(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKCompatibilityIdeographs(int code);
 /** 1 when code lies in the block CJKCompatibilityIdeographsSupplement (U+2F800-U+2FA1F), else 0. */
-XMLPUBFUN int xmlUCSIsCJKCompatibilityIdeographsSupplement(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKCompatibilityIdeographsSupplement(int code);
 /** 1 when code lies in the block CJKRadicalsSupplement (U+2E80-U+2EFF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKRadicalsSupplement(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKRadicalsSupplement(int code);
 /** 1 when code lies in the block CJKSymbolsandPunctuation (U+3000-U+303F), else 0. */
-XMLPUBFUN int xmlUCSIsCJKSymbolsandPunctuation(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKSymbolsandPunctuation(int code);
 /** 1 when code lies in the block CJKUnifiedIdeographs (U+4E00-U+9FFF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKUnifiedIdeographs(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKUnifiedIdeographs(int code);
 /** 1 when code lies in the block CJKUnifiedIdeographsExtensionA (U+3400-U+4DBF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKUnifiedIdeographsExtensionA(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKUnifiedIdeographsExtensionA(int code);
 /** 1 when code lies in the block CJKUnifiedIdeographsExtensionB (U+20000-U+2A6DF), else 0. */
-XMLPUBFUN int xmlUCSIsCJKUnifiedIdeographsExtensionB(int code);
+OSTREL_PUBFUN int xmlUCSIsCJKUnifiedIdeographsExtensionB(int code);
 /** 1 when code lies in the block Cherokee (U+13A0-U+13FF), else 0. */
-XMLPUBFUN int xmlUCSIsCherokee(int code);
+OSTREL_PUBFUN int xmlUCSIsCherokee(int code);
 /** 1 when code lies in the block CombiningDiacriticalMarks (U+0300-U+036F), else 0. */
-XMLPUBFUN int xmlUCSIsCombiningDiacriticalMarks(int code);
+OSTREL_PUBFUN int xmlUCSIsCombiningDiacriticalMarks(int code);
 /** 1 when code lies in the block CombiningDiacriticalMarksforSymbols (U+20D0-U+20FF), else 0. */
-XMLPUBFUN int xmlUCSIsCombiningDiacriticalMarksforSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsCombiningDiacriticalMarksforSymbols(int code);
 /** 1 when code lies in the block CombiningHalfMarks (U+FE20-U+FE2F), else 0. */
-XMLPUBFUN int xmlUCSIsCombiningHalfMarks(int code);
+OSTREL_PUBFUN int xmlUCSIsCombiningHalfMarks(int code);
 /** 1 when code lies in the block CombiningMarksforSymbols (U+20D0-U+20FF), else 0. */
-XMLPUBFUN int xmlUCSIsCombiningMarksforSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsCombiningMarksforSymbols(int code);
 /** 1 when code lies in the block ControlPictures (U+2400-U+243F), else 0. */
-XMLPUBFUN int xmlUCSIsControlPictures(int code);
+OSTREL_PUBFUN int xmlUCSIsControlPictures(int code);
 /** 1 when code lies in the block CurrencySymbols (U+20A0-U+20CF), else 0. */
-XMLPUBFUN int xmlUCSIsCurrencySymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsCurrencySymbols(int code);
 /** 1 when code lies in the block CypriotSyllabary (U+10800-U+1083F), else 0. */
-XMLPUBFUN int xmlUCSIsCypriotSyllabary(int code);
+OSTREL_PUBFUN int xmlUCSIsCypriotSyllabary(int code);
 /** 1 when code lies in the block Cyrillic (U+0400-U+04FF), else 0. */
-XMLPUBFUN int xmlUCSIsCyrillic(int code);
+OSTREL_PUBFUN int xmlUCSIsCyrillic(int code);
 /** 1 when code lies in the block CyrillicSupplement (U+0500-U+052F), else 0. */
-XMLPUBFUN int xmlUCSIsCyrillicSupplement(int code);
+OSTREL_PUBFUN int xmlUCSIsCyrillicSupplement(int code);
 /** 1 when code lies in the block Deseret (U+10400-U+1044F), else 0. */
-XMLPUBFUN int xmlUCSIsDeseret(int code);
+OSTREL_PUBFUN int xmlUCSIsDeseret(int code);
 /** 1 when code lies in the block Devanagari (U+0900-U+097F), else 0. */
-XMLPUBFUN int xmlUCSIsDevanagari(int code);
+OSTREL_PUBFUN int xmlUCSIsDevanagari(int code);
 /** 1 when code lies in the block Dingbats (U+2700-U+27BF), else 0. */
-XMLPUBFUN int xmlUCSIsDingbats(int code);
+OSTREL_PUBFUN int xmlUCSIsDingbats(int code);
 /** 1 when code lies in the block EnclosedAlphanumerics (U+2460-U+24FF), else 0. */
-XMLPUBFUN int xmlUCSIsEnclosedAlphanumerics(int code);
+OSTREL_PUBFUN int xmlUCSIsEnclosedAlphanumerics(int code);
 /** 1 when code lies in the block EnclosedCJKLettersandMonths (U+3200-U+32FF), else 0. */
-XMLPUBFUN int xmlUCSIsEnclosedCJKLettersandMonths(int code);
+OSTREL_PUBFUN int xmlUCSIsEnclosedCJKLettersandMonths(int code);
 /** 1 when code lies in the block Ethiopic (U+1200-U+137F), else 0. */
-XMLPUBFUN int xmlUCSIsEthiopic(int code);
+OSTREL_PUBFUN int xmlUCSIsEthiopic(int code);
 /** 1 when code lies in the block GeneralPunctuation (U+2000-U+206F), else 0. */
-XMLPUBFUN int xmlUCSIsGeneralPunctuation(int code);
+OSTREL_PUBFUN int xmlUCSIsGeneralPunctuation(int code);
 /** 1 when code lies in the block GeometricShapes (U+25A0-U+25FF), else 0. */
-XMLPUBFUN int xmlUCSIsGeometricShapes(int code);
+OSTREL_PUBFUN int xmlUCSIsGeometricShapes(int code);
 /** 1 when code lies in the block Georgian (U+10A0-U+10FF), else 0. */
-XMLPUBFUN int xmlUCSIsGeorgian(int code);
+OSTREL_PUBFUN int xmlUCSIsGeorgian(int code);
 /** 1 when code lies in the block Gothic (U+10330-U+1034F), else 0. */
-XMLPUBFUN int xmlUCSIsGothic(int code);
+OSTREL_PUBFUN int xmlUCSIsGothic(int code);
 /** 1 when code lies in the block Greek (U+0370-U+03FF), else 0. */
-XMLPUBFUN int xmlUCSIsGreek(int code);
+OSTREL_PUBFUN int xmlUCSIsGreek(int code);
 /** 1 when code lies in the block GreekExtended (U+1F00-U+1FFF), else 0. */
-XMLPUBFUN int xmlUCSIsGreekExtended(int code);
+OSTREL_PUBFUN int xmlUCSIsGreekExtended(int code);
 /** 1 when code lies in the block GreekandCoptic (U+0370-U+03FF), else 0. */
-XMLPUBFUN int xmlUCSIsGreekandCoptic(int code);
+OSTREL_PUBFUN int xmlUCSIsGreekandCoptic(int code);
 /** 1 when code lies in the block Gujarati (U+0A80-U+0AFF), else 0. */
-XMLPUBFUN int xmlUCSIsGujarati(int code);
+OSTREL_PUBFUN int xmlUCSIsGujarati(int code);
 /** 1 when code lies in the block Gurmukhi (U+0A00-U+0A7F), else 0. */
-XMLPUBFUN int xmlUCSIsGurmukhi(int code);
+OSTREL_PUBFUN int xmlUCSIsGurmukhi(int code);
 /** 1 when code lies in the block HalfwidthandFullwidthForms (U+FF00-U+FFEF), else 0. */
-XMLPUBFUN int xmlUCSIsHalfwidthandFullwidthForms(int code);
+OSTREL_PUBFUN int xmlUCSIsHalfwidthandFullwidthForms(int code);
 /** 1 when code lies in the block HangulCompatibilityJamo (U+3130-U+318F), else 0. */
-XMLPUBFUN int xmlUCSIsHangulCompatibilityJamo(int code);
+OSTREL_PUBFUN int xmlUCSIsHangulCompatibilityJamo(int code);
 /** 1 when code lies in the block HangulJamo (U+1100-U+11FF), else 0. */
-XMLPUBFUN int xmlUCSIsHangulJamo(int code);
+OSTREL_PUBFUN int xmlUCSIsHangulJamo(int code);
 /** 1 when code lies in the block HangulSyllables (U+AC00-U+D7AF), else 0. */
-XMLPUBFUN int xmlUCSIsHangulSyllables(int code);
+OSTREL_PUBFUN int xmlUCSIsHangulSyllables(int code);
 /** 1 when code lies in the block Hanunoo (U+1720-U+173F), else 0. */
-XMLPUBFUN int xmlUCSIsHanunoo(int code);
+OSTREL_PUBFUN int xmlUCSIsHanunoo(int code);
 /** 1 when code lies in the block Hebrew (U+0590-U+05FF), else 0. */
-XMLPUBFUN int xmlUCSIsHebrew(int code);
+OSTREL_PUBFUN int xmlUCSIsHebrew(int code);
 /** 1 when code lies in the block HighPrivateUseSurrogates (U+DB80-U+DBFF), else 0. */
-XMLPUBFUN int xmlUCSIsHighPrivateUseSurrogates(int code);
+OSTREL_PUBFUN int xmlUCSIsHighPrivateUseSurrogates(int code);
 /** 1 when code lies in the block HighSurrogates (U+D800-U+DB7F), else 0. */
-XMLPUBFUN int xmlUCSIsHighSurrogates(int code);
+OSTREL_PUBFUN int xmlUCSIsHighSurrogates(int code);
 /** 1 when code lies in the block Hiragana (U+3040-U+309F), else 0. */
-XMLPUBFUN int xmlUCSIsHiragana(int code);
+OSTREL_PUBFUN int xmlUCSIsHiragana(int code);
 /** 1 when code lies in the block IPAExtensions (U+0250-U+02AF), else 0. */
-XMLPUBFUN int xmlUCSIsIPAExtensions(int code);
+OSTREL_PUBFUN int xmlUCSIsIPAExtensions(int code);
 /** 1 when code lies in the block IdeographicDescriptionCharacters (U+2FF0-U+2FFF), else 0. */
-XMLPUBFUN int xmlUCSIsIdeographicDescriptionCharacters(int code);
+OSTREL_PUBFUN int xmlUCSIsIdeographicDescriptionCharacters(int code);
 /** 1 when code lies in the block Kanbun (U+3190-U+319F), else 0. */
-XMLPUBFUN int xmlUCSIsKanbun(int code);
+OSTREL_PUBFUN int xmlUCSIsKanbun(int code);
 /** 1 when code lies in the block KangxiRadicals (U+2F00-U+2FDF), else 0. */
-XMLPUBFUN int xmlUCSIsKangxiRadicals(int code);
+OSTREL_PUBFUN int xmlUCSIsKangxiRadicals(int code);
 /** 1 when code lies in the block Kannada (U+0C80-U+0CFF), else 0. */
-XMLPUBFUN int xmlUCSIsKannada(int code);
+OSTREL_PUBFUN int xmlUCSIsKannada(int code);
 /** 1 when code lies in the block Katakana (U+30A0-U+30FF), else 0. */
-XMLPUBFUN int xmlUCSIsKatakana(int code);
+OSTREL_PUBFUN int xmlUCSIsKatakana(int code);
 /** 1 when code lies in the block KatakanaPhoneticExtensions (U+31F0-U+31FF), else 0. */
-XMLPUBFUN int xmlUCSIsKatakanaPhoneticExtensions(int code);
+OSTREL_PUBFUN int xmlUCSIsKatakanaPhoneticExtensions(int code);
 /** 1 when code lies in the block Khmer (U+1780-U+17FF), else 0. */
-XMLPUBFUN int xmlUCSIsKhmer(int code);
+OSTREL_PUBFUN int xmlUCSIsKhmer(int code);
 /** 1 when code lies in the block KhmerSymbols (U+19E0-U+19FF), else 0. */
-XMLPUBFUN int xmlUCSIsKhmerSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsKhmerSymbols(int code);
 /** 1 when code lies in the block Lao (U+0E80-U+0EFF), else 0. */
-XMLPUBFUN int xmlUCSIsLao(int code);
+OSTREL_PUBFUN int xmlUCSIsLao(int code);
 /** 1 when code lies in the block Latin-1Supplement (U+0080-U+00FF), else 0. */
-XMLPUBFUN int xmlUCSIsLatin1Supplement(int code);
+OSTREL_PUBFUN int xmlUCSIsLatin1Supplement(int code);
 /** 1 when code lies in the block LatinExtended-A (U+0100-U+017F), else 0. */
-XMLPUBFUN int xmlUCSIsLatinExtendedA(int code);
+OSTREL_PUBFUN int xmlUCSIsLatinExtendedA(int code);
 /** 1 when code lies in the block LatinExtended-B (U+0180-U+024F), else 0. */
-XMLPUBFUN int xmlUCSIsLatinExtendedB(int code);
+OSTREL_PUBFUN int xmlUCSIsLatinExtendedB(int code);
 /** 1 when code lies in the block LatinExtendedAdditional (U+1E00-U+1EFF), else 0. */
-XMLPUBFUN int xmlUCSIsLatinExtendedAdditional(int code);
+OSTREL_PUBFUN int xmlUCSIsLatinExtendedAdditional(int code);
 /** 1 when code lies in the block LetterlikeSymbols (U+2100-U+214F), else 0. */
-XMLPUBFUN int xmlUCSIsLetterlikeSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsLetterlikeSymbols(int code);
 /** 1 when code lies in the block Limbu (U+1900-U+194F), else 0. */
-XMLPUBFUN int xmlUCSIsLimbu(int code);
+OSTREL_PUBFUN int xmlUCSIsLimbu(int code);
 /** 1 when code lies in the block LinearBIdeograms (U+10080-U+100FF), else 0. */
-XMLPUBFUN int xmlUCSIsLinearBIdeograms(int code);
+OSTREL_PUBFUN int xmlUCSIsLinearBIdeograms(int code);
 /** 1 when code lies in the block LinearBSyllabary (U+10000-U+1007F), else 0. */
-XMLPUBFUN int xmlUCSIsLinearBSyllabary(int code);
+OSTREL_PUBFUN int xmlUCSIsLinearBSyllabary(int code);
 /** 1 when code lies in the block LowSurrogates (U+DC00-U+DFFF), else 0. */
-XMLPUBFUN int xmlUCSIsLowSurrogates(int code);
+OSTREL_PUBFUN int xmlUCSIsLowSurrogates(int code);
 /** 1 when code lies in the block Malayalam (U+0D00-U+0D7F), else 0. */
-XMLPUBFUN int xmlUCSIsMalayalam(int code);
+OSTREL_PUBFUN int xmlUCSIsMalayalam(int code);
 /** 1 when code lies in the block MathematicalAlphanumericSymbols (U+1D400-U+1D7FF), else 0. */
-XMLPUBFUN int xmlUCSIsMathematicalAlphanumericSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsMathematicalAlphanumericSymbols(int code);
 /** 1 when code lies in the block MathematicalOperators (U+2200-U+22FF), else 0. */
-XMLPUBFUN int xmlUCSIsMathematicalOperators(int code);
+OSTREL_PUBFUN int xmlUCSIsMathematicalOperators(int code);
 /** 1 when code lies in the block MiscellaneousMathematicalSymbols-A (U+27C0-U+27EF), else 0. */
-XMLPUBFUN int xmlUCSIsMiscellaneousMathematicalSymbolsA(int code);
+OSTREL_PUBFUN int xmlUCSIsMiscellaneousMathematicalSymbolsA(int code);
 /** 1 when code lies in the block MiscellaneousMathematicalSymbols-B (U+2980-U+29FF), else 0. */
-XMLPUBFUN int xmlUCSIsMiscellaneousMathematicalSymbolsB(int code);
+OSTREL_PUBFUN int xmlUCSIsMiscellaneousMathematicalSymbolsB(int code);
 /** 1 when code lies in the block MiscellaneousSymbols (U+2600-U+26FF), else 0. */
-XMLPUBFUN int xmlUCSIsMiscellaneousSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsMiscellaneousSymbols(int code);
 /** 1 when code lies in the block MiscellaneousSymbolsandArrows (U+2B00-U+2BFF), else 0. */
-XMLPUBFUN int xmlUCSIsMiscellaneousSymbolsandArrows(int code);
+OSTREL_PUBFUN int xmlUCSIsMiscellaneousSymbolsandArrows(int code);
 /** 1 when code lies in the block MiscellaneousTechnical (U+2300-U+23FF), else 0. */
-XMLPUBFUN int xmlUCSIsMiscellaneousTechnical(int code);
+OSTREL_PUBFUN int xmlUCSIsMiscellaneousTechnical(int code);
 /** 1 when code lies in the block Mongolian (U+1800-U+18AF), else 0. */
-XMLPUBFUN int xmlUCSIsMongolian(int code);
+OSTREL_PUBFUN int xmlUCSIsMongolian(int code);
 /** 1 when code lies in the block MusicalSymbols (U+1D100-U+1D1FF), else 0. */
-XMLPUBFUN int xmlUCSIsMusicalSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsMusicalSymbols(int code);
 /** 1 when code lies in the block Myanmar (U+1000-U+109F), else 0. */
-XMLPUBFUN int xmlUCSIsMyanmar(int code);
+OSTREL_PUBFUN int xmlUCSIsMyanmar(int code);
 /** 1 when code lies in the block NumberForms (U+2150-U+218F), else 0. */
-XMLPUBFUN int xmlUCSIsNumberForms(int code);
+OSTREL_PUBFUN int xmlUCSIsNumberForms(int code);
 /** 1 when code lies in the block Ogham (U+1680-U+169F), else 0. */
-XMLPUBFUN int xmlUCSIsOgham(int code);
+OSTREL_PUBFUN int xmlUCSIsOgham(int code);
 /** 1 when code lies in the block OldItalic (U+10300-U+1032F), else 0. */
-XMLPUBFUN int xmlUCSIsOldItalic(int code);
+OSTREL_PUBFUN int xmlUCSIsOldItalic(int code);
 /** 1 when code lies in the block OpticalCharacterRecognition (U+2440-U+245F), else 0. */
-XMLPUBFUN int xmlUCSIsOpticalCharacterRecognition(int code);
+OSTREL_PUBFUN int xmlUCSIsOpticalCharacterRecognition(int code);
 /** 1 when code lies in the block Oriya (U+0B00-U+0B7F), else 0. */
-XMLPUBFUN int xmlUCSIsOriya(int code);
+OSTREL_PUBFUN int xmlUCSIsOriya(int code);
 /** 1 when code lies in the block Osmanya (U+10480-U+104AF), else 0. */
-XMLPUBFUN int xmlUCSIsOsmanya(int code);
+OSTREL_PUBFUN int xmlUCSIsOsmanya(int code);
 /** 1 when code lies in the block PhoneticExtensions (U+1D00-U+1D7F), else 0. */
-XMLPUBFUN int xmlUCSIsPhoneticExtensions(int code);
+OSTREL_PUBFUN int xmlUCSIsPhoneticExtensions(int code);
 /** 1 when code lies in the block PrivateUse (U+E000-U+F8FF, U+F0000-U+10FFFF), else 0. */
-XMLPUBFUN int xmlUCSIsPrivateUse(int code);
+OSTREL_PUBFUN int xmlUCSIsPrivateUse(int code);
 /** 1 when code lies in the block PrivateUseArea (U+E000-U+F8FF), else 0. */
-XMLPUBFUN int xmlUCSIsPrivateUseArea(int code);
+OSTREL_PUBFUN int xmlUCSIsPrivateUseArea(int code);
 /** 1 when code lies in the block Runic (U+16A0-U+16FF), else 0. */
-XMLPUBFUN int xmlUCSIsRunic(int code);
+OSTREL_PUBFUN int xmlUCSIsRunic(int code);
 /** 1 when code lies in the block Shavian (U+10450-U+1047F), else 0. */
-XMLPUBFUN int xmlUCSIsShavian(int code);
+OSTREL_PUBFUN int xmlUCSIsShavian(int code);
 /** 1 when code lies in the block Sinhala (U+0D80-U+0DFF), else 0. */
-XMLPUBFUN int xmlUCSIsSinhala(int code);
+OSTREL_PUBFUN int xmlUCSIsSinhala(int code);
 /** 1 when code lies in the block SmallFormVariants (U+FE50-U+FE6F), else 0. */
-XMLPUBFUN int xmlUCSIsSmallFormVariants(int code);
+OSTREL_PUBFUN int xmlUCSIsSmallFormVariants(int code);
 /** 1 when code lies in the block SpacingModifierLetters (U+02B0-U+02FF), else 0. */
-XMLPUBFUN int xmlUCSIsSpacingModifierLetters(int code);
+OSTREL_PUBFUN int xmlUCSIsSpacingModifierLetters(int code);
 /** 1 when code lies in the block Specials (U+FFF0-U+FFFF), else 0. */
-XMLPUBFUN int xmlUCSIsSpecials(int code);
+OSTREL_PUBFUN int xmlUCSIsSpecials(int code);
 /** 1 when code lies in the block SuperscriptsandSubscripts (U+2070-U+209F), else 0. */
-XMLPUBFUN int xmlUCSIsSuperscriptsandSubscripts(int code);
+OSTREL_PUBFUN int xmlUCSIsSuperscriptsandSubscripts(int code);
 /** 1 when code lies in the block SupplementalArrows-A (U+27F0-U+27FF), else 0. */
-XMLPUBFUN int xmlUCSIsSupplementalArrowsA(int code);
+OSTREL_PUBFUN int xmlUCSIsSupplementalArrowsA(int code);
 /** 1 when code lies in the block SupplementalArrows-B (U+2900-U+297F), else 0. */
-XMLPUBFUN int xmlUCSIsSupplementalArrowsB(int code);
+OSTREL_PUBFUN int xmlUCSIsSupplementalArrowsB(int code);
 /** 1 when code lies in the block SupplementalMathematicalOperators (U+2A00-U+2AFF), else 0. */
-XMLPUBFUN int xmlUCSIsSupplementalMathematicalOperators(int code);
+OSTREL_PUBFUN int xmlUCSIsSupplementalMathematicalOperators(int code);
 /** 1 when code lies in the block SupplementaryPrivateUseArea-A (U+F0000-U+FFFFF), else 0. */
-XMLPUBFUN int xmlUCSIsSupplementaryPrivateUseAreaA(int code);
+OSTREL_PUBFUN int xmlUCSIsSupplementaryPrivateUseAreaA(int code);
 /** 1 when code lies in the block SupplementaryPrivateUseArea-B (U+100000-U+10FFFF), else 0. */
-XMLPUBFUN int xmlUCSIsSupplementaryPrivateUseAreaB(int code);
+OSTREL_PUBFUN int xmlUCSIsSupplementaryPrivateUseAreaB(int code);
 /** 1 when code lies in the block Syriac (U+0700-U+074F), else 0. */
-XMLPUBFUN int xmlUCSIsSyriac(int code);
+OSTREL_PUBFUN int xmlUCSIsSyriac(int code);
 /** 1 when code lies in the block Tagalog (U+1700-U+171F), else 0. */
-XMLPUBFUN int xmlUCSIsTagalog(int code);
+OSTREL_PUBFUN int xmlUCSIsTagalog(int code);
 /** 1 when code lies in the block Tagbanwa (U+1760-U+177F), else 0. */
-XMLPUBFUN int xmlUCSIsTagbanwa(int code);
+OSTREL_PUBFUN int xmlUCSIsTagbanwa(int code);
 /** 1 when code lies in the block Tags (U+E0000-U+E007F), else 0. */
-XMLPUBFUN int xmlUCSIsTags(int code);
+OSTREL_PUBFUN int xmlUCSIsTags(int code);
 /** 1 when code lies in the block TaiLe (U+1950-U+197F), else 0. */
-XMLPUBFUN int xmlUCSIsTaiLe(int code);
+OSTREL_PUBFUN int xmlUCSIsTaiLe(int code);
 /** 1 when code lies in the block TaiXuanJingSymbols (U+1D300-U+1D35F), else 0. */
-XMLPUBFUN int xmlUCSIsTaiXuanJingSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsTaiXuanJingSymbols(int code);
 /** 1 when code lies in the block Tamil (U+0B80-U+0BFF), else 0. */
-XMLPUBFUN int xmlUCSIsTamil(int code);
+OSTREL_PUBFUN int xmlUCSIsTamil(int code);
 /** 1 when code lies in the block Telugu (U+0C00-U+0C7F), else 0. */
-XMLPUBFUN int xmlUCSIsTelugu(int code);
+OSTREL_PUBFUN int xmlUCSIsTelugu(int code);
 /** 1 when code lies in the block Thaana (U+0780-U+07BF), else 0. */
-XMLPUBFUN int xmlUCSIsThaana(int code);
+OSTREL_PUBFUN int xmlUCSIsThaana(int code);
 /** 1 when code lies in the block Thai (U+0E00-U+0E7F), else 0. */
-XMLPUBFUN int xmlUCSIsThai(int code);
+OSTREL_PUBFUN int xmlUCSIsThai(int code);
 /** 1 when code lies in the block Tibetan (U+0F00-U+0FFF), else 0. */
-XMLPUBFUN int xmlUCSIsTibetan(int code);
+OSTREL_PUBFUN int xmlUCSIsTibetan(int code);
 /** 1 when code lies in the block Ugaritic (U+10380-U+1039F), else 0. */
-XMLPUBFUN int xmlUCSIsUgaritic(int code);
+OSTREL_PUBFUN int xmlUCSIsUgaritic(int code);
 /** 1 when code lies in the block UnifiedCanadianAboriginalSyllabics (U+1400-U+167F), else 0. */
-XMLPUBFUN int xmlUCSIsUnifiedCanadianAboriginalSyllabics(int code);
+OSTREL_PUBFUN int xmlUCSIsUnifiedCanadianAboriginalSyllabics(int code);
 /** 1 when code lies in the block VariationSelectors (U+FE00-U+FE0F), else 0. */
-XMLPUBFUN int xmlUCSIsVariationSelectors(int code);
+OSTREL_PUBFUN int xmlUCSIsVariationSelectors(int code);
 /** 1 when code lies in the block VariationSelectorsSupplement (U+E0100-U+E01EF), else 0. */
-XMLPUBFUN int xmlUCSIsVariationSelectorsSupplement(int code);
+OSTREL_PUBFUN int xmlUCSIsVariationSelectorsSupplement(int code);
 /** 1 when code lies in the block YiRadicals (U+A490-U+A4CF), else 0. */
-XMLPUBFUN int xmlUCSIsYiRadicals(int code);
+OSTREL_PUBFUN int xmlUCSIsYiRadicals(int code);
 /** 1 when code lies in the block YiSyllables (U+A000-U+A48F), else 0. */
-XMLPUBFUN int xmlUCSIsYiSyllables(int code);
+OSTREL_PUBFUN int xmlUCSIsYiSyllables(int code);
 /** 1 when code lies in the block YijingHexagramSymbols (U+4DC0-U+4DFF), else 0. */
-XMLPUBFUN int xmlUCSIsYijingHexagramSymbols(int code);
+OSTREL_PUBFUN int xmlUCSIsYijingHexagramSymbols(int code);
 
 /** 1 when code has the General Category C (Other), else 0. */
-XMLPUBFUN int xmlUCSIsCatC(int code);
+OSTREL_PUBFUN int xmlUCSIsCatC(int code);
 /** 1 when code has the General Category Cc (Other, control), else 0. */
-XMLPUBFUN int xmlUCSIsCatCc(int code);
+OSTREL_PUBFUN int xmlUCSIsCatCc(int code);
 /** 1 when code has the General Category Cf (Other, format), else 0. */
-XMLPUBFUN int xmlUCSIsCatCf(int code);
+OSTREL_PUBFUN int xmlUCSIsCatCf(int code);
 /** 1 when code has the General Category Co (Other, private use), else 0. */
-XMLPUBFUN int xmlUCSIsCatCo(int code);
+OSTREL_PUBFUN int xmlUCSIsCatCo(int code);
 /** 1 when code has the General Category Cs (Other, surrogate), else 0. */
-XMLPUBFUN int xmlUCSIsCatCs(int code);
+OSTREL_PUBFUN int xmlUCSIsCatCs(int code);
 /** 1 when code has the General Category L (Letter), else 0. */
-XMLPUBFUN int xmlUCSIsCatL(int code);
+OSTREL_PUBFUN int xmlUCSIsCatL(int code);
 /** 1 when code has the General Category Ll (Letter, lowercase), else 0. */
-XMLPUBFUN int xmlUCSIsCatLl(int code);
+OSTREL_PUBFUN int xmlUCSIsCatLl(int code);
 /** 1 when code has the General Category Lm (Letter, modifier), else 0. */
-XMLPUBFUN int xmlUCSIsCatLm(int code);
+OSTREL_PUBFUN int xmlUCSIsCatLm(int code);
 /** 1 when code has the General Category Lo (Letter, other), else 0. */
-XMLPUBFUN int xmlUCSIsCatLo(int code);
+OSTREL_PUBFUN int xmlUCSIsCatLo(int code);
 /** 1 when code has the General Category Lt (Letter, titlecase), else 0. */
-XMLPUBFUN int xmlUCSIsCatLt(int code);
+OSTREL_PUBFUN int xmlUCSIsCatLt(int code);
 /** 1 when code has the General Category Lu (Letter, uppercase), else 0. */
-XMLPUBFUN int xmlUCSIsCatLu(int code);
+OSTREL_PUBFUN int xmlUCSIsCatLu(int code);
 /** 1 when code has the General Category M (Mark), else 0. */
-XMLPUBFUN int xmlUCSIsCatM(int code);
+OSTREL_PUBFUN int xmlUCSIsCatM(int code);
 /** 1 when code has the General Category Mc (Mark, spacing combining), else 0. */
-XMLPUBFUN int xmlUCSIsCatMc(int code);
+OSTREL_PUBFUN int xmlUCSIsCatMc(int code);
 /** 1 when code has the General Category Me (Mark, enclosing), else 0. */
-XMLPUBFUN int xmlUCSIsCatMe(int code);
+OSTREL_PUBFUN int xmlUCSIsCatMe(int code);
 /** 1 when code has the General Category Mn (Mark, nonspacing), else 0. */
-XMLPUBFUN int xmlUCSIsCatMn(int code);
+OSTREL_PUBFUN int xmlUCSIsCatMn(int code);
 /** 1 when code has the General Category N (Number), else 0. */
-XMLPUBFUN int xmlUCSIsCatN(int code);
+OSTREL_PUBFUN int xmlUCSIsCatN(int code);
 /** 1 when code has the General Category Nd (Number, decimal digit), else 0. */
-XMLPUBFUN int xmlUCSIsCatNd(int code);
+OSTREL_PUBFUN int xmlUCSIsCatNd(int code);
 /** 1 when code has the General Category Nl (Number, letter), else 0. */
-XMLPUBFUN int xmlUCSIsCatNl(int code);
+OSTREL_PUBFUN int xmlUCSIsCatNl(int code);
 /** 1 when code has the General Category No (Number, other), else 0. */
-XMLPUBFUN int xmlUCSIsCatNo(int code);
+OSTREL_PUBFUN int xmlUCSIsCatNo(int code);
 /** 1 when code has the General Category P (Punctuation), else 0. */
-XMLPUBFUN int xmlUCSIsCatP(int code);
+OSTREL_PUBFUN int xmlUCSIsCatP(int code);
 /** 1 when code has the General Category Pc (Punctuation, connector), else 0. */
-XMLPUBFUN int xmlUCSIsCatPc(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPc(int code);
 /** 1 when code has the General Category Pd (Punctuation, dash), else 0. */
-XMLPUBFUN int xmlUCSIsCatPd(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPd(int code);
 /** 1 when code has the General Category Pe (Punctuation, close), else 0. */
-XMLPUBFUN int xmlUCSIsCatPe(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPe(int code);
 /** 1 when code has the General Category Pf (Punctuation, final quote), else 0. */
-XMLPUBFUN int xmlUCSIsCatPf(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPf(int code);
 /** 1 when code has the General Category Pi (Punctuation, initial quote), else 0. */
-XMLPUBFUN int xmlUCSIsCatPi(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPi(int code);
 /** 1 when code has the General Category Po (Punctuation, other), else 0. */
-XMLPUBFUN int xmlUCSIsCatPo(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPo(int code);
 /** 1 when code has the General Category Ps (Punctuation, open), else 0. */
-XMLPUBFUN int xmlUCSIsCatPs(int code);
+OSTREL_PUBFUN int xmlUCSIsCatPs(int code);
 /** 1 when code has the General Category S (Symbol), else 0. */
-XMLPUBFUN int xmlUCSIsCatS(int code);
+OSTREL_PUBFUN int xmlUCSIsCatS(int code);
 /** 1 when code has the General Category Sc (Symbol, currency), else 0. */
-XMLPUBFUN int xmlUCSIsCatSc(int code);
+OSTREL_PUBFUN int xmlUCSIsCatSc(int code);
 /** 1 when code has the General Category Sk (Symbol, modifier), else 0. */
-XMLPUBFUN int xmlUCSIsCatSk(int code);
+OSTREL_PUBFUN int xmlUCSIsCatSk(int code);
 /** 1 when code has the General Category Sm (Symbol, math), else 0. */
-XMLPUBFUN int xmlUCSIsCatSm(int code);
+OSTREL_PUBFUN int xmlUCSIsCatSm(int code);
 /** 1 when code has the General Category So (Symbol, other), else 0. */
-XMLPUBFUN int xmlUCSIsCatSo(int code);
+OSTREL_PUBFUN int xmlUCSIsCatSo(int code);
 /** 1 when code has the General Category Z (Separator), else 0. */
-XMLPUBFUN int xmlUCSIsCatZ(int code);
+OSTREL_PUBFUN int xmlUCSIsCatZ(int code);
 /** 1 when code has the General Category Zl (Separator, line), else 0. */
-XMLPUBFUN int xmlUCSIsCatZl(int code);
+OSTREL_PUBFUN int xmlUCSIsCatZl(int code);
 /** 1 when code has the General Category Zp (Separator, paragraph), else 0. */
-XMLPUBFUN int xmlUCSIsCatZp(int code);
+OSTREL_PUBFUN int xmlUCSIsCatZp(int code);
 /** 1 when code has the General Category Zs (Separator, space), else 0. */
-XMLPUBFUN int xmlUCSIsCatZs(int code);
+OSTREL_PUBFUN int xmlUCSIsCatZs(int code);
 
 OSTREL_END_DECLS
 

@@ -33,52 +33,52 @@ struct _xmlURI {
 
 /** A new record with every field zero; the caller frees it with
  * xmlFreeURI; NULL on failure. */
-XMLPUBFUN xmlURIPtr xmlCreateURI(void);
+OSTREL_PUBFUN xmlURIPtr xmlCreateURI(void);
 /** Releases every string of the record and the record itself. */
-XMLPUBFUN void xmlFreeURI(xmlURIPtr uri);
+OSTREL_PUBFUN void xmlFreeURI(xmlURIPtr uri);
 
 /** Parses a URI reference; the caller frees the record with xmlFreeURI;
  * NULL when str is NULL or not a URI reference. */
-XMLPUBFUN xmlURIPtr xmlParseURI(const char *str);
+OSTREL_PUBFUN xmlURIPtr xmlParseURI(const char *str);
 /** As xmlParseURI; with raw non-zero the components keep their escapes. */
-XMLPUBFUN xmlURIPtr xmlParseURIRaw(const char *str, int raw);
+OSTREL_PUBFUN xmlURIPtr xmlParseURIRaw(const char *str, int raw);
 /** Refills an existing record (its strings are released first, its flags
  * kept).  0 on success; non-zero on failure, leaving the record empty;
  * -1 for a NULL argument. */
-XMLPUBFUN int xmlParseURIReference(xmlURIPtr uri, const char *str);
+OSTREL_PUBFUN int xmlParseURIReference(xmlURIPtr uri, const char *str);
 
 /** The record written as URI text, percent-escaping each component; NULL
  * for NULL or on failure.  The caller frees the result with xmlFree. */
-XMLPUBFUN xmlChar *xmlSaveUri(xmlURIPtr uri);
+OSTREL_PUBFUN xmlChar *xmlSaveUri(xmlURIPtr uri);
 /** Writes xmlSaveUri's text to stream. */
-XMLPUBFUN void xmlPrintURI(FILE *stream, xmlURIPtr uri);
+OSTREL_PUBFUN void xmlPrintURI(FILE *stream, xmlURIPtr uri);
 
 /** Decodes the percent-escapes of the first len bytes of str (len <= 0: the
  * whole string) into target, or into a new block the caller frees when
  * target is NULL.  Returns the result, or NULL on failure. */
-XMLPUBFUN char *xmlURIUnescapeString(const char *str, int len, char *target);
+OSTREL_PUBFUN char *xmlURIUnescapeString(const char *str, int len, char *target);
 /** A copy of str with every byte outside letters, digits, "@-_.!~*'()" and
  * the bytes of keep written as '%' and two upper-case hex digits; the
  * caller frees it; NULL on failure. */
-XMLPUBFUN xmlChar *xmlURIEscapeStr(const xmlChar *str, const xmlChar *keep);
+OSTREL_PUBFUN xmlChar *xmlURIEscapeStr(const xmlChar *str, const xmlChar *keep);
 /** Parses str leniently and writes it back with each component escaped;
  * the caller frees it; NULL on failure. */
-XMLPUBFUN xmlChar *xmlURIEscape(const xmlChar *str);
+OSTREL_PUBFUN xmlChar *xmlURIEscape(const xmlChar *str);
 
 /** Removes "." and ".." segments from path in place; 0, or -1 for NULL. */
-XMLPUBFUN int xmlNormalizeURIPath(char *path);
+OSTREL_PUBFUN int xmlNormalizeURIPath(char *path);
 /** URI resolved against base, as a new string the caller frees, or NULL. */
-XMLPUBFUN xmlChar *xmlBuildURI(const xmlChar *URI, const xmlChar *base);
+OSTREL_PUBFUN xmlChar *xmlBuildURI(const xmlChar *URI, const xmlChar *base);
 /** A reference that resolves to URI when taken relative to base, as a new
  * string the caller frees, or NULL. */
-XMLPUBFUN xmlChar *xmlBuildRelativeURI(const xmlChar *URI, const xmlChar *base);
+OSTREL_PUBFUN xmlChar *xmlBuildRelativeURI(const xmlChar *URI, const xmlChar *base);
 
 /** URI text for a file path or a URI, as a new string the caller frees, or
  * NULL. */
-XMLPUBFUN xmlChar *xmlCanonicPath(const xmlChar *path);
+OSTREL_PUBFUN xmlChar *xmlCanonicPath(const xmlChar *path);
 /** A copy of path when it is a URI reference, else its canonical form
  * written as an escaped URI path; the caller frees it; NULL on failure. */
-XMLPUBFUN xmlChar *xmlPathToURI(const xmlChar *path);
+OSTREL_PUBFUN xmlChar *xmlPathToURI(const xmlChar *path);
 
 OSTREL_END_DECLS
 

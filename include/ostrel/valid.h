@@ -225,77 +225,77 @@ typedef xmlRefTable *xmlRefTablePtr;
  * it has one; a "prefix:local" name is stored split.  The forms without a
  * document use none.  The caller frees it with xmlFreeDocElementContent;
  * NULL on failure. @{ */
-XMLPUBFUN xmlElementContentPtr xmlNewDocElementContent(xmlDocPtr doc, const xmlChar *name,
+OSTREL_PUBFUN xmlElementContentPtr xmlNewDocElementContent(xmlDocPtr doc, const xmlChar *name,
                                                        xmlElementContentType type);
-XMLPUBFUN xmlElementContentPtr xmlNewElementContent(const xmlChar *name,
+OSTREL_PUBFUN xmlElementContentPtr xmlNewElementContent(const xmlChar *name,
                                                     xmlElementContentType type);
 /** @} */
 /** A deep copy (for doc); NULL on failure at the top. @{ */
-XMLPUBFUN xmlElementContentPtr xmlCopyDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
-XMLPUBFUN xmlElementContentPtr xmlCopyElementContent(xmlElementContentPtr content);
+OSTREL_PUBFUN xmlElementContentPtr xmlCopyDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
+OSTREL_PUBFUN xmlElementContentPtr xmlCopyElementContent(xmlElementContentPtr content);
 /** @} */
 /** Frees the subtree at content, iteratively; content's parent is left
  * alone. @{ */
-XMLPUBFUN void xmlFreeDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
-XMLPUBFUN void xmlFreeElementContent(xmlElementContentPtr content);
+OSTREL_PUBFUN void xmlFreeDocElementContent(xmlDocPtr doc, xmlElementContentPtr content);
+OSTREL_PUBFUN void xmlFreeElementContent(xmlElementContentPtr content);
 /** @} */
 /** Appends the textual form of content to the zero-terminated buf of
  * total capacity size, truncating with " ..."; englob wraps it in
  * parentheses. */
-XMLPUBFUN void xmlSnprintfElementContent(char *buf, int size, xmlElementContentPtr content,
+OSTREL_PUBFUN void xmlSnprintfElementContent(char *buf, int size, xmlElementContentPtr content,
                                          int englob);
 /** Kept for compatibility; does nothing. */
-XMLPUBFUN void xmlSprintfElementContent(char *buf, xmlElementContentPtr content, int englob);
+OSTREL_PUBFUN void xmlSprintfElementContent(char *buf, xmlElementContentPtr content, int englob);
 
 /** Declares an element in dtd (content is copied unless ctxt belongs to a
  * parser); the declaration, owned by the DTD, or NULL on failure or a
  * redefinition in the same subset.  The validation context
  * (may be NULL) receives the messages and has isValid cleared by validity
  * errors. */
-XMLPUBFUN xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+OSTREL_PUBFUN xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
                                           const xmlChar *name, xmlElementTypeVal type,
                                           xmlElementContentPtr content);
 /** Declares an attribute in dtd; the declaration, owned by the DTD, or NULL
  * (also for an attribute already declared).  Takes ownership of tree
  * (freed on every failure). */
-XMLPUBFUN xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+OSTREL_PUBFUN xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
                                               const xmlChar *elem, const xmlChar *name,
                                               const xmlChar *ns, xmlAttributeType type,
                                               xmlAttributeDefault def,
                                               const xmlChar *defaultValue,
                                               xmlEnumerationPtr tree);
 /** Declares a notation in dtd; the declaration, owned by the DTD, or NULL. */
-XMLPUBFUN xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
+OSTREL_PUBFUN xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd,
                                             const xmlChar *name, const xmlChar *publicId,
                                             const xmlChar *systemId);
 
 /** A new enumeration value, or a copy of a list; the caller frees it with
  * xmlFreeEnumeration; NULL on failure. @{ */
-XMLPUBFUN xmlEnumerationPtr xmlCreateEnumeration(const xmlChar *name);
-XMLPUBFUN xmlEnumerationPtr xmlCopyEnumeration(xmlEnumerationPtr cur);
+OSTREL_PUBFUN xmlEnumerationPtr xmlCreateEnumeration(const xmlChar *name);
+OSTREL_PUBFUN xmlEnumerationPtr xmlCopyEnumeration(xmlEnumerationPtr cur);
 /** @} */
 /** Frees an enumeration list. */
-XMLPUBFUN void xmlFreeEnumeration(xmlEnumerationPtr cur);
+OSTREL_PUBFUN void xmlFreeEnumeration(xmlEnumerationPtr cur);
 
 /** Freeing tables with every entry; copying DTD tables (unlinked records
  * with owned strings; NULL on failure). @{ */
-XMLPUBFUN void xmlFreeElementTable(xmlElementTablePtr table);
-XMLPUBFUN void xmlFreeAttributeTable(xmlAttributeTablePtr table);
-XMLPUBFUN void xmlFreeNotationTable(xmlNotationTablePtr table);
-XMLPUBFUN void xmlFreeIDTable(xmlIDTablePtr table);
-XMLPUBFUN void xmlFreeRefTable(xmlRefTablePtr table);
-XMLPUBFUN xmlElementTablePtr xmlCopyElementTable(xmlElementTablePtr table);
-XMLPUBFUN xmlAttributeTablePtr xmlCopyAttributeTable(xmlAttributeTablePtr table);
-XMLPUBFUN xmlNotationTablePtr xmlCopyNotationTable(xmlNotationTablePtr table);
+OSTREL_PUBFUN void xmlFreeElementTable(xmlElementTablePtr table);
+OSTREL_PUBFUN void xmlFreeAttributeTable(xmlAttributeTablePtr table);
+OSTREL_PUBFUN void xmlFreeNotationTable(xmlNotationTablePtr table);
+OSTREL_PUBFUN void xmlFreeIDTable(xmlIDTablePtr table);
+OSTREL_PUBFUN void xmlFreeRefTable(xmlRefTablePtr table);
+OSTREL_PUBFUN xmlElementTablePtr xmlCopyElementTable(xmlElementTablePtr table);
+OSTREL_PUBFUN xmlAttributeTablePtr xmlCopyAttributeTable(xmlAttributeTablePtr table);
+OSTREL_PUBFUN xmlNotationTablePtr xmlCopyNotationTable(xmlNotationTablePtr table);
 /** @} */
 
 /** Declaration text appended to buf; the table forms in scan order. @{ */
-XMLPUBFUN void xmlDumpElementDecl(xmlBufferPtr buf, xmlElementPtr elem);
-XMLPUBFUN void xmlDumpAttributeDecl(xmlBufferPtr buf, xmlAttributePtr attr);
-XMLPUBFUN void xmlDumpNotationDecl(xmlBufferPtr buf, xmlNotationPtr nota);
-XMLPUBFUN void xmlDumpElementTable(xmlBufferPtr buf, xmlElementTablePtr table);
-XMLPUBFUN void xmlDumpAttributeTable(xmlBufferPtr buf, xmlAttributeTablePtr table);
-XMLPUBFUN void xmlDumpNotationTable(xmlBufferPtr buf, xmlNotationTablePtr table);
+OSTREL_PUBFUN void xmlDumpElementDecl(xmlBufferPtr buf, xmlElementPtr elem);
+OSTREL_PUBFUN void xmlDumpAttributeDecl(xmlBufferPtr buf, xmlAttributePtr attr);
+OSTREL_PUBFUN void xmlDumpNotationDecl(xmlBufferPtr buf, xmlNotationPtr nota);
+OSTREL_PUBFUN void xmlDumpElementTable(xmlBufferPtr buf, xmlElementTablePtr table);
+OSTREL_PUBFUN void xmlDumpAttributeTable(xmlBufferPtr buf, xmlAttributeTablePtr table);
+OSTREL_PUBFUN void xmlDumpNotationTable(xmlBufferPtr buf, xmlNotationTablePtr table);
 /** @} */
 
 /** IDs: registering (the entry, owned by the document's ID table, or NULL
@@ -303,52 +303,52 @@ XMLPUBFUN void xmlDumpNotationTable(xmlBufferPtr buf, xmlNotationTablePtr table)
  * or -1), finding the attribute of an ID (the document itself when it was
  * registered in streaming mode; NULL when unknown), and deciding whether
  * an attribute is an ID (1 or 0). @{ */
-XMLPUBFUN xmlIDPtr xmlAddID(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
+OSTREL_PUBFUN xmlIDPtr xmlAddID(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
                             xmlAttrPtr attr);
-XMLPUBFUN int xmlRemoveID(xmlDocPtr doc, xmlAttrPtr attr);
-XMLPUBFUN xmlAttrPtr xmlGetID(xmlDocPtr doc, const xmlChar *ID);
-XMLPUBFUN int xmlIsID(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
+OSTREL_PUBFUN int xmlRemoveID(xmlDocPtr doc, xmlAttrPtr attr);
+OSTREL_PUBFUN xmlAttrPtr xmlGetID(xmlDocPtr doc, const xmlChar *ID);
+OSTREL_PUBFUN int xmlIsID(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
 /** @} */
 
 /** References, likewise; xmlGetRefs gives the list of xmlRef of a value,
  * owned by the reference table. @{ */
-XMLPUBFUN xmlRefPtr xmlAddRef(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
+OSTREL_PUBFUN xmlRefPtr xmlAddRef(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *value,
                               xmlAttrPtr attr);
-XMLPUBFUN int xmlRemoveRef(xmlDocPtr doc, xmlAttrPtr attr);
-XMLPUBFUN xmlListPtr xmlGetRefs(xmlDocPtr doc, const xmlChar *ID);
-XMLPUBFUN int xmlIsRef(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
+OSTREL_PUBFUN int xmlRemoveRef(xmlDocPtr doc, xmlAttrPtr attr);
+OSTREL_PUBFUN xmlListPtr xmlGetRefs(xmlDocPtr doc, const xmlChar *ID);
+OSTREL_PUBFUN int xmlIsRef(xmlDocPtr doc, xmlNodePtr elem, xmlAttrPtr attr);
 /** @} */
 
 /** Lookups, returning declarations owned by the DTD; NULL when the DTD or
  * its table is missing or nothing matches.  Names without a prefix
  * argument may be QNames. @{ */
-XMLPUBFUN xmlElementPtr xmlGetDtdElementDesc(xmlDtdPtr dtd, const xmlChar *name);
-XMLPUBFUN xmlElementPtr xmlGetDtdQElementDesc(xmlDtdPtr dtd, const xmlChar *name,
+OSTREL_PUBFUN xmlElementPtr xmlGetDtdElementDesc(xmlDtdPtr dtd, const xmlChar *name);
+OSTREL_PUBFUN xmlElementPtr xmlGetDtdQElementDesc(xmlDtdPtr dtd, const xmlChar *name,
                                               const xmlChar *prefix);
-XMLPUBFUN xmlAttributePtr xmlGetDtdAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
+OSTREL_PUBFUN xmlAttributePtr xmlGetDtdAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
                                             const xmlChar *name);
-XMLPUBFUN xmlAttributePtr xmlGetDtdQAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
+OSTREL_PUBFUN xmlAttributePtr xmlGetDtdQAttrDesc(xmlDtdPtr dtd, const xmlChar *elem,
                                              const xmlChar *name, const xmlChar *prefix);
-XMLPUBFUN xmlNotationPtr xmlGetDtdNotationDesc(xmlDtdPtr dtd, const xmlChar *name);
+OSTREL_PUBFUN xmlNotationPtr xmlGetDtdNotationDesc(xmlDtdPtr dtd, const xmlChar *name);
 /** @} */
 /** 1 when text may appear in the element (EMPTY, ANY, MIXED), 0 for
  * element content, -1 when unknown. */
-XMLPUBFUN int xmlIsMixedElement(xmlDocPtr doc, const xmlChar *name);
+OSTREL_PUBFUN int xmlIsMixedElement(xmlDocPtr doc, const xmlChar *name);
 
 /** Lexical checks of a Name, Names, Nmtoken, Nmtokens or a value of a
  * declared type: 1 when valid, 0 otherwise (NULL is invalid). @{ */
-XMLPUBFUN int xmlValidateNameValue(const xmlChar *value);
-XMLPUBFUN int xmlValidateNamesValue(const xmlChar *value);
-XMLPUBFUN int xmlValidateNmtokenValue(const xmlChar *value);
-XMLPUBFUN int xmlValidateNmtokensValue(const xmlChar *value);
-XMLPUBFUN int xmlValidateAttributeValue(xmlAttributeType type, const xmlChar *value);
+OSTREL_PUBFUN int xmlValidateNameValue(const xmlChar *value);
+OSTREL_PUBFUN int xmlValidateNamesValue(const xmlChar *value);
+OSTREL_PUBFUN int xmlValidateNmtokenValue(const xmlChar *value);
+OSTREL_PUBFUN int xmlValidateNmtokensValue(const xmlChar *value);
+OSTREL_PUBFUN int xmlValidateAttributeValue(xmlAttributeType type, const xmlChar *value);
 /** @} */
 
 /** A zeroed validation context; the caller frees it with xmlFreeValidCtxt;
  * NULL on failure. */
-XMLPUBFUN xmlValidCtxtPtr xmlNewValidCtxt(void);
+OSTREL_PUBFUN xmlValidCtxtPtr xmlNewValidCtxt(void);
 /** Frees a validation context with its stacks. */
-XMLPUBFUN void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt);
+OSTREL_PUBFUN void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt);
 
 /* --- validation ------------------------------------------------------------ */
 
@@ -357,70 +357,70 @@ XMLPUBFUN void xmlFreeValidCtxt(xmlValidCtxtPtr ctxt);
 
 /** Whole documents: the external subset is loaded when the internal one
  * names it; the ID and reference tables are rebuilt from the tree. */
-XMLPUBFUN int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
 /** doc against dtd alone, as if it were its only (external) subset. */
-XMLPUBFUN int xmlValidateDtd(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlDtdPtr dtd);
+OSTREL_PUBFUN int xmlValidateDtd(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlDtdPtr dtd);
 /** The checks that need the whole DTD (ENTITY, ENTITIES and NOTATION
  * defaults, NOTATION attributes of EMPTY elements, notations of unparsed
  * entities); sets isValid to 1 first. */
-XMLPUBFUN int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
 /** Every IDREF and IDREFS value recorded must name an ID. */
-XMLPUBFUN int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
 /** The root element's name against the DTD's name. */
-XMLPUBFUN int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
+OSTREL_PUBFUN int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc);
 /** The subtree at elem: each node, attribute and namespace declaration. */
-XMLPUBFUN int xmlValidateElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
+OSTREL_PUBFUN int xmlValidateElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
 
 /** Single declarations.  xmlValidateNotationDecl always succeeds;
  * xmlValidateNotationUse gives -1 on missing arguments. @{ */
-XMLPUBFUN int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr elem);
-XMLPUBFUN int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr);
-XMLPUBFUN int xmlValidateNotationDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNotationPtr nota);
-XMLPUBFUN int xmlValidateNotationUse(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
+OSTREL_PUBFUN int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr elem);
+OSTREL_PUBFUN int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr);
+OSTREL_PUBFUN int xmlValidateNotationDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNotationPtr nota);
+OSTREL_PUBFUN int xmlValidateNotationUse(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
                                      const xmlChar *notationName);
 /** @} */
 
 /** One element's content and required attributes (content is left to push
  * validation while it runs). */
-XMLPUBFUN int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
+OSTREL_PUBFUN int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem);
 /** One attribute value, also registering IDs and references. */
-XMLPUBFUN int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+OSTREL_PUBFUN int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                                       xmlAttrPtr attr, const xmlChar *value);
 /** One namespace declaration, looked up with the element's prefix. */
-XMLPUBFUN int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+OSTREL_PUBFUN int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                                       const xmlChar *prefix, xmlNsPtr ns, const xmlChar *value);
 
 /** Compiles elem's content model into its contentAutomaton: 1 when it is
  * (or now is) deterministic, 0 otherwise. */
-XMLPUBFUN int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem);
+OSTREL_PUBFUN int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem);
 
 /** A new copy of value with spaces collapsed and trimmed when the declared
  * type is not CDATA, which the caller frees with xmlFree; NULL when no
  * normalization applies. @{ */
-XMLPUBFUN xmlChar *xmlValidCtxtNormalizeAttributeValue(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
+OSTREL_PUBFUN xmlChar *xmlValidCtxtNormalizeAttributeValue(xmlValidCtxtPtr ctxt, xmlDocPtr doc,
                                                        xmlNodePtr elem, const xmlChar *name,
                                                        const xmlChar *value);
-XMLPUBFUN xmlChar *xmlValidNormalizeAttributeValue(xmlDocPtr doc, xmlNodePtr elem,
+OSTREL_PUBFUN xmlChar *xmlValidNormalizeAttributeValue(xmlDocPtr doc, xmlNodePtr elem,
                                                    const xmlChar *name, const xmlChar *value);
 /** @} */
 
 /** Push validation: start tags, character data and end tags reported as
  * they come, checked against the open element on the state stack. @{ */
-XMLPUBFUN int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+OSTREL_PUBFUN int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                                      const xmlChar *qname);
-XMLPUBFUN int xmlValidatePushCData(xmlValidCtxtPtr ctxt, const xmlChar *data, int len);
-XMLPUBFUN int xmlValidatePopElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
+OSTREL_PUBFUN int xmlValidatePushCData(xmlValidCtxtPtr ctxt, const xmlChar *data, int len);
+OSTREL_PUBFUN int xmlValidatePopElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                                     const xmlChar *qname);
 /** @} */
 
 /** The names a content model mentions, appended to names (count in *len, at
  * most max; the strings are owned by the model): the new count, or -1. */
-XMLPUBFUN int xmlValidGetPotentialChildren(xmlElementContent *ctree, const xmlChar **names,
+OSTREL_PUBFUN int xmlValidGetPotentialChildren(xmlElementContent *ctree, const xmlChar **names,
                                            int *len, int max);
 /** The elements that may go between prev and next keeping their parent
  * valid: the count written to names (at most max; the strings are owned by
  * the DTD), or -1. */
-XMLPUBFUN int xmlValidGetValidElements(xmlNode *prev, xmlNode *next, const xmlChar **names,
+OSTREL_PUBFUN int xmlValidGetValidElements(xmlNode *prev, xmlNode *next, const xmlChar **names,
                                        int max);
 
 OSTREL_END_DECLS

@@ -15,9 +15,9 @@
 /** Checks at run time that the library matches the headers. */
 #define OSTREL_TEST_VERSION xmlCheckVersion(OSTREL_VERSION);
 
-/** @def XMLPUBFUN
+/** @def OSTREL_PUBFUN
  * Marks a public function; nothing else leaves the library. */
-/** @def XMLPUBVAR
+/** @def OSTREL_PUBVAR
  * Marks a public variable (extern). */
 /** @def XMLCALL
  * Calling convention of public functions (empty). */
@@ -31,14 +31,12 @@
 /** @def OSTREL_END_DECLS
  * Closes C linkage. */
 #if defined(__GNUC__) || defined(__clang__)
-#define XMLPUBFUN __attribute__((visibility("default")))
-#define XMLPUBVAR extern __attribute__((visibility("default")))
+#define OSTREL_PUBFUN __attribute__((visibility("default")))
+#define OSTREL_PUBVAR extern __attribute__((visibility("default")))
 #else
-#define XMLPUBFUN
-#define XMLPUBVAR extern
+#define OSTREL_PUBFUN
+#define OSTREL_PUBVAR extern
 #endif
-#define XMLCALL
-#define XMLCDECL
 
 #if defined(__GNUC__) && !defined(__clang__)
 #define OSTREL_ATTR_FORMAT(fmt, args) __attribute__((__format__(__printf__, fmt, args)))

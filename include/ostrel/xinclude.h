@@ -60,24 +60,24 @@ struct _xmlXIncludeCtxt {
     void *appPrivate;         /* handed to the parser contexts of loaded documents */
 };
 
-XMLPUBFUN xmlXIncludeCtxtPtr xmlXIncludeNewContext(xmlDocPtr doc);
-XMLPUBFUN void xmlXIncludeFreeContext(xmlXIncludeCtxtPtr ctxt);
+OSTREL_PUBFUN xmlXIncludeCtxtPtr xmlXIncludeNewContext(xmlDocPtr doc);
+OSTREL_PUBFUN void xmlXIncludeFreeContext(xmlXIncludeCtxtPtr ctxt);
 /* 0, or -1 for NULL. */
-XMLPUBFUN int xmlXIncludeSetFlags(xmlXIncludeCtxtPtr ctxt, int flags);
+OSTREL_PUBFUN int xmlXIncludeSetFlags(xmlXIncludeCtxtPtr ctxt, int flags);
 
 /* Processes the subtree of node with the caller's context (the entry
  * point of the text reader).  The number of include elements handled, or
  * -1 when the subtree cannot be processed or an error was counted. */
-XMLPUBFUN int xmlXIncludeProcessNode(xmlXIncludeCtxtPtr ctxt, xmlNodePtr node);
+OSTREL_PUBFUN int xmlXIncludeProcessNode(xmlXIncludeCtxtPtr ctxt, xmlNodePtr node);
 
 /* Process a subtree or a document with a context of their own: the number
  * of include elements handled, or -1 when any error was reported. */
-XMLPUBFUN int xmlXIncludeProcessTreeFlagsData(xmlNodePtr tree, int flags, void *data);
-XMLPUBFUN int xmlXIncludeProcessTreeFlags(xmlNodePtr tree, int flags);
-XMLPUBFUN int xmlXIncludeProcessTree(xmlNodePtr tree);
-XMLPUBFUN int xmlXIncludeProcessFlagsData(xmlDocPtr doc, int flags, void *data);
-XMLPUBFUN int xmlXIncludeProcessFlags(xmlDocPtr doc, int flags);
-XMLPUBFUN int xmlXIncludeProcess(xmlDocPtr doc);
+OSTREL_PUBFUN int xmlXIncludeProcessTreeFlagsData(xmlNodePtr tree, int flags, void *data);
+OSTREL_PUBFUN int xmlXIncludeProcessTreeFlags(xmlNodePtr tree, int flags);
+OSTREL_PUBFUN int xmlXIncludeProcessTree(xmlNodePtr tree);
+OSTREL_PUBFUN int xmlXIncludeProcessFlagsData(xmlDocPtr doc, int flags, void *data);
+OSTREL_PUBFUN int xmlXIncludeProcessFlags(xmlDocPtr doc, int flags);
+OSTREL_PUBFUN int xmlXIncludeProcess(xmlDocPtr doc);
 
 OSTREL_END_DECLS
 

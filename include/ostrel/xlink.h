@@ -45,15 +45,15 @@ typedef void (*xlinkDetectFunc)(void *ctx, xmlNodePtr node);
 
 /** 0 not a link, 1 simple, 2 extended, from the element's type attribute
  * in the XLink namespace.  doc may be NULL (the node's document is used). */
-XMLPUBFUN xlinkLinkKind xlinkIsLink(xmlDocPtr doc, xmlNodePtr node);
+OSTREL_PUBFUN xlinkLinkKind xlinkIsLink(xmlDocPtr doc, xmlNodePtr node);
 /** Read and store the process-wide link handler (not owned; nothing in the
  * library calls it). @{ */
-XMLPUBFUN xlinkHandlerPtr xlinkGetDefaultHandler(void);
-XMLPUBFUN void xlinkSetDefaultHandler(xlinkHandlerPtr handler);
+OSTREL_PUBFUN xlinkHandlerPtr xlinkGetDefaultHandler(void);
+OSTREL_PUBFUN void xlinkSetDefaultHandler(xlinkHandlerPtr handler);
 /** @} */
 /** Read and store the process-wide link-detection callback. @{ */
-XMLPUBFUN xlinkDetectFunc xlinkGetDefaultDetect(void);
-XMLPUBFUN void xlinkSetDefaultDetect(xlinkDetectFunc detect);
+OSTREL_PUBFUN xlinkDetectFunc xlinkGetDefaultDetect(void);
+OSTREL_PUBFUN void xlinkSetDefaultDetect(xlinkDetectFunc detect);
 /** @} */
 
 OSTREL_END_DECLS

@@ -277,182 +277,182 @@ struct _xmlXPathParserContext {
 
 /* ---- numbers ----------------------------------------------------------- */
 
-XMLPUBVAR double xmlXPathNAN;
-XMLPUBVAR double xmlXPathPINF;
-XMLPUBVAR double xmlXPathNINF;
+OSTREL_PUBVAR double xmlXPathNAN;
+OSTREL_PUBVAR double xmlXPathPINF;
+OSTREL_PUBVAR double xmlXPathNINF;
 
-XMLPUBFUN void xmlXPathInit(void);
-XMLPUBFUN int xmlXPathIsNaN(double val);
+OSTREL_PUBFUN void xmlXPathInit(void);
+OSTREL_PUBFUN int xmlXPathIsNaN(double val);
 /* 1 for +infinity, -1 for -infinity, else 0. */
-XMLPUBFUN int xmlXPathIsInf(double val);
+OSTREL_PUBFUN int xmlXPathIsInf(double val);
 
 /* ---- objects ----------------------------------------------------------- */
 
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewNodeSet(xmlNodePtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewValueTree(xmlNodePtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewNodeSetList(xmlNodeSetPtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathWrapNodeSet(xmlNodeSetPtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewFloat(double val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewBoolean(int val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewString(const xmlChar *val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNewCString(const char *val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathWrapString(xmlChar *val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathWrapCString(char *val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathWrapExternal(void *val);
-XMLPUBFUN void xmlXPathFreeObject(xmlXPathObjectPtr obj);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathObjectCopy(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewNodeSet(xmlNodePtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewValueTree(xmlNodePtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewNodeSetList(xmlNodeSetPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathWrapNodeSet(xmlNodeSetPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewFloat(double val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewBoolean(int val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewString(const xmlChar *val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNewCString(const char *val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathWrapString(xmlChar *val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathWrapCString(char *val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathWrapExternal(void *val);
+OSTREL_PUBFUN void xmlXPathFreeObject(xmlXPathObjectPtr obj);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathObjectCopy(xmlXPathObjectPtr val);
 /* Frees the record only; its node-set stays with the caller. */
-XMLPUBFUN void xmlXPathFreeNodeSetList(xmlXPathObjectPtr obj);
+OSTREL_PUBFUN void xmlXPathFreeNodeSetList(xmlXPathObjectPtr obj);
 
 /* ---- node-sets --------------------------------------------------------- */
 
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeSetCreate(xmlNodePtr val);
-XMLPUBFUN int xmlXPathNodeSetAdd(xmlNodeSetPtr cur, xmlNodePtr val);
-XMLPUBFUN int xmlXPathNodeSetAddUnique(xmlNodeSetPtr cur, xmlNodePtr val);
-XMLPUBFUN int xmlXPathNodeSetAddNs(xmlNodeSetPtr cur, xmlNodePtr node, xmlNsPtr ns);
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2);
-XMLPUBFUN void xmlXPathNodeSetDel(xmlNodeSetPtr cur, xmlNodePtr val);
-XMLPUBFUN void xmlXPathNodeSetRemove(xmlNodeSetPtr cur, int val);
-XMLPUBFUN int xmlXPathNodeSetContains(xmlNodeSetPtr cur, xmlNodePtr val);
-XMLPUBFUN void xmlXPathNodeSetFreeNs(xmlNsPtr ns);
-XMLPUBFUN void xmlXPathFreeNodeSet(xmlNodeSetPtr obj);
-XMLPUBFUN void xmlXPathNodeSetSort(xmlNodeSetPtr set);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeSetCreate(xmlNodePtr val);
+OSTREL_PUBFUN int xmlXPathNodeSetAdd(xmlNodeSetPtr cur, xmlNodePtr val);
+OSTREL_PUBFUN int xmlXPathNodeSetAddUnique(xmlNodeSetPtr cur, xmlNodePtr val);
+OSTREL_PUBFUN int xmlXPathNodeSetAddNs(xmlNodeSetPtr cur, xmlNodePtr node, xmlNsPtr ns);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeSetMerge(xmlNodeSetPtr val1, xmlNodeSetPtr val2);
+OSTREL_PUBFUN void xmlXPathNodeSetDel(xmlNodeSetPtr cur, xmlNodePtr val);
+OSTREL_PUBFUN void xmlXPathNodeSetRemove(xmlNodeSetPtr cur, int val);
+OSTREL_PUBFUN int xmlXPathNodeSetContains(xmlNodeSetPtr cur, xmlNodePtr val);
+OSTREL_PUBFUN void xmlXPathNodeSetFreeNs(xmlNsPtr ns);
+OSTREL_PUBFUN void xmlXPathFreeNodeSet(xmlNodeSetPtr obj);
+OSTREL_PUBFUN void xmlXPathNodeSetSort(xmlNodeSetPtr set);
 
 /* Algebra; no function frees its arguments. */
-XMLPUBFUN xmlNodeSetPtr xmlXPathDifference(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN xmlNodeSetPtr xmlXPathIntersection(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN int xmlXPathHasSameNodes(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN xmlNodeSetPtr xmlXPathDistinctSorted(xmlNodeSetPtr nodes);
-XMLPUBFUN xmlNodeSetPtr xmlXPathDistinct(xmlNodeSetPtr nodes);
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeLeadingSorted(xmlNodeSetPtr nodes, xmlNodePtr node);
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeLeading(xmlNodeSetPtr nodes, xmlNodePtr node);
-XMLPUBFUN xmlNodeSetPtr xmlXPathLeadingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN xmlNodeSetPtr xmlXPathLeading(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeTrailingSorted(xmlNodeSetPtr nodes, xmlNodePtr node);
-XMLPUBFUN xmlNodeSetPtr xmlXPathNodeTrailing(xmlNodeSetPtr nodes, xmlNodePtr node);
-XMLPUBFUN xmlNodeSetPtr xmlXPathTrailingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
-XMLPUBFUN xmlNodeSetPtr xmlXPathTrailing(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathDifference(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathIntersection(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN int xmlXPathHasSameNodes(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathDistinctSorted(xmlNodeSetPtr nodes);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathDistinct(xmlNodeSetPtr nodes);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeLeadingSorted(xmlNodeSetPtr nodes, xmlNodePtr node);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeLeading(xmlNodeSetPtr nodes, xmlNodePtr node);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathLeadingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathLeading(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeTrailingSorted(xmlNodeSetPtr nodes, xmlNodePtr node);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathNodeTrailing(xmlNodeSetPtr nodes, xmlNodePtr node);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathTrailingSorted(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathTrailing(xmlNodeSetPtr nodes1, xmlNodeSetPtr nodes2);
 
 /* ---- conversions ------------------------------------------------------- */
 
-XMLPUBFUN int xmlXPathCastToBoolean(xmlXPathObjectPtr val);
-XMLPUBFUN double xmlXPathCastToNumber(xmlXPathObjectPtr val);
-XMLPUBFUN xmlChar *xmlXPathCastToString(xmlXPathObjectPtr val);
-XMLPUBFUN xmlChar *xmlXPathCastNodeSetToString(xmlNodeSetPtr ns);
-XMLPUBFUN xmlChar *xmlXPathCastNodeToString(xmlNodePtr node);
-XMLPUBFUN double xmlXPathCastNodeSetToNumber(xmlNodeSetPtr ns);
-XMLPUBFUN double xmlXPathCastNodeToNumber(xmlNodePtr node);
-XMLPUBFUN int xmlXPathCastNodeSetToBoolean(xmlNodeSetPtr ns);
-XMLPUBFUN int xmlXPathCastStringToBoolean(const xmlChar *val);
-XMLPUBFUN int xmlXPathCastNumberToBoolean(double val);
-XMLPUBFUN double xmlXPathCastBooleanToNumber(int val);
-XMLPUBFUN xmlChar *xmlXPathCastBooleanToString(int val);
-XMLPUBFUN double xmlXPathCastStringToNumber(const xmlChar *val);
-XMLPUBFUN xmlChar *xmlXPathCastNumberToString(double val);
-XMLPUBFUN double xmlXPathStringEvalNumber(const xmlChar *str);
+OSTREL_PUBFUN int xmlXPathCastToBoolean(xmlXPathObjectPtr val);
+OSTREL_PUBFUN double xmlXPathCastToNumber(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlChar *xmlXPathCastToString(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlChar *xmlXPathCastNodeSetToString(xmlNodeSetPtr ns);
+OSTREL_PUBFUN xmlChar *xmlXPathCastNodeToString(xmlNodePtr node);
+OSTREL_PUBFUN double xmlXPathCastNodeSetToNumber(xmlNodeSetPtr ns);
+OSTREL_PUBFUN double xmlXPathCastNodeToNumber(xmlNodePtr node);
+OSTREL_PUBFUN int xmlXPathCastNodeSetToBoolean(xmlNodeSetPtr ns);
+OSTREL_PUBFUN int xmlXPathCastStringToBoolean(const xmlChar *val);
+OSTREL_PUBFUN int xmlXPathCastNumberToBoolean(double val);
+OSTREL_PUBFUN double xmlXPathCastBooleanToNumber(int val);
+OSTREL_PUBFUN xmlChar *xmlXPathCastBooleanToString(int val);
+OSTREL_PUBFUN double xmlXPathCastStringToNumber(const xmlChar *val);
+OSTREL_PUBFUN xmlChar *xmlXPathCastNumberToString(double val);
+OSTREL_PUBFUN double xmlXPathStringEvalNumber(const xmlChar *str);
 /* These consume their argument. */
-XMLPUBFUN xmlXPathObjectPtr xmlXPathConvertBoolean(xmlXPathObjectPtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathConvertNumber(xmlXPathObjectPtr val);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathConvertString(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathConvertBoolean(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathConvertNumber(xmlXPathObjectPtr val);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathConvertString(xmlXPathObjectPtr val);
 
 /* ---- contexts ---------------------------------------------------------- */
 
-XMLPUBFUN xmlXPathContextPtr xmlXPathNewContext(xmlDocPtr doc);
-XMLPUBFUN void xmlXPathFreeContext(xmlXPathContextPtr ctxt);
-XMLPUBFUN int xmlXPathContextSetCache(xmlXPathContextPtr ctxt, int active, int value,
+OSTREL_PUBFUN xmlXPathContextPtr xmlXPathNewContext(xmlDocPtr doc);
+OSTREL_PUBFUN void xmlXPathFreeContext(xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathContextSetCache(xmlXPathContextPtr ctxt, int active, int value,
                                       int options);
 
 /* ---- document order ---------------------------------------------------- */
 
 /* Writes -rank into the content field of every element; returns the
  * number of elements ranked, -1 for NULL. */
-XMLPUBFUN long xmlXPathOrderDocElems(xmlDocPtr doc);
+OSTREL_PUBFUN long xmlXPathOrderDocElems(xmlDocPtr doc);
 /* 1: node1 first, -1: node2 first, 0: same node, -2: not comparable. */
-XMLPUBFUN int xmlXPathCmpNodes(xmlNodePtr node1, xmlNodePtr node2);
-XMLPUBFUN void ostrel_domnode_tim_sort(xmlNodePtr *dst, size_t size);
-XMLPUBFUN void ostrel_domnode_binary_insertion_sort(xmlNodePtr *dst, size_t size);
+OSTREL_PUBFUN int xmlXPathCmpNodes(xmlNodePtr node1, xmlNodePtr node2);
+OSTREL_PUBFUN void ostrel_domnode_tim_sort(xmlNodePtr *dst, size_t size);
+OSTREL_PUBFUN void ostrel_domnode_binary_insertion_sort(xmlNodePtr *dst, size_t size);
 
 /* ---- debug output ------------------------------------------------------ */
 
-XMLPUBFUN void xmlXPathDebugDumpObject(FILE *output, xmlXPathObjectPtr cur, int depth);
-XMLPUBFUN void xmlXPathDebugDumpCompExpr(FILE *output, xmlXPathCompExprPtr comp, int depth);
+OSTREL_PUBFUN void xmlXPathDebugDumpObject(FILE *output, xmlXPathObjectPtr cur, int depth);
+OSTREL_PUBFUN void xmlXPathDebugDumpCompExpr(FILE *output, xmlXPathCompExprPtr comp, int depth);
 
 /* ---- the compiler ------------------------------------------------------ */
 
-XMLPUBFUN xmlXPathCompExprPtr xmlXPathCompile(const xmlChar *str);
-XMLPUBFUN xmlXPathCompExprPtr xmlXPathCtxtCompile(xmlXPathContextPtr ctxt, const xmlChar *str);
-XMLPUBFUN void xmlXPathFreeCompExpr(xmlXPathCompExprPtr comp);
-XMLPUBFUN xmlXPathParserContextPtr xmlXPathNewParserContext(const xmlChar *str,
+OSTREL_PUBFUN xmlXPathCompExprPtr xmlXPathCompile(const xmlChar *str);
+OSTREL_PUBFUN xmlXPathCompExprPtr xmlXPathCtxtCompile(xmlXPathContextPtr ctxt, const xmlChar *str);
+OSTREL_PUBFUN void xmlXPathFreeCompExpr(xmlXPathCompExprPtr comp);
+OSTREL_PUBFUN xmlXPathParserContextPtr xmlXPathNewParserContext(const xmlChar *str,
                                                             xmlXPathContextPtr ctxt);
-XMLPUBFUN void xmlXPathFreeParserContext(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN xmlChar *xmlXPathParseNCName(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN xmlChar *xmlXPathParseName(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN int xmlXPathIsNodeType(const xmlChar *name);
+OSTREL_PUBFUN void xmlXPathFreeParserContext(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlXPathParseNCName(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlXPathParseName(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathIsNodeType(const xmlChar *name);
 /* Reports an XPath error (code 0-27) against the parser context. */
-XMLPUBFUN void xmlXPathErr(xmlXPathParserContextPtr ctxt, int error);
-XMLPUBFUN void xmlXPatherror(xmlXPathParserContextPtr ctxt, const char *file, int line, int no);
+OSTREL_PUBFUN void xmlXPathErr(xmlXPathParserContextPtr ctxt, int error);
+OSTREL_PUBFUN void xmlXPatherror(xmlXPathParserContextPtr ctxt, const char *file, int line, int no);
 
 /* ---- the value stack and argument functions ---------------------------- */
 
 /* The stack owns value from the call on: it is released when the push
  * fails.  Returns the value's index, or -1. */
-XMLPUBFUN int valuePush(xmlXPathParserContextPtr ctxt, xmlXPathObjectPtr value);
-XMLPUBFUN xmlXPathObjectPtr valuePop(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN int xmlXPathPopBoolean(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN double xmlXPathPopNumber(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN xmlChar *xmlXPathPopString(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN xmlNodeSetPtr xmlXPathPopNodeSet(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void *xmlXPathPopExternal(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN int valuePush(xmlXPathParserContextPtr ctxt, xmlXPathObjectPtr value);
+OSTREL_PUBFUN xmlXPathObjectPtr valuePop(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathPopBoolean(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN double xmlXPathPopNumber(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN xmlChar *xmlXPathPopString(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN xmlNodeSetPtr xmlXPathPopNodeSet(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void *xmlXPathPopExternal(xmlXPathParserContextPtr ctxt);
 
 /* ---- registries -------------------------------------------------------- */
 
-XMLPUBFUN int xmlXPathRegisterFunc(xmlXPathContextPtr ctxt, const xmlChar *name,
+OSTREL_PUBFUN int xmlXPathRegisterFunc(xmlXPathContextPtr ctxt, const xmlChar *name,
                                    xmlXPathFunction f);
-XMLPUBFUN int xmlXPathRegisterFuncNS(xmlXPathContextPtr ctxt, const xmlChar *name,
+OSTREL_PUBFUN int xmlXPathRegisterFuncNS(xmlXPathContextPtr ctxt, const xmlChar *name,
                                      const xmlChar *ns_uri, xmlXPathFunction f);
-XMLPUBFUN void xmlXPathRegisterFuncLookup(xmlXPathContextPtr ctxt, xmlXPathFuncLookupFunc f,
+OSTREL_PUBFUN void xmlXPathRegisterFuncLookup(xmlXPathContextPtr ctxt, xmlXPathFuncLookupFunc f,
                                           void *funcCtxt);
-XMLPUBFUN xmlXPathFunction xmlXPathFunctionLookup(xmlXPathContextPtr ctxt, const xmlChar *name);
-XMLPUBFUN xmlXPathFunction xmlXPathFunctionLookupNS(xmlXPathContextPtr ctxt,
+OSTREL_PUBFUN xmlXPathFunction xmlXPathFunctionLookup(xmlXPathContextPtr ctxt, const xmlChar *name);
+OSTREL_PUBFUN xmlXPathFunction xmlXPathFunctionLookupNS(xmlXPathContextPtr ctxt,
                                                     const xmlChar *name,
                                                     const xmlChar *ns_uri);
-XMLPUBFUN void xmlXPathRegisteredFuncsCleanup(xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathRegisteredFuncsCleanup(xmlXPathContextPtr ctxt);
 /* The table owns value from the call on; it is freed when registration
  * fails.  A NULL value removes the entry. */
-XMLPUBFUN int xmlXPathRegisterVariable(xmlXPathContextPtr ctxt, const xmlChar *name,
+OSTREL_PUBFUN int xmlXPathRegisterVariable(xmlXPathContextPtr ctxt, const xmlChar *name,
                                        xmlXPathObjectPtr value);
-XMLPUBFUN int xmlXPathRegisterVariableNS(xmlXPathContextPtr ctxt, const xmlChar *name,
+OSTREL_PUBFUN int xmlXPathRegisterVariableNS(xmlXPathContextPtr ctxt, const xmlChar *name,
                                          const xmlChar *ns_uri, xmlXPathObjectPtr value);
-XMLPUBFUN void xmlXPathRegisterVariableLookup(xmlXPathContextPtr ctxt,
+OSTREL_PUBFUN void xmlXPathRegisterVariableLookup(xmlXPathContextPtr ctxt,
                                               xmlXPathVariableLookupFunc f, void *data);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathVariableLookup(xmlXPathContextPtr ctxt,
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathVariableLookup(xmlXPathContextPtr ctxt,
                                                    const xmlChar *name);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathVariableLookupNS(xmlXPathContextPtr ctxt,
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathVariableLookupNS(xmlXPathContextPtr ctxt,
                                                      const xmlChar *name,
                                                      const xmlChar *ns_uri);
-XMLPUBFUN void xmlXPathRegisteredVariablesCleanup(xmlXPathContextPtr ctxt);
-XMLPUBFUN int xmlXPathRegisterNs(xmlXPathContextPtr ctxt, const xmlChar *prefix,
+OSTREL_PUBFUN void xmlXPathRegisteredVariablesCleanup(xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathRegisterNs(xmlXPathContextPtr ctxt, const xmlChar *prefix,
                                  const xmlChar *ns_uri);
-XMLPUBFUN const xmlChar *xmlXPathNsLookup(xmlXPathContextPtr ctxt, const xmlChar *prefix);
-XMLPUBFUN void xmlXPathRegisteredNsCleanup(xmlXPathContextPtr ctxt);
-XMLPUBFUN int xmlXPathRegisterAllFunctions(xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN const xmlChar *xmlXPathNsLookup(xmlXPathContextPtr ctxt, const xmlChar *prefix);
+OSTREL_PUBFUN void xmlXPathRegisteredNsCleanup(xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathRegisterAllFunctions(xmlXPathContextPtr ctxt);
 
 /* ---- core functions ---------------------------------------------------- */
 
-XMLPUBFUN void xmlXPathBooleanFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathCeilingFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathCountFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathFalseFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathFloorFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathLastFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathNotFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathNumberFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathPositionFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathRoundFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathStringFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathStringLengthFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathSumFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathTrueFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathBooleanFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathCeilingFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathCountFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathFalseFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathFloorFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathLastFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathNotFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathNumberFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathPositionFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathRoundFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathStringFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathStringLengthFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathSumFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathTrueFunction(xmlXPathParserContextPtr ctxt, int nargs);
 
 /* ==== evaluation and the function library ==================================== */
 
@@ -460,70 +460,70 @@ XMLPUBFUN void xmlXPathTrueFunction(xmlXPathParserContextPtr ctxt, int nargs);
 
 /* Compile and evaluate text against ctx; the result belongs to the caller
  * (NULL on error). */
-XMLPUBFUN xmlXPathObjectPtr xmlXPathEval(const xmlChar *str, xmlXPathContextPtr ctx);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathEvalExpression(const xmlChar *str, xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathEval(const xmlChar *str, xmlXPathContextPtr ctx);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathEvalExpression(const xmlChar *str, xmlXPathContextPtr ctxt);
 /* Compiles the parser context's text and runs it, leaving the result on
  * its stack. */
-XMLPUBFUN void xmlXPathEvalExpr(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathEvalExpr(xmlXPathParserContextPtr ctxt);
 /* Sets the context node for good, then evaluates. */
-XMLPUBFUN xmlXPathObjectPtr xmlXPathNodeEval(xmlNodePtr node, const xmlChar *str,
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathNodeEval(xmlNodePtr node, const xmlChar *str,
                                              xmlXPathContextPtr ctx);
-XMLPUBFUN int xmlXPathSetContextNode(xmlNodePtr node, xmlXPathContextPtr ctx);
-XMLPUBFUN xmlXPathObjectPtr xmlXPathCompiledEval(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctx);
+OSTREL_PUBFUN int xmlXPathSetContextNode(xmlNodePtr node, xmlXPathContextPtr ctx);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPathCompiledEval(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctx);
 /* 1 or 0, -1 on error. */
-XMLPUBFUN int xmlXPathCompiledEvalToBoolean(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathCompiledEvalToBoolean(xmlXPathCompExprPtr comp, xmlXPathContextPtr ctxt);
 /* The truth of a predicate result: a number is true when it equals the
  * context position. */
-XMLPUBFUN int xmlXPathEvalPredicate(xmlXPathContextPtr ctxt, xmlXPathObjectPtr res);
-XMLPUBFUN int xmlXPathEvaluatePredicateResult(xmlXPathParserContextPtr ctxt,
+OSTREL_PUBFUN int xmlXPathEvalPredicate(xmlXPathContextPtr ctxt, xmlXPathObjectPtr res);
+OSTREL_PUBFUN int xmlXPathEvaluatePredicateResult(xmlXPathParserContextPtr ctxt,
                                               xmlXPathObjectPtr res);
 /* Pushes a node-set holding the context's document. */
-XMLPUBFUN void xmlXPathRoot(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathRoot(xmlXPathParserContextPtr ctxt);
 
 /* ---- axes: the node after cur (the first when cur is NULL) ------------- */
 
-XMLPUBFUN xmlNodePtr xmlXPathNextSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextChild(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextDescendant(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextDescendantOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextParent(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextAncestor(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextAncestorOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextFollowingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextPrecedingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextFollowing(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextPreceding(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextNamespace(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-XMLPUBFUN xmlNodePtr xmlXPathNextAttribute(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextChild(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextDescendant(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextDescendantOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextParent(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextAncestor(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextAncestorOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextFollowingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextPrecedingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextFollowing(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextPreceding(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextNamespace(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+OSTREL_PUBFUN xmlNodePtr xmlXPathNextAttribute(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
 
 /* ---- value operations on the stack ------------------------------------- */
 
 /* Pop two objects and return the truth. */
-XMLPUBFUN int xmlXPathEqualValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN int xmlXPathNotEqualValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN int xmlXPathCompareValues(xmlXPathParserContextPtr ctxt, int inf, int strict);
+OSTREL_PUBFUN int xmlXPathEqualValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathNotEqualValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN int xmlXPathCompareValues(xmlXPathParserContextPtr ctxt, int inf, int strict);
 /* Pop the right operand and replace the left one. */
-XMLPUBFUN void xmlXPathValueFlipSign(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void xmlXPathAddValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void xmlXPathSubValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void xmlXPathMultValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void xmlXPathDivValues(xmlXPathParserContextPtr ctxt);
-XMLPUBFUN void xmlXPathModValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathValueFlipSign(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathAddValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathSubValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathMultValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathDivValues(xmlXPathParserContextPtr ctxt);
+OSTREL_PUBFUN void xmlXPathModValues(xmlXPathParserContextPtr ctxt);
 
 /* ---- the rest of the core function library ----------------------------- */
 
-XMLPUBFUN void xmlXPathConcatFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathContainsFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathIdFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathLangFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathLocalNameFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathNamespaceURIFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathNormalizeFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathStartsWithFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathSubstringFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathSubstringBeforeFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathSubstringAfterFunction(xmlXPathParserContextPtr ctxt, int nargs);
-XMLPUBFUN void xmlXPathTranslateFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathConcatFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathContainsFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathIdFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathLangFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathLocalNameFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathNamespaceURIFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathNormalizeFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathStartsWithFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathSubstringFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathSubstringBeforeFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathSubstringAfterFunction(xmlXPathParserContextPtr ctxt, int nargs);
+OSTREL_PUBFUN void xmlXPathTranslateFunction(xmlXPathParserContextPtr ctxt, int nargs);
 
 OSTREL_END_DECLS
 

@@ -20,7 +20,7 @@ OSTREL_BEGIN_DECLS
 
 /* A new XPath evaluation context for doc, as xmlXPathNewContext(doc);
  * here and origin are ignored.  Freed with xmlXPathFreeContext. */
-XMLPUBFUN xmlXPathContextPtr xmlXPtrNewContext(xmlDocPtr doc, xmlNodePtr here,
+OSTREL_PUBFUN xmlXPathContextPtr xmlXPtrNewContext(xmlDocPtr doc, xmlNodePtr here,
                                                xmlNodePtr origin);
 
 /* Evaluates the pointer text against ctx (whose doc must be set).
@@ -29,7 +29,7 @@ XMLPUBFUN xmlXPathContextPtr xmlXPtrNewContext(xmlDocPtr doc, xmlNodePtr here,
  * parts register their bindings in ctx for good; xpointer() and xpath1()
  * parts leave ctx's node, contextSize and proximityPosition set to the
  * document node, 1 and 1. */
-XMLPUBFUN xmlXPathObjectPtr xmlXPtrEval(const xmlChar *str, xmlXPathContextPtr ctx);
+OSTREL_PUBFUN xmlXPathObjectPtr xmlXPtrEval(const xmlChar *str, xmlXPathContextPtr ctx);
 
 OSTREL_END_DECLS
 

@@ -77,10 +77,10 @@ const char *domainWord(int domain) {
 
 const char *levelWord(int level) {
     switch (level) {
-    case XML_ERR_NONE: return ": ";
-    case XML_ERR_WARNING: return "warning : ";
-    case XML_ERR_ERROR:
-    case XML_ERR_FATAL: return "error : ";
+    case XML_LEVEL_NONE: return ": ";
+    case XML_LEVEL_WARNING: return "warning : ";
+    case XML_LEVEL_ERROR:
+    case XML_LEVEL_FATAL: return "error : ";
     default: return "";
     }
 }
@@ -296,7 +296,7 @@ void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channe
                      const char *str3, int int1, int col, const char *msg, ...) {
     if (code == XML_ERR_OK) return;
     if (code == XML_ERR_NO_MEMORY) ++ostrel::tNoMemoryReports;
-    if (level == XML_ERR_WARNING && *__xmlGetWarningsDefaultValue() == 0) return;
+    if (level == XML_LEVEL_WARNING && *__xmlGetWarningsDefaultValue() == 0) return;
 
     // 1. The structured receiver: the context's SAX2 slot, else the thread's.
     xmlParserCtxtPtr ctxt = ostrel::isParserDomain(domain) ? static_cast<xmlParserCtxtPtr>(ctx)
@@ -369,7 +369,7 @@ void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channe
     }
     if (!channel) {
         if (ctxt && !*__xmlStructuredError() && ctxt->saxHandler) {
-            channel = level == XML_ERR_WARNING ? ctxt->saxHandler->warning : ctxt->saxHandler->error;
+            channel = level == XML_LEVEL_WARNING ? ctxt->saxHandler->warning : ctxt->saxHandler->error;
             data = ctxt->userData;
         } else {
             channel = *__xmlGenericError();
@@ -392,18 +392,18 @@ void __xmlRaiseError(xmlStructuredErrorFunc schannel, xmlGenericErrorFunc channe
 void __xmlSimpleError(int domain, int code, void *node, const char *msg, const char *extra) {
     if (code == XML_ERR_NO_MEMORY) {
         if (extra)
-            __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_ERR_FATAL,
+            __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_LEVEL_FATAL,
                             nullptr, 0, extra, nullptr, nullptr, 0, 0,
                             "Memory allocation failed : %s\n", extra);
         else
-            __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_ERR_FATAL,
+            __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_LEVEL_FATAL,
                             nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                             "Memory allocation failed\n");
     } else if (msg) {
-        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_ERR_ERROR,
+        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_LEVEL_ERROR,
                         nullptr, 0, extra, nullptr, nullptr, 0, 0, msg, extra);
     } else {
-        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_ERR_ERROR,
+        __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, domain, code, XML_LEVEL_ERROR,
                         nullptr, 0, extra, nullptr, nullptr, 0, 0, nullptr);
     }
 }

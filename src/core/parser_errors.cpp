@@ -123,11 +123,11 @@ void xmlErrMemory(xmlParserCtxtPtr ctxt, const char *extra) {
     }
     if (extra)
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, extra, nullptr, nullptr, 0,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, extra, nullptr, nullptr, 0,
                         0, "Memory allocation failed : %s\n", extra);
     else
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
                         0, "Memory allocation failed\n");
 }
 
@@ -145,11 +145,11 @@ void xmlFatalErrCode(xmlParserCtxtPtr ctxt, int code, const char *extra) {
     if (ctxt) ctxt->lastErrorCode = code;
     if (extra)
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                        XML_ERR_FATAL, nullptr, 0, extra, nullptr, nullptr, 0, 0, "%s: %s\n", text,
+                        XML_LEVEL_FATAL, nullptr, 0, extra, nullptr, nullptr, 0, 0, "%s: %s\n", text,
                         extra);
     else
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                        XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s\n", text);
+                        XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s\n", text);
     markFatal(ctxt);
 }
 
@@ -157,7 +157,7 @@ void xmlFatalErrText(xmlParserCtxtPtr ctxt, int code, const char *text) {
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s",
+                    XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s",
                     text ? text : "");
     markFatal(ctxt);
 }
@@ -166,7 +166,7 @@ void xmlFatalErrFormatInt(xmlParserCtxtPtr ctxt, int code, const char *fmt, int 
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, n, 0, fmt, n);
+                    XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, n, 0, fmt, n);
     markFatal(ctxt);
 }
 
@@ -174,7 +174,7 @@ void xmlFatalErrFormatStr(xmlParserCtxtPtr ctxt, int code, const char *fmt, cons
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, cs(s), nullptr, nullptr, 0, 0, fmt, cs(s));
+                    XML_LEVEL_FATAL, nullptr, 0, cs(s), nullptr, nullptr, 0, 0, fmt, cs(s));
     markFatal(ctxt);
 }
 
@@ -183,7 +183,7 @@ void xmlFatalErrFormatStrIntStr(xmlParserCtxtPtr ctxt, int code, const char *fmt
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, cs(s1), cs(s2), nullptr, n, 0, fmt, cs(s1), n,
+                    XML_LEVEL_FATAL, nullptr, 0, cs(s1), cs(s2), nullptr, n, 0, fmt, cs(s1), n,
                     cs(s2));
     markFatal(ctxt);
 }
@@ -193,12 +193,12 @@ void xmlErrDuplicateAttribute(xmlParserCtxtPtr ctxt, const xmlChar *prefix, cons
     if (ctxt) ctxt->lastErrorCode = XML_ERR_ATTRIBUTE_REDEFINED;
     if (prefix)
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
-                        XML_ERR_ATTRIBUTE_REDEFINED, XML_ERR_FATAL, nullptr, 0, cs(prefix),
+                        XML_ERR_ATTRIBUTE_REDEFINED, XML_LEVEL_FATAL, nullptr, 0, cs(prefix),
                         cs(name), nullptr, 0, 0, "Attribute %s:%s redefined\n", cs(prefix),
                         cs(name));
     else
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
-                        XML_ERR_ATTRIBUTE_REDEFINED, XML_ERR_FATAL, nullptr, 0, cs(name), nullptr,
+                        XML_ERR_ATTRIBUTE_REDEFINED, XML_LEVEL_FATAL, nullptr, 0, cs(name), nullptr,
                         nullptr, 0, 0, "Attribute %s redefined\n", cs(name));
     markFatal(ctxt);
 }
@@ -207,7 +207,7 @@ void xmlErrFormatStr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xml
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_ERROR, nullptr, 0, cs(s), nullptr, nullptr, 0, 0, fmt, cs(s));
+                    XML_LEVEL_ERROR, nullptr, 0, cs(s), nullptr, nullptr, 0, 0, fmt, cs(s));
 }
 
 void xmlWarnFormat(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
@@ -216,11 +216,11 @@ void xmlWarnFormat(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlCh
     xmlStructuredErrorFunc schannel = saxStructured(ctxt);
     if (ctxt && ctxt->saxHandler)
         __xmlRaiseError(schannel, ctxt->saxHandler->warning, ctxt->userData, ctxt, nullptr,
-                        XML_DOMAIN_PARSER, code, XML_ERR_WARNING, nullptr, 0, cs(s1), cs(s2),
+                        XML_DOMAIN_PARSER, code, XML_LEVEL_WARNING, nullptr, 0, cs(s1), cs(s2),
                         nullptr, 0, 0, fmt, cs(s1), cs(s2));
     else
         __xmlRaiseError(schannel, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                        XML_ERR_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
+                        XML_LEVEL_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
 }
 
@@ -229,7 +229,7 @@ void xmlNsError(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar 
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_NAMESPACE, code,
-                    XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), cs(s3), 0, 0, fmt, cs(s1), cs(s2),
+                    XML_LEVEL_ERROR, nullptr, 0, cs(s1), cs(s2), cs(s3), 0, 0, fmt, cs(s1), cs(s2),
                     cs(s3));
     if (ctxt) ctxt->nsWellFormed = 0;
 }
@@ -237,7 +237,7 @@ void xmlNsError(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar 
 void xmlNsWarning(xmlParserCtxtPtr ctxt, const char *fmt, const xmlChar *s1, const xmlChar *s2) {
     if (parserStopped(ctxt)) return;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_NAMESPACE,
-                    XML_WAR_NS_URI_RELATIVE, XML_ERR_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr,
+                    XML_WAR_NS_URI_RELATIVE, XML_LEVEL_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr,
                     0, 0, fmt, cs(s1), cs(s2));
 }
 
@@ -248,12 +248,12 @@ void xmlValidityErr(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlC
         ctxt->lastErrorCode = code;
         __xmlRaiseError(saxStructured(ctxt), ctxt->validationContext.errorCallback,
                         ctxt->validationContext.callbackData, ctxt, nullptr, domain, code,
-                        XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
+                        XML_LEVEL_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
         ctxt->valid = 0;
     } else {
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, domain, code,
-                        XML_ERR_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
+                        XML_LEVEL_ERROR, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                         cs(s2));
     }
 }
@@ -266,7 +266,7 @@ extern "C" void __xmlErrEncoding(xmlParserCtxtPtr ctxt, xmlParserErrors code, co
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, cs(str1), cs(str2), nullptr, 0, 0, msg, cs(str1),
+                    XML_LEVEL_FATAL, nullptr, 0, cs(str1), cs(str2), nullptr, 0, 0, msg, cs(str1),
                     cs(str2));
     markFatal(ctxt);
 }

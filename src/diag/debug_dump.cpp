@@ -102,12 +102,12 @@ struct Walk {
     void error(int code, const char *fmt, const char *extra = nullptr) {
         ++errors;
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, const_cast<void *>(node), XML_DOMAIN_CHECK,
-                        code, XML_ERR_ERROR, nullptr, 0, extra, nullptr, nullptr, 0, 0, fmt, extra);
+                        code, XML_LEVEL_ERROR, nullptr, 0, extra, nullptr, nullptr, 0, 0, fmt, extra);
     }
     void errorInt(int code, const char *fmt, int value) {
         ++errors;
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, const_cast<void *>(node), XML_DOMAIN_CHECK,
-                        code, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, value, 0, fmt, value);
+                        code, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, value, 0, fmt, value);
     }
 
     void noteDocument(xmlDoc *d) {
@@ -274,7 +274,7 @@ void Walk::checkName(xmlNode *n) {
         return;
     }
     if (dict && !xmlDictOwns(dict, n->name) && doc &&
-        !(doc->parseFlags & (XML_PARSE_SAX1 | XML_PARSE_NODICT)))
+        !(doc->parseFlags & (XML_PARSE_SAX1 | XML_PARSE_NO_DICT)))
         error(kOutsideDict, "Name is not from the document dictionary '%s'", C(n->name));
 }
 

@@ -35,7 +35,7 @@ void contextError(xmlParserCtxtPtr ctxt, const char *msg) {
         ctxt->wellFormed = 0;
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,
-                    XML_ERR_INTERNAL_ERROR, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0,
+                    XML_ERR_INTERNAL_ERROR, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0,
                     0, "%s", msg);
 }
 
@@ -351,7 +351,7 @@ int htmlParseChunk(htmlParserCtxtPtr ctxt, const char *chunk, int size, int term
         }
     } else if ((!chunk || size <= 0) && flushInput(ctxt, terminate) < 0) {
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,
-                        XML_ERR_INVALID_ENCODING, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr,
+                        XML_ERR_INVALID_ENCODING, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr,
                         nullptr, 0, 0, "encoder error\n");
         ctxt->lastErrorCode = XML_ERR_INVALID_ENCODING;
         ctxt->wellFormed = 0;
@@ -510,7 +510,7 @@ htmlDocPtr htmlSAXParseDoc(const xmlChar *cur, const char *encoding, htmlSAXHand
             xmlSwitchToEncoding(ctxt, h);
         else
             __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,
-                            XML_ERR_UNSUPPORTED_ENCODING, XML_ERR_ERROR, nullptr, 0, encoding,
+                            XML_ERR_UNSUPPORTED_ENCODING, XML_LEVEL_ERROR, nullptr, 0, encoding,
                             nullptr, nullptr, 0, 0, "Unsupported encoding %s\n", encoding);
     }
     return saxParse(ctxt, sax, userData);

@@ -71,7 +71,7 @@ void err(xmlParserCtxtPtr ctxt, int code, const char *msg, const xmlChar *s1 = n
     if (parserStopped(ctxt)) return;
     ctxt->lastErrorCode = code;
     ctxt->wellFormed = 0;
-    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML, code, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML, code, XML_LEVEL_ERROR,
                     nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, msg, cs(s1), cs(s2));
 }
 
@@ -79,7 +79,7 @@ void errInt(xmlParserCtxtPtr ctxt, int code, const char *msg, int n) {
     if (parserStopped(ctxt)) return;
     ctxt->lastErrorCode = code;
     ctxt->wellFormed = 0;
-    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML, code, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML, code, XML_LEVEL_ERROR,
                     nullptr, 0, nullptr, nullptr, nullptr, n, 0, msg, n);
 }
 

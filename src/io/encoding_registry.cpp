@@ -18,7 +18,7 @@ namespace ostrel::enc {
 
 void raiseError(int code, const char *msg, const char *extra) {
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_I18N, code,
-                    XML_ERR_FATAL, nullptr, 0, extra, nullptr, nullptr, 0, 0, msg, extra);
+                    XML_LEVEL_FATAL, nullptr, 0, extra, nullptr, nullptr, 0, 0, msg, extra);
 }
 
 void formatBytes(char *buf, size_t size, const unsigned char *p, size_t n) {

@@ -79,9 +79,9 @@ void __xmlLoaderErr(void *ctx, const char *msg, const char *filename) {
     xmlStructuredErrorFunc schannel = nullptr;
     xmlGenericErrorFunc channel = nullptr;
     void *data = nullptr;
-    xmlErrorLevel level = XML_ERR_ERROR;
+    xmlErrorLevel level = XML_LEVEL_ERROR;
     if (ctxt) {
-        level = ctxt->validate ? XML_ERR_ERROR : XML_ERR_WARNING;
+        level = ctxt->validate ? XML_LEVEL_ERROR : XML_LEVEL_WARNING;
         if (xmlSAXHandler *sax = ctxt->saxHandler) {
             channel = ctxt->validate ? sax->error : sax->warning;
             if (sax->initialized == XML_SAX2_MAGIC) schannel = sax->structuredError;

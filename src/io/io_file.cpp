@@ -143,7 +143,7 @@ int xzRead(void *ctx, char *buf, int len) {
             __xmlIOErr(XML_DOMAIN_IO, 0, "xzread()");
         } else {
             __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_IO, kErrUnknown,
-                            XML_ERR_ERROR, nullptr, 0, "xzread()", msg, nullptr, 0, 0,
+                            XML_LEVEL_ERROR, nullptr, 0, "xzread()", msg, nullptr, 0, 0,
                             "xzread(): %s\n", msg ? msg : "read error");
         }
     }
@@ -197,7 +197,7 @@ int httpWrite(void *ctx, const char *buf, int len) {
     int ret = httpUploadWrite(static_cast<HttpUpload *>(ctx), buf, len);
     if (ret < 0)
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_IO, kErrWrite,
-                        XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
+                        XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                         "xmlIOHTTPWrite:  %s\n%s '%s'.\n", "Error appending to internal buffer.",
                         "Error sending document to URI",
                         httpUploadUrl(static_cast<HttpUpload *>(ctx)));

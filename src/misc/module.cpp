@@ -21,7 +21,7 @@ static_assert(offsetof(_xmlModule, handle) == sizeof(void *));
 namespace {
 
 void moduleError(int code, const char *msg, const char *extra = nullptr) {
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_MODULE, code, XML_ERR_FATAL,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_MODULE, code, XML_LEVEL_FATAL,
                     nullptr, 0, extra, nullptr, nullptr, 0, 0, msg, extra ? extra : "");
 }
 

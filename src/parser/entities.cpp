@@ -168,7 +168,7 @@ xmlEntity *addEntity(xmlDtd *dtd, const xmlChar *name, int type, const xmlChar *
             if (const xmlEntity *pre = predefined(name)) {
                 if (!acceptablePredefinedRedecl(pre, type, content)) {
                     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE,
-                                    XML_ERR_ENTITY_PROCESSING, XML_ERR_WARNING, nullptr, 0,
+                                    XML_ERR_ENTITY_PROCESSING, XML_LEVEL_WARNING, nullptr, 0,
                                     reinterpret_cast<const char *>(name), nullptr, nullptr, 0, 0,
                                     "xmlAddEntity: invalid redeclaration of predefined entity '%s'",
                                     reinterpret_cast<const char *>(name));

@@ -137,7 +137,7 @@ const xmlChar *xmlParseEncodingDecl(xmlParserCtxtPtr ctxt) {
     if (!parseEq(ctxt)) return nullptr;
     xmlChar *name = quoted(ctxt, [&] { return xmlParseEncName(ctxt); });
     if (!name) return nullptr;
-    if (ctxt->options & XML_PARSE_IGNORE_ENC) {
+    if (ctxt->options & XML_PARSE_IGNORE_ENCODING) {
         xmlFree(name);
         return nullptr;
     }
@@ -204,7 +204,7 @@ void xmlParseXMLDecl(xmlParserCtxtPtr ctxt) {
         xmlFatalErrCode(ctxt, XML_ERR_VERSION_MISSING, nullptr);
     } else {
         if (std::strcmp(cs(version), "1.0") != 0) {
-            if ((ctxt->options & XML_PARSE_OLD10) || std::strncmp(cs(version), "1.", 2) != 0)
+            if ((ctxt->options & XML_PARSE_OLD_NAME_RULES) || std::strncmp(cs(version), "1.", 2) != 0)
                 xmlFatalErrFormatStr(ctxt, XML_ERR_UNKNOWN_VERSION, "Unsupported version '%s'\n",
                                      version);
             else
@@ -359,7 +359,7 @@ done:
         ctxt->document->docProperties |= 1;
         if (ctxt->valid) ctxt->document->docProperties |= 8;
         if (ctxt->nsWellFormed) ctxt->document->docProperties |= 2;
-        if (ctxt->options & XML_PARSE_OLD10) ctxt->document->docProperties |= 4;
+        if (ctxt->options & XML_PARSE_OLD_NAME_RULES) ctxt->document->docProperties |= 4;
     }
     return 0;
 }

@@ -718,7 +718,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             if (!skip) {
                 if (sawDefault) {
                     xmlErrDuplicateAttribute(ctxt, nullptr, attname);
-                } else if (!((ctxt->options & XML_PARSE_NSCLEAN) && nsLookup(ctxt, nullptr) == URL &&
+                } else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, nullptr) == URL &&
                              *URL)) {
                     sawDefault = true;
                     if (nsPush(ctxt, nullptr, URL) > 0) nbNs++;
@@ -769,7 +769,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             if (!skip) {
                 if (declared.has(ctxt, nbNs, attname))
                     xmlErrDuplicateAttribute(ctxt, aprefix, attname);
-                else if (!((ctxt->options & XML_PARSE_NSCLEAN) && nsLookup(ctxt, attname) == URL))
+                else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, attname) == URL))
                     if (nsPush(ctxt, attname, URL) > 0) nbNs++;
             }
         } else {

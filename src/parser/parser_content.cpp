@@ -749,7 +749,7 @@ void xmlParsePI(xmlParserCtxtPtr ctxt) {
                 // Under the no-network option a document may only name
                 // local catalogs.
                 bool remote = std::strstr(cs(u), "://") && std::strncmp(cs(u), "file://", 7) != 0;
-                if (!(remote && (ctxt->options & XML_PARSE_NONET)))
+                if (!(remote && (ctxt->options & XML_PARSE_NO_NETWORK)))
                     ctxt->catalogs = seam::catalogAddLocal(ctxt->catalogs, u);
                 xmlFree(u);
             }

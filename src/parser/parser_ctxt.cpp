@@ -123,7 +123,7 @@ extern "C" {
 int xmlInitParserCtxt(xmlParserCtxtPtr ctxt) {
     if (!ctxt) {
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_PARSER,
-                        XML_ERR_INTERNAL_ERROR, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr,
+                        XML_ERR_INTERNAL_ERROR, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr,
                         nullptr, 0, 0, "Got NULL parser context\n");
         return -1;
     }
@@ -194,20 +194,20 @@ int xmlInitParserCtxt(xmlParserCtxtPtr ctxt) {
     ctxt->wellFormed = 1;
 
     ctxt->loadSubsetFlags = *__xmlLoadExtDtdDefaultValue();
-    if (ctxt->loadSubsetFlags) ctxt->options |= XML_PARSE_DTDLOAD;
+    if (ctxt->loadSubsetFlags) ctxt->options |= XML_PARSE_LOAD_DTD;
     ctxt->validate = *__xmlDoValidityCheckingDefaultValue();
     ctxt->pedantic = *__xmlPedanticParserDefaultValue();
     if (ctxt->pedantic) ctxt->options |= XML_PARSE_PEDANTIC;
     ctxt->recordLineNumbers = *__xmlLineNumbersDefaultValue();
     ctxt->keepBlanks = *__xmlKeepBlanksDefaultValue();
     if (!ctxt->keepBlanks) {
-        ctxt->options |= XML_PARSE_NOBLANKS;
+        ctxt->options |= XML_PARSE_DROP_BLANKS;
         if (auto f = seam::sax2IgnorableWhitespace()) ctxt->saxHandler->ignorableWhitespace = f;
     }
     setupValidation(ctxt);
-    if (ctxt->validate) ctxt->options |= XML_PARSE_DTDVALID;
+    if (ctxt->validate) ctxt->options |= XML_PARSE_VALIDATE;
     ctxt->substituteEntities = *__xmlSubstituteEntitiesDefaultValue();
-    if (ctxt->substituteEntities) ctxt->options |= XML_PARSE_NOENT;
+    if (ctxt->substituteEntities) ctxt->options |= XML_PARSE_SUBST_ENTITIES;
 
     ctxt->inSubset = 0;
     ctxt->pushCheckIndex = 0;
@@ -351,18 +351,18 @@ int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options) {
         return (options & b) != 0;
     };
     ctxt->recovery = bit(XML_PARSE_RECOVER);
-    ctxt->substituteEntities = bit(XML_PARSE_NOENT);
-    ctxt->loadSubsetFlags = bit(XML_PARSE_DTDLOAD) ? 2 : 0;
-    if (bit(XML_PARSE_DTDATTR)) ctxt->loadSubsetFlags |= 4;
-    ctxt->validate = bit(XML_PARSE_DTDVALID);
+    ctxt->substituteEntities = bit(XML_PARSE_SUBST_ENTITIES);
+    ctxt->loadSubsetFlags = bit(XML_PARSE_LOAD_DTD) ? 2 : 0;
+    if (bit(XML_PARSE_DEFAULT_ATTRS)) ctxt->loadSubsetFlags |= 4;
+    ctxt->validate = bit(XML_PARSE_VALIDATE);
     if (ctxt->validate) {
-        if (options & XML_PARSE_NOWARNING) ctxt->validationContext.warningCallback = nullptr;
-        if (options & XML_PARSE_NOERROR) ctxt->validationContext.errorCallback = nullptr;
+        if (options & XML_PARSE_NO_WARNINGS) ctxt->validationContext.warningCallback = nullptr;
+        if (options & XML_PARSE_NO_ERRORS) ctxt->validationContext.errorCallback = nullptr;
     }
-    if (bit(XML_PARSE_NOERROR) && sax) sax->error = nullptr, sax->fatalError = nullptr;
-    if (bit(XML_PARSE_NOWARNING) && sax) sax->warning = nullptr;
+    if (bit(XML_PARSE_NO_ERRORS) && sax) sax->error = nullptr, sax->fatalError = nullptr;
+    if (bit(XML_PARSE_NO_WARNINGS) && sax) sax->warning = nullptr;
     ctxt->pedantic = bit(XML_PARSE_PEDANTIC);
-    if (bit(XML_PARSE_NOBLANKS)) {
+    if (bit(XML_PARSE_DROP_BLANKS)) {
         ctxt->keepBlanks = 0;
         if (sax)
             if (auto f = seam::sax2IgnorableWhitespace()) sax->ignorableWhitespace = f;
@@ -376,11 +376,11 @@ int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options) {
         if (auto f = seam::sax2StartElement()) sax->startElement = f;
         if (auto f = seam::sax2EndElement()) sax->endElement = f;
     }
-    ctxt->dictNames = bit(XML_PARSE_NODICT) ? 0 : 1;
-    if (bit(XML_PARSE_NOCDATA) && sax) sax->cdataBlock = nullptr;
+    ctxt->dictNames = bit(XML_PARSE_NO_DICT) ? 0 : 1;
+    if (bit(XML_PARSE_CDATA_AS_TEXT) && sax) sax->cdataBlock = nullptr;
     if (bit(XML_PARSE_HUGE) && ctxt->dict) xmlDictSetLimit(ctxt->dict, 0);
-    for (int b : {XML_PARSE_NONET, XML_PARSE_NSCLEAN, XML_PARSE_COMPACT, XML_PARSE_OLD10,
-                  XML_PARSE_NOBASEFIX, XML_PARSE_OLDSAX, XML_PARSE_IGNORE_ENC,
+    for (int b : {XML_PARSE_NO_NETWORK, XML_PARSE_CLEAN_NS, XML_PARSE_COMPACT_TEXT, XML_PARSE_OLD_NAME_RULES,
+                  XML_PARSE_NO_BASE_FIX, XML_PARSE_OLD_SAX, XML_PARSE_IGNORE_ENCODING,
                   XML_PARSE_BIG_LINES})
         bit(b);
     ctxt->options |= known;

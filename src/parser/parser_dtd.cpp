@@ -523,7 +523,7 @@ static xmlDtdPtr parseDtdFrom(xmlParserCtxtPtr ctxt, xmlParserInputPtr input,
 static xmlParserCtxtPtr newDtdContext(xmlSAXHandlerPtr sax) {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) return nullptr;
-    ctxt->options |= XML_PARSE_DTDLOAD;
+    ctxt->options |= XML_PARSE_LOAD_DTD;
     if (sax) {
         xmlFree(ctxt->saxHandler);
         ctxt->saxHandler = sax;

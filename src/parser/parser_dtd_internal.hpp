@@ -36,8 +36,8 @@ inline int maxEntityValue(const xmlParserCtxt *c) {
 inline constexpr int kDtdDupToken = 541;
 
 // Option bits that make the parser read external parameter entities.
-inline constexpr int kLoadsExternal = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
-                                      XML_PARSE_DTDVALID;
+inline constexpr int kLoadsExternal = XML_PARSE_SUBST_ENTITIES | XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS |
+                                      XML_PARSE_VALIDATE;
 
 // The default-attribute record of one element: count, capacity, then per
 // attribute local name, prefix, value start, value end and the external

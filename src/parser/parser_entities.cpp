@@ -240,7 +240,7 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
             if (!nm) return false;
             debugEntities("String decoding Entity Reference: %.30s\n", cs(nm));
             xmlEntityPtr ent = nullptr;
-            if (!(ctxt->options & XML_PARSE_OLDSAX)) ent = xmlGetPredefinedEntity(nm);
+            if (!(ctxt->options & XML_PARSE_OLD_SAX)) ent = xmlGetPredefinedEntity(nm);
             if (!ent) {
                 if (countRefs(ctxt, 1)) return false;
                 ent = lookupEntity(ctxt, nm);
@@ -438,9 +438,9 @@ bool refuseForeignNetworkId(xmlParserCtxtPtr ctxt, const xmlChar *systemId) {
 }
 
 bool countDefaultedBytes(xmlParserCtxtPtr ctxt, size_t n) {
-    // The tree keeps defaults only with XML_PARSE_DTDATTR; other SAX
+    // The tree keeps defaults only with XML_PARSE_DEFAULT_ATTRS; other SAX
     // consumers always receive them.
-    if (!(ctxt->options & XML_PARSE_DTDATTR) &&
+    if (!(ctxt->options & XML_PARSE_DEFAULT_ATTRS) &&
         !(ctxt->saxHandler && ctxt->saxHandler->startElementNs != xmlSAX2StartElementNs))
         return false;
     ctxt->entityCopyBytes += static_cast<unsigned long>(n);
@@ -455,7 +455,7 @@ xmlEntityPtr lookupEntity(xmlParserCtxtPtr ctxt, const xmlChar *name) {
     xmlEntityPtr ent = nullptr;
     xmlSAXHandler *sax = ctxt->saxHandler;
     if (sax && sax->getEntity) ent = sax->getEntity(ctxt->userData, name);
-    if (ctxt->wellFormed && !ent && (ctxt->options & XML_PARSE_OLDSAX))
+    if (ctxt->wellFormed && !ent && (ctxt->options & XML_PARSE_OLD_SAX))
         ent = xmlGetPredefinedEntity(name);
     if (ctxt->wellFormed && !ent && ctxt->userData == ctxt) ent = xmlSAX2GetEntity(ctxt, name);
     return ent;
@@ -814,7 +814,7 @@ xmlEntityPtr xmlParseEntityRef(xmlParserCtxtPtr ctxt) {
         return nullptr;
     }
     skipBytes(ctxt, 1);
-    if (!(ctxt->options & XML_PARSE_OLDSAX)) {
+    if (!(ctxt->options & XML_PARSE_OLD_SAX)) {
         if (xmlEntityPtr ent = xmlGetPredefinedEntity(name)) return ent;
     }
     if (countRefs(ctxt, 1)) return nullptr;
@@ -889,7 +889,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
     int w = ent->expansionCount;
     bool subst = ctxt->substituteEntities != 0;
     bool external = ent->entityType == XML_ENT_EXTERNAL_PARSED;
-    bool loads = !external || (ctxt->options & (XML_PARSE_NOENT | XML_PARSE_DTDVALID));
+    bool loads = !external || (ctxt->options & (XML_PARSE_SUBST_ENTITIES | XML_PARSE_VALIDATE));
     if ((w == 0 || (subst && !ent->children)) && loads) {
         if (w != 0) {
             // Substituted again: the bytes are copied once more.

@@ -100,7 +100,7 @@ int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax, void
         if (doc && doc->dict) {
             useDocumentDict(ctxt, doc);
         } else {
-            xmlCtxtUseOptions(ctxt, XML_PARSE_NODICT);
+            xmlCtxtUseOptions(ctxt, XML_PARSE_NO_DICT);
             ctxt->recovery = ctxt->pedantic = ctxt->substituteEntities = 0;
             ctxt->validate = ctxt->loadSubsetFlags = 0;
             ctxt->keepBlanks = 1;
@@ -188,7 +188,7 @@ xmlParserErrors xmlParseInNodeContext(xmlNodePtr node, const char *data, int dat
     if (doc->dict)
         useDocumentDict(ctxt, doc);
     else
-        options |= XML_PARSE_NODICT;
+        options |= XML_PARSE_NO_DICT;
     if (doc->encoding) {
         setDeclaredEncoding(ctxt, cs(doc->encoding));
         xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(cs(doc->encoding));

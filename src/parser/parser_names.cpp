@@ -135,13 +135,13 @@ const xmlChar *internQName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const x
 }
 
 bool isNameStartChar(const xmlParserCtxt *ctxt, int c) {
-    if (ctxt->options & XML_PARSE_OLD10)
+    if (ctxt->options & XML_PARSE_OLD_NAME_RULES)
         return c == '_' || c == ':' || (c >= 0 && isLetterCp(static_cast<uint32_t>(c)));
     return newStart(c);
 }
 
 bool isNameChar(const xmlParserCtxt *ctxt, int c) {
-    if (ctxt->options & XML_PARSE_OLD10) {
+    if (ctxt->options & XML_PARSE_OLD_NAME_RULES) {
         if (c < 0) return false;
         auto u = static_cast<uint32_t>(c);
         return isLetterCp(u) || isDigitCp(u) || c == '.' || c == '-' || c == '_' || c == ':' ||

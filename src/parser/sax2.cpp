@@ -100,7 +100,7 @@ void errMemory(xmlParserCtxtPtr ctxt, const char *what) {
         ctxt->saxDisabled = 1;
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER,
-                    XML_ERR_NO_MEMORY, XML_ERR_ERROR, nullptr, 0, what, "out of memory\n", nullptr,
+                    XML_ERR_NO_MEMORY, XML_LEVEL_ERROR, nullptr, 0, what, "out of memory\n", nullptr,
                     0, 0, "%s: out of memory\n", what);
 }
 
@@ -109,7 +109,7 @@ void errFatal(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_FATAL, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1), cs(s2));
+                    XML_LEVEL_FATAL, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1), cs(s2));
     if (ctxt) {
         ctxt->wellFormed = 0;
         ctxt->valid = 0;
@@ -122,7 +122,7 @@ void warnParser(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar 
     if (parserStopped(ctxt)) return;
     if (ctxt) ctxt->lastErrorCode = code;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_PARSER, code,
-                    XML_ERR_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
+                    XML_LEVEL_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                     cs(s2));
 }
 
@@ -130,7 +130,7 @@ void warnNs(xmlParserCtxtPtr ctxt, int code, const char *fmt, const xmlChar *s1,
             const xmlChar *s2) {
     if (parserStopped(ctxt)) return;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_NAMESPACE, code,
-                    XML_ERR_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
+                    XML_LEVEL_WARNING, nullptr, 0, cs(s1), cs(s2), nullptr, 0, 0, fmt, cs(s1),
                     cs(s2));
 }
 

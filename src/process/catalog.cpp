@@ -142,7 +142,7 @@ xmlHashTablePtr fileCache(bool create) {
 
 void raise(int code, const char *msg, const xmlChar *s1, const xmlChar *s2, const xmlChar *s3,
            void *node) {
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_CATALOG, code, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_CATALOG, code, XML_LEVEL_ERROR,
                     nullptr, 0, cs(s1), cs(s2), cs(s3), 0, 0, msg, s1 ? cs(s1) : "",
                     s2 ? cs(s2) : "", s3 ? cs(s3) : "");
 }

@@ -445,7 +445,7 @@ namespace ostrel::xinclude {
 
 void error(Ctxt *c, xmlNodePtr node, int code, const char *fmt, const xmlChar *extra) {
     if (c) ++c->pub.errorCount;
-    __xmlRaiseError(nullptr, nullptr, nullptr, c, node, XML_DOMAIN_XINCLUDE, code, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, c, node, XML_DOMAIN_XINCLUDE, code, XML_LEVEL_ERROR,
                     nullptr, 0, cs(extra), nullptr, nullptr, 0, 0, fmt, cs(extra));
 }
 

@@ -196,8 +196,8 @@ xmlDocPtr parseDocument(Ctxt *c, const xmlChar *url, bool forFragment) {
     }
     ScopeGuard freeCtxt([&] { xmlFreeParserCtxt(pc); });
     pc->appPrivate = c->pub.appPrivate;
-    xmlCtxtUseOptions(pc, c->pub.parseFlags | XML_PARSE_DTDLOAD |
-                              (forFragment ? XML_PARSE_NOENT : 0));
+    xmlCtxtUseOptions(pc, c->pub.parseFlags | XML_PARSE_LOAD_DTD |
+                              (forFragment ? XML_PARSE_SUBST_ENTITIES : 0));
     // Names of the loaded document go into the including one's dictionary.
     if (xmlDictPtr dict = c->pub.doc->dict) {
         if (pc->dict) xmlDictFree(pc->dict);

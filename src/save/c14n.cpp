@@ -37,7 +37,7 @@ const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 // Reports
 
 void report(int code, xmlNode *node, const char *fmt, const char *extra) {
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_C14N, code, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_C14N, code, XML_LEVEL_ERROR,
                     nullptr, 0, extra, nullptr, nullptr, 0, 0, fmt, extra);
 }
 void errParam(const char *what) { report(XML_ERR_INTERNAL_ERROR, nullptr, "Invalid parameter : %s\n", what); }
@@ -46,12 +46,12 @@ void errMem(const char *what) { report(XML_ERR_NO_MEMORY, nullptr, "Memory alloc
 
 void errInvalidNode(xmlNode *node, const char *type) {
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_C14N, XML_C14N_INVALID_NODE,
-                    XML_ERR_ERROR, nullptr, 0, type, "processing node", nullptr, 0, 0,
+                    XML_LEVEL_ERROR, nullptr, 0, type, "processing node", nullptr, 0, 0,
                     "Node %s is invalid here : %s\n", type, "processing node");
 }
 void errUnknownNode(xmlNode *node) {
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, node, XML_DOMAIN_C14N, XML_C14N_UNKNOWN_NODE,
-                    XML_ERR_ERROR, nullptr, 0, "processing node", nullptr, nullptr,
+                    XML_LEVEL_ERROR, nullptr, 0, "processing node", nullptr, nullptr,
                     static_cast<int>(node->type), 0, "Unknown node type %d found : %s\n",
                     static_cast<int>(node->type), "processing node");
 }
@@ -399,7 +399,7 @@ bool Ctx::checkRelative(xmlNode *elem) {
         xmlFreeURI(uri);
         if (relative) {
             __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, elem, XML_DOMAIN_C14N,
-                            XML_C14N_RELATIVE_NAMESPACE, XML_ERR_ERROR, nullptr, 0, C(d->href),
+                            XML_C14N_RELATIVE_NAMESPACE, XML_LEVEL_ERROR, nullptr, 0, C(d->href),
                             nullptr, nullptr, 0, 0, "Relative namespace UR is invalid here : %s\n",
                             C(d->href));
             errInternal("checking for relative namespaces");
@@ -862,7 +862,7 @@ int execute(xmlDoc *doc, xmlC14NIsVisibleCallback cb, void *user, int mode, xmlC
     }
     if (buf->encoder) {
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_C14N,
-                        XML_C14N_REQUIRES_UTF8, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0,
+                        XML_C14N_REQUIRES_UTF8, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0,
                         0, "xmlC14NExecute: output buffer encoder != NULL but C14N requires UTF8 output\n");
         return -1;
     }

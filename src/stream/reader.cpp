@@ -771,7 +771,7 @@ int xmlTextReaderSetup(xmlTextReaderPtr reader, xmlParserInputBufferPtr input, c
     }
     reader->inXInclude = 0;
     freePatterns(reader);
-    if (options & XML_PARSE_DTDVALID) reader->validation = 1;
+    if (options & XML_PARSE_VALIDATE) reader->validation = 1;
     if (reader->parser) {
         xmlCtxtUseOptions(reader->parser, options);
         if (encoding) {

@@ -332,20 +332,20 @@ int xmlTextReaderSetParserProp(xmlTextReaderPtr reader, int prop, int value) {
             return 0;
         case XML_READER_PROP_VALIDATE:
             if (value) {
-                ctxt->options |= XML_PARSE_DTDVALID;
+                ctxt->options |= XML_PARSE_VALIDATE;
                 ctxt->validate = 1;
                 reader->validation = 1;
             } else {
-                ctxt->options &= ~XML_PARSE_DTDVALID;
+                ctxt->options &= ~XML_PARSE_VALIDATE;
                 ctxt->validate = 0;
             }
             return 0;
         case XML_READER_PROP_SUBST_ENTITIES:
             if (value) {
-                ctxt->options |= XML_PARSE_NOENT;
+                ctxt->options |= XML_PARSE_SUBST_ENTITIES;
                 ctxt->substituteEntities = 1;
             } else {
-                ctxt->options &= ~XML_PARSE_NOENT;
+                ctxt->options &= ~XML_PARSE_SUBST_ENTITIES;
                 ctxt->substituteEntities = 0;
             }
             return 0;

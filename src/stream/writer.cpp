@@ -28,7 +28,7 @@ namespace ostrel::writer {
 void report(xmlTextWriter *w, int code, const char *msg) {
     void *ctxt = w ? w->parserContext : nullptr;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_WRITER, code,
-                    XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s", msg);
+                    XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s", msg);
 }
 
 int put(xmlTextWriter *w, const char *s, size_t len) {
@@ -350,7 +350,7 @@ int docWrite(void *ctx, const char *buf, int len) {
     int rc = xmlParseChunk(ctxt, buf, len, 0);
     if (rc != 0) {
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_WRITER, 1,
-                        XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
+                        XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                         "xmlTextWriterWriteDocCallback : XML error %d !\n", rc);
         return -1;
     }
@@ -362,7 +362,7 @@ int docClose(void *ctx) {
     int rc = xmlParseChunk(ctxt, nullptr, 0, 1);
     if (rc != 0) {
         __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_WRITER, 1,
-                        XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
+                        XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                         "xmlTextWriterCloseDocCallback : XML error %d !\n", rc);
         return -1;
     }
@@ -438,7 +438,7 @@ xmlTextWriterPtr xmlNewTextWriterFilename(const char *uri, int compression) {
     xmlOutputBufferPtr out = xmlOutputBufferCreateFilename(uri, nullptr, compression);
     if (!out) {
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_WRITER,
-                        1516, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
+                        1516, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                         "%s", "xmlNewTextWriterFilename : cannot open uri\n");
         return nullptr;
     }

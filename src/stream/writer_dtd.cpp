@@ -80,7 +80,7 @@ xmlChar *vsprintfText(const char *format, va_list ap) {
         auto *buf = static_cast<char *>(xmlMalloc(static_cast<size_t>(size)));
         if (!buf) {
             __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_WRITER,
-                            XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr,
+                            XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr,
                             nullptr, 0, 0, "%s", "xmlTextWriterVSprintf : out of memory!\n");
             return nullptr;
         }

@@ -423,7 +423,7 @@ int xmlCopyCharMultiByte(xmlChar *out, int val) {
     int n = ostrel::encodeUtf8(out, static_cast<uint32_t>(val));
     if (n == 0)
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_PARSER,
-                        kErrInvalidChar, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
+                        kErrInvalidChar, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr, 0,
                         0, "Internal error, xmlCopyCharMultiByte 0x%X out of bound\n",
                         static_cast<unsigned>(val));
     return n;

@@ -19,7 +19,7 @@ void compileError(xmlAutomata *ctxt, const char *text) {
         if (ctxt->pattern && ctxt->cursor) offset = static_cast<int>(ctxt->cursor - ctxt->pattern);
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_REGEXP, kCompileError,
-                    XML_ERR_FATAL, nullptr, 0, text, pattern, nullptr, offset, 0,
+                    XML_LEVEL_FATAL, nullptr, 0, text, pattern, nullptr, offset, 0,
                     "failed to compile: %s\n", text);
 }
 

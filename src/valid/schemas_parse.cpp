@@ -58,9 +58,9 @@ static void raise(xmlSchemaParserCtxtPtr ctxt, int code, int level, xmlNodePtr n
     void *data = nullptr;
     if (ctxt) {
         serror = ctxt->serror;
-        channel = level == XML_ERR_WARNING ? ctxt->warning : ctxt->error;
+        channel = level == XML_LEVEL_WARNING ? ctxt->warning : ctxt->error;
         data = ctxt->errCtxt;
-        if (level != XML_ERR_WARNING) {
+        if (level != XML_LEVEL_WARNING) {
             ctxt->nberrors++;
             ctxt->err = code;
         }
@@ -79,14 +79,14 @@ static void vreport(xmlSchemaParserCtxtPtr ctxt, int code, int level, xmlNodePtr
 void schemaError(xmlSchemaParserCtxtPtr ctxt, int code, xmlNodePtr node, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    vreport(ctxt, code, XML_ERR_ERROR, node, fmt, ap);
+    vreport(ctxt, code, XML_LEVEL_ERROR, node, fmt, ap);
     va_end(ap);
 }
 
 void schemaWarning(xmlSchemaParserCtxtPtr ctxt, int code, xmlNodePtr node, const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    vreport(ctxt, code, XML_ERR_WARNING, node, fmt, ap);
+    vreport(ctxt, code, XML_LEVEL_WARNING, node, fmt, ap);
     va_end(ap);
 }
 

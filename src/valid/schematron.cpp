@@ -67,14 +67,14 @@ xmlNodePtr nextSchematron(xmlNodePtr n) {
 void parseError(xmlSchematronParserCtxtPtr ctxt, xmlNodePtr node, const char *msg,
                 const xmlChar *str = nullptr) {
     if (ctxt) ctxt->errorCount++;
-    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, kErrParse, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, kErrParse, XML_LEVEL_ERROR,
                     nullptr, 0, C(str), nullptr, nullptr, 0, 0, msg, C(str));
 }
 
 void parseErrorCode(xmlSchematronParserCtxtPtr ctxt, xmlNodePtr node, int code, const char *msg,
                     const xmlChar *str = nullptr) {
     if (ctxt) ctxt->errorCount++;
-    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, code, XML_ERR_ERROR, nullptr,
+    __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, code, XML_LEVEL_ERROR, nullptr,
                     0, C(str), nullptr, nullptr, 0, 0, msg, C(str));
 }
 
@@ -420,13 +420,13 @@ xmlSchematronPtr xmlSchematronParse(xmlSchematronParserCtxtPtr ctxt) {
     xmlDocPtr doc;
     bool preserve = false;
     if (ctxt->URL) {
-        doc = xmlReadFile(C(ctxt->URL), nullptr, XML_PARSE_NOENT);
+        doc = xmlReadFile(C(ctxt->URL), nullptr, XML_PARSE_SUBST_ENTITIES);
         if (!doc) {
             parseErrorCode(ctxt, nullptr, kErrLoad, "xmlSchematronParse: could not load '%s'.\n", ctxt->URL);
             return nullptr;
         }
     } else if (ctxt->buffer) {
-        doc = xmlReadMemory(ctxt->buffer, ctxt->size, nullptr, nullptr, XML_PARSE_NOENT);
+        doc = xmlReadMemory(ctxt->buffer, ctxt->size, nullptr, nullptr, XML_PARSE_SUBST_ENTITIES);
         if (!doc) {
             parseErrorCode(ctxt, nullptr, kErrMemParse, "xmlSchematronParse: could not parse.\n");
             return nullptr;
@@ -765,7 +765,7 @@ struct Validator {
             xmlStructuredErrorFunc schannel = ctxt->serror;
             xmlGenericErrorFunc channel = schannel ? nullptr : ctxt->error;
             __xmlRaiseError(schannel, channel, ctxt->userData, nullptr, cur, XML_DOMAIN_SCHEMATRON,
-                            assert ? kErrAssert : kErrReport, XML_ERR_ERROR, nullptr, static_cast<int>(line),
+                            assert ? kErrAssert : kErrReport, XML_LEVEL_ERROR, nullptr, static_cast<int>(line),
                             pattern ? C(pattern->name) : nullptr, where, msg.c_str(), 0, 0, "%s", text.c_str());
         } else {
             std::fputs(text.c_str(), stderr);

@@ -18,7 +18,7 @@ void memoryError(xmlValidCtxt *ctxt, const char *what) {
     xmlGenericErrorFunc channel = ctxt ? ctxt->errorCallback : nullptr;
     void *data = ctxt ? ctxt->callbackData : nullptr;
     __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), nullptr, XML_DOMAIN_VALID,
-                    XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, what, nullptr, nullptr, 0, 0,
+                    XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, what, nullptr, nullptr, 0, 0,
                     "Memory allocation failed : %s\n", what);
 }
 

@@ -92,9 +92,9 @@ void raise(xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel level, 
     xmlGenericErrorFunc channel = nullptr;
     void *data = nullptr;
     if (ctxt) {
-        channel = level == XML_ERR_WARNING ? ctxt->warningCallback : ctxt->errorCallback;
+        channel = level == XML_LEVEL_WARNING ? ctxt->warningCallback : ctxt->errorCallback;
         data = ctxt->callbackData;
-        if (level != XML_ERR_WARNING) ctxt->isValid = 0;
+        if (level != XML_LEVEL_WARNING) ctxt->isValid = 0;
     }
     __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), const_cast<void *>(node),
                     XML_DOMAIN_VALID, code, level, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
@@ -103,12 +103,12 @@ void raise(xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel level, 
 
 template <class... A>
 void error(xmlValidCtxt *ctxt, const void *node, int code, const char *msg, A... args) {
-    raise(ctxt, node, code, XML_ERR_ERROR, msg, args...);
+    raise(ctxt, node, code, XML_LEVEL_ERROR, msg, args...);
 }
 
 template <class... A>
 void warning(xmlValidCtxt *ctxt, const void *node, int code, const char *msg, A... args) {
-    raise(ctxt, node, code, XML_ERR_WARNING, msg, args...);
+    raise(ctxt, node, code, XML_LEVEL_WARNING, msg, args...);
 }
 
 // Code 2 with the detail text.

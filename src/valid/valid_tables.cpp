@@ -113,7 +113,7 @@ void report(const xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel 
     xmlGenericErrorFunc channel = nullptr;
     void *data = nullptr;
     if (ctxt) {
-        channel = level == XML_ERR_WARNING ? ctxt->warningCallback : ctxt->errorCallback;
+        channel = level == XML_LEVEL_WARNING ? ctxt->warningCallback : ctxt->errorCallback;
         data = ctxt->callbackData;
     }
     __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), const_cast<void *>(node),
@@ -122,7 +122,7 @@ void report(const xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel 
 }
 
 void internalError(const char *msg) {
-    report(nullptr, nullptr, XML_ERR_INTERNAL_ERROR, XML_ERR_ERROR, msg);
+    report(nullptr, nullptr, XML_ERR_INTERNAL_ERROR, XML_LEVEL_ERROR, msg);
 }
 
 void memoryError(const xmlValidCtxt *ctxt, const char *what) {
@@ -130,11 +130,11 @@ void memoryError(const xmlValidCtxt *ctxt, const char *what) {
     void *data = ctxt ? ctxt->callbackData : nullptr;
     if (what)
         __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), nullptr, XML_DOMAIN_VALID,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, what, nullptr, nullptr, 0, 0,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, what, nullptr, nullptr, 0, 0,
                         "Memory allocation failed : %s\n", what);
     else
         __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), nullptr, XML_DOMAIN_VALID,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr,
                         0, 0, "Memory allocation failed\n");
 }
 
@@ -954,7 +954,7 @@ xmlID *addId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *value, xmlAttr *att
     }
     if (xmlHashLookup(table, value)) {
         if (ctxt)
-            report(ctxt, attr->parent, kErrIdRedefined, XML_ERR_ERROR, "ID %s already defined\n",
+            report(ctxt, attr->parent, kErrIdRedefined, XML_LEVEL_ERROR, "ID %s already defined\n",
                    value);
         return nullptr;
     }
@@ -1136,7 +1136,7 @@ xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xmlCh
         default: mismatch = "Internal: ELEMENT decl corrupted invalid type\n"; break;
     }
     if (mismatch) {
-        report(ctxt, nullptr, XML_ERR_INTERNAL_ERROR, XML_ERR_ERROR, mismatch);
+        report(ctxt, nullptr, XML_ERR_INTERNAL_ERROR, XML_LEVEL_ERROR, mismatch);
         return nullptr;
     }
     QName q(name);
@@ -1149,7 +1149,7 @@ xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xmlCh
     // declaration leaves every table as it was.
     auto *ret = static_cast<xmlElement *>(xmlHashLookup2(table, q.local(), q.prefix()));
     if (ret && ret->contentType != XML_DECL_UNDEFINED) {
-        report(ctxt, dtd, kErrElemRedefined, XML_ERR_ERROR, "Redefinition of element %s\n", name);
+        report(ctxt, dtd, kErrElemRedefined, XML_LEVEL_ERROR, "Redefinition of element %s\n", name);
         return nullptr;
     }
     bool adopt = ctxt && (ctxt->flags & XML_VCTXT_PARSER_OWNED);
@@ -1204,7 +1204,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
         return nullptr;
     }
     if (defaultValue && !validateAttributeValue(dtd->doc, type, defaultValue)) {
-        report(ctxt, dtd, kErrAttributeDefault, XML_ERR_ERROR,
+        report(ctxt, dtd, kErrAttributeDefault, XML_LEVEL_ERROR,
                "Attribute %s of %s: invalid default value\n", name, elem, defaultValue);
         defaultValue = nullptr;
         if (ctxt) ctxt->isValid = 0;
@@ -1222,7 +1222,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
     }
     if (xmlHashLookup3(table, name, ns, elem)) {
         // The first declaration stays binding.
-        report(ctxt, dtd, kErrAttributeRedefined, XML_ERR_WARNING,
+        report(ctxt, dtd, kErrAttributeRedefined, XML_LEVEL_WARNING,
                "Attribute %s of element %s: already defined\n", name, elem);
         return nullptr;
     }
@@ -1252,12 +1252,12 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
             for (const xmlAttribute *a = owner->attributes; a; a = a->nextInElement) {
                 if (a->attributeType != XML_ATYPE_ID) continue;
                 if (++ids > 1)
-                    report(nullptr, owner, kErrMultipleId, XML_ERR_ERROR,
+                    report(nullptr, owner, kErrMultipleId, XML_LEVEL_ERROR,
                            "Element %s has too many ID attributes defined : %s\n", owner->name,
                            a->name);
             }
             if (ids > 0) {
-                report(ctxt, ret, kErrMultipleId, XML_ERR_ERROR,
+                report(ctxt, ret, kErrMultipleId, XML_LEVEL_ERROR,
                        "Element %s has too may ID attributes defined : %s\n", elem, name);
                 if (ctxt) ctxt->isValid = 0;
             }
@@ -1277,7 +1277,7 @@ xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xml
         return nullptr;
     }
     if (xmlHashLookup(table, name)) {
-        report(nullptr, nullptr, kErrNotationRedefined, XML_ERR_ERROR,
+        report(nullptr, nullptr, kErrNotationRedefined, XML_LEVEL_ERROR,
                "xmlAddNotationDecl: %s already defined\n", name);
         return nullptr;
     }

@@ -904,7 +904,7 @@ void xmlXPathErr(xmlXPathParserContextPtr ctxt, int error) {
     const char *msg = kMessages[error];
     if (!ctxt) {
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH, 1200 + error,
-                        XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s", msg);
+                        XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s", msg);
         return;
     }
     ctxt->error = error;
@@ -915,7 +915,7 @@ void xmlXPathErr(xmlXPathParserContextPtr ctxt, int error) {
         xmlResetError(&xc->lastError);
         xc->lastError.domain = XML_DOMAIN_XPATH;
         xc->lastError.code = 1200 + error;
-        xc->lastError.level = XML_ERR_ERROR;
+        xc->lastError.level = XML_LEVEL_ERROR;
         xc->lastError.message = dupCStr(msg);
         xc->lastError.extra1 = dupCStr(text);
         xc->lastError.extraInt = offset;
@@ -926,7 +926,7 @@ void xmlXPathErr(xmlXPathParserContextPtr ctxt, int error) {
         }
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, xc, xc ? xc->debugNode : nullptr, XML_DOMAIN_XPATH,
-                    1200 + error, XML_ERR_ERROR, nullptr, 0, text, nullptr, nullptr, offset, 0, "%s",
+                    1200 + error, XML_LEVEL_ERROR, nullptr, 0, text, nullptr, nullptr, offset, 0, "%s",
                     msg);
 }
 

@@ -1239,7 +1239,7 @@ int evalBoolean(P p, int op, bool predicate) {
 
 void raiseNullContext(int line) {
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH, XML_ERR_INTERNAL_ERROR,
-                    XML_ERR_FATAL, __FILE__, line, nullptr, nullptr, nullptr, 0, 0, "%s",
+                    XML_LEVEL_FATAL, __FILE__, line, nullptr, nullptr, nullptr, 0, 0, "%s",
                     "NULL context pointer\n");
 }
 

@@ -36,18 +36,18 @@ void errMemory(xmlXPathContextPtr ctxt, const char *what) {
         xmlResetError(&ctxt->lastError);
         ctxt->lastError.domain = XML_DOMAIN_XPATH;
         ctxt->lastError.code = XML_ERR_NO_MEMORY;
-        ctxt->lastError.level = XML_ERR_FATAL;
+        ctxt->lastError.level = XML_LEVEL_FATAL;
         ctxt->lastError.message = dupCStr(buf);
         if (ctxt->error) ctxt->error(ctxt->userData, &ctxt->lastError);
         return;
     }
     if (what)
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, what, nullptr, nullptr, 0,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, what, nullptr, nullptr, 0,
                         0, "Memory allocation failed : %s\n", what);
     else
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH,
-                        XML_ERR_NO_MEMORY, XML_ERR_FATAL, nullptr, 0, nullptr, nullptr, nullptr,
+                        XML_ERR_NO_MEMORY, XML_LEVEL_FATAL, nullptr, 0, nullptr, nullptr, nullptr,
                         0, 0, "Memory allocation failed\n");
 }
 

@@ -48,7 +48,7 @@ void report(Eval &e, int code, const char *msg, const char *scheme) {
         xmlResetError(&xc->lastError);
         xc->lastError.domain = XML_DOMAIN_XPOINTER;
         xc->lastError.code = code;
-        xc->lastError.level = XML_ERR_ERROR;
+        xc->lastError.level = XML_LEVEL_ERROR;
         size_t need = std::strlen(msg) + (scheme ? std::strlen(scheme) : 0) + 1;
         if (char *m = static_cast<char *>(xmlMalloc(need))) {
             std::snprintf(m, need, msg, scheme ? scheme : "");
@@ -67,7 +67,7 @@ void report(Eval &e, int code, const char *msg, const char *scheme) {
     char *m = need <= sizeof buf ? buf : static_cast<char *>(xmlMalloc(need));
     if (m) std::snprintf(m, need, msg, scheme ? scheme : "");
     __xmlRaiseError(nullptr, nullptr, nullptr, xc, xc ? xc->debugNode : nullptr,
-                    XML_DOMAIN_XPOINTER, code, XML_ERR_ERROR, nullptr, 0, text, scheme, nullptr,
+                    XML_DOMAIN_XPOINTER, code, XML_LEVEL_ERROR, nullptr, 0, text, scheme, nullptr,
                     offset, 0, "%s", m ? m : msg);
     if (m && m != buf) xmlFree(m);
 }

@@ -41,7 +41,7 @@ inline std::string execute(xmlDocPtr doc, xmlC14NIsVisibleCallback cb, void *use
 
 // Parses text (namespace-aware, defaults and entities applied).
 inline xmlDocPtr parse(const std::string &text,
-                       int options = XML_PARSE_DTDATTR | XML_PARSE_NOENT | XML_PARSE_NOWARNING) {
+                       int options = XML_PARSE_DEFAULT_ATTRS | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_WARNINGS) {
     return xmlReadMemory(text.data(), static_cast<int>(text.size()), "test.xml", nullptr, options);
 }
 

@@ -423,8 +423,8 @@ TEST(C14N, CanonicalFormIsAFixedPoint) {
     }
     for (const std::string &d : docs) {
         xmlDocPtr doc = xmlReadMemory(d.data(), static_cast<int>(d.size()), inputs.c_str(), nullptr,
-                                      XML_PARSE_DTDATTR | XML_PARSE_NOENT | XML_PARSE_NOWARNING |
-                                          XML_PARSE_NOERROR);
+                                      XML_PARSE_DEFAULT_ATTRS | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_WARNINGS |
+                                          XML_PARSE_NO_ERRORS);
         ASSERT_NE(doc, nullptr) << d.substr(0, 80);
         xmlXPathContextPtr xp = xmlXPathNewContext(doc);
         xmlXPathObjectPtr all = xmlXPathEvalExpression(BAD_CAST "//. | //@* | //namespace::*", xp);
@@ -478,8 +478,8 @@ TEST(C14N, FixedPointOverTheDifferentialCorpora) {
         // Only documents read without any error, as XML 1.0.
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), path.c_str(),
-                                          nullptr, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET |
-                                                       XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                                          nullptr, XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS | XML_PARSE_NO_NETWORK |
+                                                       XML_PARSE_NO_WARNINGS | XML_PARSE_NO_ERRORS);
         bool clean = doc && ctxt->wellFormed && ctxt->nsWellFormed &&
                      (!doc->version || !std::strcmp(reinterpret_cast<const char *>(doc->version), "1.0"));
         xmlFreeParserCtxt(ctxt);
@@ -495,7 +495,7 @@ TEST(C14N, FixedPointOverTheDifferentialCorpora) {
                 std::string once = dump(doc, nullptr, mode, nullptr, comments, &r);
                 if (r < 0) continue;  // a relative namespace name, say
                 xmlDocPtr back = xmlReadMemory(once.data(), static_cast<int>(once.size()), "canon.xml", nullptr,
-                                               XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                                               XML_PARSE_NO_NETWORK | XML_PARSE_NO_WARNINGS | XML_PARSE_NO_ERRORS);
                 ASSERT_NE(back, nullptr) << path << " mode " << mode;
                 int r2 = 0;
                 EXPECT_EQ(dump(back, nullptr, mode, nullptr, comments, &r2), once) << path << " mode " << mode;

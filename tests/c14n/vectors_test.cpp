@@ -181,7 +181,7 @@ TEST_P(Vectors, ExpectedBytesThroughBothPaths) {
     const Case &c = GetParam();
     if (c.id.empty()) GTEST_SKIP() << "no c14n vectors under " << kDir;
     xmlDocPtr doc = xmlReadFile((kDir + c.input).c_str(), nullptr,
-                                XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOENT | XML_PARSE_NOWARNING);
+                                XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_WARNINGS);
     ASSERT_NE(doc, nullptr) << c.input;
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> hold(doc, xmlFreeDoc);
 

@@ -36,7 +36,7 @@ struct XiTest {
 std::vector<XiTest> readIndex(const fs::path &root, std::string &why) {
     std::vector<XiTest> out;
     fs::path index = root / "testdescr.xml";
-    xmlDocPtr doc = xmlReadFile(index.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR);
+    xmlDocPtr doc = xmlReadFile(index.c_str(), nullptr, XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS);
     if (!doc) {
         why = "cannot parse " + index.string();
         return out;
@@ -149,12 +149,12 @@ struct Outcome {
 
 void keepFirst(void *data, xmlError *e) {
     auto *o = static_cast<Outcome *>(data);
-    if (o->firstError.empty() && e->level >= XML_ERR_ERROR)
+    if (o->firstError.empty() && e->level >= XML_LEVEL_ERROR)
         o->firstError = std::to_string(e->domain) + "/" + std::to_string(e->code) + " " +
                         str(reinterpret_cast<const xmlChar *>(e->message));
 }
 
-constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_NOENT;
+constexpr int kReadOptions = XML_PARSE_NO_NETWORK | XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES;
 
 // Processes the input with markers or without; the outcome must be the
 // same either way.

@@ -250,7 +250,7 @@ struct Capture {
 
 void onError(void *data, xmlErrorPtr e) {
     auto *c = static_cast<Capture *>(data);
-    if (e == nullptr || e->level < XML_ERR_ERROR) return;
+    if (e == nullptr || e->level < XML_LEVEL_ERROR) return;
     // The tree builder raises the validity checks it makes itself (no DTD,
     // standalone defaults) in the DTD domain; the validator in its own.
     // "No DTD found" (522, and 94 from the SAX1 path) is set aside: it is
@@ -266,12 +266,12 @@ void onError(void *data, xmlErrorPtr e) {
     // Entity Declared constraint: the parser raises it as error 27 and
     // clears its valid flag, so it counts as the validity error it is.
     else if (e->domain == XML_DOMAIN_PARSER && e->code == XML_WAR_UNDECLARED_ENTITY &&
-             e->level == XML_ERR_ERROR)
+             e->level == XML_LEVEL_ERROR)
         c->o->validError = true;
     // Any other parser error of level error is what XML calls an error, one
     // the processor reports and recovers from (a system identifier that is
     // not a URI, 91): the document stays well-formed.
-    else if (e->domain == XML_DOMAIN_PARSER && e->level == XML_ERR_ERROR) c->o->xmlError = true;
+    else if (e->domain == XML_DOMAIN_PARSER && e->level == XML_LEVEL_ERROR) c->o->xmlError = true;
     else c->o->wfError = true;
     if (c->o->firstError.empty()) {
         std::ostringstream s;
@@ -286,10 +286,10 @@ void onError(void *data, xmlErrorPtr e) {
 } // namespace
 
 int optionsFor(const TestCase &t) {
-    int opts = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    int opts = XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS;
     if (t.type == "valid" || t.type == "invalid")
-        return opts | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_DTDATTR;
-    if (t.entities == "parameter" || t.entities == "both") opts |= XML_PARSE_DTDLOAD;
+        return opts | XML_PARSE_LOAD_DTD | XML_PARSE_VALIDATE | XML_PARSE_DEFAULT_ATTRS;
+    if (t.entities == "parameter" || t.entities == "both") opts |= XML_PARSE_LOAD_DTD;
     if (t.ns == "no") opts |= XML_PARSE_SAX1;
     return opts;
 }

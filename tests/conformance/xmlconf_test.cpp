@@ -23,7 +23,7 @@ const fs::path kHere = fs::path(__FILE__).parent_path();
 
 std::string canonicalOf(const std::string &xml, int options) {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "mem.xml", nullptr,
-                                  options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  options | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
     if (doc == nullptr) return "<parse failed>";
     std::string out = canonical(doc);
     xmlFreeDoc(doc);
@@ -57,7 +57,7 @@ struct Tally {
 TEST(XmlConf, CanonicalFormSortsAttributesAndEscapesData) {
     EXPECT_EQ(canonicalOf("<?xml version='1.0'?>\n<!-- c --><d z='1' a='&quot;&lt;&amp;&gt;&#9;&#10;&#13;'>"
                           "x&#13;\n\t<![CDATA[<&>\"]]><?pi  data ?><?x?><e/></d>",
-                          XML_PARSE_NOENT),
+                          XML_PARSE_SUBST_ENTITIES),
               "<d a=\"&quot;&lt;&amp;&gt;&#9;&#10;&#13;\" z=\"1\">x&#13;&#10;&#9;&lt;&amp;&gt;&quot;"
               "<?pi data ?><?x ?><e></e></d>");
 }

@@ -67,7 +67,7 @@ std::string xlinkHref(xmlNodePtr n) {
 
 // Reads one testSet file; false when it does not apply at all.
 void readSet(const fs::path &file, std::vector<SchemaTest> &out) {
-    xmlDocPtr doc = xmlReadFile(file.string().c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc = xmlReadFile(file.string().c_str(), nullptr, XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
     ASSERT_NE(doc, nullptr) << file;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     std::string setName = file.stem().string();
@@ -103,7 +103,7 @@ struct Result {
 
 void recordError(void *data, xmlErrorPtr e) {
     auto *r = static_cast<Result *>(data);
-    if (e->level >= XML_ERR_ERROR && r->firstError.empty() && e->message) {
+    if (e->level >= XML_LEVEL_ERROR && r->firstError.empty() && e->message) {
         r->firstError = e->message;
         while (!r->firstError.empty() && (r->firstError.back() == '\n' || r->firstError.back() == ' '))
             r->firstError.pop_back();
@@ -121,7 +121,7 @@ Result compile(const SchemaTest &t) {
     } else {
         wrapper = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>";
         for (const std::string &d : t.documents) {
-            xmlDocPtr doc = xmlReadFile(d.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            xmlDocPtr doc = xmlReadFile(d.c_str(), nullptr, XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
             std::string tns;
             if (doc && xmlDocGetRootElement(doc)) tns = attr(xmlDocGetRootElement(doc), "targetNamespace");
             if (doc) xmlFreeDoc(doc);

@@ -65,20 +65,20 @@ struct LayoutCase {
 
 TEST_F(ErrorTest, DefaultLayoutByteForByte) {
     const LayoutCase cases[] = {
-        {nullptr, XML_DOMAIN_PARSER, XML_ERR_WARNING, 3, "odd thing\n",
+        {nullptr, XML_DOMAIN_PARSER, XML_LEVEL_WARNING, 3, "odd thing\n",
          "Entity: line 3: parser warning : odd thing\n"},
-        {"doc.xml", XML_DOMAIN_PARSER, XML_ERR_WARNING, 3, "odd thing\n",
+        {"doc.xml", XML_DOMAIN_PARSER, XML_LEVEL_WARNING, 3, "odd thing\n",
          "doc.xml:3: parser warning : odd thing\n"},
-        {nullptr, XML_DOMAIN_PARSER, XML_ERR_ERROR, 4, "bad thing",
+        {nullptr, XML_DOMAIN_PARSER, XML_LEVEL_ERROR, 4, "bad thing",
          "Entity: line 4: parser error : bad thing\n"},
-        {"doc.xml", XML_DOMAIN_VALID, XML_ERR_FATAL, 4, "bad thing",
+        {"doc.xml", XML_DOMAIN_VALID, XML_LEVEL_FATAL, 4, "bad thing",
          "doc.xml:4: validity error : bad thing\n"},
         // No location for a tree error without file; "Entity" only for the
         // parser, DTD and schema domains.
-        {nullptr, XML_DOMAIN_TREE, XML_ERR_ERROR, 4, "tree\n", "error : tree\n"},
-        {nullptr, XML_DOMAIN_RELAXNGV, XML_ERR_ERROR, 9, "rng\n",
+        {nullptr, XML_DOMAIN_TREE, XML_LEVEL_ERROR, 4, "tree\n", "error : tree\n"},
+        {nullptr, XML_DOMAIN_RELAXNGV, XML_LEVEL_ERROR, 9, "rng\n",
          "Entity: line 9: Relax-NG validity error : rng\n"},
-        {nullptr, XML_DOMAIN_URI, XML_ERR_NONE, 0, "", "URI : "},
+        {nullptr, XML_DOMAIN_URI, XML_LEVEL_NONE, 0, "", "URI : "},
     };
     for (const auto &c : cases) {
         GenericCapture cap;
@@ -172,7 +172,7 @@ TEST_F(ErrorTest, XPathErrorsMarkThePositionInTheExpression) {
     for (int pos : {4, 100, 8}) {
         GenericCapture cap;
         __xmlRaiseError(nullptr, xmlParserError, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH, 1207,
-                        XML_ERR_ERROR, nullptr, 0, "1 + foo(", nullptr, nullptr, pos, 0,
+                        XML_LEVEL_ERROR, nullptr, 0, "1 + foo(", nullptr, nullptr, pos, 0,
                         "Invalid expression\n");
         std::string expected = "XPath error : Invalid expression\n";
         if (pos == 4) expected += "1 + foo(\n    ^\n";
@@ -197,10 +197,10 @@ TEST_F(ErrorTest, ElementNodesAreNamedAndLocatedThroughTheTree) {
 
     GenericCapture cap;
     __xmlRaiseError(nullptr, xmlParserError, nullptr, nullptr, &elem, XML_DOMAIN_TREE, 5,
-                    XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "bad\n");
+                    XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "bad\n");
     EXPECT_EQ(cap.text, "main.xml:7: element item: error : bad\n");
     // A text node takes its element's line.
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, &text, XML_DOMAIN_TREE, 5, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, &text, XML_DOMAIN_TREE, 5, XML_LEVEL_ERROR,
                     nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "bad\n");
     ASSERT_NE(xmlGetLastError(), nullptr);
     EXPECT_STREQ(xmlGetLastError()->file, "main.xml");
@@ -231,7 +231,7 @@ TEST_F(ErrorTest, ElementNodesAreNamedAndLocatedThroughTheTree) {
     endMark.prev = &start;
     endMark.next = &inner;
     inner.prev = &endMark;
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, &inner, XML_DOMAIN_TREE, 5, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, &inner, XML_DOMAIN_TREE, 5, XML_LEVEL_ERROR,
                     nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "bad\n");
     EXPECT_STREQ(xmlGetLastError()->file, "inc.xml");
     EXPECT_EQ(xmlGetLastError()->line, 3);
@@ -244,7 +244,7 @@ TEST_F(ErrorTest, CodeZeroStoresNothingAndCallsNoHandler) {
     xmlSetStructuredErrorFunc(&r, Received::sink);
     GenericCapture cap;
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 0,
-                    XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "nothing\n");
+                    XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "nothing\n");
     EXPECT_EQ(r.calls, 0);
     EXPECT_EQ(cap.calls, 0);
     EXPECT_EQ(xmlGetLastError(), nullptr);
@@ -255,10 +255,10 @@ TEST_F(ErrorTest, WarningsOffSuppressesWarningsOnly) {
     Received r;
     xmlSetStructuredErrorFunc(&r, Received::sink);
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5,
-                    XML_ERR_WARNING, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "warn\n");
+                    XML_LEVEL_WARNING, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "warn\n");
     EXPECT_EQ(r.calls, 0);
     EXPECT_EQ(xmlGetLastError(), nullptr);
-    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5, XML_LEVEL_ERROR,
                     nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "err\n");
     EXPECT_EQ(r.calls, 1);
 }
@@ -268,12 +268,12 @@ TEST_F(ErrorTest, StructuredHandlerReceivesTheRecord) {
     xmlSetStructuredErrorFunc(&r, Received::sink);
     GenericCapture cap;
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_XPATH, 1204,
-                    XML_ERR_ERROR, "f.xml", 12, "e1", "e2", nullptr, 33, 5, "value %d\n", 42);
+                    XML_LEVEL_ERROR, "f.xml", 12, "e1", "e2", nullptr, 33, 5, "value %d\n", 42);
     EXPECT_EQ(r.calls, 1);
     EXPECT_EQ(r.data, &r);
     EXPECT_EQ(r.domain, XML_DOMAIN_XPATH);
     EXPECT_EQ(r.code, 1204);
-    EXPECT_EQ(r.level, XML_ERR_ERROR);
+    EXPECT_EQ(r.level, XML_LEVEL_ERROR);
     EXPECT_EQ(r.message, "value 42\n");
     EXPECT_EQ(r.file, "f.xml");
     EXPECT_EQ(r.line, 12);
@@ -336,7 +336,7 @@ void custom(void *, const char *fmt, ...) {
 TEST_F(ErrorTest, OtherPrintfHandlersGetTheBareMessage) {
     customCalls = 0;
     __xmlRaiseError(nullptr, custom, nullptr, nullptr, nullptr, XML_DOMAIN_IO, 1549,
-                    XML_ERR_ERROR, "x.xml", 1, nullptr, nullptr, nullptr, 0, 0, "failed %s\n",
+                    XML_LEVEL_ERROR, "x.xml", 1, nullptr, nullptr, nullptr, 0, 0, "failed %s\n",
                     "here");
     EXPECT_EQ(customCalls, 1);
     EXPECT_EQ(customText, "failed here\n");
@@ -348,19 +348,19 @@ TEST_F(ErrorTest, MessagesAreFormattedWholeUpToTheCap) {
     for (size_t len : {149u, 150u, 151u, 5000u, 63999u, 70000u}) {
         std::string m(len, 'm');
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5,
-                        XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s",
+                        XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s",
                         m.c_str());
         EXPECT_EQ(r.message.size(), std::min<size_t>(len, 63999)) << len;
     }
     __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5,
-                    XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, nullptr);
+                    XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, nullptr);
     EXPECT_EQ(r.message, "No error message provided");
 }
 
 // --- records -----------------------------------------------------------------------
 
 TEST_F(ErrorTest, CopyAndResetOwnTheirStrings) {
-    __xmlRaiseError(nullptr, custom, nullptr, nullptr, nullptr, XML_DOMAIN_IO, 7, XML_ERR_ERROR,
+    __xmlRaiseError(nullptr, custom, nullptr, nullptr, nullptr, XML_DOMAIN_IO, 7, XML_LEVEL_ERROR,
                     "a.xml", 3, "one", "two", "three", 4, 5, "msg\n");
     xmlErrorPtr last = xmlGetLastError();
     ASSERT_NE(last, nullptr);
@@ -398,13 +398,13 @@ TEST_F(ErrorTest, SimpleErrorReportsMemoryFailuresAsFatal) {
     Received r;
     xmlSetStructuredErrorFunc(&r, Received::sink);
     __xmlSimpleError(XML_DOMAIN_TREE, XML_ERR_NO_MEMORY, nullptr, nullptr, "building doc");
-    EXPECT_EQ(r.level, XML_ERR_FATAL);
+    EXPECT_EQ(r.level, XML_LEVEL_FATAL);
     EXPECT_EQ(r.message, "Memory allocation failed : building doc\n");
     EXPECT_EQ(r.extra1, "building doc");
     __xmlSimpleError(XML_DOMAIN_TREE, XML_ERR_NO_MEMORY, nullptr, nullptr, nullptr);
     EXPECT_EQ(r.message, "Memory allocation failed\n");
     __xmlSimpleError(XML_DOMAIN_IO, 1500, nullptr, "bad %s\n", "thing");
-    EXPECT_EQ(r.level, XML_ERR_ERROR);
+    EXPECT_EQ(r.level, XML_LEVEL_ERROR);
     EXPECT_EQ(r.message, "bad thing\n");
 }
 
@@ -414,7 +414,7 @@ TEST_F(ErrorTest, RaisingUnderAllocationFailureLeaksNothing) {
     auto result = ostrel::test::allocFailSweep([&](size_t) {
         std::string longMsg(400, 'z');
         __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5,
-                        XML_ERR_ERROR, "f.xml", 1, "e1", "e2", "e3", 0, 0, "%s", longMsg.c_str());
+                        XML_LEVEL_ERROR, "f.xml", 1, "e1", "e2", "e3", 0, 0, "%s", longMsg.c_str());
         xmlError copy{};
         xmlCopyError(xmlGetLastError(), &copy);
         xmlResetError(&copy);
@@ -429,7 +429,7 @@ TEST_F(ErrorTest, RaisingUnderAllocationFailureLeaksNothing) {
         ostrel::test::AllocFailHooks hooks;
         hooks.failAt(1);
         __xmlRaiseError(nullptr, xmlParserError, nullptr, nullptr, nullptr, XML_DOMAIN_TREE, 5,
-                        XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "lost\n");
+                        XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "lost\n");
         xmlResetLastError();
     }
     EXPECT_EQ(cap.text, "error : out of memory error\n");
@@ -480,7 +480,7 @@ TEST_F(ErrorTest, DuplicateAttributeAndEncodingReports) {
     EXPECT_EQ(r.code, XML_ERR_ATTRIBUTE_REDEFINED);
     ostrel::xmlErrDuplicateAttribute(&p.ctxt, reinterpret_cast<const xmlChar *>("p"), b);
     EXPECT_EQ(r.message, "Attribute p:b redefined\n");
-    EXPECT_EQ(r.level, XML_ERR_FATAL);
+    EXPECT_EQ(r.level, XML_LEVEL_FATAL);
 
     FakeParser q("doc.xml", "<a/>", 0, 1);
     __xmlErrEncoding(&q.ctxt, XML_ERR_UNSUPPORTED_ENCODING, "encoding not supported: %s\n",

@@ -31,7 +31,7 @@ TEST(Init, InitKeepsACustomGenericHandler) {
 TEST(Init, CleanupResetsTheMainThreadsLastError) {
     xmlInitParser();
     __xmlRaiseError(nullptr, ostrel::test::silentChannel, nullptr, nullptr, nullptr,
-                    XML_DOMAIN_TREE, 5, XML_ERR_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
+                    XML_DOMAIN_TREE, 5, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
                     "kept\n");
     ASSERT_NE(xmlGetLastError(), nullptr);
     xmlCleanupParser();

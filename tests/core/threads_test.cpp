@@ -166,7 +166,7 @@ TEST_F(Threads, LastErrorIsPerThreadAndFreedWithTheThread) {
     xmlResetLastError();
     onThread([] {
         __xmlRaiseError(nullptr, ostrel::test::silentChannel, nullptr, nullptr, nullptr,
-                        XML_DOMAIN_TREE, 5, XML_ERR_ERROR, "t.xml", 1, "x", nullptr, nullptr, 0, 0,
+                        XML_DOMAIN_TREE, 5, XML_LEVEL_ERROR, "t.xml", 1, "x", nullptr, nullptr, 0, 0,
                         "on a thread\n");
         ASSERT_NE(xmlGetLastError(), nullptr);
         EXPECT_STREQ(xmlGetLastError()->message, "on a thread\n");

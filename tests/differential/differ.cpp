@@ -36,7 +36,7 @@ struct Errors {
     Errors &operator=(const Errors &) = delete;
     static void sink(void *self, xmlErrorPtr e) {
         auto *me = static_cast<Errors *>(self);
-        if (e->level < XML_ERR_ERROR) return;
+        if (e->level < XML_LEVEL_ERROR) return;
         if (me->count++ == 0) {
             me->first = e->message ? e->message : "";
             me->firstDomain = e->domain;
@@ -236,7 +236,7 @@ xmlParserCtxtPtr sharedCtxt(int which) {
 
 }  // namespace
 
-int readOptions() { return XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET; }
+int readOptions() { return XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS | XML_PARSE_NO_NETWORK; }
 
 Result readMemory(const std::string &bytes, const std::string &url) {
     Errors errs;

@@ -327,7 +327,7 @@ TEST(HtmlSave, RoundTripOverInstalledPages) {
         ostrel::test::Reports r;
         xmlDocPtr a = htmlReadFile(p.c_str(), nullptr, 0);
         ASSERT_NE(a, nullptr) << p;
-        for (const auto &i : r.items) EXPECT_LT(i.level, XML_ERR_FATAL) << p << ": " << i.message;
+        for (const auto &i : r.items) EXPECT_LT(i.level, XML_LEVEL_FATAL) << p << ": " << i.message;
         xmlChar *mem = nullptr;
         int size = 0;
         htmlDocDumpMemoryFormat(a, &mem, &size, 0);

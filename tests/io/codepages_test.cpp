@@ -260,7 +260,7 @@ TEST(Codepages, UndefinedBytesAreErrors) {
     for (const auto &b : bad) {
         std::string doc = std::string("<?xml version='1.0' encoding='") + b.name + "'?><t>" + b.bytes + "</t>";
         xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "b.xml", nullptr,
-                                    XML_PARSE_NOERROR);
+                                    XML_PARSE_NO_ERRORS);
         EXPECT_EQ(d, nullptr) << b.name;
         xmlFreeDoc(d);
     }

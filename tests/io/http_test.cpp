@@ -222,7 +222,7 @@ private:
 TEST_F(Http, ExternalSubsetIsFetchedOverHttp) {
     std::string doc = "<!DOCTYPE r SYSTEM '" + url("/remote.dtd") + "'><r>&remote;</r>";
     xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", nullptr,
-                                XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_DTDVALID);
+                                XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES | XML_PARSE_VALIDATE);
     ASSERT_NE(d, nullptr);
     xmlChar *text = xmlNodeGetContent(xmlDocGetRootElement(d));
     EXPECT_STREQ(reinterpret_cast<char *>(text), "from the http subset");
@@ -236,7 +236,7 @@ TEST_F(Http, ExternalSubsetIsFetchedOverHttp) {
         static_cast<std::vector<int> *>(data)->push_back(e->code);
     });
     d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "mem.xml", nullptr,
-                      XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_NONET);
+                      XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_NETWORK);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 1543), codes.end());
     if (d) {

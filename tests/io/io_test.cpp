@@ -489,12 +489,12 @@ TEST(Loader, MissingFileIsALoaderError) {
     const auto &e = reports.items.back();
     EXPECT_EQ(e.domain, XML_DOMAIN_IO);
     EXPECT_EQ(e.code, 1549);
-    EXPECT_EQ(e.level, XML_ERR_WARNING);
+    EXPECT_EQ(e.level, XML_LEVEL_WARNING);
     EXPECT_EQ(e.message, "failed to load external entity \"/nonexistent/x.dtd\"\n");
 
     ctxt.validate = 1;
     EXPECT_EQ(xmlLoadExternalEntity(nullptr, "-//X//Y", &ctxt), nullptr);
-    EXPECT_EQ(reports.items.back().level, XML_ERR_ERROR);
+    EXPECT_EQ(reports.items.back().level, XML_LEVEL_ERROR);
     EXPECT_EQ(reports.items.back().message, "failed to load external entity \"-//X//Y\"\n");
 
     // A stopped parser reports nothing more.

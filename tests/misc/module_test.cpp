@@ -33,7 +33,7 @@ TEST(Module, OpenSearchClose) {
     EXPECT_EQ(xmlModuleSymbol(m, "ostrel_no_such_symbol", &sym), -1);
     EXPECT_EQ(sym, &sym);
     EXPECT_TRUE(r.has(XML_MODULE_ERR_OPEN, "failed to find symbol: ostrel_no_such_symbol\n")) << r.dump();
-    EXPECT_EQ(r.items.back().level, XML_ERR_FATAL);
+    EXPECT_EQ(r.items.back().level, XML_LEVEL_FATAL);
     // The failed lookup leaves nothing behind for the next caller.
     EXPECT_EQ(dlerror(), nullptr);
     EXPECT_EQ(xmlModuleSymbol(m, "ostrel_test_answer", &sym), 0);

@@ -333,13 +333,13 @@ TEST_F(CtxtTest, NodeStackDepthLimitAndHugeOption) {
 
 TEST_F(CtxtTest, OptionsReportTheBitsNotApplied) {
     EXPECT_EQ(xmlCtxtUseOptions(ctxt, XML_PARSE_XINCLUDE), XML_PARSE_XINCLUDE);
-    EXPECT_EQ(xmlCtxtUseOptions(ctxt, XML_PARSE_RECOVER | XML_PARSE_NOENT | XML_PARSE_NOBLANKS),
+    EXPECT_EQ(xmlCtxtUseOptions(ctxt, XML_PARSE_RECOVER | XML_PARSE_SUBST_ENTITIES | XML_PARSE_DROP_BLANKS),
               0);
     EXPECT_EQ(ctxt->recovery, 1);
     EXPECT_EQ(ctxt->substituteEntities, 1);
     EXPECT_EQ(ctxt->keepBlanks, 0);
     EXPECT_EQ(ctxt->recordLineNumbers, 1);
-    EXPECT_NE(ctxt->options & XML_PARSE_NOBLANKS, 0);
+    EXPECT_NE(ctxt->options & XML_PARSE_DROP_BLANKS, 0);
 }
 
 TEST_F(CtxtTest, NodeInfoIsKeptSortedByNode) {

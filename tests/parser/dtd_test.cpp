@@ -92,7 +92,7 @@ TEST(DtdDecls, InternalSubsetFillsTheTables) {
 }
 
 TEST(DtdDecls, SubstitutionBuildsTheEntityNodes) {
-    xmlDocPtr doc = read(kInternal, XML_PARSE_NOENT);
+    xmlDocPtr doc = read(kInternal, XML_PARSE_SUBST_ENTITIES);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(flat(root(doc)), "hello|ahello<x></x>b");
     xmlFreeDoc(doc);
@@ -102,7 +102,7 @@ TEST(DtdDecls, ExternalSubsetWithParameterEntitiesAndConditionalSections) {
     Reports reports;
     std::string doc = "<!DOCTYPE root SYSTEM '" + fixture("dtd_ext.dtd") +
                       "'>\n<root><leaf>&ext;</leaf></root>";
-    xmlDocPtr d = read(doc, XML_PARSE_DTDLOAD | XML_PARSE_NOENT);
+    xmlDocPtr d = read(doc, XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES);
     ASSERT_NE(d, nullptr);
     for (const auto &i : reports.items) ADD_FAILURE() << i.code << " " << i.message;
     ASSERT_NE(d->extSubset, nullptr);
@@ -143,7 +143,7 @@ TEST(DtdErrors, CodesAndTexts) {
     const ErrorCase cases[] = {
         {"<!DOCTYPE r [<!ENTITY a 'x'>]><r>&b;</r>", 0, 26, "Entity 'b' not defined\n"},
         {"<!DOCTYPE r [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><r>&a;</r>", 0, 89, ""},
-        {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r>&a;</r>", XML_PARSE_NOENT, 89, ""},
+        {"<!DOCTYPE r [<!ENTITY a '&a;'>]><r>&a;</r>", XML_PARSE_SUBST_ENTITIES, 89, ""},
         {"<!DOCTYPE r [<!ENTITY % p 'x'><!ENTITY a '%p;'>]><r/>", 0, 88, ""},
         {"<!DOCTYPE r [<!ENTITY a 'x'>]><r a='&a'/>", 0, 23, ""},
         {"<!DOCTYPE r [<!ELEMENT>]><r/>", 0, 65, "Space required after 'ELEMENT'\n"},
@@ -216,7 +216,7 @@ TEST(DtdErrors, TextDeclarationWithoutEncoding) {
     Reports reports;
     std::string doc = "<!DOCTYPE r [<!ENTITY t SYSTEM '" + fixture("dtd_nodecl.ent") +
                       "'>]><r>&t;</r>";
-    xmlDocPtr d = read(doc, XML_PARSE_NOENT);
+    xmlDocPtr d = read(doc, XML_PARSE_SUBST_ENTITIES);
     const Reports::Item *item = reports.find(101);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->message, "Missing encoding in text declaration\n");
@@ -244,7 +244,7 @@ std::string quadratic(int size, int refs, bool inAttribute) {
 }
 
 TEST(DtdHostile, BillionLaughsStopsWithTheLoopError) {
-    for (int options : {0, static_cast<int>(XML_PARSE_NOENT)}) {
+    for (int options : {0, static_cast<int>(XML_PARSE_SUBST_ENTITIES)}) {
         Reports reports;
         xmlDocPtr doc = read(laughs(9, 10), options);
         EXPECT_EQ(doc, nullptr) << options;
@@ -257,7 +257,7 @@ TEST(DtdHostile, BillionLaughsStopsWithTheLoopError) {
     EXPECT_FALSE(reports.has(XML_ERR_ENTITY_LOOP));
     xmlFreeDoc(doc);
     // And a small amplification is expanded in full.
-    doc = read(laughs(3, 10), XML_PARSE_HUGE | XML_PARSE_NOENT);
+    doc = read(laughs(3, 10), XML_PARSE_HUGE | XML_PARSE_SUBST_ENTITIES);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(flat(root(doc)).size(), 3000u);
     xmlFreeDoc(doc);
@@ -266,12 +266,12 @@ TEST(DtdHostile, BillionLaughsStopsWithTheLoopError) {
 TEST(DtdHostile, QuadraticBlowupStops) {
     for (bool attr : {false, true}) {
         Reports reports;
-        xmlDocPtr doc = read(quadratic(50000, 2000, attr), XML_PARSE_NOENT);
+        xmlDocPtr doc = read(quadratic(50000, 2000, attr), XML_PARSE_SUBST_ENTITIES);
         EXPECT_EQ(doc, nullptr) << attr;
         EXPECT_TRUE(reports.has(XML_ERR_ENTITY_LOOP)) << attr;
     }
     Reports reports;
-    xmlDocPtr doc = read(quadratic(1000, 2000, false), XML_PARSE_NOENT | XML_PARSE_HUGE);
+    xmlDocPtr doc = read(quadratic(1000, 2000, false), XML_PARSE_SUBST_ENTITIES | XML_PARSE_HUGE);
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(reports.has(XML_ERR_ENTITY_LOOP));
     xmlFreeDoc(doc);
@@ -294,7 +294,7 @@ TEST(DtdHostile, ParameterEntityAmplificationStops) {
     std::fclose(f);
     Reports reports;
     std::string doc = "<!DOCTYPE r SYSTEM '" + path + "'><r/>";
-    xmlDocPtr d = read(doc, XML_PARSE_DTDLOAD);
+    xmlDocPtr d = read(doc, XML_PARSE_LOAD_DTD);
     EXPECT_EQ(d, nullptr);
     EXPECT_TRUE(reports.has(XML_ERR_ENTITY_LOOP));
     std::remove(path.c_str());
@@ -318,7 +318,7 @@ TEST(DtdHostile, StringDecodingIsBounded) {
 TEST(DtdAlloc, ReadMemoryUnderEveryFailure) {
     std::string doc = std::string(kInternal);
     auto result = ostrel::test::allocFailSweep([&](size_t) {
-        for (int options : {0, static_cast<int>(XML_PARSE_NOENT)}) {
+        for (int options : {0, static_cast<int>(XML_PARSE_SUBST_ENTITIES)}) {
             xmlDocPtr d = read(doc, options);
             xmlFreeDoc(d);
         }
@@ -331,13 +331,13 @@ TEST(DtdAlloc, ReadMemoryUnderEveryFailure) {
 
 namespace {
 
-// Attribute-list defaults reach the tree with XML_PARSE_DTDATTR, after the
+// Attribute-list defaults reach the tree with XML_PARSE_DEFAULT_ATTRS, after the
 // attributes written in the tag, and never replace a written one.
 TEST(DtdDefaults, DefaultedAttributesAreAddedOnRequest) {
     const char doc[] =
         "<!DOCTYPE d [<!ATTLIST e a CDATA 'x' b CDATA 'y' xmlns:p CDATA 'urn:p'>]>"
         "<d><e b='w'/></d>";
-    for (int opts : {0, int(XML_PARSE_DTDATTR)}) {
+    for (int opts : {0, int(XML_PARSE_DEFAULT_ATTRS)}) {
         xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, "defaults.xml", nullptr, opts);
         ASSERT_NE(d, nullptr);
         xmlNodePtr e = xmlDocGetRootElement(d)->children;

@@ -104,7 +104,7 @@ TEST(PredefinedEntities, RedeclarationRule) {
             ASSERT_EQ(r.items.size(), 1u);
             EXPECT_EQ(r.items[0].domain, XML_DOMAIN_TREE);
             EXPECT_EQ(r.items[0].code, 104);
-            EXPECT_EQ(r.items[0].level, XML_ERR_WARNING);
+            EXPECT_EQ(r.items[0].level, XML_LEVEL_WARNING);
             EXPECT_EQ(r.items[0].extra1, c.name);
             EXPECT_EQ(r.items[0].message,
                       std::string("xmlAddEntity: invalid redeclaration of predefined entity '") +

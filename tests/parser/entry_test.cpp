@@ -154,7 +154,7 @@ TEST(EntryPoints, DocumentsWithDTDsGiveTheSameTreeEverywhere) {
         "<!DOCTYPE r SYSTEM '" + ext.path + "' [<!ENTITY % local '<!ENTITY l \"L\">'>%local;]>"
         "<r>&l;<x/></r>",
     };
-    const int opts = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+    const int opts = XML_PARSE_SUBST_ENTITIES | XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS;
     for (const std::string &s : docs) {
         SCOPED_TRACE(s);
         int n = static_cast<int>(s.size());
@@ -188,12 +188,12 @@ TEST(EntryPoints, ValidationDuringParsingReportsValidityErrors) {
     });
     const char valid[] = "<!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><a/></r>";
     const char invalid[] = "<!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a EMPTY>]><r><b/></r>";
-    xmlDocPtr d = xmlReadMemory(valid, sizeof valid - 1, "v.xml", nullptr, XML_PARSE_DTDVALID);
+    xmlDocPtr d = xmlReadMemory(valid, sizeof valid - 1, "v.xml", nullptr, XML_PARSE_VALIDATE);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(seen.codes.empty());
     xmlFreeDoc(d);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    d = xmlCtxtReadMemory(ctxt, invalid, sizeof invalid - 1, "i.xml", nullptr, XML_PARSE_DTDVALID);
+    d = xmlCtxtReadMemory(ctxt, invalid, sizeof invalid - 1, "i.xml", nullptr, XML_PARSE_VALIDATE);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ctxt->valid, 0);
     EXPECT_FALSE(seen.codes.empty());
@@ -363,7 +363,7 @@ TEST(EntryPoints, AllocationFailuresInReadMemory) {
 }
 
 TEST(EntryPoints, AllocationFailuresInPushParser) {
-  for (int opts : {0, int(XML_PARSE_NOENT | XML_PARSE_DTDATTR)}) {
+  for (int opts : {0, int(XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS)}) {
     auto res = ostrel::test::allocFailSweep([opts](size_t) {
         xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
         if (!ctxt) return;

@@ -243,7 +243,7 @@ TEST_F(GrammarTest, Version11WarnsAndParses) {
     EXPECT_EQ(parse("<?xml version='1.1'?><a/>"), 0);
     EXPECT_TRUE(hasError(97, "Unsupported version '1.1'\n"));
     rec = Recorder{};
-    EXPECT_EQ(parse("<?xml version='1.1'?><a/>", XML_PARSE_OLD10), -1);
+    EXPECT_EQ(parse("<?xml version='1.1'?><a/>", XML_PARSE_OLD_NAME_RULES), -1);
     EXPECT_TRUE(hasError(108, ""));
 }
 
@@ -403,7 +403,7 @@ TEST(ReadMemory, BuildsTheTreeAndSerializesBack) {
 
 TEST(ReadMemory, NotWellFormedGivesNullUnlessRecovering) {
     const char *bad = "<a><b></a>";
-    EXPECT_EQ(xmlReadMemory(bad, 10, nullptr, nullptr, XML_PARSE_NOERROR), nullptr);
+    EXPECT_EQ(xmlReadMemory(bad, 10, nullptr, nullptr, XML_PARSE_NO_ERRORS), nullptr);
     xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
     xmlDocPtr d = xmlReadMemory(bad, 10, nullptr, nullptr, XML_PARSE_RECOVER);
     xmlSetStructuredErrorFunc(nullptr, nullptr);

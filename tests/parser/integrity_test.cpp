@@ -366,7 +366,7 @@ TEST(IntegrityBase, IdentifierFromAnInternalEntityResolvesAgainstTheDocument) {
     write("sub2/extpe", "<!ENTITY ent SYSTEM 'ent'>\n");
     write("ent", "from the main directory");
     write("sub2/ent", "from sub2");
-    const int options = XML_PARSE_NOENT | XML_PARSE_DTDLOAD;
+    const int options = XML_PARSE_SUBST_ENTITIES | XML_PARSE_LOAD_DTD;
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
 

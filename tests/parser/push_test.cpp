@@ -134,7 +134,7 @@ TEST(Push, RecoveredCommentErrorsLeaveNoCommentState) {
             xmlSetGenericErrorFunc(&generic, collectGeneric);
             {
                 Push p;
-                xmlCtxtUseOptions(p.ctxt, XML_PARSE_RECOVER | XML_PARSE_NOERROR);
+                xmlCtxtUseOptions(p.ctxt, XML_PARSE_RECOVER | XML_PARSE_NO_ERRORS);
                 // Every chunk is handed over, whatever the earlier calls said.
                 for (size_t i = 0; i < doc.size(); i += chunk)
                     xmlParseChunk(p.ctxt, doc.data() + i,

@@ -329,7 +329,7 @@ TEST(Sax2Dtd, DeclarationsOutsideTheSubsetsAreFatal) {
         k.call(&t.c);
         ASSERT_EQ(r.items.size(), 1u) << k.text;
         EXPECT_EQ(r.items[0].code, k.code);
-        EXPECT_EQ(r.items[0].level, XML_ERR_FATAL);
+        EXPECT_EQ(r.items[0].level, XML_LEVEL_FATAL);
         EXPECT_EQ(r.items[0].message, k.text);
         EXPECT_EQ(t.c.wellFormed, 0);
     }

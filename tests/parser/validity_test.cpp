@@ -17,7 +17,7 @@ namespace {
 
 using ostrel::test::Reports;
 
-constexpr int kValidating = XML_PARSE_NOENT | XML_PARSE_DTDVALID | XML_PARSE_NONET;
+constexpr int kValidating = XML_PARSE_SUBST_ENTITIES | XML_PARSE_VALIDATE | XML_PARSE_NO_NETWORK;
 
 xmlDoc *parse(const std::string &s, int options = kValidating) {
     return xmlReadMemory(s.data(), static_cast<int>(s.size()), "doc.xml", nullptr, options);
@@ -32,7 +32,7 @@ std::string attr(xmlDoc *doc, const char *name) {
 
 int errorsOf(const Reports &r) {
     int n = 0;
-    for (const auto &i : r.items) n += i.level >= XML_ERR_ERROR;
+    for (const auto &i : r.items) n += i.level >= XML_LEVEL_ERROR;
     return n;
 }
 
@@ -63,7 +63,7 @@ TEST(AttributeNormalization, ValuesAsTheDtdTypesThem) {
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.name);
         Reports reports;
-        xmlDoc *doc = parse(c.doc, XML_PARSE_NOENT);
+        xmlDoc *doc = parse(c.doc, XML_PARSE_SUBST_ENTITIES);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(attr(doc, "a"), c.value);
         EXPECT_EQ(errorsOf(reports), 0) << reports.dump();
@@ -101,7 +101,7 @@ void runChecks(const CheckCase *begin, const CheckCase *end) {
             const Reports::Item *item = reports.find(c->code);
             ASSERT_NE(item, nullptr) << reports.dump();
             EXPECT_EQ(item->domain, XML_DOMAIN_VALID);
-            EXPECT_EQ(item->level, XML_ERR_ERROR);
+            EXPECT_EQ(item->level, XML_LEVEL_ERROR);
             EXPECT_EQ(item->message, c->text);
         }
         xmlFreeDoc(doc);
@@ -172,7 +172,7 @@ TEST(NamespaceChecks, TheXmlBindingIsAnAttributeToDeclare) {
 TEST(EntityContent, CarriageReturnFromACharacterReferenceStaysData) {
     Reports reports;
     xmlDoc *doc = parse("<!DOCTYPE d [<!ENTITY e 'a&#13;b<i>&#13;</i>'>]><d>&e;</d>",
-                        XML_PARSE_NOENT);
+                        XML_PARSE_SUBST_ENTITIES);
     ASSERT_NE(doc, nullptr);
     xmlChar *text = xmlNodeGetContent(xmlDocGetRootElement(doc));
     EXPECT_STREQ(reinterpret_cast<const char *>(text), "a\rb\r");

@@ -265,7 +265,7 @@ TEST(Catalog, SelfReferenceStopsAtDepthLimit) {
         EXPECT_EQ(take(xmlACatalogResolveSystem(cat, X("http://x/y.dtd"))), "<null>");
         EXPECT_TRUE(r.has(XML_CATALOG_ERR_RECURSION, "Detected recursion in catalog " + c + "\n"))
             << r.dump();
-        EXPECT_EQ(r.items[0].level, XML_ERR_ERROR);
+        EXPECT_EQ(r.items[0].level, XML_LEVEL_ERROR);
     }
     {
         Reports r(XML_DOMAIN_CATALOG);
@@ -520,7 +520,7 @@ TEST_F(DefaultCatalog, LoaderFindsDtdWithNetworkOff) {
             text = "<!DOCTYPE doc SYSTEM \"http://unreachable.invalid/doc.dtd\"><doc>&who;</doc>";
         Reports r;
         xmlDocPtr d = xmlReadMemory(text.data(), int(text.size()), "mem.xml", nullptr,
-                                    XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_NONET);
+                                    XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_NETWORK);
         ASSERT_NE(d, nullptr) << r.dump();
         EXPECT_TRUE(r.items.empty()) << r.dump();
         xmlNodePtr root = xmlDocGetRootElement(d);
@@ -531,7 +531,7 @@ TEST_F(DefaultCatalog, LoaderFindsDtdWithNetworkOff) {
     xmlCatalogSetDefaults(XML_CATALOGS_NONE);
     Reports r;
     xmlDocPtr d = xmlReadMemory(doc.data(), int(doc.size()), "mem.xml", nullptr,
-                                XML_PARSE_DTDLOAD | XML_PARSE_NONET);
+                                XML_PARSE_LOAD_DTD | XML_PARSE_NO_NETWORK);
     EXPECT_TRUE(r.has(1543)) << r.dump();
     xmlFreeDoc(d);
 }
@@ -543,7 +543,7 @@ TEST_F(DefaultCatalog, DocumentCatalogFromProcessingInstruction) {
     xmlCatalogSetDefaults(XML_CATALOGS_DOCUMENT);
     Reports r;
     xmlDocPtr d = xmlReadMemory(text.data(), int(text.size()), "mem.xml", nullptr,
-                                XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_NONET);
+                                XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_NETWORK);
     ASSERT_NE(d, nullptr) << r.dump();
     EXPECT_EQ(take(xmlNodeGetContent(xmlDocGetRootElement(d))), "catalog");
     xmlFreeDoc(d);

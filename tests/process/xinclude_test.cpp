@@ -391,7 +391,7 @@ TEST_F(XInclude, ManyIncludesReadTheResourceOnce) {
 TEST_F(XInclude, NetworkRefusedWithoutTheNetworkOption) {
     write("doc.xml", "<r>" + inc("href='http://127.0.0.1:9/x.xml'") + inc("href='http://127.0.0.1:9/t.txt' parse='text'") + "</r>");
     ostrel::test::Reports reports;
-    EXPECT_EQ(process("doc.xml", XML_PARSE_NONET), -1);
+    EXPECT_EQ(process("doc.xml", XML_PARSE_NO_NETWORK), -1);
     EXPECT_EQ(reports.count(XML_XINCLUDE_NO_FALLBACK), 2) << reports.dump();
     EXPECT_EQ(reports.count(1543), 2) << reports.dump();  // "Attempt to load network entity"
 }

@@ -193,14 +193,14 @@ TEST_P(AllocSweep, PushParser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reliability, AllocSweep,
-                         ::testing::Values(0, int(XML_PARSE_DTDVALID), int(XML_PARSE_NOENT),
-                                           int(XML_PARSE_DTDVALID | XML_PARSE_NOENT |
-                                               XML_PARSE_DTDATTR)),
+                         ::testing::Values(0, int(XML_PARSE_VALIDATE), int(XML_PARSE_SUBST_ENTITIES),
+                                           int(XML_PARSE_VALIDATE | XML_PARSE_SUBST_ENTITIES |
+                                               XML_PARSE_DEFAULT_ATTRS)),
                          [](const auto &info) {
                              switch (info.param) {
                              case 0: return std::string("Plain");
-                             case XML_PARSE_DTDVALID: return std::string("Valid");
-                             case XML_PARSE_NOENT: return std::string("Substituted");
+                             case XML_PARSE_VALIDATE: return std::string("Valid");
+                             case XML_PARSE_SUBST_ENTITIES: return std::string("Substituted");
                              default: return std::string("ValidSubstitutedDefaults");
                              }
                          });
@@ -211,7 +211,7 @@ class TreeSweep : public ::testing::Test {
 protected:
     void SetUp() override {
         xmlInitParser();
-        doc = xmlReadMemory(kDoc, sizeof kDoc - 1, "sweep.xml", nullptr, XML_PARSE_DTDATTR);
+        doc = xmlReadMemory(kDoc, sizeof kDoc - 1, "sweep.xml", nullptr, XML_PARSE_DEFAULT_ATTRS);
         ASSERT_NE(doc, nullptr);
     }
     void TearDown() override { xmlFreeDoc(doc); }
@@ -238,7 +238,7 @@ TEST_F(TreeSweep, SaveToBuffer) {
     expectSweepClean([this](const Settle &settle) -> std::optional<std::string> {
         xmlBufferPtr buf = xmlBufferCreate();
         if (!buf) return std::nullopt;
-        xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_FORMAT);
+        xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_INDENT);
         std::optional<std::string> out;
         if (save) {
             long written = xmlSaveDoc(save, doc);

@@ -63,7 +63,7 @@ TEST(Threads, CatalogLookupsThroughTheDefaultCatalog) {
                 ok = ok && old && dtd == reinterpret_cast<const char *>(old);
                 if (r % 5 == t % 5) {
                     xmlDocPtr d = xmlReadMemory(doc.data(), int(doc.size()), "mem.xml", nullptr,
-                                                XML_PARSE_DTDLOAD | XML_PARSE_NOENT | XML_PARSE_NONET);
+                                                XML_PARSE_LOAD_DTD | XML_PARSE_SUBST_ENTITIES | XML_PARSE_NO_NETWORK);
                     ok = ok && d && take(xmlNodeGetContent(xmlDocGetRootElement(d))) == "catalog";
                     xmlFreeDoc(d);
                 }

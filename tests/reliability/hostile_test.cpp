@@ -217,8 +217,8 @@ struct Hostile {
 void PrintTo(const Hostile &h, std::ostream *os) { *os << h.name; }
 
 constexpr int P = XML_DOMAIN_PARSER;
-constexpr int kNoEnt = XML_PARSE_NOENT;
-constexpr int kLoad = XML_PARSE_DTDLOAD;
+constexpr int kNoEnt = XML_PARSE_SUBST_ENTITIES;
+constexpr int kLoad = XML_PARSE_LOAD_DTD;
 
 // Bounds are about ten times the figures of an ASan/UBSan debug build
 // (docs/reliability.md lists them), so a slow machine does not flake.
@@ -351,7 +351,7 @@ std::string defaulted(const char *attr, size_t size, size_t tags, bool viaEntity
 }
 
 constexpr int kHuge = XML_PARSE_HUGE;
-constexpr int kDefaults = XML_PARSE_DTDATTR;
+constexpr int kDefaults = XML_PARSE_DEFAULT_ATTRS;
 
 const Hostile kHostileOptions[] = {
     {"BillionLaughsHuge", [] { return laughs(false); }, nullptr, kNoEnt | kHuge, Feed::Memory,
@@ -409,7 +409,7 @@ TEST(HostileResources, IdentifierBuiltFromAFileIsNotFetched) {
     // make the identifier an invalid URI, reported as such).
     for (const char *secret : {"token-0123456789-abcdefghijklmnopqrstuvwxyz-daemon",
                                "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon"})
-    for (int options : {int(XML_PARSE_DTDLOAD), int(XML_PARSE_DTDLOAD | XML_PARSE_NONET)}) {
+    for (int options : {int(XML_PARSE_LOAD_DTD), int(XML_PARSE_LOAD_DTD | XML_PARSE_NO_NETWORK)}) {
         gServed = {{"secret.txt", secret},
                    {"evil.dtd",
                     "<!ENTITY % file SYSTEM \"secret.txt\">\n"
@@ -441,7 +441,7 @@ TEST(HostileResources, IdentifierBuiltFromAFileIsNotFetched) {
     gAsked.clear();
     gServed = {{"plain.dtd", "<!ENTITY % ext SYSTEM 'http://127.0.0.1:9/ext.ent'>\n%ext;\n"}};
     const std::string plain = "<!DOCTYPE r SYSTEM \"plain.dtd\"><r/>";
-    xmlFreeDoc(xmlReadMemory(plain.data(), int(plain.size()), "doc.xml", nullptr, XML_PARSE_DTDLOAD));
+    xmlFreeDoc(xmlReadMemory(plain.data(), int(plain.size()), "doc.xml", nullptr, XML_PARSE_LOAD_DTD));
     xmlResetLastError();
     EXPECT_NE(std::find(gAsked.begin(), gAsked.end(), "http://127.0.0.1:9/ext.ent"), gAsked.end());
     xmlSetExternalEntityLoader(old);
@@ -458,7 +458,7 @@ TEST(HostileResources, DevicesAreNotRead) {
                                           "\">]><r>&e;</r>";
             PeakMemory mem;
             ErrorLog log;
-            Outcome out = parse(doc, asDtd ? XML_PARSE_DTDLOAD : XML_PARSE_NOENT, Feed::Memory, mem);
+            Outcome out = parse(doc, asDtd ? XML_PARSE_LOAD_DTD : XML_PARSE_SUBST_ENTITIES, Feed::Memory, mem);
             SCOPED_TRACE(std::string(device) + (asDtd ? " as DTD" : " as entity"));
             EXPECT_TRUE(log.has(XML_DOMAIN_IO, 1549)) << log.summary();
             EXPECT_LT(out.seconds, 2);
@@ -857,7 +857,7 @@ INSTANTIATE_TEST_SUITE_P(Reliability, SurfaceHostileTable, ::testing::ValuesIn(k
 TEST(HostileEntities, AttributeValuesExpandNestedEntities) {
     const char doc[] =
         "<!DOCTYPE r [<!ENTITY a 'x&#9;y'><!ENTITY b '&a;-&a;'>]><r v='&b;'/>";
-    xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, nullptr, nullptr, XML_PARSE_NOENT);
+    xmlDocPtr d = xmlReadMemory(doc, sizeof doc - 1, nullptr, nullptr, XML_PARSE_SUBST_ENTITIES);
     ASSERT_NE(d, nullptr);
     xmlChar *v = xmlGetProp(xmlDocGetRootElement(d), reinterpret_cast<const xmlChar *>("v"));
     EXPECT_STREQ(reinterpret_cast<const char *>(v), "x y-x y");
@@ -941,7 +941,7 @@ TEST(HostileTruncation, EveryPrefixFailsUnlessWellFormed) {
         full += piece;
         wellFormed.insert(full.size());
     }
-    for (int options : {0, int(XML_PARSE_NOENT | XML_PARSE_DTDATTR)}) {
+    for (int options : {0, int(XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS)}) {
         for (Feed feed : {Feed::Memory, Feed::Push}) {
             for (size_t n = 0; n <= full.size(); ++n) {
                 PeakMemory mem;

@@ -88,7 +88,7 @@ TEST(Threads, EightThreadsParseSaveAndQueryAtOnce) {
             // Its own document, parsed with substitution and defaults.
             std::string text = ownDocument(t, r);
             xmlDocPtr d = xmlReadMemory(text.data(), static_cast<int>(text.size()), "own.xml",
-                                        nullptr, XML_PARSE_NOENT | XML_PARSE_DTDATTR);
+                                        nullptr, XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS);
             if (!d) {
                 fail(t, "parse failed");
                 continue;

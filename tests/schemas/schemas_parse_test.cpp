@@ -46,7 +46,7 @@ xmlSchemaPtr compile(const std::string &text, std::vector<Report> &reports) {
 
 int firstErrorCode(const std::vector<Report> &r) {
     for (const Report &e : r)
-        if (e.level >= XML_ERR_ERROR) return e.code;
+        if (e.level >= XML_LEVEL_ERROR) return e.code;
     return 0;
 }
 
@@ -144,7 +144,7 @@ TEST(SchemaParse, PointlessProhibitionsWarn) {
         xmlSchemaPtr s = compile(wrap(body), reports);
         EXPECT_NE(s, nullptr);
         ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports[0].level, XML_ERR_WARNING);
+        EXPECT_EQ(reports[0].level, XML_LEVEL_WARNING);
         EXPECT_NE(reports[0].message.find("Skipping"), std::string::npos) << reports[0].message;
         xmlSchemaFree(s);
     }
@@ -347,7 +347,7 @@ TEST_F(SchemaFiles, SecondImportOfANamespaceIsSkippedWithAWarning) {
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0].code, 3083);
-    EXPECT_EQ(reports[0].level, XML_ERR_WARNING);
+    EXPECT_EQ(reports[0].level, XML_LEVEL_WARNING);
     EXPECT_NE(xmlHashLookup2(s->elemDecl, X("one"), X("urn:b")), nullptr);
     EXPECT_EQ(xmlHashLookup2(s->elemDecl, X("two"), X("urn:b")), nullptr);
     xmlSchemaFree(s);

@@ -158,7 +158,7 @@ void walk(xmlNodePtr n, int depth, std::vector<Rec> &out) {
 // tree; empty when they agree, else the first difference.
 std::string compareWithTree(const std::string &text, const char *url, int options) {
     xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), url, nullptr,
-                                  options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  options | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
     if (!doc) return "";  // not for this comparison
     std::vector<Rec> expected;
     walk(doc->children, 0, expected);
@@ -179,7 +179,7 @@ std::string compareWithTree(const std::string &text, const char *url, int option
     };
     xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), url,
                                                  nullptr,
-                                                 options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                                 options | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
     if (!reader) return "no reader";
     int ret = 0;
     std::vector<Rec> got = readAll(reader, &ret);
@@ -250,7 +250,7 @@ std::string suiteRoot() {
 bool pushParserFails(const std::string &text, int options) {
     if (text.size() < 4) return false;
     xmlParserCtxtPtr c = xmlCreatePushParserCtxt(nullptr, nullptr, text.data(), 4, nullptr);
-    xmlCtxtUseOptions(c, options | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+    xmlCtxtUseOptions(c, options | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS | XML_PARSE_NO_NETWORK);
     int rc = 0;
     for (size_t i = 4; i < text.size() && rc == 0; i += 512)
         rc = xmlParseChunk(c, text.data() + i, static_cast<int>(std::min<size_t>(512, text.size() - i)),
@@ -280,7 +280,7 @@ TEST(Reader, NodeSequenceMatchesTreeWalkOnW3CValidDocuments) {
         if (t.type != "valid") continue;
         std::string text;
         if (!xmlconf::readFile(t.file, text)) continue;
-        int options = XML_PARSE_NONET | (t.entities != "none" ? XML_PARSE_DTDLOAD : 0);
+        int options = XML_PARSE_NO_NETWORK | (t.entities != "none" ? XML_PARSE_LOAD_DTD : 0);
         if (pushParserFails(text, options)) {
             pushFaults += " " + t.id;
             continue;
@@ -304,14 +304,14 @@ TEST(Reader, DtdValidationMatchesTreeValidationOnW3C) {
         if (!xmlconf::readFile(t.file, text)) continue;
         // With substitution, and without it (the reader then walks each
         // entity's content for the validator).
-        for (int subst : {int(XML_PARSE_NOENT), 0}) {
-            int options = XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | subst |
-                          XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        for (int subst : {int(XML_PARSE_SUBST_ENTITIES), 0}) {
+            int options = XML_PARSE_NO_NETWORK | XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS | subst |
+                          XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS;
             // The tree's verdict: a validating parse (the checks only the
             // parser can make, then the tree's).
             xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
             xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()),
-                                              t.file.c_str(), nullptr, options | XML_PARSE_DTDVALID);
+                                              t.file.c_str(), nullptr, options | XML_PARSE_VALIDATE);
             int treeValid = doc && ctxt->valid ? 1 : 0;
             xmlFreeParserCtxt(ctxt);
             if (!doc) continue;
@@ -323,7 +323,7 @@ TEST(Reader, DtdValidationMatchesTreeValidationOnW3C) {
 
             xmlTextReaderPtr reader =
                 xmlReaderForMemory(text.data(), static_cast<int>(text.size()), t.file.c_str(), nullptr,
-                                   options | XML_PARSE_DTDVALID);
+                                   options | XML_PARSE_VALIDATE);
             ASSERT_NE(reader, nullptr);
             int ret;
             while ((ret = xmlTextReaderRead(reader)) == 1) {
@@ -365,7 +365,7 @@ TEST(Reader, XIncludeThroughTheReader) {
     std::string doc = "<r xmlns:xi='http://www.w3.org/2001/XInclude'><a/><xi:include href='" + part + "'/><b/></r>";
     for (bool include : {false, true}) {
         xmlTextReaderPtr r = xmlReaderForMemory(doc.data(), int(doc.size()), "/tmp/main.xml", nullptr,
-                                                include ? XML_PARSE_XINCLUDE | XML_PARSE_NOXINCNODE : 0);
+                                                include ? XML_PARSE_XINCLUDE | XML_PARSE_NO_XINCLUDE_MARKERS : 0);
         ASSERT_NE(r, nullptr);
         std::string names;
         while (xmlTextReaderRead(r) == 1)
@@ -577,7 +577,7 @@ TEST(Reader, EntitiesWithAndWithoutSubstitution) {
     const char *doc = "<!DOCTYPE r [<!ENTITY e '<b>in</b>'>]><r>x&e;y</r>";
     EXPECT_EQ(trace(doc, 0), (std::vector<std::string>{"10:0:r", "1:0:r", "3:1:#text=x", "5:1:e",
                                                        "3:1:#text=y", "15:0:r"}));
-    EXPECT_EQ(trace(doc, XML_PARSE_NOENT),
+    EXPECT_EQ(trace(doc, XML_PARSE_SUBST_ENTITIES),
               (std::vector<std::string>{"10:0:r", "1:0:r", "3:1:#text=x", "1:1:b",
                                         "3:2:#text=in", "15:1:b", "3:1:#text=y", "15:0:r"}));
 }
@@ -672,7 +672,7 @@ TEST(Reader, DtdValidationWhileReading) {
     const char *invalid = "<!DOCTYPE r [<!ELEMENT r (a,b)><!ELEMENT a EMPTY><!ELEMENT b (#PCDATA)>]>"
                           "<r><b>t</b><a/></r>";
     for (auto [doc, expect] : {std::pair{valid, 1}, std::pair{invalid, 0}}) {
-        xmlTextReaderPtr r = xmlReaderForDoc(S(doc), nullptr, nullptr, XML_PARSE_DTDVALID);
+        xmlTextReaderPtr r = xmlReaderForDoc(S(doc), nullptr, nullptr, XML_PARSE_VALIDATE);
         std::vector<int> severities;
         xmlTextReaderSetErrorHandler(
             r,
@@ -864,7 +864,7 @@ TEST(Reader, AllocationFailureLeaksNothing) {
     SweepResult res = allocFailSweep([](size_t) {
         const char *doc = "<!DOCTYPE r [<!ENTITY e 'v'>]><r xmlns:p='urn:p' a='1'>t&e;<p:b/>"
                           "<!--c--></r>";
-        xmlTextReaderPtr r = xmlReaderForDoc(S(doc), nullptr, nullptr, XML_PARSE_DTDVALID);
+        xmlTextReaderPtr r = xmlReaderForDoc(S(doc), nullptr, nullptr, XML_PARSE_VALIDATE);
         if (!r) return;
         while (xmlTextReaderRead(r) == 1) {
             xmlFree(xmlTextReaderName(r));

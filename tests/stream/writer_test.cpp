@@ -264,7 +264,7 @@ TEST(Writer, CDataEndMarkerIsSplit) {
     EXPECT_EQ(out,
               "<a><![CDATA[x]]]]><![CDATA[>y]]><![CDATA[]]]]><![CDATA[>]]]]]><![CDATA[>]]></a>");
     xmlDocPtr doc = xmlReadMemory(out.data(), static_cast<int>(out.size()), nullptr, nullptr,
-                                  XML_PARSE_NOCDATA);
+                                  XML_PARSE_CDATA_AS_TEXT);
     ASSERT_NE(doc, nullptr);
     xmlChar *t = xmlNodeGetContent(xmlDocGetRootElement(doc));
     EXPECT_EQ(str(t), "x]]>y]]>]]]>");
@@ -346,7 +346,7 @@ TEST(Writer, OutputReparsesToWhatWasWritten) {
             xmlTextWriterEndDocument(w);
         });
         xmlDocPtr doc = xmlReadMemory(out.data(), static_cast<int>(out.size()), nullptr, nullptr,
-                                      XML_PARSE_NOCDATA);
+                                      XML_PARSE_CDATA_AS_TEXT);
         ASSERT_NE(doc, nullptr) << out;
         xmlNodePtr root = xmlDocGetRootElement(doc);
         EXPECT_EQ(str(root->name), "root");
@@ -370,7 +370,7 @@ TEST(Writer, OutputReparsesToWhatWasWritten) {
 // met the memory parser's window edge: it reads as the push parser does.
 TEST(Writer, OutputTheMemoryParserRefuses) {
     std::string path = std::string(OSTREL_FIXTURES_DIR) + "/stream/memory_parser_window_edge.xml";
-    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NO_NETWORK);
     EXPECT_NE(doc, nullptr);
     xmlFreeDoc(doc);
 }

@@ -157,7 +157,7 @@ TEST(RegexpCompile, ErrorsAreReported) {
         EXPECT_EQ(re, nullptr) << c.pattern;
         xmlRegFreeRegexp(re);
         EXPECT_EQ(seen.domain, XML_DOMAIN_REGEXP) << c.pattern;
-        EXPECT_EQ(seen.level, XML_ERR_FATAL) << c.pattern;
+        EXPECT_EQ(seen.level, XML_LEVEL_FATAL) << c.pattern;
         EXPECT_EQ(seen.code, 1450) << c.pattern;
         EXPECT_EQ(seen.message, std::string("failed to compile: ") + c.message + "\n")
             << c.pattern;

@@ -480,7 +480,7 @@ TEST(ValidAttribute, RequiredWithOtherPrefixIsAWarning) {
     ctxt.isValid = 1;
     EXPECT_EQ(xmlValidateOneElement(&ctxt, d.doc, root), 1);
     EXPECT_TRUE(r.has(506, "Element root required attribute a:att has different prefix\n")) << r.dump();
-    EXPECT_EQ(r.items[0].level, XML_ERR_WARNING);
+    EXPECT_EQ(r.items[0].level, XML_LEVEL_WARNING);
     EXPECT_EQ(ctxt.isValid, 1);
 }
 
@@ -598,7 +598,7 @@ TEST(ValidModel, NonDeterministicModelRejectsDocument) {
         std::string text = std::string(doc, std::strstr(doc, "<r>")) + body;
         xmlParserCtxtPtr p = xmlNewParserCtxt();
         xmlDocPtr v = xmlCtxtReadMemory(p, text.data(), int(text.size()), nullptr, nullptr,
-                                        XML_PARSE_DTDVALID);
+                                        XML_PARSE_VALIDATE);
         EXPECT_EQ(p->valid, 0) << body;
         xmlFreeDoc(v);
         xmlFreeParserCtxt(p);

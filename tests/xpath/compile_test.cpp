@@ -336,7 +336,7 @@ TEST(XPathCompile, ErrorReportsGoThroughTheRaisingPath) {
     EXPECT_EQ(seen.code, 1207);
     xmlErrorPtr e = xmlGetLastError();
     EXPECT_EQ(e->domain, XML_DOMAIN_XPATH);
-    EXPECT_EQ(e->level, XML_ERR_ERROR);
+    EXPECT_EQ(e->level, XML_LEVEL_ERROR);
     EXPECT_EQ(S(reinterpret_cast<xmlChar *>(e->extra1)), "a[");
     EXPECT_EQ(S(reinterpret_cast<xmlChar *>(e->message)), "Invalid expression\n");
     xmlXPathErr(nullptr, 99);  // out of range: reported as 27

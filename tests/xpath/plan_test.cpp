@@ -185,10 +185,10 @@ TEST_P(Plan, ReplacedCoreFunctionsKeepTheGeneralPath) {
 
 const Setup kSetups[] = {
     {"Dictionary", 0, false},
-    {"NoDictionary", XML_PARSE_NODICT, false},
+    {"NoDictionary", XML_PARSE_NO_DICT, false},
     {"ContextDictionary", 0, true},
-    {"NoDictionaryContextDictionary", XML_PARSE_NODICT, true},
-    {"NoBlanks", XML_PARSE_NOBLANKS, false},
+    {"NoDictionaryContextDictionary", XML_PARSE_NO_DICT, true},
+    {"NoBlanks", XML_PARSE_DROP_BLANKS, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Docs, Plan, ::testing::ValuesIn(kSetups),

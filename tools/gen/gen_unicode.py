@@ -203,20 +203,20 @@ def gen_header(blocks):
            "",
            "/** Selects the block predicate by name (block name without spaces, e.g.",
            " * \"BasicLatin\", \"Latin-1Supplement\"); -1 for NULL or an unknown name. */",
-           "XMLPUBFUN int xmlUCSIsBlock(int code, const char *block);",
+           "OSTREL_PUBFUN int xmlUCSIsBlock(int code, const char *block);",
            "/** Selects the category predicate by abbreviation (\"Lu\", \"N\"); -1 for NULL",
            " * or an unknown abbreviation. */",
-           "XMLPUBFUN int xmlUCSIsCat(int code, const char *cat);",
+           "OSTREL_PUBFUN int xmlUCSIsCat(int code, const char *cat);",
            ""]
     for name in sorted(blocks):
         out.append("/** 1 when code lies in the block %s (%s), else 0. */"
                    % (name, fmt_block_ranges(blocks[name])))
-        out.append("XMLPUBFUN int xmlUCSIs%s(int code);" % name.replace("-", ""))
+        out.append("OSTREL_PUBFUN int xmlUCSIs%s(int code);" % name.replace("-", ""))
     out.append("")
     for cat in sorted(TWO_LETTER + ONE_LETTER):
         out.append("/** 1 when code has the General Category %s (%s), else 0. */"
                    % (cat, CATEGORY_NAMES[cat]))
-        out.append("XMLPUBFUN int xmlUCSIsCat%s(int code);" % cat)
+        out.append("OSTREL_PUBFUN int xmlUCSIsCat%s(int code);" % cat)
     out += ["", "OSTREL_END_DECLS", "", "#endif /* OSTREL_UNICODE_H */", ""]
     write("include/ostrel/unicode.h", "\n".join(out))
 

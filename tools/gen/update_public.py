@@ -2,8 +2,8 @@
 """Regenerates the files derived from the public headers:
 
   cmake/ostrel2.syms       the linker version script: every function declared
-                           with XMLPUBFUN and every variable declared with
-                           XMLPUBVAR in include/ostrel/*.h, in the first
+                           with OSTREL_PUBFUN and every variable declared with
+                           OSTREL_PUBVAR in include/ostrel/*.h, in the first
                            version node; the 43 nodes are chained in release
                            order and everything else is local.
   include/ostrel/ostrel.h  the umbrella header including every family.
@@ -55,7 +55,7 @@ def function_name(decl):
     for i, ch in enumerate(decl):
         if ch == "(":
             head = decl[:i]
-            names = [n for n in IDENT.findall(head) if n not in ("XMLCALL", "XMLCDECL")]
+            names = IDENT.findall(head)
             if head.rstrip().endswith("*") or not names:
                 # function returning a function pointer: "(*name(args))"
                 inner = IDENT.findall(decl[i:])
@@ -79,9 +79,9 @@ def collect():
         text = strip_comments(open(os.path.join(INC, name), encoding="utf-8").read())
         # macro definitions are not declarations
         text = re.sub(r"^\s*#.*?(?<!\\)$", " ", text, flags=re.M | re.S)
-        for d in declarations(text, "XMLPUBFUN"):
+        for d in declarations(text, "OSTREL_PUBFUN"):
             funcs.add(function_name(d))
-        for d in declarations(text, "XMLPUBVAR"):
+        for d in declarations(text, "OSTREL_PUBVAR"):
             vars_.add(variable_name(d))
     return headers, sorted(funcs | vars_)
 

@@ -59,7 +59,7 @@ std::vector<std::string> splitPrefixes(const char *list) {
 int runC14n(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
-    int xmlOptions = XML_PARSE_NOENT | XML_PARSE_DTDATTR;
+    int xmlOptions = XML_PARSE_SUBST_ENTITIES | XML_PARSE_DEFAULT_ATTRS;
     bool net = false, exc = false, v11 = false, comments = false, haveInclusive = false;
     const char *select = nullptr, *out = nullptr;
     std::vector<std::string> inclusive;

@@ -68,8 +68,8 @@ int streamOne(const char *name, int xmlOptions, bool valid) {
             return kUnreadable;
         }
     }
-    if (valid) xmlOptions |= XML_PARSE_DTDVALID;
-    xmlTextReaderPtr reader = xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NONET);
+    if (valid) xmlOptions |= XML_PARSE_VALIDATE;
+    xmlTextReaderPtr reader = xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK);
     int ret = -1;
     if (reader) {
         while ((ret = xmlTextReaderRead(reader)) == 1) {
@@ -101,7 +101,7 @@ int runCheck(int argc, char **argv) {
     }
     if (args.operands.empty()) return usageError(kUsage, "no input files");
     // Validation against the document's own DTD needs its external subset.
-    if (valid && !dtdFile) xmlOptions |= XML_PARSE_DTDLOAD;
+    if (valid && !dtdFile) xmlOptions |= XML_PARSE_LOAD_DTD;
 
     if (stream) {
         if (dtdFile) return usageError(kUsage, "--dtd cannot be used with --stream");

@@ -109,9 +109,9 @@ struct ParseFlag {
 
 // The flags that map straight onto XML_PARSE_* bits.
 constexpr ParseFlag kParseFlags[] = {
-    {"--load-dtd", XML_PARSE_DTDLOAD},
-    {"--noent", XML_PARSE_NOENT},
-    {"--dtdattr", XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR},
+    {"--load-dtd", XML_PARSE_LOAD_DTD},
+    {"--noent", XML_PARSE_SUBST_ENTITIES},
+    {"--dtdattr", XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS},
     {"--huge", XML_PARSE_HUGE},
     {"--recover", XML_PARSE_RECOVER},
     {"--xinclude", XML_PARSE_XINCLUDE},
@@ -364,7 +364,7 @@ int loadInput(const char *name, bool net, std::string &data) {
 }
 
 xmlDocPtr readDocument(const char *name, int xmlOptions, bool net, int &status, bool tree) {
-    if (!net) xmlOptions |= XML_PARSE_NONET;
+    if (!net) xmlOptions |= XML_PARSE_NO_NETWORK;
     Source src;
     status = src.open(name, net);
     if (status != kOk) return nullptr;
@@ -416,7 +416,7 @@ int writeOutput(const char *out, const void *data, size_t len) {
 
 int processXInclude(xmlDocPtr doc, const char *name, int xmlOptions, bool net) {
     if (!doc || !(xmlOptions & XML_PARSE_XINCLUDE)) return kOk;
-    if (!net) xmlOptions |= XML_PARSE_NONET;
+    if (!net) xmlOptions |= XML_PARSE_NO_NETWORK;
     if (xmlXIncludeProcessFlags(doc, xmlOptions) >= 0) return kOk;
     std::fprintf(stderr, "%s: XInclude processing failed\n", name);
     return kFailed;

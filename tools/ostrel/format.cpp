@@ -38,7 +38,7 @@ void dumpAsXml(xmlDocPtr doc, const char *encoding, bool compact, xmlChar **text
     *len = 0;
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf) return;
-    int options = XML_SAVE_AS_XML | (compact ? 0 : XML_SAVE_FORMAT);
+    int options = XML_SAVE_FORCE_XML | (compact ? 0 : XML_SAVE_INDENT);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, encoding ? encoding : "UTF-8", options);
     if (save && xmlSaveDoc(save, doc) >= 0 && xmlSaveClose(save) >= 0) {
         *len = xmlBufferLength(buf);
@@ -54,7 +54,7 @@ void dumpAsXml(xmlDocPtr doc, const char *encoding, bool compact, xmlChar **text
 int runFormat(int argc, char **argv) {
     Parsed args;
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
-    int xmlOptions = XML_PARSE_NOBLANKS;
+    int xmlOptions = XML_PARSE_DROP_BLANKS;
     bool net = false, compact = false, indented = false, htmlOutput = false;
     long indent = 2;
     const char *encoding = nullptr, *out = nullptr;
