@@ -764,11 +764,12 @@ private:
 
 namespace detail {
 /* The document a context's parse produced, or its error. */
-inline result<document> finish_parse(xmlParserCtxtPtr ctxt, xmlDocPtr doc) {
+inline result<document> finish_parse(xmlParserCtxtPtr ctxt, xmlDocPtr doc,
+                                     const char *failure = "the document could not be parsed") {
     if (!doc) {
         error e = error::from(ctxt ? xmlCtxtGetLastError(ctxt) : nullptr);
         if (e.code == 0) e = error::last();
-        if (e.code == 0) e = error::make(-1, "the document could not be parsed");
+        if (e.code == 0) e = error::make(-1, failure);
         xmlFreeParserCtxt(ctxt);
         return e;
     }
@@ -847,16 +848,9 @@ inline constexpr html_options ignore_encoding{HTML_PARSE_IGNORE_ENCODING};
 }  // namespace html
 
 namespace detail {
+/* HTML contexts are parser contexts: the same ending, with the page named. */
 inline result<document> finish_html(htmlParserCtxtPtr ctxt, xmlDocPtr doc) {
-    if (!doc) {
-        error e = error::from(ctxt ? xmlCtxtGetLastError(ctxt) : nullptr);
-        if (e.code == 0) e = error::last();
-        if (e.code == 0) e = error::make(-1, "the page could not be parsed");
-        htmlFreeParserCtxt(ctxt);
-        return e;
-    }
-    htmlFreeParserCtxt(ctxt);
-    return document(doc);
+    return finish_parse(ctxt, doc, "the page could not be parsed");
 }
 }  // namespace detail
 
