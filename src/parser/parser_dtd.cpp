@@ -537,12 +537,15 @@ static void freeDtdContext(xmlParserCtxtPtr ctxt, xmlSAXHandlerPtr sax) {
     xmlFreeParserCtxt(ctxt);
 }
 
-xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
-                         const xmlChar *SystemID) {
+// Loads an external subset by identifier; `options` adds parser option bits
+// (the validator passes the document's no-network choice through it).
+static xmlDtdPtr loadDtd(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
+                         const xmlChar *SystemID, int options) {
     if (!ExternalID && !SystemID) return nullptr;
     xmlInitParser();
     xmlParserCtxtPtr ctxt = newDtdContext(sax);
     if (!ctxt) return nullptr;
+    ctxt->options |= options;
     xmlChar *canonic = nullptr;
     if (SystemID) {
         canonic = xmlCanonicPath(SystemID);
@@ -561,8 +564,13 @@ xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
     return ret;
 }
 
+xmlDtdPtr xmlSAXParseDTD(xmlSAXHandlerPtr sax, const xmlChar *ExternalID,
+                         const xmlChar *SystemID) {
+    return loadDtd(sax, ExternalID, SystemID, 0);
+}
+
 xmlDtdPtr xmlParseDTD(const xmlChar *ExternalID, const xmlChar *SystemID) {
-    return xmlSAXParseDTD(nullptr, ExternalID, SystemID);
+    return loadDtd(nullptr, ExternalID, SystemID, 0);
 }
 
 xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input, xmlCharEncoding enc) {
@@ -597,8 +605,8 @@ xmlDtdPtr xmlIOParseDTD(xmlSAXHandlerPtr sax, xmlParserInputBufferPtr input, xml
 
 namespace ostrel::seam {
 
-xmlDtd *parseDtd(const xmlChar *publicId, const xmlChar *systemId) {
-    return xmlParseDTD(publicId, systemId);
+xmlDtd *parseDtd(const xmlChar *publicId, const xmlChar *systemId, int options) {
+    return loadDtd(nullptr, publicId, systemId, options & XML_PARSE_NO_NETWORK);
 }
 
 }  // namespace ostrel::seam

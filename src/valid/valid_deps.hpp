@@ -9,6 +9,7 @@ namespace ostrel::seam {
 
 // xmlParseDTD(publicId, systemId): loads an external subset, detached
 // from any document; NULL when it cannot be loaded.
-xmlDtd *parseDtd(const xmlChar *publicId, const xmlChar *systemId);
+// Loads an external subset; only XML_PARSE_NO_NETWORK of `options` is used.
+xmlDtd *parseDtd(const xmlChar *publicId, const xmlChar *systemId, int options);
 
 }  // namespace ostrel::seam

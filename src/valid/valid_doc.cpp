@@ -240,10 +240,10 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
                       C(internal->systemId));
                 return 0;
             }
-            ext = seam::parseDtd(internal->externalId, uri);
+            ext = seam::parseDtd(internal->externalId, uri, doc->parseFlags);
             xmlFree(uri);
         } else {
-            ext = seam::parseDtd(internal->externalId, nullptr);
+            ext = seam::parseDtd(internal->externalId, nullptr, doc->parseFlags);
         }
         if (!ext) {
             error(ctxt, doc, kLoadError, "Could not load the external subset \"%s\"\n",

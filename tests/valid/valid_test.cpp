@@ -289,6 +289,23 @@ TEST(ValidDocument, NoDtdAndUnloadableSubset) {
     xmlFreeDoc(doc);
 }
 
+// A document read with the network off must not have its external subset
+// fetched over the network when it is validated afterwards.
+TEST(ValidDocument, ReloadedSubsetKeepsTheNoNetworkChoice) {
+    const char xml[] = "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r/>";
+    ostrel::test::Reports all;
+    xmlDoc *doc = xmlReadMemory(xml, sizeof xml - 1, "mem.xml", nullptr,
+                                XML_PARSE_NO_NETWORK | XML_PARSE_NO_ERRORS | XML_PARSE_NO_WARNINGS);
+    ASSERT_NE(doc, nullptr);
+    all.items.clear();
+    xmlValidCtxt ctxt{};
+    EXPECT_EQ(xmlValidateDocument(&ctxt, doc), 0);
+    EXPECT_TRUE(all.has(1543)) << all.dump();  // the refused network load
+    for (const auto &i : all.items) EXPECT_NE(i.domain, XML_DOMAIN_HTTP) << all.dump();
+    EXPECT_TRUE(all.has(517)) << all.dump();
+    xmlFreeDoc(doc);
+}
+
 TEST(ValidDocument, ValidateDtdUsesTheGivenDtdOnly) {
     Doc d;
     d.element("root", "EMPTY");
