@@ -62,6 +62,11 @@ int parseChunkStep(xmlParserCtxtPtr ctxt, int terminate);
 // The encoding named by a caller for a file read, as a meta element
 // would name it (recorded on the input; later meta elements are ignored).
 void useEncodingName(xmlParserCtxtPtr ctxt, const char *name);
+// The converter for an encoding an HTML document or its caller names.
+// ISO-8859-1 and its aliases read as windows-1252, as browsers read them:
+// pages so labelled use 0x80-0x9F for the windows characters, never for C1
+// controls.
+xmlCharEncodingHandlerPtr findEncoding(const char *name);
 // The character and entity reference readers at the cursor.
 int parseCharRefAt(xmlParserCtxtPtr ctxt);
 const htmlEntityEntry *parseEntityRefAt(xmlParserCtxtPtr ctxt, const xmlChar **name);

@@ -71,7 +71,7 @@ htmlDocPtr commonRead(xmlParserCtxtPtr ctxt, const char *url, const char *encodi
     ctxt->progressive = 0;
     if (ctxt->input) {
         if (encoding) {
-            if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(encoding)) {
+            if (xmlCharEncodingHandlerPtr h = findEncoding(encoding)) {
                 xmlSwitchToEncoding(ctxt, h);
                 if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(X(encoding));
             }
@@ -506,7 +506,7 @@ htmlDocPtr htmlSAXParseDoc(const xmlChar *cur, const char *encoding, htmlSAXHand
     if (!ctxt) return nullptr;
     if (encoding) {
         if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(X(encoding));
-        if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(encoding))
+        if (xmlCharEncodingHandlerPtr h = findEncoding(encoding))
             xmlSwitchToEncoding(ctxt, h);
         else
             __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, nullptr, XML_DOMAIN_HTML,

@@ -27,6 +27,7 @@
 #include "core/parser_errors.hpp"
 #include "core/util.hpp"
 #include "html/html.hpp"
+#include "io/encoding.hpp"
 #include "text/buf.hpp"
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -258,7 +259,7 @@ void settleEncoding(xmlParserCtxtPtr ctxt, const u8 *limit) {
             name[n] = 0;
             recordEncoding(in, X(name));
             if (isUtf8Name(name)) return;
-            if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(name)) {
+            if (xmlCharEncodingHandlerPtr h = findEncoding(name)) {
                 switchTo(ctxt, h);
             } else {
                 err(ctxt, XML_ERR_INVALID_ENCODING, "Unsupported encoding %s", X(name));
@@ -1116,7 +1117,7 @@ void applyMetaEncoding(xmlParserCtxtPtr ctxt, const MetaEncoding &m) {
             err(ctxt, XML_ERR_INVALID_ENCODING, "htmlCheckEncoding: wrong encoding meta\n");
     } else if (isUtf8Name(m.name) || id == XML_CHAR_ENCODING_UTF8) {
         // The window already holds UTF-8.
-    } else if (xmlCharEncodingHandlerPtr h = xmlFindCharEncodingHandler(m.name)) {
+    } else if (xmlCharEncodingHandlerPtr h = findEncoding(m.name)) {
         // Text a converter already decodes stays as it is: a second one
         // would misread what the first produced.
         if (converting)
@@ -1834,6 +1835,16 @@ bool ensureBuffered(xmlParserCtxtPtr ctxt) {
 }
 
 }  // namespace
+
+xmlCharEncodingHandlerPtr findEncoding(const char *name) {
+    xmlCharEncodingHandlerPtr h = ostrel::enc::findDeclaredEncoding(name);
+    if (h && h->name && !xmlStrcasecmp(X(h->name), X("ISO-8859-1")))
+        if (xmlCharEncodingHandlerPtr w = xmlFindCharEncodingHandler("windows-1252")) {
+            xmlCharEncCloseFunc(h);
+            return w;
+        }
+    return h;
+}
 
 void useEncodingName(xmlParserCtxtPtr ctxt, const char *name) {
     MetaEncoding m;

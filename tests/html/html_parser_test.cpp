@@ -191,6 +191,15 @@ TEST(HtmlParser, Encodings) {
         {"<meta charset=\"utf-8\"><p>\xC3\xA9", nullptr,
          "html(head(meta[charset=\"utf-8\"]),body(p(\"\xC3\xA9\")))"},
         {"<p>\xE9", "ISO-8859-1", "html(body(p(\"\xC3\xA9\")))"},
+        // A Latin-1 label reads as windows-1252: 0x80 is the euro sign, 0x93
+        // and 0x94 the curly quotes, whether the caller or a meta names it.
+        {"<p>\x80\x93x\x94", "ISO-8859-1",
+         "html(body(p(\"\xE2\x82\xAC\xE2\x80\x9Cx\xE2\x80\x9D\")))"},
+        {"<meta charset=iso-8859-1><p>\x80", nullptr,
+         "html(head(meta[charset=\"iso-8859-1\"]),body(p(\"\xE2\x82\xAC\")))"},
+        {"<meta http-equiv=Content-Type content=text/html;charset=latin1><p>\x80", nullptr,
+         "html(head(meta[http-equiv=\"Content-Type\" content=\"text/html;charset=latin1\"]),"
+         "body(p(\"\xE2\x82\xAC\")))"},
         // Text before the meta: the meta found ahead names the encoding.
         {"<title>caf\xE9</title><meta http-equiv=Content-Type content='text/html; "
          "charset=ISO-8859-7'>",
