@@ -240,8 +240,9 @@ OSTREL_PUBFUN int xmlTextReaderDepth(xmlTextReaderPtr reader);
 /** 1 when the current node has a value (attributes, namespace declarations,
  * text, CDATA, PIs, comments), 0 when not, -1 without a current node. */
 OSTREL_PUBFUN int xmlTextReaderHasValue(xmlTextReaderPtr reader);
-/** Fixed answers: 0 (defaulted attributes are not told apart), '"' and 1
- * (values are normalized); -1 for NULL. @{ */
+/** Fixed answers, -1 for NULL: xmlTextReaderIsDefault gives 0 (defaulted
+ * attributes are not told apart), xmlTextReaderQuoteChar the double quote
+ * and xmlTextReaderNormalization 1 (values are normalized). @{ */
 OSTREL_PUBFUN int xmlTextReaderIsDefault(xmlTextReaderPtr reader);
 OSTREL_PUBFUN int xmlTextReaderQuoteChar(xmlTextReaderPtr reader);
 OSTREL_PUBFUN int xmlTextReaderNormalization(xmlTextReaderPtr reader);

@@ -266,8 +266,9 @@ OSTREL_PUBFUN int xmlTextWriterSetIndent(xmlTextWriterPtr writer, int indent);
 /** Sets one level of indentation (a copy of str; a single space by default).
  * 0, or -1 for NULL or allocation failure. */
 OSTREL_PUBFUN int xmlTextWriterSetIndentString(xmlTextWriterPtr writer, const xmlChar *str);
-/** Quotes attribute values, identifiers and entity values with quotechar: '"'
- * (the default) or '\''.  0, or -1 for any other character. */
+/** Quotes attribute values, identifiers and entity values with quotechar:
+ * the double quote (the default) or the apostrophe.  0, or -1 for any
+ * other character. */
 OSTREL_PUBFUN int xmlTextWriterSetQuoteChar(xmlTextWriterPtr writer, xmlChar quotechar);
 
 /* --- formatted variants ---------------------------------------------------- */
