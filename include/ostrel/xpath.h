@@ -731,28 +731,60 @@ OSTREL_PUBFUN int xmlXPathRegisterAllFunctions(xmlXPathContextPtr ctxt);
 
 /* ---- core functions ---------------------------------------------------- */
 
-/** The XPath core functions boolean(), ceiling(), count(), false(), floor(),
- * last(), not(), number(), position(), round(), string(), string-length(),
- * sum() and true(), in the xmlXPathFunction form: they pop nargs arguments
- * from ctxt and push the result, or raise XML_XPATH_ERR_INVALID_ARITY,
- * XML_XPATH_ERR_STACK or XML_XPATH_ERR_INVALID_TYPE and push nothing.
- * round() rounds halves up and keeps the sign of a zero result (round(-0.4)
- * is -0). @{ */
+/** The XPath function boolean(object): the boolean value of its argument.
+ * Pops its arguments from ctxt and pushes the result, or raises an XPath
+ * error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathBooleanFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function ceiling(number): the smallest integer not below the
+ * number. Pops its arguments from ctxt and pushes the result, or raises an
+ * XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathCeilingFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function count(node-set): the number of nodes; another argument
+ * type raises XML_XPATH_ERR_INVALID_TYPE. Pops its arguments from ctxt and
+ * pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathCountFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function false(): false. Pops its arguments from ctxt and pushes
+ * the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathFalseFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function floor(number): the largest integer not above the
+ * number. Pops its arguments from ctxt and pushes the result, or raises an
+ * XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathFloorFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function last(): the context size. Pops its arguments from ctxt
+ * and pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathLastFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function not(boolean): the negation. Pops its arguments from
+ * ctxt and pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathNotFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function number(object?): the number value of the argument, or
+ * of the context node's string value (0 without a context node). Pops its
+ * arguments from ctxt and pushes the result, or raises an XPath error and
+ * pushes nothing. */
 OSTREL_PUBFUN void xmlXPathNumberFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function position(): the context position. Pops its arguments
+ * from ctxt and pushes the result, or raises an XPath error and pushes
+ * nothing. */
 OSTREL_PUBFUN void xmlXPathPositionFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function round(number): the nearest integer, halves up; a result
+ * of zero keeps the sign (round(-0.4) is -0); NaN and infinities unchanged.
+ * Pops its arguments from ctxt and pushes the result, or raises an XPath
+ * error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathRoundFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function string(object?): the string value of the argument or of
+ * the context node. Pops its arguments from ctxt and pushes the result, or
+ * raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathStringFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function string-length(string?): the length in characters of the
+ * argument or of the context node's string value. Pops its arguments from
+ * ctxt and pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathStringLengthFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function sum(node-set): the sum of the number values of the
+ * nodes (NaN when one is NaN). Pops its arguments from ctxt and pushes the
+ * result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathSumFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function true(): true. Pops its arguments from ctxt and pushes
+ * the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathTrueFunction(xmlXPathParserContextPtr ctxt, int nargs);
-/** @} */
 
 /* ==== evaluation and the function library ==================================== */
 
@@ -844,25 +876,61 @@ OSTREL_PUBFUN void xmlXPathModValues(xmlXPathParserContextPtr ctxt);
 
 /* ---- the rest of the core function library ----------------------------- */
 
-/** The XPath core functions concat(), contains(), id(), lang(), local-name(),
- * namespace-uri(), normalize-space(), starts-with(), substring(),
- * substring-before(), substring-after() and translate(), in the
- * xmlXPathFunction form: they pop nargs arguments from ctxt and push the
- * result, or raise an XPath error and push nothing.  id() looks the
- * blank-separated tokens up as IDs of the context's document. @{ */
+/** The XPath function concat(string, string, ...): the concatenation of two
+ * or more strings. Pops its arguments from ctxt and pushes the result, or
+ * raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathConcatFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function contains(a, b): whether b occurs in a (the empty b
+ * always does). Pops its arguments from ctxt and pushes the result, or
+ * raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathContainsFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function id(object): the elements of the context's document
+ * whose ID is one of the blank-separated tokens of the argument (of each
+ * node's string value for a node-set). Pops its arguments from ctxt and
+ * pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathIdFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function lang(string): whether the xml:lang in scope at the
+ * context node is that language or a sub-language of it, ignoring ASCII
+ * case. Pops its arguments from ctxt and pushes the result, or raises an
+ * XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathLangFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function local-name(node-set?): the local name of the first node
+ * of the argument or of the context node ("" for an empty set). Pops its
+ * arguments from ctxt and pushes the result, or raises an XPath error and
+ * pushes nothing. */
 OSTREL_PUBFUN void xmlXPathLocalNameFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function namespace-uri(node-set?): the namespace name of the
+ * first node of the argument or of the context node ("" when none). Pops its
+ * arguments from ctxt and pushes the result, or raises an XPath error and
+ * pushes nothing. */
 OSTREL_PUBFUN void xmlXPathNamespaceURIFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function normalize-space(string?): the argument or the context
+ * node's string value with leading and trailing blanks removed and inner
+ * runs of blanks made one space. Pops its arguments from ctxt and pushes the
+ * result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathNormalizeFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function starts-with(a, b): whether a starts with b. Pops its
+ * arguments from ctxt and pushes the result, or raises an XPath error and
+ * pushes nothing. */
 OSTREL_PUBFUN void xmlXPathStartsWithFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function substring(string, start, length?): the characters from
+ * position start (rounded, from 1) on, length of them when given, as XPath
+ * 1.0 defines it for NaN and infinities. Pops its arguments from ctxt and
+ * pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathSubstringFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function substring-before(a, b): the part of a before the first
+ * occurrence of b, "" when b does not occur. Pops its arguments from ctxt
+ * and pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathSubstringBeforeFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function substring-after(a, b): the part of a after the first
+ * occurrence of b, "" when b does not occur. Pops its arguments from ctxt
+ * and pushes the result, or raises an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathSubstringAfterFunction(xmlXPathParserContextPtr ctxt, int nargs);
+/** The XPath function translate(s, from, to): s with each character found in
+ * from replaced by the character at the same place in to, or dropped when to
+ * is shorter. Pops its arguments from ctxt and pushes the result, or raises
+ * an XPath error and pushes nothing. */
 OSTREL_PUBFUN void xmlXPathTranslateFunction(xmlXPathParserContextPtr ctxt, int nargs);
-/** @} */
 
 OSTREL_END_DECLS
 
