@@ -824,28 +824,57 @@ OSTREL_PUBFUN int xmlXPathEvaluatePredicateResult(xmlXPathParserContextPtr ctxt,
 /** Pushes a node-set holding the context's document. */
 OSTREL_PUBFUN void xmlXPathRoot(xmlXPathParserContextPtr ctxt);
 
-/* ---- axes: the node after cur (the first when cur is NULL) ------------- */
+/* ---- axes --------------------------------------------------------------
+ * Each returns the node of its axis that comes after cur, or the first one
+ * (from ctxt's context node) when cur is NULL; NULL at the end of the axis
+ * or for a NULL ctxt or context.  The nodes belong to the tree. */
 
-/** Axis traversal: the node of the axis that comes after cur, or the first
- * one (from the context node) when cur is NULL.  Reverse axes go nearest
- * first.  NULL at the end of the axis or for a NULL ctxt or context.  The
- * namespace axis returns namespace records (the xml namespace first, then
- * the in-scope declarations) and keeps its list in the context until it
- * ends. @{ */
+/** The self axis: the context node, once. cur NULL starts the axis; NULL at
+ * its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The child axis: the children of the context node in order (none for
+ * attributes and namespace nodes). cur NULL starts the axis; NULL at its
+ * end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextChild(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The descendant axis: the nodes below the context node in document order,
+ * not entering entity references or DTDs. cur NULL starts the axis; NULL at
+ * its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextDescendant(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The descendant-or-self axis: the context node, then its descendants. cur
+ * NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextDescendantOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The parent axis: the parent of the context node (the element of an
+ * attribute or namespace node; the document for a node without parent). cur
+ * NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextParent(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The ancestor axis: the parent, its parent and so on up to the document,
+ * nearest first. cur NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextAncestor(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The ancestor-or-self axis: the context node, then its ancestors, nearest
+ * first. cur NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextAncestorOrSelf(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The following-sibling axis: the siblings after the context node (none for
+ * attributes and namespace nodes). cur NULL starts the axis; NULL at its
+ * end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextFollowingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The preceding-sibling axis: the siblings before the context node, nearest
+ * first. cur NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextPrecedingSibling(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The following axis: the nodes after the context node in document order,
+ * excluding its descendants (for an attribute or namespace node, starting
+ * with its element's descendants). cur NULL starts the axis; NULL at its
+ * end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextFollowing(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The preceding axis: the nodes before the context node in reverse document
+ * order, excluding its ancestors. cur NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextPreceding(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The namespace axis of an element: the namespace records in scope (the xml
+ * namespace first); the list is kept in the context until the axis ends. cur
+ * NULL starts the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextNamespace(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
+/** The attribute axis of an element: its attributes in order. cur NULL starts
+ * the axis; NULL at its end. */
 OSTREL_PUBFUN xmlNodePtr xmlXPathNextAttribute(xmlXPathParserContextPtr ctxt, xmlNodePtr cur);
-/** @} */
 
 /* ---- value operations on the stack ------------------------------------- */
 
