@@ -90,57 +90,87 @@ OSTREL_PUBFUN int xmlAutomataSetFinalState(xmlAutomataPtr am, xmlAutomataStatePt
 OSTREL_PUBFUN void xmlAutomataSetFlags(xmlAutomataPtr am, int flags);
 /** A new state of am (owned by am), or NULL on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewState(xmlAutomataPtr am);
-/** Add a transition from state from to state to (a new state when to is NULL)
- * and return the target state, owned by am; NULL for bad arguments or on
- * failure.  Transition on token (and token2, joined as token|token2),
- * negated (NegTrans: any value but that one), repeated min to max times
- * (CountTrans, OnceTrans: 0 <= min <= max, max >= 1; 1 <= min for
- * OnceTrans), an all-group marker (AllTrans), an epsilon, or an epsilon that
- * increments a counter (CountedTrans) or is allowed only when the counter is
- * within its bounds and resets it (CounterTrans).  Strings are copied; data
- * is handed back to the execution callback. @{ */
+/** Adds a transition from from on the string token (copied); data is handed
+ * back to the execution callback. Goes to to, or to a new state when to is
+ * NULL; returns the target state (owned by am), or NULL for bad arguments or
+ * on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewTransition(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token, void *data);
+/** Adds a transition from from on token and token2 joined as token|token2 (a
+ * namespace-qualified name; a NULL or empty token2 counts as absent). Goes
+ * to to, or to a new state when to is NULL; returns the target state (owned
+ * by am), or NULL for bad arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewTransition2(xmlAutomataPtr am,
                                                         xmlAutomataStatePtr from,
                                                         xmlAutomataStatePtr to,
                                                         const xmlChar *token,
                                                         const xmlChar *token2, void *data);
+/** Adds a transition from from on any value except token (joined with token2
+ * as for xmlAutomataNewTransition2). Goes to to, or to a new state when to
+ * is NULL; returns the target state (owned by am), or NULL for bad arguments
+ * or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewNegTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                      xmlAutomataStatePtr to, const xmlChar *token,
                                                      const xmlChar *token2, void *data);
+/** Adds a transition from from on token that may be taken min to max times (0
+ * <= min <= max, max >= 1), through a new counter. Goes to to, or to a new
+ * state when to is NULL; returns the target state (owned by am), or NULL for
+ * bad arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token, int min, int max,
                                                        void *data);
+/** As xmlAutomataNewCountTrans on token|token2. Goes to to, or to a new state
+ * when to is NULL; returns the target state (owned by am), or NULL for bad
+ * arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountTrans2(xmlAutomataPtr am,
                                                         xmlAutomataStatePtr from,
                                                         xmlAutomataStatePtr to,
                                                         const xmlChar *token,
                                                         const xmlChar *token2, int min, int max,
                                                         void *data);
+/** As xmlAutomataNewCountTrans, but the whole repetition is taken at once (1
+ * <= min <= max). Goes to to, or to a new state when to is NULL; returns the
+ * target state (owned by am), or NULL for bad arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                       xmlAutomataStatePtr to,
                                                       const xmlChar *token, int min, int max,
                                                       void *data);
+/** As xmlAutomataNewOnceTrans on token|token2. Goes to to, or to a new state
+ * when to is NULL; returns the target state (owned by am), or NULL for bad
+ * arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewOnceTrans2(xmlAutomataPtr am,
                                                        xmlAutomataStatePtr from,
                                                        xmlAutomataStatePtr to,
                                                        const xmlChar *token,
                                                        const xmlChar *token2, int min, int max,
                                                        void *data);
+/** Adds the exit of an all group from from: an epsilon transition allowed
+ * once every counter of the state is within its bounds (lax nonzero:
+ * allowed at the end of the input instead).  Goes to to, or to a new state
+ * when to is NULL; returns the target state (owned by am), or NULL for bad
+ * arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewAllTrans(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                      xmlAutomataStatePtr to, int lax);
+/** Adds an epsilon transition from from. Goes to to, or to a new state when
+ * to is NULL; returns the target state (owned by am), or NULL for bad
+ * arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewEpsilon(xmlAutomataPtr am, xmlAutomataStatePtr from,
                                                     xmlAutomataStatePtr to);
+/** Adds an epsilon transition from from that increments counter. Goes to to,
+ * or to a new state when to is NULL; returns the target state (owned by am),
+ * or NULL for bad arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCountedTrans(xmlAutomataPtr am,
                                                          xmlAutomataStatePtr from,
                                                          xmlAutomataStatePtr to, int counter);
+/** Adds an epsilon transition from from allowed only while counter is within
+ * its bounds; taking it resets the counter. Goes to to, or to a new state
+ * when to is NULL; returns the target state (owned by am), or NULL for bad
+ * arguments or on failure. */
 OSTREL_PUBFUN xmlAutomataStatePtr xmlAutomataNewCounterTrans(xmlAutomataPtr am,
                                                          xmlAutomataStatePtr from,
                                                          xmlAutomataStatePtr to, int counter);
-/** @} */
 /** A new counter of am allowing min to max passes; its number, or -1 on
  * failure. */
 OSTREL_PUBFUN int xmlAutomataNewCounter(xmlAutomataPtr am, int min, int max);
