@@ -400,8 +400,6 @@ typedef enum {
     XML_PARSE_BIG_LINES = 1 << 22 /**< keep line numbers above 65535 in text nodes */
 } xmlParserOption;
 
-/** Longer names of the same bits. @{ */
-
 /** Look-ahead the grammar guarantees, and what a grow asks for. */
 #define INPUT_CHUNK 250
 
@@ -410,7 +408,6 @@ typedef enum {
 /** A new parser context with the calling thread's defaults.  The caller
  * frees it with xmlFreeParserCtxt; NULL on allocation failure. */
 OSTREL_PUBFUN xmlParserCtxtPtr xmlNewParserCtxt(void);
-/** @} */
 /** Initializes a zeroed context record; 0, or -1 on failure. */
 OSTREL_PUBFUN int xmlInitParserCtxt(xmlParserCtxtPtr ctxt);
 /** Frees a context with its inputs and stacks; not its document. */

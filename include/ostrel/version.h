@@ -19,10 +19,6 @@
  * Marks a public function; nothing else leaves the library. */
 /** @def OSTREL_PUBVAR
  * Marks a public variable (extern). */
-/** @def XMLCALL
- * Calling convention of public functions (empty). */
-/** @def XMLCDECL
- * Calling convention of variadic public functions (empty). */
 /** @def OSTREL_ATTR_FORMAT
  * Lets the compiler check printf-style arguments: fmt is the position of
  * the format, args that of the first argument. */
