@@ -83,7 +83,7 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
                         return oom();
                 }
             }
-        } else if (c == 0x20 || c == 0x9 || c == 0xA || c == 0xD) {
+        } else if (isBlankByte(c)) {
             if (!normalize || !inSpace) {
                 const xmlChar sp = ' ';
                 if (!buf.add(&sp, 1)) return oom();

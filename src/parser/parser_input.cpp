@@ -17,6 +17,7 @@
 #include "parser/cursor.hpp"
 #include "text/buf.hpp"
 #include "text/chars.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 // The code a failed conversion leaves (I18N domain).
 constexpr int kConvFailed = 6003;
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::ux;
 
 void debugEntities(const char *fmt, const char *arg) {
     if (*__xmlParserDebugEntities()) (*__xmlGenericError())(*__xmlGenericErrorContext(), fmt, arg);

@@ -18,14 +18,15 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::xinclude;
 
 namespace {
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 // ---- building the material --------------------------------------------------------
 

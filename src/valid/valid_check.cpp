@@ -4,6 +4,7 @@
 #include <ostrel/entities.h>
 
 #include "valid/valid_deps.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel::vld {
 
@@ -40,7 +41,7 @@ xmlElement *elementDeclOf(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, bool *
             *external = decl != nullptr;
         }
     }
-    if (!decl) error(ctxt, elem, kUnknownElem, "No declaration for element %s\n", C(elem->name));
+    if (!decl) error(ctxt, elem, kUnknownElem, "No declaration for element %s\n", cs(elem->name));
     return decl;
 }
 
@@ -160,14 +161,14 @@ int checkEntity(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, const xmlC
         error(ctxt, nullptr, kUnknownEntity,
               several ? "ENTITIES attribute %s reference an unknown entity \"%s\"\n"
                       : "ENTITY attribute %s reference an unknown entity \"%s\"\n",
-              C(name), C(value));
+              cs(name), cs(value));
         return 0;
     }
     if (ent->entityType != XML_ENT_EXTERNAL_UNPARSED) {
         error(ctxt, nullptr, kEntityType,
               several ? "ENTITIES attribute %s reference an entity \"%s\" of wrong type\n"
                       : "ENTITY attribute %s reference an entity \"%s\" of wrong type\n",
-              C(name), C(value));
+              cs(name), cs(value));
         return 0;
     }
     return 1;
@@ -187,8 +188,8 @@ int checkValueReferences(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, i
         case XML_ATYPE_NOTATION:
             if (!notationOf(doc, value)) {
                 error(ctxt, nullptr, kUnknownNotation,
-                      "NOTATION attribute %s reference an unknown notation \"%s\"\n", C(name),
-                      C(value));
+                      "NOTATION attribute %s reference an unknown notation \"%s\"\n", cs(name),
+                      cs(value));
                 return 0;
             }
             return 1;

@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 namespace ostrel::vld {
 
@@ -55,25 +57,21 @@ enum Code : int {
     kUnknownNotation = 537,
 };
 
-inline const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-inline const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-
 // Equal strings, NULL equal only to NULL.
 inline bool same(const xmlChar *a, const xmlChar *b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    return std::strcmp(C(a), C(b)) == 0;
+    return std::strcmp(cs(a), cs(b)) == 0;
 }
-inline bool is(const xmlChar *a, const char *b) { return a && std::strcmp(C(a), b) == 0; }
+inline bool is(const xmlChar *a, const char *b) { return a && std::strcmp(cs(a), b) == 0; }
 
-inline bool isBlankChar(xmlChar c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 // A text or CDATA node without content or with blanks only.
 inline bool isBlankNode(const xmlNode *n) {
     if (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE) return false;
     if (!n->content) return true;
     for (const xmlChar *p = n->content; *p; ++p)
-        if (!isBlankChar(*p)) return false;
+        if (!isBlankByte(*p)) return false;
     return true;
 }
 
@@ -121,7 +119,7 @@ class QBuf {
 public:
     QBuf(const xmlChar *name, const xmlChar *prefix) : text_(name) {
         if (!name || !prefix) return;
-        size_t lp = std::strlen(C(prefix)), ln = std::strlen(C(name));
+        size_t lp = std::strlen(cs(prefix)), ln = std::strlen(cs(name));
         xmlChar *out = small_;
         if (lp + ln + 2 > sizeof small_) {
             out = heap_ = static_cast<xmlChar *>(xmlMallocAtomic(lp + ln + 2));
@@ -195,9 +193,9 @@ int forEachToken(xmlValidCtxt *ctxt, const xmlChar *value, const char *what, F f
     int ret = 1;
     xmlChar small[64];
     for (const xmlChar *p = value; p && *p;) {
-        while (isBlankChar(*p)) ++p;
+        while (isBlankByte(*p)) ++p;
         const xmlChar *start = p;
-        while (*p && !isBlankChar(*p)) ++p;
+        while (*p && !isBlankByte(*p)) ++p;
         size_t n = size_t(p - start);
         if (n == 0) break;
         xmlChar *tok = small;

@@ -8,6 +8,7 @@
 #include "valid/valid_check.hpp"
 #include "valid/valid_deps.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -43,7 +44,7 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
     if (type != XML_ATYPE_NOTATION) return;
     if (!attr->elementName) {
         error(ctxt, attr, kInternal, "xmlValidateAttributeCallback(%s): internal error\n",
-              C(attr->name));
+              cs(attr->name));
         return;
     }
     xmlElement *elem = xmlGetDtdElementDesc(doc->intSubset, attr->elementName);
@@ -52,12 +53,12 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
         elem = xmlGetDtdElementDesc(attr->parent, attr->elementName);
     if (!elem) {
         error(ctxt, attr, kUnknownElem, "attribute %s: could not find decl for element %s\n",
-              C(attr->name), C(attr->elementName));
+              cs(attr->name), cs(attr->elementName));
         return;
     }
     if (elem->contentType == XML_DECL_EMPTY)
         error(ctxt, attr, kEmptyNotation, "NOTATION attribute %s declared for EMPTY element %s\n",
-              C(attr->name), C(attr->elementName));
+              cs(attr->name), cs(attr->elementName));
 }
 
 // Unparsed entities must name a declared notation.
@@ -77,15 +78,15 @@ int missingId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlRef *ref, const xmlChar 
     if (xmlGetID(doc, token)) return 1;
     if (!ref->attribute)
         error(ctxt, doc, kUnknownId, "attribute %s line %d references an unknown ID \"%s\"\n",
-              C(ref->attributeName), ref->line, C(token));
+              cs(ref->attributeName), ref->line, cs(token));
     else if (ref->attribute->attrType == XML_ATYPE_IDREFS)
         error(ctxt, ref->attribute->parent, kUnknownId,
-              "IDREFS attribute %s references an unknown ID \"%s\"\n", C(ref->attribute->name),
-              C(token));
+              "IDREFS attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
+              cs(token));
     else
         error(ctxt, ref->attribute->parent, kUnknownId,
-              "IDREF attribute %s references an unknown ID \"%s\"\n", C(ref->attribute->name),
-              C(token));
+              "IDREF attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
+              cs(token));
     return 0;
 }
 
@@ -160,8 +161,8 @@ int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         if (same(full.get(), dtd->name)) return 1;
     }
     if (is(dtd->name, "HTML") && is(root->name, "html")) return 1;
-    error(ctxt, root, kRootName, "root and DTD name do not match '%s' and '%s'\n", C(root->name),
-          C(dtd->name));
+    error(ctxt, root, kRootName, "root and DTD name do not match '%s' and '%s'\n", cs(root->name),
+          cs(dtd->name));
     return 0;
 }
 
@@ -237,7 +238,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
             xmlChar *uri = xmlBuildURI(internal->systemId, doc->url);
             if (!uri) {
                 error(ctxt, doc, kLoadError, "Could not build URI for external subset \"%s\"\n",
-                      C(internal->systemId));
+                      cs(internal->systemId));
                 return 0;
             }
             ext = seam::parseDtd(internal->externalId, uri);
@@ -247,7 +248,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         }
         if (!ext) {
             error(ctxt, doc, kLoadError, "Could not load the external subset \"%s\"\n",
-                  C(internal->systemId ? internal->systemId : internal->externalId));
+                  cs(internal->systemId ? internal->systemId : internal->externalId));
             return 0;
         }
         ext->doc = doc;

@@ -6,6 +6,7 @@
 
 #include "valid/valid_check.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -23,12 +24,12 @@ constexpr int kModelText = 5000;
 bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementContent *content) {
     xmlAutomata *am = ctxt->automaton;
     if (!content) {
-        error(ctxt, elem, kInternal, "Found NULL content in content model of %s\n", C(elem->name));
+        error(ctxt, elem, kInternal, "Found NULL content in content model of %s\n", cs(elem->name));
         return false;
     }
     switch (content->type) {
         case XML_CONTENT_PCDATA:
-            error(ctxt, elem, kInternal, "Found PCDATA in content model of %s\n", C(elem->name));
+            error(ctxt, elem, kInternal, "Found PCDATA in content model of %s\n", cs(elem->name));
             return false;
         case XML_CONTENT_ELEMENT: {
             QBuf name(content->name, content->prefix);
@@ -101,7 +102,7 @@ bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementCont
             return ctxt->buildState != nullptr;
         }
         default:
-            error(ctxt, elem, kInternal, "ContentModel broken for element %s\n", C(elem->name));
+            error(ctxt, elem, kInternal, "ContentModel broken for element %s\n", cs(elem->name));
             return false;
     }
 }
@@ -111,7 +112,7 @@ void reportNotDeterminist(xmlValidCtxt *ctxt, xmlElement *elem) {
     expr[0] = 0;
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
     error(ctxt, elem, kContentNotDeterminist, "Content model of %s is not determinist: %s\n",
-          C(elem->name), expr);
+          cs(elem->name), expr);
 }
 
 // --- the text of the children found ----------------------------------------------
@@ -141,14 +142,14 @@ void printChildren(char *buf, int size, const xmlNode *node) {
         switch (cur->type) {
             case XML_ELEMENT_NODE: {
                 if (const xmlChar *prefix = prefixOf(cur)) {
-                    size_t n = std::strlen(C(prefix));
+                    size_t n = std::strlen(cs(prefix));
                     if (room - len < n + 10) return appendCut(buf, len);
-                    append(buf, len, C(prefix), n);
+                    append(buf, len, cs(prefix), n);
                     append(buf, len, ":", 1);
                 }
-                size_t n = std::strlen(C(cur->name));
+                size_t n = std::strlen(cs(cur->name));
                 if (room - len < n + 10) return appendCut(buf, len);
-                append(buf, len, C(cur->name), n);
+                append(buf, len, cs(cur->name), n);
                 break;
             }
             case XML_TEXT_NODE:
@@ -223,7 +224,7 @@ int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
     if (elem->name)
         error(ctxt, parent, kContentError,
               "Element %s content does not follow the DTD, expecting %s, got %s\n",
-              C(parent->name), expr, list);
+              cs(parent->name), expr, list);
     else
         error(ctxt, parent, kContentError,
               "Element content does not follow the DTD, expecting %s, got %s\n", expr, list);
@@ -235,12 +236,12 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                  bool external) {
     switch (decl->contentType) {
         case XML_DECL_UNDEFINED:
-            error(ctxt, node, kUnknownElem, "No declaration for element %s\n", C(node->name));
+            error(ctxt, node, kUnknownElem, "No declaration for element %s\n", cs(node->name));
             return 0;
         case XML_DECL_EMPTY:
             if (!node->children) return 1;
             error(ctxt, node, kNotEmpty, "Element %s was declared EMPTY this one has content\n",
-                  C(node->name));
+                  cs(node->name));
             return 0;
         case XML_DECL_ANY: return 1;
         case XML_DECL_MIXED: {
@@ -257,7 +258,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                         continue;
                     error(ctxt, node, kNotPcdata,
                           "Element %s was declared #PCDATA but contains non text nodes\n",
-                          C(node->name));
+                          cs(node->name));
                     return 0;
                 }
                 if (cur->type != XML_ELEMENT_NODE) continue;
@@ -269,7 +270,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                 if (!found) {
                     error(ctxt, node, kInvalidChild,
                           "Element %s is not declared in %s list of possible children\n",
-                          C(cur->name), C(node->name));
+                          cs(cur->name), cs(node->name));
                     ret = 0;
                 }
             }
@@ -281,12 +282,12 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                 for (xmlNode *c = node->children; c; c = c->next) {
                     if (c->type != XML_TEXT_NODE) continue;
                     const xmlChar *p = c->content;
-                    while (p && isBlankChar(*p)) ++p;
+                    while (p && isBlankByte(*p)) ++p;
                     if (!p || *p == 0) {
                         error(ctxt, node, kStandaloneWhite,
                               "standalone: %s declared in the external subset contains white "
                               "spaces nodes\n",
-                              C(node->name));
+                              cs(node->name));
                         ret = 0;
                         break;
                     }
@@ -303,10 +304,10 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
 void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) {
     if (a->prefix)
         error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
-              C(node->name), C(a->prefix), C(a->name));
+              cs(node->name), cs(a->prefix), cs(a->name));
     else
         error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
-              C(node->name), C(a->name));
+              cs(node->name), cs(a->name));
 }
 
 // 503 for a name a MIXED chain repeats; how is "of" for the chain's last
@@ -315,10 +316,10 @@ void duplicateReference(xmlValidCtxt *ctxt, xmlElement *elem, const xmlElementCo
                         const char *how) {
     if (item->prefix)
         error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s:%s\n",
-              C(elem->name), how, C(item->prefix), C(item->name));
+              cs(elem->name), how, cs(item->prefix), cs(item->name));
     else
         error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s\n",
-              C(elem->name), how, C(item->name));
+              cs(elem->name), how, cs(item->name));
 }
 
 // Whether elem declares the namespace prefix (NULL: the default one);
@@ -346,11 +347,11 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
                     error(ctxt, node, kDefaultNsFixed,
                           "Element %s namespace name for default namespace does not match the "
                           "DTD\n",
-                          C(node->name));
+                          cs(node->name));
                 else
                     error(ctxt, node, kNsFixed,
                           "Element %s namespace name for %s does not match the DTD\n",
-                          C(node->name), C(a->name));
+                          cs(node->name), cs(a->name));
                 ret = 0;
             }
             continue;
@@ -375,10 +376,10 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
         if (found) continue;
         if (otherPrefix) {
             warning(ctxt, node, kDiffPrefix, "Element %s required attribute %s:%s has different prefix\n",
-                    C(node->name), C(a->prefix), C(a->name));
+                    cs(node->name), cs(a->prefix), cs(a->name));
         } else if (noPrefix) {
             warning(ctxt, node, kNoPrefix, "Element %s required attribute %s:%s has no prefix\n",
-                    C(node->name), C(a->prefix), C(a->name));
+                    cs(node->name), cs(a->prefix), cs(a->name));
         } else {
             missingAttribute(ctxt, node, a);
             ret = 0;
@@ -410,7 +411,7 @@ int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem) {
     }
     ctxt->automaton = xmlNewAutomata();
     if (!ctxt->automaton) {
-        error(ctxt, elem, kInternal, "Cannot create automata for element %s\n", C(elem->name));
+        error(ctxt, elem, kInternal, "Cannot create automata for element %s\n", cs(elem->name));
         return 0;
     }
     ctxt->buildState = xmlAutomataGetInitState(ctxt->automaton);
@@ -514,7 +515,7 @@ int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr el
     for (xmlDtd *dtd : {doc->intSubset, doc->extSubset}) {
         xmlElement *other = xmlGetDtdQElementDesc(dtd, elem->name, elem->prefix);
         if (other && other != elem && other->contentType != XML_DECL_UNDEFINED) {
-            error(ctxt, elem, kElemRedefined, "Redefinition of element %s\n", C(elem->name));
+            error(ctxt, elem, kElemRedefined, "Redefinition of element %s\n", cs(elem->name));
             ret = 0;
         }
     }
@@ -527,7 +528,7 @@ int xmlValidGetPotentialChildren(xmlElementContent *ctree, const xmlChar **names
     for (; ctree; ctree = ctree->second) {
         if (*len >= max) return *len;
         switch (ctree->type) {
-            case XML_CONTENT_PCDATA: addName(names, len, X("#PCDATA")); return *len;
+            case XML_CONTENT_PCDATA: addName(names, len, ux("#PCDATA")); return *len;
             case XML_CONTENT_ELEMENT: addName(names, len, ctree->name); return *len;
             case XML_CONTENT_SEQUENCE:
             case XML_CONTENT_CHOICE:
@@ -559,7 +560,7 @@ int xmlValidGetValidElements(xmlNode *prev, xmlNode *next, const xmlChar **names
 
     // The scratch element is given each candidate's name in turn; its own
     // name goes back before it is freed.
-    xmlNode *test = xmlNewDocNode(doc, nullptr, X("<!dummy?>"), nullptr);
+    xmlNode *test = xmlNewDocNode(doc, nullptr, ux("<!dummy?>"), nullptr);
     if (!test) return -1;
     const xmlChar *ownName = test->name;
     xmlNode *prevNext = prev ? prev->next : nullptr;

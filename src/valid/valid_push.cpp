@@ -5,6 +5,7 @@
 #include <ostrel/regexp.h>
 
 #include "valid/valid_check.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -42,7 +43,7 @@ bool pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
         if (!state->exec) memoryError(ctxt, "malloc failed");
     } else {
         error(ctxt, node, kInternal, "Failed to build content model regexp for %s\n",
-              node ? C(node->name) : "");
+              node ? cs(node->name) : "");
     }
     return usable;
 }
@@ -58,22 +59,22 @@ void popState(xmlValidCtxt *ctxt) {
 }
 
 const char *nameOf(const xmlValidState *state) {
-    return state->node ? C(state->node->name) : "";
+    return state->node ? cs(state->node->name) : "";
 }
 
 // Whether a MIXED model names qname: a prefixed name matches a chain name
 // with the same prefix and local name, an unprefixed one a chain name
 // without prefix.
 bool mixedAllows(xmlValidCtxt *ctxt, const xmlElementContent *cont, const xmlChar *qname) {
-    const char *colon = std::strchr(C(qname), ':');
-    if (!colon || colon == C(qname))
+    const char *colon = std::strchr(cs(qname), ':');
+    if (!colon || colon == cs(qname))
         return mixedChainHas(ctxt, cont, [&](const xmlElementContent *c) {
             return !c->prefix && same(c->name, qname);
         });
-    size_t plen = size_t(colon - C(qname));
-    const xmlChar *local = X(colon + 1);
+    size_t plen = size_t(colon - cs(qname));
+    const xmlChar *local = ux(colon + 1);
     return mixedChainHas(ctxt, cont, [&](const xmlElementContent *c) {
-        return c->prefix && std::strlen(C(c->prefix)) == plen &&
+        return c->prefix && std::strlen(cs(c->prefix)) == plen &&
                std::memcmp(c->prefix, qname, plen) == 0 && same(c->name, local);
     });
 }
@@ -106,7 +107,7 @@ int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                     } else if (!mixedAllows(ctxt, decl->content, qname)) {
                         error(ctxt, state->node, kInvalidChild,
                               "Element %s is not declared in %s list of possible children\n",
-                              C(qname), nameOf(state));
+                              cs(qname), nameOf(state));
                         ret = 0;
                     }
                     break;
@@ -114,7 +115,7 @@ int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                     if (state->exec && xmlRegExecPushString(state->exec, qname, nullptr) < 0) {
                         error(ctxt, state->node, kContentError,
                               "Element %s content does not follow the DTD, Misplaced %s\n",
-                              nameOf(state), C(qname));
+                              nameOf(state), cs(qname));
                         ret = 0;
                     }
                     break;
@@ -146,7 +147,7 @@ int xmlValidatePushCData(xmlValidCtxtPtr ctxt, const xmlChar *data, int len) {
             return 0;
         case XML_DECL_CHILDREN:
             for (int i = 0; i < len; ++i)
-                if (!isBlankChar(data[i])) {
+                if (!isBlankByte(data[i])) {
                     error(ctxt, state->node, kContentError,
                           "Element %s content does not follow the DTD, Text not allowed\n",
                           nameOf(state));

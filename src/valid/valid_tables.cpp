@@ -27,6 +27,8 @@
 #include "text/chars.hpp"
 #include "tree/tree_seams.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/utf8.hpp"
+#include "text/xstr.hpp"
 
 static_assert(offsetof(xmlElementContent, type) == 0);
 static_assert(offsetof(xmlElementContent, occurrence) == 4);
@@ -84,9 +86,9 @@ constexpr int kDocOld10 = 4;
 // xmlParserCtxt.parseMode of the text reader.
 constexpr int kParseReader = 5;
 
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
 
-bool eq(const xmlChar *a, const char *b) { return a && std::strcmp(C(a), b) == 0; }
+bool eq(const xmlChar *a, const char *b) { return a && std::strcmp(cs(a), b) == 0; }
 
 // Frees a block that may be NULL.
 void drop(const void *p) {
@@ -117,8 +119,8 @@ void report(const xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel 
         data = ctxt->callbackData;
     }
     __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), const_cast<void *>(node),
-                    XML_DOMAIN_VALID, code, level, nullptr, 0, C(s1), C(s2), C(s3), 0, 0, msg,
-                    C(s1), C(s2), C(s3));
+                    XML_DOMAIN_VALID, code, level, nullptr, 0, cs(s1), cs(s2), cs(s3), 0, 0, msg,
+                    cs(s1), cs(s2), cs(s3));
 }
 
 void internalError(const char *msg) {
@@ -163,9 +165,9 @@ void release(xmlDict *dict, const xmlChar *s) {
 class QName {
 public:
     explicit QName(const xmlChar *name) : local_(name) {
-        const char *colon = name ? std::strchr(C(name), ':') : nullptr;
-        if (!colon || colon == C(name)) return;
-        size_t n = size_t(colon - C(name));
+        const char *colon = name ? std::strchr(cs(name), ':') : nullptr;
+        if (!colon || colon == cs(name)) return;
+        size_t n = size_t(colon - cs(name));
         if (n < sizeof small_) {
             std::memcpy(small_, name, n);
             small_[n] = 0;
@@ -202,7 +204,7 @@ class QualifiedName {
 public:
     QualifiedName(const xmlChar *name, const xmlChar *prefix) : text_(name) {
         if (!name || !prefix) return;
-        size_t lp = std::strlen(C(prefix)), ln = std::strlen(C(name));
+        size_t lp = std::strlen(cs(prefix)), ln = std::strlen(cs(name));
         xmlChar *out = small_;
         if (lp + ln + 2 > sizeof small_) {
             out = heap_ = static_cast<xmlChar *>(xmlMallocAtomic(lp + ln + 2));
@@ -399,17 +401,17 @@ void snprintContent(char *buf, int size, const xmlElementContent *content, bool 
     switch (content->type) {
         case XML_CONTENT_PCDATA: appendText(buf, len, "#PCDATA"); break;
         case XML_CONTENT_ELEMENT: {
-            size_t qlen = content->name ? std::strlen(C(content->name)) : 0;
-            if (content->prefix) qlen += std::strlen(C(content->prefix)) + 1;
+            size_t qlen = content->name ? std::strlen(cs(content->name)) : 0;
+            if (content->prefix) qlen += std::strlen(cs(content->prefix)) + 1;
             if (size_t(size) - len < qlen + 10) {
                 appendText(buf, len, " ...");
                 return;
             }
             if (content->prefix) {
-                appendText(buf, len, C(content->prefix));
+                appendText(buf, len, cs(content->prefix));
                 appendText(buf, len, ":");
             }
-            if (content->name) appendText(buf, len, C(content->name));
+            if (content->name) appendText(buf, len, cs(content->name));
             break;
         }
         case XML_CONTENT_SEQUENCE:
@@ -463,44 +465,13 @@ uint32_t nextChar(const xmlChar *&p) {
     return v;
 }
 
-bool isAsciiAlpha(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// NameStartChar of the fifth edition of XML 1.0.
-bool isNameStart5(uint32_t c) {
-    if (c < 0x80) return isAsciiAlpha(c) || c == '_' || c == ':';
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNameChar5(uint32_t c) {
-    if (c < 0x80)
-        return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '-' ||
-               c == '.';
-    return isNameStart5(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-           (c >= 0x203F && c <= 0x2040);
-}
-
-bool isNameStartOld(uint32_t c) {
-    if (c == kBadChar) return false;
-    return isLetterCp(c) || c == '_' || c == ':';
-}
-
-bool isNameCharOld(uint32_t c) {
-    if (c == kBadChar) return false;
-    return isLetterCp(c) || isDigitCp(c) || c == '.' || c == '-' || c == '_' || c == ':' ||
-           isCombiningCp(c) || isExtenderCp(c);
-}
-
 // The name rules of a document: the older ones when it was parsed so.
+// kBadChar is in no class of either.
 struct NameRules {
     bool old;
     explicit NameRules(const xmlDoc *doc) : old(doc && (doc->docProperties & kDocOld10)) {}
-    bool start(uint32_t c) const { return old ? isNameStartOld(c) : isNameStart5(c); }
-    bool inName(uint32_t c) const { return old ? isNameCharOld(c) : isNameChar5(c); }
+    bool start(uint32_t c) const { return old ? isNameStartOldCp(c) : isNameStartCp(c); }
+    bool inName(uint32_t c) const { return old ? isNameOldCp(c) : isNameCp(c); }
 };
 
 // Reads one Name from c onward (c is its first character, already read).
@@ -556,7 +527,7 @@ int validateNmtokens(const xmlDoc *doc, const xmlChar *value) {
     if (!value) return 0;
     NameRules r(doc);
     uint32_t c = nextChar(value);
-    while (c == 0x20 || c == 0x9 || c == 0xA || c == 0xD) c = nextChar(value);
+    while (isBlankByte(c)) c = nextChar(value);
     bool ok = true;
     c = scanNmtoken(r, value, c, &ok);
     while (ok && c == 0x20) {
