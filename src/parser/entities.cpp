@@ -30,9 +30,6 @@ namespace ostrel {
 namespace {
 
 // Codes of this module not among the named ones of error.h.
-constexpr int kErrNoDoc = 521;
-constexpr int kErrNoDtd = 522;
-constexpr int kErrDumpUnknownEntity = 535;
 constexpr int kErrNotUtf8 = 5032;
 
 using ostrel::ux;
@@ -305,7 +302,7 @@ void dumpEntity(xmlBuffer *buf, const xmlEntity *ent) {
             }
             break;
         default:
-            __xmlSimpleError(XML_DOMAIN_TREE, kErrDumpUnknownEntity, nullptr,
+            __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_UNKNOWN_ENTITY, nullptr,
                              "xmlDumpEntitiesDecl: internal: unknown type entity type", nullptr);
             return;
     }
@@ -549,12 +546,12 @@ xmlEntityPtr xmlGetPredefinedEntity(const xmlChar *name) { return predefined(nam
 xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type, const xmlChar *publicId,
                              const xmlChar *systemId, const xmlChar *content) {
     if (!doc) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDoc, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DOCUMENT, nullptr,
                          "xmlAddDocEntity: document is NULL", nullptr);
         return nullptr;
     }
     if (!doc->intSubset) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDtd, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DTD, nullptr,
                          "xmlAddDocEntity: document without internal subset", nullptr);
         return nullptr;
     }
@@ -564,12 +561,12 @@ xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type, const
 xmlEntityPtr xmlAddDtdEntity(xmlDocPtr doc, const xmlChar *name, int type, const xmlChar *publicId,
                              const xmlChar *systemId, const xmlChar *content) {
     if (!doc) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDoc, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DOCUMENT, nullptr,
                          "xmlAddDtdEntity: document is NULL", nullptr);
         return nullptr;
     }
     if (!doc->extSubset) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDtd, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DTD, nullptr,
                          "xmlAddDtdEntity: document without external subset", nullptr);
         return nullptr;
     }

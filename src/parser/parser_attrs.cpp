@@ -882,7 +882,7 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
             nbdef++;
             if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
             if (d[4] && ctxt->document && ctxt->document->standalone == 1)
-                xmlValidityErr(ctxt, 538 /* standalone default */,
+                xmlValidityErr(ctxt, XML_VALID_ERR_STANDALONE_DEFAULT,
                                "standalone: attribute %s on %s defaulted from external subset\n",
                                aname, localname);
         }

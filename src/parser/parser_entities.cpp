@@ -753,7 +753,7 @@ bool holdsBlankCharRef(const xmlChar *s) {
 void checkBlankRefInElementContent(xmlParserCtxtPtr ctxt) {
     const xmlElement *decl = openElementDecl(ctxt);
     if (decl && decl->contentType == XML_DECL_CHILDREN)
-        xmlValidityErr(ctxt, 504, "Element %s content does not follow the DTD, Text not allowed\n",
+        xmlValidityErr(ctxt, XML_VALID_ERR_CONTENT, "Element %s content does not follow the DTD, Text not allowed\n",
                        ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
 }
 
@@ -980,7 +980,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
     if (ctxt->validate && ctxt->currentNode && !ctxt->currentNode->children) {
         const xmlElement *decl = openElementDecl(ctxt);
         if (decl && decl->contentType == XML_DECL_EMPTY)
-            xmlValidityErr(ctxt, 528, "Element %s was declared EMPTY this one has content\n",
+            xmlValidityErr(ctxt, XML_VALID_ERR_NOT_EMPTY, "Element %s was declared EMPTY this one has content\n",
                            ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
     }
 }

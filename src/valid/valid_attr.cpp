@@ -40,7 +40,7 @@ int checkValue(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, xmlAttr *attr,
     }
     bool fixedDiffers = decl->defaultKind == XML_ADEF_FIXED && !same(value, decl->defaultValue);
     if (fixedDiffers) {
-        error(ctxt, elem, kAttrDefault,
+        error(ctxt, elem, XML_VALID_ERR_ATTRIBUTE_DEFAULT,
               "Value for attribute %s of %s is different from default \"%s\"\n", an, en,
               cs(decl->defaultValue));
         ret = 0;
@@ -51,20 +51,20 @@ int checkValue(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, xmlAttr *attr,
         ret = 0;
     if (type == XML_ATYPE_NOTATION) {
         if (!notationOf(doc, value)) {
-            error(ctxt, elem, kUnknownNotation,
+            error(ctxt, elem, XML_VALID_ERR_UNKNOWN_NOTATION,
                   "Value \"%s\" for attribute %s of %s is not a declared Notation\n", cs(value), an,
                   en);
             ret = 0;
         }
         if (!inEnumeration(decl->enumeration, value)) {
-            error(ctxt, elem, kNotationValue,
+            error(ctxt, elem, XML_VALID_ERR_NOTATION_VALUE,
                   "Value \"%s\" for attribute %s of %s is not among the enumerated notations\n",
                   cs(value), an, en);
             ret = 0;
         }
     }
     if (type == XML_ATYPE_ENUMERATION && !inEnumeration(decl->enumeration, value)) {
-        error(ctxt, elem, kAttrValue,
+        error(ctxt, elem, XML_VALID_ERR_ATTRIBUTE_VALUE,
               "Value \"%s\" for attribute %s of %s is not among the enumerated set\n", cs(value),
               an, en);
         ret = 0;
@@ -123,7 +123,7 @@ xmlChar *normalize(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, const xmlChar
     }
     normalizeSpaces(ret);
     if (qualified && external && doc->standalone && !same(ret, value))
-        error(ctxt, elem, kNotStandalone,
+        error(ctxt, elem, XML_VALID_ERR_STANDALONE_NORMALIZED,
               "standalone: %s on %s value had to be normalized based on external subset "
               "declaration\n",
               cs(name), cs(elem->name));
@@ -147,12 +147,12 @@ int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem
         return 0;
     }
     if (!decl) {
-        error(ctxt, elem, kUnknownAttr, "No declaration for attribute %s of element %s\n",
+        error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ATTRIBUTE, "No declaration for attribute %s of element %s\n",
               cs(attr->name), cs(elem->name));
         return 0;
     }
     attr->attrType = decl->attributeType;
-    return checkValue(ctxt, doc, elem, attr, decl, attr->name, value, {kAttrValue, kAttrValue});
+    return checkValue(ctxt, doc, elem, attr, decl, attr->name, value, {XML_VALID_ERR_ATTRIBUTE_VALUE, XML_VALID_ERR_ATTRIBUTE_VALUE});
 }
 
 int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
@@ -184,11 +184,11 @@ int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem
         return 0;
     }
     if (!decl) {
-        error(ctxt, elem, kUnknownAttr, "No declaration for attribute %s of element %s\n",
+        error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ATTRIBUTE, "No declaration for attribute %s of element %s\n",
               cs(shown), cs(elem->name));
         return 0;
     }
-    return checkValue(ctxt, doc, elem, nullptr, decl, shown, value, {kInvalidDefault, kNsFixed});
+    return checkValue(ctxt, doc, elem, nullptr, decl, shown, value, {XML_VALID_ERR_NS_VALUE, XML_VALID_ERR_NS_FIXED});
 }
 
 int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr) {
@@ -197,13 +197,13 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
     int ret = 1;
     const char *an = cs(attr->name), *en = cs(attr->elementName);
     if (attr->defaultValue && !xmlValidateAttributeValue(attr->attributeType, attr->defaultValue)) {
-        error(ctxt, attr, kAttrDefault, "Syntax of default value for attribute %s of %s is not valid\n",
+        error(ctxt, attr, XML_VALID_ERR_ATTRIBUTE_DEFAULT, "Syntax of default value for attribute %s of %s is not valid\n",
               an, en);
         ret = 0;
     }
     if (attr->attributeType == XML_ATYPE_ID) {
         if (attr->defaultKind != XML_ADEF_IMPLIED && attr->defaultKind != XML_ADEF_REQUIRED) {
-            error(ctxt, attr, kIdFixed,
+            error(ctxt, attr, XML_VALID_ERR_ID_DEFAULT,
                   "ID attribute %s of %s is not valid must be #IMPLIED or #REQUIRED\n", an, en);
             ret = 0;
         }
@@ -216,17 +216,17 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
             xmlHashScan3(static_cast<xmlHashTable *>(doc->intSubset->attributes), nullptr, nullptr,
                          attr->elementName, countIdEntry, &internal);
         if (internal > 1) {
-            error(ctxt, attr, kIdSubset,
+            error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                   "Element %s has %d ID attribute defined in the internal subset : %s\n", en,
                   internal, an);
         } else if (doc->extSubset) {
             int ext = countIds(xmlGetDtdElementDesc(doc->extSubset, attr->elementName));
             if (ext > 1)
-                error(ctxt, attr, kIdSubset,
+                error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                       "Element %s has %d ID attribute defined in the external subset : %s\n", en,
                       ext, an);
             else if (ext + internal > 1)
-                error(ctxt, attr, kIdSubset,
+                error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                       "Element %s has ID attributes defined in the internal and external subset "
                       ": %s\n",
                       en, an);
@@ -238,7 +238,7 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
     bool enumerated = attr->attributeType == XML_ATYPE_ENUMERATION ||
                       attr->attributeType == XML_ATYPE_NOTATION;
     if (attr->defaultValue && enumerated && !inEnumeration(attr->enumeration, attr->defaultValue)) {
-        error(ctxt, attr, kAttrValue,
+        error(ctxt, attr, XML_VALID_ERR_ATTRIBUTE_VALUE,
               "Default value \"%s\" for attribute %s of %s is not among the enumerated set\n",
               cs(attr->defaultValue), an, en);
         ret = 0;
@@ -254,7 +254,7 @@ int xmlValidateNotationUse(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *n
     if (!doc || !notationName || (!doc->intSubset && !doc->extSubset)) return -1;
     if (notationOf(doc, notationName)) return 1;
     if (!ctxt) return 1;
-    error(ctxt, doc, kUnknownNotation, "NOTATION %s is not declared\n", cs(notationName));
+    error(ctxt, doc, XML_VALID_ERR_UNKNOWN_NOTATION, "NOTATION %s is not declared\n", cs(notationName));
     return 0;
 }
 

@@ -41,7 +41,7 @@ xmlElement *elementDeclOf(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, bool *
             *external = decl != nullptr;
         }
     }
-    if (!decl) error(ctxt, elem, kUnknownElem, "No declaration for element %s\n", cs(elem->name));
+    if (!decl) error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ELEMENT, "No declaration for element %s\n", cs(elem->name));
     return decl;
 }
 
@@ -158,14 +158,14 @@ int checkEntity(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, const xmlC
                 bool several) {
     xmlEntity *ent = entityFor(doc, value);
     if (!ent) {
-        error(ctxt, nullptr, kUnknownEntity,
+        error(ctxt, nullptr, XML_VALID_ERR_UNKNOWN_ENTITY,
               several ? "ENTITIES attribute %s reference an unknown entity \"%s\"\n"
                       : "ENTITY attribute %s reference an unknown entity \"%s\"\n",
               cs(name), cs(value));
         return 0;
     }
     if (ent->entityType != XML_ENT_EXTERNAL_UNPARSED) {
-        error(ctxt, nullptr, kEntityType,
+        error(ctxt, nullptr, XML_VALID_ERR_ENTITY_TYPE,
               several ? "ENTITIES attribute %s reference an entity \"%s\" of wrong type\n"
                       : "ENTITY attribute %s reference an entity \"%s\" of wrong type\n",
               cs(name), cs(value));
@@ -187,7 +187,7 @@ int checkValueReferences(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, i
             });
         case XML_ATYPE_NOTATION:
             if (!notationOf(doc, value)) {
-                error(ctxt, nullptr, kUnknownNotation,
+                error(ctxt, nullptr, XML_VALID_ERR_UNKNOWN_NOTATION,
                       "NOTATION attribute %s reference an unknown notation \"%s\"\n", cs(name),
                       cs(value));
                 return 0;

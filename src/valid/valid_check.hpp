@@ -19,44 +19,6 @@
 
 namespace ostrel::vld {
 
-// Codes of the validity errors (domain XML_DOMAIN_VALID).
-enum Code : int {
-    kInternal = 1,
-    kAttrDefault = 500,
-    kAttrValue = 502,
-    kContentModel = 503,
-    kContentNotDeterminist = 505,
-    kContentError = 504,
-    kDiffPrefix = 506,
-    kDefaultNsFixed = 507,
-    kNsFixed = 508,
-    kElemRedefined = 509,
-    kEmptyNotation = 510,
-    kEntityType = 511,
-    kIdFixed = 512,
-    kIdSubset = 514,
-    kInvalidChild = 515,
-    kInvalidDefault = 516,
-    kLoadError = 517,
-    kMissingAttr = 518,
-    kMixedCorrupt = 519,
-    kNoDoc = 521,
-    kNoDtd = 522,
-    kNoPrefix = 524,
-    kNoRoot = 525,
-    kNotationValue = 527,
-    kNotEmpty = 528,
-    kNotPcdata = 529,
-    kNotStandalone = 530,
-    kRootName = 531,
-    kStandaloneWhite = 532,
-    kUnknownAttr = 533,
-    kUnknownElem = 534,
-    kUnknownEntity = 535,
-    kUnknownId = 536,
-    kUnknownNotation = 537,
-};
-
 // Equal strings, NULL equal only to NULL.
 inline bool same(const xmlChar *a, const xmlChar *b) {
     if (a == b) return true;
@@ -224,7 +186,7 @@ bool mixedChainHas(xmlValidCtxt *ctxt, const xmlElementContent *cont, F match) {
             if (match(cont->first)) return true;
         } else if (cont->type != XML_CONTENT_CHOICE || !cont->first ||
                    cont->first->type != XML_CONTENT_PCDATA) {
-            error(ctxt, nullptr, kMixedCorrupt, "Internal: MIXED struct corrupted\n");
+            error(ctxt, nullptr, XML_VALID_ERR_MIXED_CORRUPT, "Internal: MIXED struct corrupted\n");
             return false;
         }
         cont = cont->second;

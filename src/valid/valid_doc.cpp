@@ -43,7 +43,7 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
         if (!checkValueReferences(ctxt, doc, attr->name, type, e->name)) ctxt->isValid = 0;
     if (type != XML_ATYPE_NOTATION) return;
     if (!attr->elementName) {
-        error(ctxt, attr, kInternal, "xmlValidateAttributeCallback(%s): internal error\n",
+        error(ctxt, attr, XML_ERR_INTERNAL_ERROR, "xmlValidateAttributeCallback(%s): internal error\n",
               cs(attr->name));
         return;
     }
@@ -52,12 +52,12 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
     if (!elem && attr->parent && attr->parent->type == XML_DTD_NODE)
         elem = xmlGetDtdElementDesc(attr->parent, attr->elementName);
     if (!elem) {
-        error(ctxt, attr, kUnknownElem, "attribute %s: could not find decl for element %s\n",
+        error(ctxt, attr, XML_VALID_ERR_UNKNOWN_ELEMENT, "attribute %s: could not find decl for element %s\n",
               cs(attr->name), cs(attr->elementName));
         return;
     }
     if (elem->contentType == XML_DECL_EMPTY)
-        error(ctxt, attr, kEmptyNotation, "NOTATION attribute %s declared for EMPTY element %s\n",
+        error(ctxt, attr, XML_VALID_ERR_NOTATION_ON_EMPTY, "NOTATION attribute %s declared for EMPTY element %s\n",
               cs(attr->name), cs(attr->elementName));
 }
 
@@ -77,14 +77,14 @@ struct RefScan {
 int missingId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlRef *ref, const xmlChar *token) {
     if (xmlGetID(doc, token)) return 1;
     if (!ref->attribute)
-        error(ctxt, doc, kUnknownId, "attribute %s line %d references an unknown ID \"%s\"\n",
+        error(ctxt, doc, XML_VALID_ERR_UNKNOWN_ID, "attribute %s line %d references an unknown ID \"%s\"\n",
               cs(ref->attributeName), ref->line, cs(token));
     else if (ref->attribute->attrType == XML_ATYPE_IDREFS)
-        error(ctxt, ref->attribute->parent, kUnknownId,
+        error(ctxt, ref->attribute->parent, XML_VALID_ERR_UNKNOWN_ID,
               "IDREFS attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
               cs(token));
     else
-        error(ctxt, ref->attribute->parent, kUnknownId,
+        error(ctxt, ref->attribute->parent, XML_VALID_ERR_UNKNOWN_ID,
               "IDREF attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
               cs(token));
     return 0;
@@ -147,7 +147,7 @@ int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!doc) return 0;
     xmlNode *root = rootOf(doc);
     if (!root || !root->name) {
-        error(ctxt, doc, kNoRoot, "no root element\n");
+        error(ctxt, doc, XML_VALID_ERR_NO_ROOT, "no root element\n");
         return 0;
     }
     xmlDtd *dtd = doc->intSubset;
@@ -161,7 +161,7 @@ int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         if (same(full.get(), dtd->name)) return 1;
     }
     if (is(dtd->name, "HTML") && is(root->name, "html")) return 1;
-    error(ctxt, root, kRootName, "root and DTD name do not match '%s' and '%s'\n", cs(root->name),
+    error(ctxt, root, XML_VALID_ERR_ROOT_NAME, "root and DTD name do not match '%s' and '%s'\n", cs(root->name),
           cs(dtd->name));
     return 0;
 }
@@ -212,7 +212,7 @@ int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
 int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!ctxt) return 0;
     if (!doc) {
-        error(ctxt, nullptr, kNoDoc, "xmlValidateDocumentFinal: doc == NULL\n");
+        error(ctxt, nullptr, XML_VALID_ERR_NO_DOCUMENT, "xmlValidateDocumentFinal: doc == NULL\n");
         return 0;
     }
     unsigned int saved = ctxt->flags;
@@ -229,7 +229,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!doc) return 0;
     xmlDtd *internal = doc->intSubset;
     if (!internal && !doc->extSubset) {
-        error(ctxt, doc, kNoDtd, "no DTD found!\n");
+        error(ctxt, doc, XML_VALID_ERR_NO_DTD, "no DTD found!\n");
         return 0;
     }
     if (internal && !doc->extSubset && (internal->systemId || internal->externalId)) {
@@ -237,7 +237,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         if (internal->systemId) {
             xmlChar *uri = xmlBuildURI(internal->systemId, doc->url);
             if (!uri) {
-                error(ctxt, doc, kLoadError, "Could not build URI for external subset \"%s\"\n",
+                error(ctxt, doc, XML_VALID_ERR_SUBSET_LOAD, "Could not build URI for external subset \"%s\"\n",
                       cs(internal->systemId));
                 return 0;
             }
@@ -247,7 +247,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
             ext = seam::parseDtd(internal->externalId, nullptr);
         }
         if (!ext) {
-            error(ctxt, doc, kLoadError, "Could not load the external subset \"%s\"\n",
+            error(ctxt, doc, XML_VALID_ERR_SUBSET_LOAD, "Could not load the external subset \"%s\"\n",
                   cs(internal->systemId ? internal->systemId : internal->externalId));
             return 0;
         }

@@ -24,12 +24,12 @@ constexpr int kModelText = 5000;
 bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementContent *content) {
     xmlAutomata *am = ctxt->automaton;
     if (!content) {
-        error(ctxt, elem, kInternal, "Found NULL content in content model of %s\n", cs(elem->name));
+        error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Found NULL content in content model of %s\n", cs(elem->name));
         return false;
     }
     switch (content->type) {
         case XML_CONTENT_PCDATA:
-            error(ctxt, elem, kInternal, "Found PCDATA in content model of %s\n", cs(elem->name));
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Found PCDATA in content model of %s\n", cs(elem->name));
             return false;
         case XML_CONTENT_ELEMENT: {
             QBuf name(content->name, content->prefix);
@@ -102,7 +102,7 @@ bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementCont
             return ctxt->buildState != nullptr;
         }
         default:
-            error(ctxt, elem, kInternal, "ContentModel broken for element %s\n", cs(elem->name));
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "ContentModel broken for element %s\n", cs(elem->name));
             return false;
     }
 }
@@ -111,7 +111,7 @@ void reportNotDeterminist(xmlValidCtxt *ctxt, xmlElement *elem) {
     char expr[kModelText];
     expr[0] = 0;
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
-    error(ctxt, elem, kContentNotDeterminist, "Content model of %s is not determinist: %s\n",
+    error(ctxt, elem, XML_VALID_ERR_CONTENT_NOT_DETERMINIST, "Content model of %s is not determinist: %s\n",
           cs(elem->name), expr);
 }
 
@@ -222,11 +222,11 @@ int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
     printChildren(list, kModelText, parent->children);
     if (elem->name)
-        error(ctxt, parent, kContentError,
+        error(ctxt, parent, XML_VALID_ERR_CONTENT,
               "Element %s content does not follow the DTD, expecting %s, got %s\n",
               cs(parent->name), expr, list);
     else
-        error(ctxt, parent, kContentError,
+        error(ctxt, parent, XML_VALID_ERR_CONTENT,
               "Element content does not follow the DTD, expecting %s, got %s\n", expr, list);
     return 0;
 }
@@ -236,11 +236,11 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                  bool external) {
     switch (decl->contentType) {
         case XML_DECL_UNDEFINED:
-            error(ctxt, node, kUnknownElem, "No declaration for element %s\n", cs(node->name));
+            error(ctxt, node, XML_VALID_ERR_UNKNOWN_ELEMENT, "No declaration for element %s\n", cs(node->name));
             return 0;
         case XML_DECL_EMPTY:
             if (!node->children) return 1;
-            error(ctxt, node, kNotEmpty, "Element %s was declared EMPTY this one has content\n",
+            error(ctxt, node, XML_VALID_ERR_NOT_EMPTY, "Element %s was declared EMPTY this one has content\n",
                   cs(node->name));
             return 0;
         case XML_DECL_ANY: return 1;
@@ -256,7 +256,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                         cur->type == XML_PI_NODE || cur->type == XML_COMMENT_NODE ||
                         cur->type == XML_ENTITY_REF_NODE)
                         continue;
-                    error(ctxt, node, kNotPcdata,
+                    error(ctxt, node, XML_VALID_ERR_NOT_PCDATA,
                           "Element %s was declared #PCDATA but contains non text nodes\n",
                           cs(node->name));
                     return 0;
@@ -268,7 +268,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                     return same(c->name, cur->name);
                 });
                 if (!found) {
-                    error(ctxt, node, kInvalidChild,
+                    error(ctxt, node, XML_VALID_ERR_INVALID_CHILD,
                           "Element %s is not declared in %s list of possible children\n",
                           cs(cur->name), cs(node->name));
                     ret = 0;
@@ -284,7 +284,7 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                     const xmlChar *p = c->content;
                     while (p && isBlankByte(*p)) ++p;
                     if (!p || *p == 0) {
-                        error(ctxt, node, kStandaloneWhite,
+                        error(ctxt, node, XML_VALID_ERR_STANDALONE_BLANKS,
                               "standalone: %s declared in the external subset contains white "
                               "spaces nodes\n",
                               cs(node->name));
@@ -303,10 +303,10 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
 // 518 for a required attribute (or namespace declaration) not carried.
 void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) {
     if (a->prefix)
-        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
+        error(ctxt, node, XML_VALID_ERR_MISSING_ATTRIBUTE, "Element %s does not carry attribute %s:%s\n",
               cs(node->name), cs(a->prefix), cs(a->name));
     else
-        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
+        error(ctxt, node, XML_VALID_ERR_MISSING_ATTRIBUTE, "Element %s does not carry attribute %s\n",
               cs(node->name), cs(a->name));
 }
 
@@ -315,10 +315,10 @@ void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) 
 void duplicateReference(xmlValidCtxt *ctxt, xmlElement *elem, const xmlElementContent *item,
                         const char *how) {
     if (item->prefix)
-        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s:%s\n",
+        error(ctxt, elem, XML_VALID_ERR_MIXED_DUPLICATE, "Definition of %s has duplicate references %s %s:%s\n",
               cs(elem->name), how, cs(item->prefix), cs(item->name));
     else
-        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s\n",
+        error(ctxt, elem, XML_VALID_ERR_MIXED_DUPLICATE, "Definition of %s has duplicate references %s %s\n",
               cs(elem->name), how, cs(item->name));
 }
 
@@ -344,12 +344,12 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
             if (declaresNs(node, defaultNs ? nullptr : a->name, &href) &&
                 !same(href, a->defaultValue)) {
                 if (defaultNs)
-                    error(ctxt, node, kDefaultNsFixed,
+                    error(ctxt, node, XML_VALID_ERR_DEFAULT_NS_FIXED,
                           "Element %s namespace name for default namespace does not match the "
                           "DTD\n",
                           cs(node->name));
                 else
-                    error(ctxt, node, kNsFixed,
+                    error(ctxt, node, XML_VALID_ERR_NS_FIXED,
                           "Element %s namespace name for %s does not match the DTD\n",
                           cs(node->name), cs(a->name));
                 ret = 0;
@@ -375,10 +375,10 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
         }
         if (found) continue;
         if (otherPrefix) {
-            warning(ctxt, node, kDiffPrefix, "Element %s required attribute %s:%s has different prefix\n",
+            warning(ctxt, node, XML_VALID_ERR_DIFFERENT_PREFIX, "Element %s required attribute %s:%s has different prefix\n",
                     cs(node->name), cs(a->prefix), cs(a->name));
         } else if (noPrefix) {
-            warning(ctxt, node, kNoPrefix, "Element %s required attribute %s:%s has no prefix\n",
+            warning(ctxt, node, XML_VALID_ERR_NO_PREFIX, "Element %s required attribute %s:%s has no prefix\n",
                     cs(node->name), cs(a->prefix), cs(a->name));
         } else {
             missingAttribute(ctxt, node, a);
@@ -411,7 +411,7 @@ int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem) {
     }
     ctxt->automaton = xmlNewAutomata();
     if (!ctxt->automaton) {
-        error(ctxt, elem, kInternal, "Cannot create automata for element %s\n", cs(elem->name));
+        error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Cannot create automata for element %s\n", cs(elem->name));
         return 0;
     }
     ctxt->buildState = xmlAutomataGetInitState(ctxt->automaton);
@@ -439,19 +439,19 @@ int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) 
     switch (elem->type) {
         case XML_ELEMENT_NODE: break;
         case XML_ATTRIBUTE_NODE:
-            error(ctxt, elem, kInternal, "Attribute element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Attribute element not expected\n");
             return 0;
         case XML_TEXT_NODE:
             if (elem->children) {
-                error(ctxt, elem, kInternal, "Text element has children !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has children !\n");
                 return 0;
             }
             if (elem->ns) {
-                error(ctxt, elem, kInternal, "Text element has namespace !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has namespace !\n");
                 return 0;
             }
             if (!elem->content) {
-                error(ctxt, elem, kInternal, "Text element has no content !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has no content !\n");
                 return 0;
             }
             return 1;
@@ -462,20 +462,20 @@ int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) 
         case XML_PI_NODE:
         case XML_COMMENT_NODE: return 1;
         case XML_ENTITY_NODE:
-            error(ctxt, elem, kInternal, "Entity element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Entity element not expected\n");
             return 0;
         case XML_NOTATION_NODE:
-            error(ctxt, elem, kInternal, "Notation element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Notation element not expected\n");
             return 0;
         case XML_DOCUMENT_NODE:
         case XML_DOCUMENT_TYPE_NODE:
         case XML_DOCUMENT_FRAG_NODE:
-            error(ctxt, elem, kInternal, "Document element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Document element not expected\n");
             return 0;
         case XML_HTML_DOCUMENT_NODE:
-            error(ctxt, elem, kInternal, "HTML Document not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "HTML Document not expected\n");
             return 0;
-        default: error(ctxt, elem, kInternal, "unknown element type\n"); return 0;
+        default: error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "unknown element type\n"); return 0;
     }
     bool external = false;
     xmlElement *decl = elementDeclOf(ctxt, doc, elem, &external);
@@ -515,7 +515,7 @@ int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr el
     for (xmlDtd *dtd : {doc->intSubset, doc->extSubset}) {
         xmlElement *other = xmlGetDtdQElementDesc(dtd, elem->name, elem->prefix);
         if (other && other != elem && other->contentType != XML_DECL_UNDEFINED) {
-            error(ctxt, elem, kElemRedefined, "Redefinition of element %s\n", cs(elem->name));
+            error(ctxt, elem, XML_VALID_ERR_ELEMENT_REDEFINED, "Redefinition of element %s\n", cs(elem->name));
             ret = 0;
         }
     }

@@ -73,16 +73,6 @@ static_assert(offsetof(xmlRef, value) == 0 && offsetof(xmlRef, attribute) == 8 &
 namespace ostrel {
 namespace {
 
-// Codes of this module not among the named ones of error.h.
-constexpr int kErrAttributeDefault = 500;
-constexpr int kErrAttributeRedefined = 501;
-constexpr int kErrElemRedefined = 509;
-constexpr int kErrIdRedefined = 513;
-constexpr int kErrMultipleId = 520;
-constexpr int kErrNotationRedefined = 526;
-
-// Bit of xmlDoc.docProperties: parsed under the older XML 1.0 name rules.
-constexpr int kDocOld10 = 4;
 // xmlParserCtxt.parseMode of the text reader.
 constexpr int kParseReader = 5;
 
@@ -469,7 +459,7 @@ uint32_t nextChar(const xmlChar *&p) {
 // kBadChar is in no class of either.
 struct NameRules {
     bool old;
-    explicit NameRules(const xmlDoc *doc) : old(doc && (doc->docProperties & kDocOld10)) {}
+    explicit NameRules(const xmlDoc *doc) : old(doc && (doc->docProperties & XML_DOC_OLD_NAME_RULES)) {}
     bool start(uint32_t c) const { return old ? isNameStartOldCp(c) : isNameStartCp(c); }
     bool inName(uint32_t c) const { return old ? isNameOldCp(c) : isNameCp(c); }
 };
@@ -925,7 +915,7 @@ xmlID *addId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *value, xmlAttr *att
     }
     if (xmlHashLookup(table, value)) {
         if (ctxt)
-            report(ctxt, attr->parent, kErrIdRedefined, XML_LEVEL_ERROR, "ID %s already defined\n",
+            report(ctxt, attr->parent, XML_VALID_ERR_ID_REDEFINED, XML_LEVEL_ERROR, "ID %s already defined\n",
                    value);
         return nullptr;
     }
@@ -1120,7 +1110,7 @@ xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xmlCh
     // declaration leaves every table as it was.
     auto *ret = static_cast<xmlElement *>(xmlHashLookup2(table, q.local(), q.prefix()));
     if (ret && ret->contentType != XML_DECL_UNDEFINED) {
-        report(ctxt, dtd, kErrElemRedefined, XML_LEVEL_ERROR, "Redefinition of element %s\n", name);
+        report(ctxt, dtd, XML_VALID_ERR_ELEMENT_REDEFINED, XML_LEVEL_ERROR, "Redefinition of element %s\n", name);
         return nullptr;
     }
     bool adopt = ctxt && (ctxt->flags & XML_VCTXT_PARSER_OWNED);
@@ -1175,7 +1165,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
         return nullptr;
     }
     if (defaultValue && !validateAttributeValue(dtd->doc, type, defaultValue)) {
-        report(ctxt, dtd, kErrAttributeDefault, XML_LEVEL_ERROR,
+        report(ctxt, dtd, XML_VALID_ERR_ATTRIBUTE_DEFAULT, XML_LEVEL_ERROR,
                "Attribute %s of %s: invalid default value\n", name, elem, defaultValue);
         defaultValue = nullptr;
         if (ctxt) ctxt->isValid = 0;
@@ -1193,7 +1183,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
     }
     if (xmlHashLookup3(table, name, ns, elem)) {
         // The first declaration stays binding.
-        report(ctxt, dtd, kErrAttributeRedefined, XML_LEVEL_WARNING,
+        report(ctxt, dtd, XML_VALID_ERR_ATTRIBUTE_REDEFINED, XML_LEVEL_WARNING,
                "Attribute %s of element %s: already defined\n", name, elem);
         return nullptr;
     }
@@ -1223,12 +1213,12 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
             for (const xmlAttribute *a = owner->attributes; a; a = a->nextInElement) {
                 if (a->attributeType != XML_ATYPE_ID) continue;
                 if (++ids > 1)
-                    report(nullptr, owner, kErrMultipleId, XML_LEVEL_ERROR,
+                    report(nullptr, owner, XML_VALID_ERR_MULTIPLE_ID, XML_LEVEL_ERROR,
                            "Element %s has too many ID attributes defined : %s\n", owner->name,
                            a->name);
             }
             if (ids > 0) {
-                report(ctxt, ret, kErrMultipleId, XML_LEVEL_ERROR,
+                report(ctxt, ret, XML_VALID_ERR_MULTIPLE_ID, XML_LEVEL_ERROR,
                        "Element %s has too may ID attributes defined : %s\n", elem, name);
                 if (ctxt) ctxt->isValid = 0;
             }
@@ -1248,7 +1238,7 @@ xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xml
         return nullptr;
     }
     if (xmlHashLookup(table, name)) {
-        report(nullptr, nullptr, kErrNotationRedefined, XML_LEVEL_ERROR,
+        report(nullptr, nullptr, XML_VALID_ERR_NOTATION_REDEFINED, XML_LEVEL_ERROR,
                "xmlAddNotationDecl: %s already defined\n", name);
         return nullptr;
     }
