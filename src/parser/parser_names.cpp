@@ -75,8 +75,8 @@ const xmlChar *parseNameSlow(xmlParserCtxtPtr ctxt, bool ncname, int *outLen) {
 // *len), or NULL; *slow tells whether the slow path must decide.
 template <bool NcName>
 const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool *slow, int *len) {
-    constexpr uint16_t start = NcName ? kByteNcStart : kByteNameStart;
-    constexpr uint16_t chr = NcName ? kByteNc : kByteName;
+    constexpr uint8_t start = NcName ? kByteNcStart : kByteNameStart;
+    constexpr uint8_t chr = NcName ? kByteNc : kByteName;
     xmlParserInputPtr in = ctxt->input;
     const xmlChar *p = in->cur;
     *slow = false;

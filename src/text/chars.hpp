@@ -17,21 +17,24 @@
 
 namespace ostrel {
 
-// Bits of the flag table.  The first six classify a code point below
-// U+0100; the byte classes classify a byte of UTF-8 text and are set for
-// ASCII bytes only, so that the lead or continuation byte of a multi-byte
-// sequence ends an ASCII name run and sends the scanner to its full path.
-enum CharFlag : uint16_t {
-    kCharChar = 1 << 0,       // Char
-    kCharBlank = 1 << 1,      // S: space, tab, line feed, carriage return
-    kCharBase = 1 << 2,       // BaseChar (= Letter below U+0100)
-    kCharDigit = 1 << 3,      // Digit
-    kCharExtender = 1 << 4,   // Extender
-    kCharPubid = 1 << 5,      // PubidChar
-    kByteNameStart = 1 << 6,  // ASCII NameStartChar: letters, '_', ':'
-    kByteName = 1 << 7,       // ASCII NameChar: those, digits, '-', '.'
-    kByteNcStart = 1 << 8,    // the same without ':' (NCName)
-    kByteNc = 1 << 9,
+// Bits of the flag table.  The first four classify a code point below
+// U+0100 (Char and Extender need no bit there: Char is every byte from
+// 0x20 on plus three controls, and U+00B7 is the only Extender); the byte
+// classes classify a byte of UTF-8 text and are set for ASCII bytes only,
+// so that the lead or continuation byte of a multi-byte sequence ends an
+// ASCII name run and sends the scanner to its full path.  Eight bits keep
+// the table at 256 bytes and its lookups single byte loads in the name
+// scanners' inner loops (a 16-bit table measured 1-3% slower on
+// attribute-heavy input).
+enum CharFlag : uint8_t {
+    kCharBlank = 1 << 0,      // S: space, tab, line feed, carriage return
+    kCharBase = 1 << 1,       // BaseChar (= Letter below U+0100)
+    kCharDigit = 1 << 2,      // Digit
+    kCharPubid = 1 << 3,      // PubidChar
+    kByteNameStart = 1 << 4,  // ASCII NameStartChar: letters, '_', ':'
+    kByteName = 1 << 5,       // ASCII NameChar: those, digits, '-', '.'
+    kByteNcStart = 1 << 6,    // the same without ':' (NCName)
+    kByteNc = 1 << 7,
 };
 
 // S, for a byte of UTF-8 text or a code point: space, tab, line feed,
@@ -49,18 +52,16 @@ constexpr bool isPubidByte(unsigned c) {
     return false;
 }
 
-constexpr std::array<uint16_t, 256> makeCharFlags() {
-    std::array<uint16_t, 256> t{};
+constexpr std::array<uint8_t, 256> makeCharFlags() {
+    std::array<uint8_t, 256> t{};
     for (unsigned c = 0; c < 256; ++c) {
-        uint16_t f = 0;
-        if (c == 0x09 || c == 0x0A || c == 0x0D || c >= 0x20) f |= kCharChar;
+        uint8_t f = 0;
         if (isBlankByte(c)) f |= kCharBlank;
         bool base = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
                     (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
         bool digit = c >= '0' && c <= '9';
         if (base) f |= kCharBase;
         if (digit) f |= kCharDigit;
-        if (c == 0xB7) f |= kCharExtender;
         if (isPubidByte(c)) f |= kCharPubid;
         if (c < 0x80) {
             bool start = base || c == '_';
@@ -74,7 +75,7 @@ constexpr std::array<uint16_t, 256> makeCharFlags() {
     return t;
 }
 
-inline constexpr std::array<uint16_t, 256> kCharFlags = makeCharFlags();
+inline constexpr std::array<uint8_t, 256> kCharFlags = makeCharFlags();
 
 // Binary search of an inclusive, sorted range array.
 template <typename Range>
@@ -100,10 +101,10 @@ constexpr bool inRanges(uint32_t ch, const Range (&r)[N]) {
 }  // namespace detail
 
 // Flags of a code point below U+0100, or of a byte of UTF-8 text.
-constexpr uint16_t charFlags(uint8_t c) { return detail::kCharFlags[c]; }
+constexpr uint8_t charFlags(uint8_t c) { return detail::kCharFlags[c]; }
 
 constexpr bool isCharCp(uint32_t c) {
-    if (c < 0x100) return charFlags(static_cast<uint8_t>(c)) & kCharChar;
+    if (c < 0x100) return c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD;
     return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
