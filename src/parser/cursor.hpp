@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/assert.hpp"
 #include "text/chars.hpp"
 #include "text/utf8.hpp"
 
@@ -66,6 +67,13 @@ private:
     xmlParserCtxtPtr ctxt_;
 };
 
+// The window invariant the scanners rely on: the cursor inside the window
+// (at most at its end) and a 0 byte at the end.  An input without a
+// window (no base) has nothing to check.
+inline bool windowSound(const xmlParserInput *in) {
+    return !in->base || (in->base <= in->cur && in->cur <= in->end && *in->end == 0);
+}
+
 // The slow parts of the window rules.
 void parserGrow(xmlParserCtxtPtr ctxt);
 void parserShrink(xmlParserCtxtPtr ctxt);
@@ -80,11 +88,13 @@ inline bool pulls(const xmlParserCtxt *ctxt) {
 // GROW: before a construct, make sure kInputChunk bytes are visible.  The
 // window test comes first: it is what usually fails.
 inline void grow(xmlParserCtxtPtr ctxt) {
+    OSTREL_ASSERT(windowSound(ctxt->input));
     if (ctxt->input->end - ctxt->input->cur < kInputChunk && pulls(ctxt)) parserGrow(ctxt);
 }
 // SHRINK: keep the window bounded on long inputs.
 inline void shrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
+    OSTREL_ASSERT(windowSound(in));
     if (in->end - in->cur < 2 * kInputChunk && in->cur - in->base > 2 * kInputChunk &&
         pulls(ctxt))
         parserShrink(ctxt);
@@ -115,6 +125,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
 
 // Skips n ASCII bytes known not to hold a line feed.
 inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
+    OSTREL_ASSERT(n >= 0 && ctxt->input->end - ctxt->input->cur >= n);
     ctxt->input->cur += n;
     advanceColumn(ctxt->input, n);
     if (*ctxt->input->cur == 0) xmlParserInputGrow(ctxt->input, kInputChunk);

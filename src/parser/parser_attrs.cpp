@@ -127,7 +127,14 @@ constexpr int kPairwiseNs = 8;
 void nsUnindex(xmlParserCtxtPtr ctxt, int n);
 
 // Pops n name/URI pairs.
+// The namespace stack holds (prefix, URI) pairs.
+inline bool nsStackSound(const xmlParserCtxt *ctxt) {
+    return ctxt->nsCount >= 0 && ctxt->nsCount % 2 == 0 && ctxt->nsCount <= ctxt->nsCapacity &&
+           (ctxt->nsCount == 0 || ctxt->nsStack);
+}
+
 void nsPopPairs(xmlParserCtxtPtr ctxt, int n) {
+    OSTREL_ASSERT(n >= 0 && nsStackSound(ctxt));
     if (n > ctxt->nsCount / 2) n = ctxt->nsCount / 2;
     nsUnindex(ctxt, n);
     ctxt->nsCount -= 2 * n;
@@ -423,6 +430,7 @@ void nsUnindex(xmlParserCtxtPtr ctxt, int n) {
 }  // namespace
 
 int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL) {
+    OSTREL_ASSERT(nsStackSound(ctxt));
     if (ctxt->nsCount + 2 > ctxt->nsCapacity) {
         if (ctxt->nsCapacity > INT_MAX / 4) {
             xmlErrMemory(ctxt, nullptr);

@@ -187,12 +187,14 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
         return;
     }
     if (*in->cur == 0) xmlParserInputGrow(in, kInputChunk);
+    OSTREL_ASSERT(windowSound(in));
 }
 
 void parserShrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     xmlParserInputShrink(in);
     if (*in->cur == 0) xmlParserInputGrow(in, kInputChunk);
+    OSTREL_ASSERT(windowSound(in));
 }
 
 // Whether a run of blanks may go on: a run longer than the look-up limit

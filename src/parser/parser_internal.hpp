@@ -174,19 +174,27 @@ xmlNsPtr nsInScopeRecord(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
 // namePop without the argument checks, for the grammar's own pops.
 inline void popName(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
+    OSTREL_ASSERT(ctxt->nameCount <= ctxt->nameCapacity);
     ctxt->nameStack[--ctxt->nameCount] = nullptr;
     ctxt->currentName = ctxt->nameCount > 0 ? ctxt->nameStack[ctxt->nameCount - 1] : nullptr;
 }
 
 // Space stack.
 bool spaceGrow(xmlParserCtxtPtr ctxt);
+// The space stack always holds its bottom entry, and currentSpace is the top.
+inline bool spaceSound(const xmlParserCtxt *ctxt) {
+    return ctxt->spaceCount >= 1 && ctxt->spaceCount <= ctxt->spaceCapacity &&
+           ctxt->currentSpace == &ctxt->spaceStack[ctxt->spaceCount - 1];
+}
 inline int spacePush(xmlParserCtxtPtr ctxt, int val) {
+    OSTREL_ASSERT(!ctxt->spaceStack || spaceSound(ctxt));
     if (ctxt->spaceCount >= ctxt->spaceCapacity && !spaceGrow(ctxt)) return -1;
     ctxt->spaceStack[ctxt->spaceCount] = val;
     ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
     return ctxt->spaceCount++;
 }
 inline int spacePop(xmlParserCtxtPtr ctxt) {
+    OSTREL_ASSERT(!ctxt->spaceStack || spaceSound(ctxt));
     if (ctxt->spaceCount <= 1) return -1;
     ctxt->spaceCount--;
     int ret = ctxt->spaceStack[ctxt->spaceCount];
