@@ -222,6 +222,8 @@ typedef enum {
     XML_VALID_ERR_UNKNOWN_NOTATION = 537, /**< reference to an undeclared notation */
     XML_VALID_ERR_STANDALONE_DEFAULT = 538, /**< standalone: attribute defaulted from the external subset */
     XML_VALID_ERR_XML_ID_VALUE = 539, /**< xml:id value is not an NCName */
+    XML_VALID_ERR_XML_ID_TYPE = 540, /**< xml:id declared with a type other than ID */
+    XML_VALID_ERR_DUPLICATE_TOKEN = 541, /**< token repeated in an enumerated attribute type */
     /* XInclude */
     XML_XINCLUDE_RECURSION = 1600, /**< inclusion loop */
     XML_XINCLUDE_PARSE_VALUE = 1601, /**< invalid parse attribute */

@@ -916,7 +916,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
                 // The text reader tells empty elements by a mark in
                 // extra: an element of replacement text without children
                 // was written without content.
-                if (ctxt->parseMode == 5) markChildless(list);
+                if (ctxt->parseMode == kParseModeReader) markChildless(list);
                 ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length) + 5;
                 if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
                     haltParser(ctxt);

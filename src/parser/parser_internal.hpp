@@ -98,6 +98,9 @@ inline bool CMPN(xmlParserCtxtPtr c, const char *s, size_t n) {
     return std::strncmp(reinterpret_cast<const char *>(c->input->cur), s, n) == 0;
 }
 
+// parseMode of a context the text reader drives.
+inline constexpr int kParseModeReader = 5;
+
 // Whether events go out: a handler table and SAX not disabled.
 inline bool saxOn(const xmlParserCtxt *c) { return c->saxHandler && !c->saxDisabled; }
 
