@@ -195,7 +195,7 @@ typedef enum {
     XML_VALID_ERR_ELEMENT_REDEFINED = 509, /**< element declared twice */
     XML_VALID_ERR_NOTATION_ON_EMPTY = 510, /**< NOTATION attribute declared for an EMPTY element */
     XML_VALID_ERR_ENTITY_TYPE = 511, /**< ENTITY value names an entity of the wrong type */
-    XML_VALID_ERR_ID_DEFAULT = 512, /**< ID attribute neither #IMPLIED nor #REQUIRED */
+    XML_VALID_ERR_ID_DEFAULT = 512, /**< ID attribute neither \#IMPLIED nor \#REQUIRED */
     XML_VALID_ERR_ID_REDEFINED = 513, /**< ID value given twice */
     XML_VALID_ERR_ID_SUBSET = 514, /**< several ID attributes declared for one element */
     XML_VALID_ERR_INVALID_CHILD = 515, /**< child not allowed by a mixed content model */
@@ -211,7 +211,7 @@ typedef enum {
     XML_VALID_ERR_NOTATION_REDEFINED = 526, /**< notation declared twice */
     XML_VALID_ERR_NOTATION_VALUE = 527, /**< value not among the enumerated notations */
     XML_VALID_ERR_NOT_EMPTY = 528, /**< element declared EMPTY has content */
-    XML_VALID_ERR_NOT_PCDATA = 529, /**< element declared #PCDATA holds elements */
+    XML_VALID_ERR_NOT_PCDATA = 529, /**< element declared \#PCDATA holds elements */
     XML_VALID_ERR_STANDALONE_NORMALIZED = 530, /**< standalone: value normalized by an external declaration */
     XML_VALID_ERR_ROOT_NAME = 531, /**< root element and DTD name differ */
     XML_VALID_ERR_STANDALONE_BLANKS = 532, /**< standalone: blanks in externally declared element content */
