@@ -611,7 +611,6 @@ struct StartTag {
     int nbNs = 0;             // pairs pushed on the namespace stack
     int nbdef = 0;            // attributes added from DTD defaults
     bool sawDefault = false;  // a default namespace declaration was read
-    DeclaredPrefixes declared;
     // Values read on the fast path are spans of the window, and a grow may
     // move the window while the tag is read (a long name or value, many
     // attributes): every span is kept relative to the window it was read
@@ -681,9 +680,15 @@ bool isXmlnsNamespace(const xmlChar *URL, int len) {
     return len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0;
 }
 
-// xmlns="URL": checks the name and pushes the default namespace.
-[[gnu::noinline]] void declareDefaultNs(StartTag &t, const xmlChar *attname, const xmlChar *URL, int len) {
-    xmlParserCtxtPtr ctxt = t.ctxt;
+// What a namespace declaration did: nothing (refused, a duplicate, or
+// already in scope under XML_PARSE_CLEAN_NS), taken (its binding stands
+// for the tag, pushed or not), pushed.
+enum class Decl { kNone, kTaken, kPushed };
+
+// xmlns="URL": checks the name and pushes the default namespace (the
+// tag's first one; sawDefault tells whether it had one).
+[[gnu::noinline]] Decl declareDefaultNs(xmlParserCtxtPtr ctxt, bool sawDefault,
+                                        const xmlChar *attname, const xmlChar *URL, int len) {
     if (*URL) {
         xmlURIPtr uri = xmlParseURI(cs(URL));
         if (!uri)
@@ -697,34 +702,37 @@ bool isXmlnsNamespace(const xmlChar *URL, int len) {
             xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                        "xml namespace URI cannot be the default namespace\n", nullptr, nullptr,
                        nullptr);
-            return;
+            return Decl::kNone;
         }
         if (isXmlnsNamespace(URL, len)) {
             xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
                        "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
                        nullptr);
-            return;
+            return Decl::kNone;
         }
     }
-    if (t.sawDefault) {
+    if (sawDefault) {
         xmlErrDuplicateAttribute(ctxt, nullptr, attname);
-    } else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, nullptr) == URL && *URL)) {
-        t.sawDefault = true;
-        if (nsPush(ctxt, nullptr, URL) > 0) t.nbNs++;
+        return Decl::kNone;
     }
+    if ((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, nullptr) == URL && *URL)
+        return Decl::kNone;
+    return nsPush(ctxt, nullptr, URL) > 0 ? Decl::kPushed : Decl::kTaken;
 }
 
-// xmlns:attname="URL": checks the binding and pushes it.
-[[gnu::noinline]] void declarePrefixedNs(StartTag &t, const xmlChar *aprefix, const xmlChar *attname,
-                       const xmlChar *URL, int len) {
-    xmlParserCtxtPtr ctxt = t.ctxt;
+// xmlns:attname="URL" on the element prefix:localname, whose tag pushed
+// nbNs pairs so far: checks the binding and pushes it.
+[[gnu::noinline]] Decl declarePrefixedNs(xmlParserCtxtPtr ctxt, DeclaredPrefixes &declared,
+                                         int nbNs, const xmlChar *prefix,
+                                         const xmlChar *localname, const xmlChar *aprefix,
+                                         const xmlChar *attname, const xmlChar *URL, int len) {
     if (attname == ctxt->nameXml) {
         if (URL != ctxt->namespaceXml)
             xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, "xml namespace prefix mapped to wrong URI\n",
                        nullptr, nullptr, nullptr);
         else
-            checkXmlBindingDeclared(ctxt, t.prefix, t.localname);
-        return;
+            checkXmlBindingDeclared(ctxt, prefix, localname);
+        return Decl::kNone;
     }
     const char *refused = nullptr;
     if (URL == ctxt->namespaceXml)
@@ -735,12 +743,12 @@ bool isXmlnsNamespace(const xmlChar *URL, int len) {
         refused = "reuse of the xmlns namespace name is forbidden\n";
     if (refused) {
         xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, refused, nullptr, nullptr, nullptr);
-        return;
+        return Decl::kNone;
     }
     if (!*URL) {
         xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, "xmlns:%s: Empty XML namespace is not allowed\n",
                    attname, nullptr, nullptr);
-        return;
+        return Decl::kNone;
     }
     xmlURIPtr uri = xmlParseURI(cs(URL));
     if (!uri)
@@ -751,10 +759,12 @@ bool isXmlnsNamespace(const xmlChar *URL, int len) {
             xmlNsWarning(ctxt, "xmlns:%s: URI %s is not absolute\n", attname, URL);
         xmlFreeURI(uri);
     }
-    if (t.declared.has(ctxt, t.nbNs, attname))
+    if (declared.has(ctxt, nbNs, attname)) {
         xmlErrDuplicateAttribute(ctxt, aprefix, attname);
-    else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, attname) == URL))
-        if (nsPush(ctxt, attname, URL) > 0) t.nbNs++;
+        return Decl::kNone;
+    }
+    if ((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, attname) == URL) return Decl::kNone;
+    return nsPush(ctxt, attname, URL) > 0 ? Decl::kPushed : Decl::kTaken;
 }
 
 // One attribute's value, the tag's name and its declared type deciding
@@ -811,7 +821,7 @@ enum class Read { kMore, kEnd, kFailed };
 // anything else goes to the attribute array.  kEnd stops the tag's
 // attributes (an error was reported, or an allocation failed), kFailed
 // makes the whole tag fail.
-[[gnu::always_inline]] inline Read readAttribute(StartTag &t) {
+[[gnu::always_inline]] inline Read readAttribute(StartTag &t, DeclaredPrefixes &declared) {
     xmlParserCtxtPtr ctxt = t.ctxt;
     grow(ctxt);
     const xmlChar *aprefix = nullptr;
@@ -831,10 +841,15 @@ enum class Read { kMore, kEnd, kFailed };
             xmlErrMemory(ctxt, "dictionary allocation failure");
             return Read::kFailed;
         }
-        if (defaultNs)
-            declareDefaultNs(t, attname, URL, len);
-        else
-            declarePrefixedNs(t, aprefix, attname, URL, len);
+        Decl d;
+        if (defaultNs) {
+            d = declareDefaultNs(ctxt, t.sawDefault, attname, URL, len);
+            if (d != Decl::kNone) t.sawDefault = true;
+        } else {
+            d = declarePrefixedNs(ctxt, declared, t.nbNs, t.prefix, t.localname, aprefix, attname,
+                                  URL, len);
+        }
+        if (d == Decl::kPushed) t.nbNs++;
         return Read::kMore;
     }
     if (aprefix == ctxt->nameXml) {
@@ -857,6 +872,7 @@ enum class Read { kMore, kEnd, kFailed };
 // The attributes of the tag, up to '>' or "/>"; false when the tag fails.
 [[gnu::always_inline]] inline bool readAttributes(StartTag &t, int inputId) {
     xmlParserCtxtPtr ctxt = t.ctxt;
+    DeclaredPrefixes declared;
     while (!isEof(ctxt)) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
@@ -864,7 +880,7 @@ enum class Read { kMore, kEnd, kFailed };
         // Where the attribute began, from the window's start (nothing
         // shrinks the window inside a tag, and moves keep offsets).
         const ptrdiff_t q = ctxt->input->cur - ctxt->input->base;
-        Read r = readAttribute(t);
+        Read r = readAttribute(t, declared);
         OSTREL_ASSERT(t.sound());
         if (r == Read::kFailed) return false;
         if (r == Read::kEnd) break;
@@ -898,7 +914,7 @@ bool tagDeclares(const StartTag &t, const xmlChar *pfx) {
 // Attributes defaulted by the DTD's attribute-list declarations, after the
 // ones written in the tag: namespace declarations the tag lacks are pushed,
 // other attributes the tag lacks are appended.
-[[gnu::noinline]] void addDefaultedAttributes(StartTag &t) {
+void addDefaultedAttributes(StartTag &t) {
     xmlParserCtxtPtr ctxt = t.ctxt;
     auto *defs = static_cast<const DefaultAttrs *>(
         xmlHashLookup2(ctxt->attributeDefaults, t.localname, t.prefix));
@@ -1000,7 +1016,11 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
     // The tag's length: nothing shrinks the window inside a tag, and moves
     // keep offsets from the window's start.
     const ptrdiff_t tagStart = ctxt->input->cur - ctxt->input->base;
-    t.localname = parseQName(ctxt, &t.prefix, lens);
+    // The name goes through a local: the record's address stays private,
+    // so its counters can live in registers.
+    const xmlChar *prefix = nullptr;
+    t.localname = parseQName(ctxt, &prefix, lens);
+    t.prefix = prefix;
     if (!t.localname) {
         xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
         return nullptr;
