@@ -675,7 +675,7 @@ struct StartTag {
     }
 };
 
-// A namespace name is not the xmlns namespace's own.
+// Whether URL (len bytes) is the name of the xmlns namespace itself.
 bool isXmlnsNamespace(const xmlChar *URL, int len) {
     return len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0;
 }
