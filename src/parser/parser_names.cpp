@@ -252,7 +252,7 @@ xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **pre
     }
     int l = 0;
     int c = xmlStringCurrentChar(nullptr, local, &l);
-    if (!(c >= 0 && (isLetterCp(static_cast<uint32_t>(c)) || c == '_' || c == ':')))
+    if (!(c >= 0 && isNameStartOldCp(static_cast<uint32_t>(c))))
         xmlFatalErrFormatStr(ctxt, XML_NS_ERR_QNAME, "Name %s is not XML Namespace compliant\n",
                              name);
     *prefixOut = prefix;
