@@ -16,12 +16,14 @@
 #include "core/error.hpp"
 #include "core/util.hpp"
 #include "tree/tree.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 namespace ostrel::diag {
 
 namespace {
 
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
 
 // Codes of the checker domain.
 enum : int {
@@ -155,7 +157,7 @@ void Walk::string(const xmlChar *s) const {
     int i = 0;
     for (; i < 40 && s[i]; ++i) {
         xmlChar c = s[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        if (isBlankByte(c))
             std::fputc(' ', out);
         else if (c >= 0x80)
             std::fprintf(out, "#%X", c);
@@ -224,13 +226,13 @@ void Walk::nsLine(const xmlNs *ns) {
     }
     if (!ns->href) {
         if (ns->prefix)
-            error(kNoHref, "Incomplete namespace %s href=NULL\n", C(ns->prefix));
+            error(kNoHref, "Incomplete namespace %s href=NULL\n", cs(ns->prefix));
         else
             error(kNoHref, "Incomplete default namespace href=NULL\n");
         return;
     }
     if (ns->prefix)
-        print("namespace %s href=", C(ns->prefix));
+        print("namespace %s href=", cs(ns->prefix));
     else
         puts("default namespace href=");
     string(ns->href);
@@ -246,9 +248,9 @@ void Walk::checkNamespace(xmlNode *n, const xmlNs *ns) {
             for (const xmlNs *d = cur->nsDefs; d; d = d->next) {
                 if (d == ns) return;
                 if (d->prefix == ns->prefix ||
-                    (d->prefix && ns->prefix && !std::strcmp(C(d->prefix), C(ns->prefix)))) {
+                    (d->prefix && ns->prefix && !std::strcmp(cs(d->prefix), cs(ns->prefix)))) {
                     if (ns->prefix)
-                        error(kNsScope, "Reference to namespace '%s' not in scope\n", C(ns->prefix));
+                        error(kNsScope, "Reference to namespace '%s' not in scope\n", cs(ns->prefix));
                     else
                         error(kNsScope, "Reference to default namespace not in scope\n");
                     return;
@@ -259,7 +261,7 @@ void Walk::checkNamespace(xmlNode *n, const xmlNs *ns) {
         }
     }
     if (ns->prefix)
-        error(kNsAncestor, "Reference to namespace '%s' not on ancestor\n", C(ns->prefix));
+        error(kNsAncestor, "Reference to namespace '%s' not on ancestor\n", cs(ns->prefix));
     else
         error(kNsAncestor, "Reference to default namespace not on ancestor\n");
 }
@@ -270,12 +272,12 @@ void Walk::checkName(xmlNode *n) {
         return;
     }
     if (xmlValidateName(n->name, 0) != 0) {
-        error(kNotNcname, "Name is not an NCName '%s'", C(n->name));
+        error(kNotNcname, "Name is not an NCName '%s'", cs(n->name));
         return;
     }
     if (dict && !xmlDictOwns(dict, n->name) && doc &&
         !(doc->parseFlags & (XML_PARSE_SAX1 | XML_PARSE_NO_DICT)))
-        error(kOutsideDict, "Name is not from the document dictionary '%s'", C(n->name));
+        error(kOutsideDict, "Name is not from the document dictionary '%s'", cs(n->name));
 }
 
 void Walk::commonChecks(xmlNode *n) {
@@ -286,7 +288,7 @@ void Walk::commonChecks(xmlNode *n) {
     } else {
         noteDocument(n->doc);
         if (n->parent && n->doc != n->parent->doc &&
-            !(n->name && !std::strcmp(C(n->name), "pseudoroot")))
+            !(n->name && !std::strcmp(cs(n->name), "pseudoroot")))
             error(kWrongDoc, "Node doc differs from parent's one\n");
     }
     bool isAttr = n->type == XML_ATTRIBUTE_NODE;
@@ -314,12 +316,12 @@ void Walk::commonChecks(xmlNode *n) {
     }
     if (n->type == XML_TEXT_NODE) {
         if (n->name != xmlStringText && n->name != xmlStringTextNoenc &&
-            !(n->name && dict && xmlDictOwns(dict, n->name) && !std::strcmp(C(n->name), "nbktext")))
-            error(kWrongName, "Text node has wrong name '%s'", C(n->name));
+            !(n->name && dict && xmlDictOwns(dict, n->name) && !std::strcmp(cs(n->name), "nbktext")))
+            error(kWrongName, "Text node has wrong name '%s'", cs(n->name));
     } else if (n->type == XML_CDATA_SECTION_NODE) {
-        if (n->name) error(kCdataName, "CData section has non NULL name '%s'", C(n->name));
+        if (n->name) error(kCdataName, "CData section has non NULL name '%s'", cs(n->name));
     } else if (n->type == XML_COMMENT_NODE) {
-        if (n->name != xmlStringComment) error(kWrongName, "Comment node has wrong name '%s'", C(n->name));
+        if (n->name != xmlStringComment) error(kWrongName, "Comment node has wrong name '%s'", cs(n->name));
     }
     if (!checkOnly) return;
     switch (n->type) {
@@ -333,7 +335,7 @@ void Walk::commonChecks(xmlNode *n) {
         case XML_ENTITY_DECL:
             break;
         default:
-            if (n->content && !xmlCheckUTF8(n->content)) error(kNotUtf8, "String is not UTF-8 %s", C(n->content));
+            if (n->content && !xmlCheckUTF8(n->content)) error(kNotUtf8, "String is not UTF-8 %s", cs(n->content));
     }
     if (n->type == XML_ELEMENT_NODE || isAttr || n->type == XML_PI_NODE) checkName(n);
 }
@@ -367,11 +369,11 @@ void Walk::dtdLine(xmlDtd *dtd) {
         return;
     }
     if (dtd->name)
-        print("DTD(%s)", C(dtd->name));
+        print("DTD(%s)", cs(dtd->name));
     else
         puts("DTD");
-    if (dtd->externalId) print(", PUBLIC %s", C(dtd->externalId));
-    if (dtd->systemId) print(", SYSTEM %s", C(dtd->systemId));
+    if (dtd->externalId) print(", PUBLIC %s", cs(dtd->externalId));
+    if (dtd->systemId) print(", SYSTEM %s", cs(dtd->systemId));
     puts("\n");
 }
 
@@ -414,11 +416,11 @@ void Walk::attrDecl(xmlAttribute *a) {
         return;
     }
     if (a->name)
-        print("ATTRDECL(%s)", C(a->name));
+        print("ATTRDECL(%s)", cs(a->name));
     else
         error(kNoName, "Node attribute declaration has no name");
     if (a->elementName)
-        print(" for %s", C(a->elementName));
+        print(" for %s", cs(a->elementName));
     else
         error(kNoElementName, "Node attribute declaration has no element name");
     static const char *const kTypes[] = {nullptr,     " CDATA",    " ID",       " IDREF",
@@ -428,9 +430,9 @@ void Walk::attrDecl(xmlAttribute *a) {
     if (t >= 1 && t <= 10) puts(kTypes[t]);
     if (a->enumeration) {
         const xmlEnumeration *v = a->enumeration;
-        print(" (%s", C(v->name));
+        print(" (%s", cs(v->name));
         v = v->next;
-        for (int i = 0; v && i < 4; ++i, v = v->next) print("|%s", C(v->name));
+        for (int i = 0; v && i < 4; ++i, v = v->next) print("|%s", cs(v->name));
         puts(v ? "...)" : ")");
     }
     switch (a->defaultKind) {
@@ -479,7 +481,7 @@ void Walk::entityDetails(const xmlEntity *e, const char *lead) {
         if (asString)
             string(v);
         else
-            puts(C(v));
+            puts(cs(v));
         puts("\n");
     };
     line("ExternalID=", e->publicId, false);
@@ -500,7 +502,7 @@ void Walk::entityRefTarget(xmlNode *n) {
         case XML_ENT_EXTERNAL_PARAMETER: puts("EXTERNAL_PARAMETER_ENTITY "); break;
         default: print("ENTITY_%d ! ", static_cast<int>(e->entityType)); break;
     }
-    print("%s\n", C(e->name));
+    print("%s\n", cs(e->name));
     entityDetails(e, "");
 }
 
@@ -539,9 +541,9 @@ void Walk::oneNode(xmlNode *n) {
             puts("\n");
             break;
         case XML_CDATA_SECTION_NODE: indent(); puts("CDATA_SECTION\n"); break;
-        case XML_ENTITY_REF_NODE: indent(); print("ENTITY_REF(%s)\n", C(n->name)); break;
+        case XML_ENTITY_REF_NODE: indent(); print("ENTITY_REF(%s)\n", cs(n->name)); break;
         case XML_ENTITY_NODE: indent(); puts("ENTITY\n"); break;
-        case XML_PI_NODE: indent(); print("PI %s\n", C(n->name)); break;
+        case XML_PI_NODE: indent(); print("PI %s\n", cs(n->name)); break;
         case XML_COMMENT_NODE: indent(); puts("COMMENT\n"); break;
         case XML_DOCUMENT_NODE:
         case XML_HTML_DOCUMENT_NODE:
@@ -643,7 +645,7 @@ void dumpEntity(void *payload, void *data, const xmlChar *) {
         return;
     }
     w.node = e;
-    w.print("%s : ", C(e->name));
+    w.print("%s : ", cs(e->name));
     switch (e->entityType) {
         case XML_ENT_INTERNAL_GENERAL: w.puts("INTERNAL GENERAL, "); break;
         case XML_ENT_EXTERNAL_PARSED: w.puts("EXTERNAL PARSED, "); break;
@@ -652,10 +654,10 @@ void dumpEntity(void *payload, void *data, const xmlChar *) {
         case XML_ENT_EXTERNAL_PARAMETER: w.puts("EXTERNAL PARAMETER, "); break;
         default: w.errorInt(kUnknownEntity, "Unknown entity type %d\n", static_cast<int>(e->entityType));
     }
-    if (e->publicId) w.print("ID \"%s\"", C(e->publicId));
-    if (e->systemId) w.print("SYSTEM \"%s\"", C(e->systemId));
-    if (e->orig) w.print("\n orig \"%s\"", C(e->orig));
-    if (e->content) w.print("\n content \"%s\"", C(e->content));
+    if (e->publicId) w.print("ID \"%s\"", cs(e->publicId));
+    if (e->systemId) w.print("SYSTEM \"%s\"", cs(e->systemId));
+    if (e->orig) w.print("\n orig \"%s\"", cs(e->orig));
+    if (e->content) w.print("\n content \"%s\"", cs(e->content));
     w.puts("\n");
 }
 

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/xstr.hpp"
+
 static_assert(offsetof(xmlShellCtxt, filename) == 0);
 static_assert(offsetof(xmlShellCtxt, doc) == sizeof(void *));
 static_assert(offsetof(xmlShellCtxt, node) == 2 * sizeof(void *));
@@ -36,8 +38,8 @@ constexpr size_t kCommandSize = 100;
 constexpr size_t kArgSize = 400;
 constexpr size_t kPathSize = 500;
 
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 // A message on the generic error channel.  The texts are short and their
 // arguments bounded by the line buffers, so one formatting pass suffices.
@@ -98,7 +100,7 @@ void forSelected(xmlShellCtxtPtr ctxt, const char *arg, bool exactlyOne, Each ea
         return;
     }
     xp->node = ctxt->node;
-    xmlXPathObjectPtr res = xmlXPathEval(X(arg), xp);
+    xmlXPathObjectPtr res = xmlXPathEval(ux(arg), xp);
     if (!res) {
         generic("%s: no such node\n", arg);
     } else if (res->type == XML_XPATH_NODESET) {
@@ -163,7 +165,7 @@ void grep(xmlShellCtxtPtr ctxt, const char *arg) {
             shown = n;
         else
             return;
-        if (!shown || !n->content || !xmlStrstr(n->content, X(arg))) return;
+        if (!shown || !n->content || !xmlStrstr(n->content, ux(arg))) return;
         if (pathOf(shown, path)) std::fprintf(o, "%s : ", path);
         xmlShellList(ctxt, nullptr, shown);
     });
@@ -208,7 +210,7 @@ void setNamespaces(xmlShellCtxtPtr ctxt, char *arg) {
         *eq = 0;
         const char *href = eq + 1;
         if (!ctxt->xpathContext ||
-            xmlXPathRegisterNs(ctxt->xpathContext, X(p), *href ? X(href) : nullptr) != 0) {
+            xmlXPathRegisterNs(ctxt->xpathContext, ux(p), *href ? ux(href) : nullptr) != 0) {
             std::fprintf(o, "Error: unable to register NS with prefix=\"%s\" and href=\"%s\"\n", p, href);
             return;
         }
@@ -221,7 +223,7 @@ void setRootNamespaces(xmlShellCtxtPtr ctxt) {
     xmlNodePtr root = xmlDocGetRootElement(ctxt->doc);
     if (!root || !ctxt->xpathContext) return;
     for (xmlNsPtr ns = root->nsDefs; ns; ns = ns->next)
-        xmlXPathRegisterNs(ctxt->xpathContext, ns->prefix ? ns->prefix : X("defaultns"), ns->href);
+        xmlXPathRegisterNs(ctxt->xpathContext, ns->prefix ? ns->prefix : ux("defaultns"), ns->href);
 }
 
 void xpathCommand(xmlShellCtxtPtr ctxt, const char *arg) {
@@ -232,7 +234,7 @@ void xpathCommand(xmlShellCtxtPtr ctxt, const char *arg) {
     xmlXPathContextPtr xp = ctxt->xpathContext;
     if (!xp) return;
     xp->node = ctxt->node;
-    xmlXPathObjectPtr res = xmlXPathEval(X(arg), xp);
+    xmlXPathObjectPtr res = xmlXPathEval(ux(arg), xp);
     xmlXPathDebugDumpObject(out(ctxt), res, 0);
     xmlXPathFreeObject(res);
     xp->node = nullptr;
@@ -266,9 +268,9 @@ void prompt(const xmlShellCtxt *ctxt, char *buffer) {
     if (n && isDocument(n))
         std::snprintf(buffer, kPromptSize, "/ > ");
     else if (n && n->name && n->type != XML_NAMESPACE_DECL && n->ns && n->ns->prefix)
-        std::snprintf(buffer, kPromptSize, "%s:%s > ", C(n->ns->prefix), C(n->name));
+        std::snprintf(buffer, kPromptSize, "%s:%s > ", cs(n->ns->prefix), cs(n->name));
     else if (n && n->name && n->type != XML_NAMESPACE_DECL)
-        std::snprintf(buffer, kPromptSize, "%s > ", C(n->name));
+        std::snprintf(buffer, kPromptSize, "%s > ", cs(n->name));
     else
         std::snprintf(buffer, kPromptSize, "? > ");
 }
@@ -344,7 +346,7 @@ bool dispatch(xmlShellCtxtPtr ctxt, const char *command, char *arg) {
     } else if (is("xpath")) {
         xpathCommand(ctxt, arg);
     } else if (is("setbase")) {
-        xmlNodeSetBase(cur, X(arg));
+        xmlNodeSetBase(cur, ux(arg));
     } else if (is("ls") || is("dir")) {
         int (*fn)(xmlShellCtxtPtr, char *, xmlNodePtr) = is("ls") ? xmlShellList : xmlShellDir;
         if (*arg)
@@ -441,7 +443,7 @@ int xmlShellBase(xmlShellCtxtPtr ctxt, char *, xmlNodePtr node) {
     }
     xmlChar *base = node->type == XML_NAMESPACE_DECL ? nullptr : xmlNodeGetBase(node->doc, node);
     if (base)
-        std::fprintf(o, "%s\n", C(base));
+        std::fprintf(o, "%s\n", cs(base));
     else
         std::fputs(" No base found !!!\n", o);
     xmlFree(base);
@@ -489,7 +491,7 @@ int xmlShellLoad(xmlShellCtxtPtr ctxt, char *filename) {
     if (!doc) return -1;
     // Everything that can fail first, so a failure keeps the old state.
     xmlXPathContextPtr xp = xmlXPathNewContext(doc);
-    xmlChar *canonic = xmlCanonicPath(X(filename));
+    xmlChar *canonic = xmlCanonicPath(ux(filename));
     if (!xp || !canonic) {
         xmlXPathFreeContext(xp);
         xmlFree(canonic);
@@ -557,7 +559,7 @@ int xmlShellValidate(xmlShellCtxtPtr ctxt, char *dtdFile) {
     if (!dtdFile || !*dtdFile) {
         res = xmlValidateDocument(vctxt, ctxt->doc);
     } else {
-        xmlDtdPtr dtd = xmlParseDTD(nullptr, X(dtdFile));
+        xmlDtdPtr dtd = xmlParseDTD(nullptr, ux(dtdFile));
         if (dtd) {
             res = xmlValidateDtd(vctxt, ctxt->doc, dtd);
             xmlFreeDtd(dtd);
@@ -577,8 +579,8 @@ int xmlShellDu(xmlShellCtxtPtr ctxt, char *, xmlNodePtr tree) {
             std::fputs("/\n", o);
         } else if (n->type == XML_ELEMENT_NODE) {
             for (int i = 0; i < depth; ++i) std::fputs("  ", o);
-            if (n->ns && n->ns->prefix) std::fprintf(o, "%s:", C(n->ns->prefix));
-            std::fprintf(o, "%s\n", C(n->name));
+            if (n->ns && n->ns->prefix) std::fprintf(o, "%s:", cs(n->ns->prefix));
+            std::fprintf(o, "%s\n", cs(n->name));
         }
     });
     return 0;
@@ -588,7 +590,7 @@ int xmlShellPwd(xmlShellCtxtPtr, char *buffer, xmlNodePtr node) {
     if (!buffer || !node) return -1;
     xmlChar *path = xmlGetNodePath(node);
     if (!path) return -1;
-    size_t n = std::strlen(C(path));
+    size_t n = std::strlen(cs(path));
     if (n > kPathSize - 2) n = kPathSize - 2;
     std::memcpy(buffer, path, n);
     buffer[n] = 0;

@@ -20,14 +20,15 @@
 #include "parser/parser_entry.hpp"
 #include "text/buf.hpp"
 #include "tree/tree.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::html;
 
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 void contextError(xmlParserCtxtPtr ctxt, const char *msg) {
     if (ctxt) {
@@ -73,7 +74,7 @@ htmlDocPtr commonRead(xmlParserCtxtPtr ctxt, const char *url, const char *encodi
         if (encoding) {
             if (xmlCharEncodingHandlerPtr h = findEncoding(encoding)) {
                 xmlSwitchToEncoding(ctxt, h);
-                if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(X(encoding));
+                if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(ux(encoding));
             }
         }
         bool ok = true;
@@ -265,7 +266,7 @@ htmlParserCtxtPtr htmlCreateFileParserCtxt(const char *filename, const char *enc
     if (!filename) return nullptr;
     xmlParserCtxtPtr ctxt = htmlNewParserCtxt();
     if (!ctxt) return nullptr;
-    xmlChar *canonic = xmlCanonicPath(X(filename));
+    xmlChar *canonic = xmlCanonicPath(ux(filename));
     if (!canonic) {
         xmlErrMemory(ctxt, nullptr);
         htmlFreeParserCtxt(ctxt);
@@ -313,7 +314,7 @@ htmlParserCtxtPtr htmlCreatePushParserCtxt(htmlSAXHandlerPtr sax, void *userData
         return nullptr;
     }
     if (filename) {
-        in->filename = reinterpret_cast<char *>(xmlCanonicPath(X(filename)));
+        in->filename = reinterpret_cast<char *>(xmlCanonicPath(ux(filename)));
         if (!in->filename) {
             xmlErrMemory(ctxt, "couldn't allocate a new input stream\n");
             xmlFreeInputStream(in);
@@ -505,7 +506,7 @@ htmlDocPtr htmlSAXParseDoc(const xmlChar *cur, const char *encoding, htmlSAXHand
     xmlParserCtxtPtr ctxt = len > 0 ? htmlCreateMemoryParserCtxt(cs(cur), len) : nullptr;
     if (!ctxt) return nullptr;
     if (encoding) {
-        if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(X(encoding));
+        if (!ctxt->input->encoding) ctxt->input->encoding = dupStr(ux(encoding));
         if (xmlCharEncodingHandlerPtr h = findEncoding(encoding))
             xmlSwitchToEncoding(ctxt, h);
         else
@@ -545,7 +546,7 @@ htmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID) {
     doc->charset = XML_CHAR_ENCODING_UTF8;
     doc->docProperties = XML_DOC_USER_BUILT | 128;
     if (URI || ExternalID) {
-        if (!xmlCreateIntSubset(doc, X("html"), ExternalID, URI)) {
+        if (!xmlCreateIntSubset(doc, ux("html"), ExternalID, URI)) {
             xmlFree(doc);
             errMemory(XML_DOMAIN_TREE, "HTML document creation failed\n");
             return nullptr;
@@ -556,7 +557,7 @@ htmlDocPtr htmlNewDocNoDtD(const xmlChar *URI, const xmlChar *ExternalID) {
 }
 
 htmlDocPtr htmlNewDoc(const xmlChar *URI, const xmlChar *ExternalID) {
-    if (!URI && !ExternalID) return htmlNewDocNoDtD(X(kDefaultSystemId), X(kDefaultPublicId));
+    if (!URI && !ExternalID) return htmlNewDocNoDtD(ux(kDefaultSystemId), ux(kDefaultPublicId));
     return htmlNewDocNoDtD(URI, ExternalID);
 }
 

@@ -29,6 +29,9 @@
 #include "html/html.hpp"
 #include "io/encoding.hpp"
 #include "text/buf.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
+#include "text/utf8.hpp"
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -41,8 +44,8 @@ namespace {
 
 using u8 = xmlChar;
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 constexpr size_t kTextChunk = 1000;
 
@@ -194,13 +197,12 @@ const u8 *findCI(const u8 *p, const u8 *end, const char *word) {
     return nullptr;
 }
 
-bool isBlank(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 bool isAsciiLetter(unsigned c) { return (c | 0x20) - 'a' < 26u; }
 bool isDigit(unsigned c) { return c - '0' < 10u; }
 
 void skipBlanksCur(xmlParserCtxtPtr ctxt) {
     const u8 *p = IN(ctxt)->cur, *end = IN(ctxt)->end;
-    while (p < end && isBlank(*p)) p++;
+    while (p < end && isBlankByte(*p)) p++;
     moveTo(ctxt, p);
 }
 
@@ -233,7 +235,7 @@ void recordEncoding(xmlParserInputPtr in, const xmlChar *name) {
 }
 
 bool isUtf8Name(const char *name) {
-    return !xmlStrcasecmp(X(name), X("UTF-8")) || !xmlStrcasecmp(X(name), X("UTF8"));
+    return !xmlStrcasecmp(ux(name), ux("UTF-8")) || !xmlStrcasecmp(ux(name), ux("UTF8"));
 }
 
 // The first non-ASCII byte with the encoding still open: a Content-Type
@@ -257,46 +259,17 @@ void settleEncoding(xmlParserCtxtPtr ctxt, const u8 *limit) {
                                                                     : sizeof name - 1;
             std::memcpy(name, s, n);
             name[n] = 0;
-            recordEncoding(in, X(name));
+            recordEncoding(in, ux(name));
             if (isUtf8Name(name)) return;
             if (xmlCharEncodingHandlerPtr h = findEncoding(name)) {
                 switchTo(ctxt, h);
             } else {
-                err(ctxt, XML_ERR_INVALID_ENCODING, "Unsupported encoding %s", X(name));
+                err(ctxt, XML_ERR_INVALID_ENCODING, "Unsupported encoding %s", ux(name));
             }
             return;
         }
     }
     switchTo(ctxt, xmlFindCharEncodingHandler("ISO-8859-1"));
-}
-
-// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or more)
-// within end, or 0.
-int utf8Len(const u8 *p, const u8 *end) {
-    unsigned c = p[0];
-    int n;
-    uint32_t cp;
-    if (c >= 0xC2 && c < 0xE0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF5) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p < n) return 0;
-    for (int i = 1; i < n; i++) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
 }
 
 void badUtf8Report(xmlParserCtxtPtr ctxt, const u8 *p) {
@@ -308,7 +281,7 @@ void badUtf8Report(xmlParserCtxtPtr ctxt, const u8 *p) {
     else
         std::snprintf(bytes, sizeof bytes, "Bytes: 0x%02X\n", p[0]);
     err(ctxt, XML_ERR_INVALID_ENCODING, "Input is not proper UTF-8, indicate encoding !\n%s",
-        X(bytes));
+        ux(bytes));
 }
 
 // How far past the first non-ASCII byte a Content-Type meta is looked
@@ -357,7 +330,8 @@ Prep prepare(xmlParserCtxtPtr ctxt, const u8 *to, bool terminate) {
         }
         // A sequence that the end of the construct cuts is checked whole:
         // the next construct must not start inside it.
-        int n = utf8Len(p, in->end);
+        // HTML text admits U+FFFE and U+FFFF, which XML excludes.
+        int n = utf8CharLen<true>(p, in->end);
         if (n) {
             p += n;
             continue;
@@ -477,7 +451,7 @@ bool bodyOpen(xmlParserCtxtPtr ctxt) {
 int currentIndex(xmlParserCtxtPtr ctxt) { return elementIndex(ctxt->currentName); }
 
 const xmlChar *intern(xmlParserCtxtPtr ctxt, const char *name) {
-    const xmlChar *n = xmlDictLookup(ctxt->dict, X(name), -1);
+    const xmlChar *n = xmlDictLookup(ctxt->dict, ux(name), -1);
     if (!n) memErr(ctxt, nullptr);
     return n;
 }
@@ -534,8 +508,8 @@ bool ignorableBlanks(xmlParserCtxtPtr ctxt, bool atEnd, bool ltFollows) {
     if (index == kIdxBody && ctxt->document && ctxt->document->intSubset &&
         ctxt->document->intSubset->externalId) {
         const xmlChar *pub = ctxt->document->intSubset->externalId;
-        if (!xmlStrcasecmp(pub, X("-//W3C//DTD HTML 4.01//EN")) ||
-            !xmlStrcasecmp(pub, X("-//W3C//DTD HTML 4//EN")))
+        if (!xmlStrcasecmp(pub, ux("-//W3C//DTD HTML 4.01//EN")) ||
+            !xmlStrcasecmp(pub, ux("-//W3C//DTD HTML 4//EN")))
             return true;
     }
     xmlNodePtr node = ctxt->currentNode;
@@ -557,7 +531,7 @@ void deliverText(Run &r, const u8 *p, size_t len, bool atEnd, bool ltFollows) {
     xmlParserCtxtPtr ctxt = r.ctxt;
     if (!len || !live(ctxt)) return;
     bool blank = true;
-    for (size_t i = 0; i < len && blank; i++) blank = isBlank(p[i]);
+    for (size_t i = 0; i < len && blank; i++) blank = isBlankByte(p[i]);
     bool ignorable = blank && ignorableBlanks(ctxt, atEnd, ltFollows);
     while (len && live(ctxt)) {
         size_t n = len;
@@ -629,15 +603,9 @@ int parseCharRefAt(xmlParserCtxtPtr ctxt) {
     }
     const u8 *p = IN(ctxt)->cur, *end = IN(ctxt)->end;
     while (p < end) {
-        unsigned c = *p, d;
-        if (isDigit(c))
-            d = c - '0';
-        else if (hex && (c | 0x20) - 'a' < 6u)
-            d = (c | 0x20) - 'a' + 10;
-        else
-            break;
-        if (val < 0x110000) val = val * (hex ? 16 : 10) + d;
-        if (val > 0x110000) val = 0x110000;
+        int d = charRefDigit(*p, hex);
+        if (d < 0) break;
+        val = charRefAccumulate(val, d, hex);
         p++;
     }
     if (p < end && *p == ';') {
@@ -722,11 +690,11 @@ void parseReference(Run &r) {
     const xmlChar *name = nullptr;
     const htmlEntityEntry *ent = parseEntityRefAt(ctxt, &name);
     if (!name) {
-        referenceText(ctxt, X("&"), 1);
+        referenceText(ctxt, ux("&"), 1);
         return;
     }
     if (!ent || ent->codePoint == 0) {
-        referenceText(ctxt, X("&"), 1);
+        referenceText(ctxt, ux("&"), 1);
         characters(ctxt, name, std::strlen(cs(name)));
         return;
     }
@@ -817,7 +785,7 @@ const u8 *findTagEnd(xmlParserCtxtPtr ctxt) {
             continue;
         }
         if (afterEq) {
-            if (isBlank(c)) continue;
+            if (isBlankByte(c)) continue;
             afterEq = false;
             if (c == '"' || c == '\'') {
                 quote = c;
@@ -989,7 +957,7 @@ struct Attrs {
     }
     const xmlChar *value(const char *name) const {
         for (int i = 0; i < count; i += 2)
-            if (xmlStrEqual(ctxt->attributeArray[i], X(name))) return ctxt->attributeArray[i + 1];
+            if (xmlStrEqual(ctxt->attributeArray[i], ux(name))) return ctxt->attributeArray[i + 1];
         return nullptr;
     }
     bool hasName(const xmlChar *name) const {
@@ -1024,7 +992,7 @@ xmlChar *readValue(xmlParserCtxtPtr ctxt) {
         if (quote) {
             while (p < end && *p != quote && *p != '&') p++;
         } else {
-            while (p < end && !isBlank(*p) && *p != '>' && *p != '&') p++;
+            while (p < end && !isBlankByte(*p) && *p != '>' && *p != '&') p++;
         }
         if (!appendBytes(v, in->cur, static_cast<size_t>(p - in->cur))) {
             memErr(ctxt, "growing buffer\n");
@@ -1049,7 +1017,7 @@ xmlChar *readValue(xmlParserCtxtPtr ctxt) {
                                  static_cast<size_t>(
                                      xmlCopyCharMultiByte(utf, static_cast<int>(ent->codePoint))));
             else
-                ok = appendBytes(v, X("&"), 1) &&
+                ok = appendBytes(v, ux("&"), 1) &&
                      (!name || appendBytes(v, name, std::strlen(cs(name))));
             if (!ok) {
                 memErr(ctxt, "growing buffer\n");
@@ -1084,7 +1052,7 @@ void metaCharset(MetaEncoding &m, const xmlChar *value) {
     if (!value) return;
     while (*value == ' ' || *value == '\t') value++;
     size_t n = 0;
-    while (value[n] && !isBlank(value[n]) && value[n] != ';' && value[n] != '"' &&
+    while (value[n] && !isBlankByte(value[n]) && value[n] != ';' && value[n] != '"' &&
            value[n] != '\'' && n < sizeof m.name - 1)
         n++;
     std::memcpy(m.name, value, n);
@@ -1096,7 +1064,7 @@ void metaContent(MetaEncoding &m, const xmlChar *content) {
     const u8 *p = findCI(content, end, "charset");
     if (!p) return;
     p += 7;
-    if (isBlank(*p)) {
+    if (isBlankByte(*p)) {
         const u8 *eq = reinterpret_cast<const u8 *>(std::strchr(cs(content), '='));
         if (eq) metaCharset(m, eq + 1);
     } else if (*p == '=') {
@@ -1108,7 +1076,7 @@ void applyMetaEncoding(xmlParserCtxtPtr ctxt, const MetaEncoding &m) {
     if (!m.name[0] || (ctxt->options & HTML_PARSE_IGNORE_ENCODING)) return;
     xmlParserInputPtr in = IN(ctxt);
     if (in->encoding) return;
-    recordEncoding(in, X(m.name));
+    recordEncoding(in, ux(m.name));
     bool converting = in->buffer && in->buffer->encoder;
     xmlCharEncoding id = xmlParseCharEncoding(m.name);
     if (id == XML_CHAR_ENCODING_UTF16LE || id == XML_CHAR_ENCODING_UTF16BE ||
@@ -1126,7 +1094,7 @@ void applyMetaEncoding(xmlParserCtxtPtr ctxt, const MetaEncoding &m) {
             switchTo(ctxt, h);
     } else {
         err(ctxt, XML_ERR_UNSUPPORTED_ENCODING, "htmlCheckEncoding: unknown encoding %s\n",
-            X(m.name));
+            ux(m.name));
     }
     ctxt->inputCharset = 1;
 }
@@ -1178,7 +1146,7 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
         if (!n) {
             err(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
             const u8 *p = IN(ctxt)->cur, *end = IN(ctxt)->end;
-            while (p < end && !isBlank(*p) && *p != '>' &&
+            while (p < end && !isBlankByte(*p) && *p != '>' &&
                    !(*p == '/' && p + 1 < end && p[1] == '>'))
                 p++;
             if (p == IN(ctxt)->cur) p++;
@@ -1214,7 +1182,7 @@ TagResult parseStartTag(xmlParserCtxtPtr ctxt, MetaEncoding &meta, Attrs &attrs,
         } else {
             const xmlChar *eq = attrs.value("http-equiv");
             const xmlChar *content = attrs.value("content");
-            if (eq && content && !xmlStrcasecmp(eq, X("Content-Type"))) metaContent(meta, content);
+            if (eq && content && !xmlStrcasecmp(eq, ux("Content-Type"))) metaContent(meta, content);
         }
     }
     if (discard) return kTagDiscarded;
@@ -1356,7 +1324,7 @@ void parseCommentTo(xmlParserCtxtPtr ctxt, const u8 *dashes) {
         if (n > 50) n = 50;
         std::memcpy(head, body, n);
         head[n] = 0;
-        err(ctxt, XML_ERR_COMMENT_NOT_FINISHED, "Comment not terminated \n<!--%.50s\n", X(head));
+        err(ctxt, XML_ERR_COMMENT_NOT_FINISHED, "Comment not terminated \n<!--%.50s\n", ux(head));
         moveTo(ctxt, in->end);
         return;
     }
@@ -1378,7 +1346,7 @@ void parseCommentTo(xmlParserCtxtPtr ctxt, const u8 *dashes) {
 void parseAbruptComment(xmlParserCtxtPtr ctxt, size_t len) {
     err(ctxt, kErrCommentAbrupt, "Comment abruptly ended");
     skip(ctxt, len);
-    if (live(ctxt) && ctxt->saxHandler->comment) ctxt->saxHandler->comment(ctxt->userData, X(""));
+    if (live(ctxt) && ctxt->saxHandler->comment) ctxt->saxHandler->comment(ctxt->userData, ux(""));
 }
 
 // A processing instruction at "<?" whose '>' (or NULL) is known.
@@ -1400,7 +1368,7 @@ void parsePIto(xmlParserCtxtPtr ctxt, const u8 *gt) {
             ctxt->saxHandler->processingInstruction(ctxt->userData, target, nullptr);
         return;
     }
-    if (!isBlank(at(ctxt, 0)))
+    if (!isBlankByte(at(ctxt, 0)))
         err(ctxt, XML_ERR_SPACE_REQUIRED, "ParsePI: PI %s space expected\n", target);
     skipBlanksCur(ctxt);
     if (!gt) {
@@ -1469,7 +1437,7 @@ void parseDocTypeAt(xmlParserCtxtPtr ctxt) {
     Owned<xmlChar> pub, sys;
     if (ciHas(ctxt, "public")) {
         skip(ctxt, 6);
-        if (!isBlank(at(ctxt, 0)))
+        if (!isBlankByte(at(ctxt, 0)))
             err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'PUBLIC'\n");
         skipBlanksCur(ctxt);
         pub.reset(parseLiteral(ctxt, true));
@@ -1482,7 +1450,7 @@ void parseDocTypeAt(xmlParserCtxtPtr ctxt) {
         }
     } else if (ciHas(ctxt, "system")) {
         skip(ctxt, 6);
-        if (!isBlank(at(ctxt, 0)))
+        if (!isBlankByte(at(ctxt, 0)))
             err(ctxt, XML_ERR_SPACE_REQUIRED, "Space required after 'SYSTEM'\n");
         skipBlanksCur(ctxt);
         sys.reset(parseLiteral(ctxt, false));
@@ -1559,7 +1527,7 @@ bool inRawElement(xmlParserCtxtPtr ctxt) {
 void addDefaultDtd(xmlParserCtxtPtr ctxt) {
     xmlDocPtr doc = ctxt->document;
     if (!doc || doc->intSubset || (ctxt->options & HTML_PARSE_NO_DEFAULT_DTD)) return;
-    if (!xmlCreateIntSubset(doc, X("html"), X(kDefaultPublicId), X(kDefaultSystemId)))
+    if (!xmlCreateIntSubset(doc, ux("html"), ux(kDefaultPublicId), ux(kDefaultSystemId)))
         memErr(ctxt, nullptr);
 }
 
@@ -1634,7 +1602,7 @@ Step markupDecl(Run &r, bool doctypeOk) {
         if (!gt && !r.terminate) return kWait;
         if (Prep k = prepare(ctxt, gt ? gt + 1 : IN(ctxt)->end, r.terminate); k != kPrepReady)
             return retry(k);
-        if (!doctypeOk) err(ctxt, kErrStructure, "Misplaced DOCTYPE declaration\n", X("DOCTYPE"));
+        if (!doctypeOk) err(ctxt, kErrStructure, "Misplaced DOCTYPE declaration\n", ux("DOCTYPE"));
         parseDocTypeAt(ctxt);
         if (doctypeOk) ctxt->state = XML_PARSER_PROLOG;
         return kNext;
@@ -1686,7 +1654,7 @@ Step stepContent(Run &r) {
         skip(ctxt, 1);
         if (live(ctxt)) {
             checkParagraph(ctxt);
-            characters(ctxt, X("<"), 1);
+            characters(ctxt, ux("<"), 1);
         }
         if (ctxt->state == XML_PARSER_EPILOG) ctxt->state = XML_PARSER_CONTENT;
         return kNext;
@@ -1699,7 +1667,7 @@ Step stepContent(Run &r) {
     if (!limit) limit = IN(ctxt)->end;
     if (ctxt->state == XML_PARSER_EPILOG) {
         bool blank = true;
-        for (const u8 *p = IN(ctxt)->cur; p < limit && blank; p++) blank = isBlank(*p);
+        for (const u8 *p = IN(ctxt)->cur; p < limit && blank; p++) blank = isBlankByte(*p);
         if (!blank) ctxt->state = XML_PARSER_CONTENT;
     }
     parseCharData(r, limit);
@@ -1838,7 +1806,7 @@ bool ensureBuffered(xmlParserCtxtPtr ctxt) {
 
 xmlCharEncodingHandlerPtr findEncoding(const char *name) {
     xmlCharEncodingHandlerPtr h = ostrel::enc::findDeclaredEncoding(name);
-    if (h && h->name && !xmlStrcasecmp(X(h->name), X("ISO-8859-1")))
+    if (h && h->name && !xmlStrcasecmp(ux(h->name), ux("ISO-8859-1")))
         if (xmlCharEncodingHandlerPtr w = xmlFindCharEncodingHandler("windows-1252")) {
             xmlCharEncCloseFunc(h);
             return w;
@@ -1848,7 +1816,7 @@ xmlCharEncodingHandlerPtr findEncoding(const char *name) {
 
 void useEncodingName(xmlParserCtxtPtr ctxt, const char *name) {
     MetaEncoding m;
-    metaCharset(m, X(name));
+    metaCharset(m, ux(name));
     applyMetaEncoding(ctxt, m);
 }
 

@@ -27,13 +27,15 @@
 #include "save/save.hpp"
 #include "save/save_sink.hpp"
 #include "text/buf.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 using namespace ostrel;
 
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 constexpr int kErrUnknownEncoding = 1403;
 
@@ -201,7 +203,7 @@ void writeText(Out &buf, xmlDocPtr doc, const xmlNode *n) {
     const xmlNode *parent = n->parent;
     if (n->name == xmlStringTextNoenc ||
         (parent && parent->name && (parent->name[0] | 0x20) == 's' &&
-         (!xmlStrcasecmp(parent->name, X("script")) || !xmlStrcasecmp(parent->name, X("style"))))) {
+         (!xmlStrcasecmp(parent->name, ux("script")) || !xmlStrcasecmp(parent->name, ux("style"))))) {
         putx(buf, n->content);
         return;
     }
@@ -245,10 +247,10 @@ bool uriSafe(const xmlChar *v) {
 bool isUriAttr(const xmlAttr *a) {
     const xmlNode *e = a->parent;
     if (a->ns || (e && e->ns) || !std::strchr("hasnHASN", a->name[0])) return false;
-    if (!xmlStrcasecmp(a->name, X("href")) || !xmlStrcasecmp(a->name, X("action")) ||
-        !xmlStrcasecmp(a->name, X("src")))
+    if (!xmlStrcasecmp(a->name, ux("href")) || !xmlStrcasecmp(a->name, ux("action")) ||
+        !xmlStrcasecmp(a->name, ux("src")))
         return true;
-    return !xmlStrcasecmp(a->name, X("name")) && e && !xmlStrcasecmp(e->name, X("a"));
+    return !xmlStrcasecmp(a->name, ux("name")) && e && !xmlStrcasecmp(e->name, ux("a"));
 }
 
 void writeAttr(Out &buf, xmlDocPtr doc, const xmlAttr *a) {
@@ -277,11 +279,11 @@ void writeAttr(Out &buf, xmlDocPtr doc, const xmlAttr *a) {
     put(buf, "=");
     if (isUriAttr(a)) {
         const xmlChar *v = value;
-        while (*v == ' ' || *v == '\t' || *v == '\n' || *v == '\r') v++;
+        while (isBlankByte(*v)) v++;
         if (uriSafe(v)) {
             writeQuoted(buf, v);
         } else {
-            xmlChar *esc = xmlURIEscapeStr(v, X("@/:=?;#%&,+<>"));
+            xmlChar *esc = xmlURIEscapeStr(v, ux("@/:=?;#%&,+<>"));
             writeQuoted(buf, esc ? esc : v);
             xmlFree(esc);
         }
@@ -301,7 +303,7 @@ void writeDocType(Out &buf, const xmlDtd *dtd) {
             put(buf, " ");
             writeQuoted(buf, dtd->systemId);
         }
-    } else if (dtd->systemId && xmlStrcmp(dtd->systemId, X("about:legacy-compat"))) {
+    } else if (dtd->systemId && xmlStrcmp(dtd->systemId, ux("about:legacy-compat"))) {
         put(buf, " SYSTEM ");
         writeQuoted(buf, dtd->systemId);
     }
@@ -365,8 +367,8 @@ bool writeOpen(Out &buf, xmlDocPtr doc, xmlNodePtr cur, int format) {
                 return false;
             }
             if (!cur->children) {
-                if (d && d->saveEndTag && xmlStrcmp(cur->name, X("html")) &&
-                    xmlStrcmp(cur->name, X("body"))) {
+                if (d && d->saveEndTag && xmlStrcmp(cur->name, ux("html")) &&
+                    xmlStrcmp(cur->name, ux("body"))) {
                     put(buf, ">");
                 } else {
                     put(buf, "></");
@@ -482,16 +484,16 @@ bool metaArea(xmlDocPtr doc, xmlNodePtr *start, xmlNodePtr *holder) {
     xmlNodePtr html = nullptr;
     for (; cur; cur = cur->next) {
         if (cur->type != XML_ELEMENT_NODE || !cur->name) continue;
-        if (!xmlStrcasecmp(cur->name, X("html"))) {
+        if (!xmlStrcasecmp(cur->name, ux("html"))) {
             html = cur;
             break;
         }
-        if (!xmlStrcasecmp(cur->name, X("head"))) {
+        if (!xmlStrcasecmp(cur->name, ux("head"))) {
             *holder = cur;
             *start = cur->children;
             return true;
         }
-        if (!xmlStrcasecmp(cur->name, X("meta"))) {
+        if (!xmlStrcasecmp(cur->name, ux("meta"))) {
             *start = cur;
             return true;
         }
@@ -499,12 +501,12 @@ bool metaArea(xmlDocPtr doc, xmlNodePtr *start, xmlNodePtr *holder) {
     if (!html) return false;
     for (cur = html->children; cur; cur = cur->next) {
         if (cur->type != XML_ELEMENT_NODE || !cur->name) continue;
-        if (!xmlStrcasecmp(cur->name, X("head"))) {
+        if (!xmlStrcasecmp(cur->name, ux("head"))) {
             *holder = cur;
             *start = cur->children;
             return true;
         }
-        if (!xmlStrcasecmp(cur->name, X("meta"))) {
+        if (!xmlStrcasecmp(cur->name, ux("meta"))) {
             *holder = html;
             *start = cur;
             return true;
@@ -522,16 +524,16 @@ const xmlChar *plainValue(const xmlAttr *a) {
 // The Content-Type meta from start on: its content attribute, or NULL.
 xmlAttrPtr contentTypeMeta(xmlNodePtr start, xmlNodePtr *meta) {
     for (xmlNodePtr cur = start; cur; cur = cur->next) {
-        if (cur->type != XML_ELEMENT_NODE || !cur->name || xmlStrcasecmp(cur->name, X("meta")))
+        if (cur->type != XML_ELEMENT_NODE || !cur->name || xmlStrcasecmp(cur->name, ux("meta")))
             continue;
         bool http = false;
         xmlAttrPtr content = nullptr;
         for (xmlAttrPtr a = cur->properties; a; a = a->next) {
             const xmlChar *v = plainValue(a);
             if (!v || !a->name) continue;
-            if (!xmlStrcasecmp(a->name, X("http-equiv")) && !xmlStrcasecmp(v, X("Content-Type")))
+            if (!xmlStrcasecmp(a->name, ux("http-equiv")) && !xmlStrcasecmp(v, ux("Content-Type")))
                 http = true;
-            else if (!xmlStrcasecmp(a->name, X("content")))
+            else if (!xmlStrcasecmp(a->name, ux("content")))
                 content = a;
             if (http && content) {
                 *meta = cur;
@@ -547,13 +549,13 @@ const xmlChar *charsetIn(const xmlChar *value) {
     const xmlChar *p = nullptr;
     size_t skip = 0;
     for (const char *k : {"charset=", "Charset=", "CHARSET="})
-        if ((p = xmlStrstr(value, X(k)))) {
+        if ((p = xmlStrstr(value, ux(k)))) {
             skip = 8;
             break;
         }
     if (!p)
         for (const char *k : {"charset =", "Charset =", "CHARSET ="})
-            if ((p = xmlStrstr(value, X(k)))) {
+            if ((p = xmlStrstr(value, ux(k)))) {
                 skip = 9;
                 break;
             }
@@ -662,9 +664,9 @@ int htmlSaveFileFormat(const char *file, xmlDocPtr cur, const char *encoding, in
         h = pickHandler(encoding, &utf8);
         // The meta element names what the output really is: UTF-8 when
         // the encoding has no converter.
-        htmlSetMetaEncoding(cur, X(utf8 && !isUtf8(encoding) ? "UTF-8" : encoding));
+        htmlSetMetaEncoding(cur, ux(utf8 && !isUtf8(encoding) ? "UTF-8" : encoding));
     } else {
-        htmlSetMetaEncoding(cur, X("UTF-8"));
+        htmlSetMetaEncoding(cur, ux("UTF-8"));
         bool utf8;
         h = pickHandler(nullptr, &utf8);
     }
@@ -721,7 +723,7 @@ const xmlChar *htmlGetMetaEncoding(htmlDocPtr doc) {
 
 int htmlSetMetaEncoding(htmlDocPtr doc, const xmlChar *encoding) {
     if (!doc) return -1;
-    if (encoding && !xmlStrcasecmp(encoding, X("html"))) return -1;
+    if (encoding && !xmlStrcasecmp(encoding, ux("html"))) return -1;
     char value[100];
     if (encoding) std::snprintf(value, sizeof value, "text/html; charset=%s", cs(encoding));
     xmlNodePtr start, holder, meta = nullptr;
@@ -738,13 +740,13 @@ int htmlSetMetaEncoding(htmlDocPtr doc, const xmlChar *encoding) {
         // pass for "ISO-8859-15".
         const xmlChar *old = charsetIn(plainValue(content));
         if (old && !xmlStrcasecmp(old, encoding)) return 0;
-        return xmlSetProp(meta, X("content"), X(value)) ? 0 : -1;
+        return xmlSetProp(meta, ux("content"), ux(value)) ? 0 : -1;
     }
     if (!encoding || !holder) return 0;
-    xmlNodePtr m = xmlNewDocNode(doc, nullptr, X("meta"), nullptr);
+    xmlNodePtr m = xmlNewDocNode(doc, nullptr, ux("meta"), nullptr);
     if (!m) return -1;
-    if (!xmlNewProp(m, X("http-equiv"), X("Content-Type")) ||
-        !xmlNewProp(m, X("content"), X(value))) {
+    if (!xmlNewProp(m, ux("http-equiv"), ux("Content-Type")) ||
+        !xmlNewProp(m, ux("content"), ux(value))) {
         xmlFreeNode(m);
         return -1;
     }

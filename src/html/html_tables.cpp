@@ -14,6 +14,7 @@
 #include "html/html.hpp"
 #include "io/encoding.hpp"
 #include "save/html_seams.hpp"
+#include "text/xstr.hpp"
 
 static_assert(offsetof(htmlElemDesc, name) == 0);
 static_assert(offsetof(htmlElemDesc, startTagOptional) == sizeof(void *));
@@ -468,7 +469,7 @@ using namespace ostrel::html;
 
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
 
 // Writes the reference for code point cp ("&name;" or "&#N;") at out when
 // it fits in room bytes; returns its length, or 0 when it does not fit.

@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/utf8.hpp"
+
 namespace ostrel::enc {
 
 // Error codes of the encoding domain.
@@ -122,29 +124,10 @@ enum : int32_t { kBadSequence = -2, kTruncated = -3 };
 // or kTruncated when the sequence is sound so far but the input ends
 // inside it.  Overlong forms are not refused here.
 inline int32_t decodeUtf8(const unsigned char *p, const unsigned char *end, int &len) {
-    unsigned c = p[0];
-    int n;
     uint32_t cp;
-    if (c < 0xC0) return kBadSequence;
-    if (c < 0xE0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c < 0xF0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c < 0xF8) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return kBadSequence;
-    }
-    ptrdiff_t avail = end - p;
-    for (int k = 1; k < n; ++k) {
-        if (k >= avail) return kTruncated;
-        unsigned d = p[k];
-        if ((d & 0xC0) != 0x80) return kBadSequence;
-        cp = (cp << 6) | (d & 0x3F);
-    }
+    int n = decodeUtf8Seq(p, &cp, end);
+    if (n == 0) return kBadSequence;
+    if (n < 0) return kTruncated;
     len = n;
     return static_cast<int32_t>(cp);
 }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "text/xstr.hpp"
+
 namespace {
 
 // Atomic so that threads reading a slot while another sets it see one of
@@ -13,7 +15,7 @@ namespace {
 std::atomic<xlinkHandlerPtr> gHandler{nullptr};
 std::atomic<xlinkDetectFunc> gDetect{nullptr};
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::ux;
 
 }  // namespace
 

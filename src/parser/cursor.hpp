@@ -20,6 +20,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/assert.hpp"
+#include "text/chars.hpp"
+#include "text/utf8.hpp"
+
 namespace ostrel {
 
 inline constexpr int kInputChunk = 250;
@@ -63,6 +67,13 @@ private:
     xmlParserCtxtPtr ctxt_;
 };
 
+// The window invariant the scanners rely on: the cursor inside the window
+// (at most at its end) and a 0 byte at the end.  An input without a
+// window (no base) has nothing to check.
+inline bool windowSound(const xmlParserInput *in) {
+    return !in->base || (in->base <= in->cur && in->cur <= in->end && *in->end == 0);
+}
+
 // The slow parts of the window rules.
 void parserGrow(xmlParserCtxtPtr ctxt);
 void parserShrink(xmlParserCtxtPtr ctxt);
@@ -77,11 +88,13 @@ inline bool pulls(const xmlParserCtxt *ctxt) {
 // GROW: before a construct, make sure kInputChunk bytes are visible.  The
 // window test comes first: it is what usually fails.
 inline void grow(xmlParserCtxtPtr ctxt) {
+    OSTREL_ASSERT(windowSound(ctxt->input));
     if (ctxt->input->end - ctxt->input->cur < kInputChunk && pulls(ctxt)) parserGrow(ctxt);
 }
 // SHRINK: keep the window bounded on long inputs.
 inline void shrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
+    OSTREL_ASSERT(windowSound(in));
     if (in->end - in->cur < 2 * kInputChunk && in->cur - in->base > 2 * kInputChunk &&
         pulls(ctxt))
         parserShrink(ctxt);
@@ -112,6 +125,7 @@ inline void nextCharLen(xmlParserCtxtPtr ctxt, int c, int len) {
 
 // Skips n ASCII bytes known not to hold a line feed.
 inline void skipBytes(xmlParserCtxtPtr ctxt, int n) {
+    OSTREL_ASSERT(n >= 0 && ctxt->input->end - ctxt->input->cur >= n);
     ctxt->input->cur += n;
     advanceColumn(ctxt->input, n);
     if (*ctxt->input->cur == 0) xmlParserInputGrow(ctxt->input, kInputChunk);
@@ -133,8 +147,6 @@ struct CursorMark {
     explicit CursorMark(const xmlParserInput *in) : cur(in->cur), consumed(in->consumed) {}
     bool same(const xmlParserInput *in) const { return in->cur == cur && in->consumed == consumed; }
 };
-
-inline bool isBlankByte(unsigned c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 // The UTF-8 error of the cursor: dump of the four bytes at the cursor (or
 // the short message when fewer remain), then Latin-1 for the rest.
@@ -191,39 +203,6 @@ inline bool windowHas(const xmlParserInput *in, const xmlChar *p, const xmlChar 
 }
 
 // --- window scanners -------------------------------------------------------
-
-// Length of the well-formed UTF-8 XML character at p (lead byte 0x80 or
-// more), or 0 when it is malformed, overlong, cut short or not an XML
-// character: exactly the sequences the decoding cursor accepts without a
-// diagnostic.  Stops at the first byte that is not a continuation byte, so
-// it never reads past the window's 0 byte.
-inline int utf8CharLen(const xmlChar *p) {
-    unsigned c = p[0];
-    uint32_t cp;
-    int n;
-    if (c >= 0xC2 && c < 0xE0) {
-        if ((p[1] & 0xC0) != 0x80) return 0;
-        return 2;  // C2..DF never encode below 0x80 nor a non-character
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF5) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; i++) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (n == 3) {
-        if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) || cp > 0xFFFD) return 0;
-    } else if (cp < 0x10000 || cp > 0x10FFFF) {
-        return 0;
-    }
-    return n;
-}
 
 namespace detail {
 // Bytes that character data carries through unchanged: tab, line feed and

@@ -23,27 +23,26 @@
 #include "core/util.hpp"
 #include "tree/tree_seams.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/utf8.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel {
 namespace {
 
 // Codes of this module not among the named ones of error.h.
-constexpr int kErrNoDoc = 521;
-constexpr int kErrNoDtd = 522;
-constexpr int kErrDumpUnknownEntity = 535;
 constexpr int kErrNotUtf8 = 5032;
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-xmlChar *W(const char *s) { return reinterpret_cast<xmlChar *>(const_cast<char *>(s)); }
+using ostrel::ux;
 
 // --- predefined entities -------------------------------------------------
 
 xmlEntity makePredefined(const char *name, const char *value) {
     xmlEntity e{};
     e.type = XML_ENTITY_DECL;
-    e.name = X(name);
-    e.orig = W(value);
-    e.content = W(value);
+    e.name = ux(name);
+    // The predefined records are static and never written through.
+    e.orig = const_cast<xmlChar *>(ux(value));
+    e.content = e.orig;
     e.length = 1;
     e.entityType = XML_ENT_PREDEFINED;
     e.expansionCount = 1;
@@ -89,7 +88,7 @@ bool acceptablePredefinedRedecl(const xmlEntity *pre, int type, const xmlChar *c
     if (content[2] == 'x') {
         static const char hex[] = "0123456789ABCDEF";
         const char ref[] = {hex[(c / 16) % 16], hex[c % 16], ';', 0};
-        return xmlStrcasecmp(content + 3, X(ref)) == 0;
+        return xmlStrcasecmp(content + 3, ux(ref)) == 0;
     }
     const char ref[] = {char('0' + (c / 10) % 10), char('0' + c % 10), ';', 0};
     return eq(content + 2, ref);
@@ -303,7 +302,7 @@ void dumpEntity(xmlBuffer *buf, const xmlEntity *ent) {
             }
             break;
         default:
-            __xmlSimpleError(XML_DOMAIN_TREE, kErrDumpUnknownEntity, nullptr,
+            __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_UNKNOWN_ENTITY, nullptr,
                              "xmlDumpEntitiesDecl: internal: unknown type entity type", nullptr);
             return;
     }
@@ -424,7 +423,7 @@ bool isXmlCharValue(uint32_t v) {
 // that later bytes are copied as they are.
 void assumeLatin1(xmlDoc *doc) {
     if (!doc) return;
-    xmlChar *enc = dupStr(X("ISO-8859-1"));
+    xmlChar *enc = dupStr(ux("ISO-8859-1"));
     if (!enc) return;
     if (doc->encoding && !(doc->dict && xmlDictOwns(doc->dict, doc->encoding) == 1))
         xmlFree(const_cast<xmlChar *>(doc->encoding));
@@ -547,12 +546,12 @@ xmlEntityPtr xmlGetPredefinedEntity(const xmlChar *name) { return predefined(nam
 xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type, const xmlChar *publicId,
                              const xmlChar *systemId, const xmlChar *content) {
     if (!doc) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDoc, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DOCUMENT, nullptr,
                          "xmlAddDocEntity: document is NULL", nullptr);
         return nullptr;
     }
     if (!doc->intSubset) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDtd, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DTD, nullptr,
                          "xmlAddDocEntity: document without internal subset", nullptr);
         return nullptr;
     }
@@ -562,12 +561,12 @@ xmlEntityPtr xmlAddDocEntity(xmlDocPtr doc, const xmlChar *name, int type, const
 xmlEntityPtr xmlAddDtdEntity(xmlDocPtr doc, const xmlChar *name, int type, const xmlChar *publicId,
                              const xmlChar *systemId, const xmlChar *content) {
     if (!doc) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDoc, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DOCUMENT, nullptr,
                          "xmlAddDtdEntity: document is NULL", nullptr);
         return nullptr;
     }
     if (!doc->extSubset) {
-        __xmlSimpleError(XML_DOMAIN_TREE, kErrNoDtd, nullptr,
+        __xmlSimpleError(XML_DOMAIN_TREE, XML_VALID_ERR_NO_DTD, nullptr,
                          "xmlAddDtdEntity: document without external subset", nullptr);
         return nullptr;
     }

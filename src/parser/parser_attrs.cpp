@@ -83,7 +83,7 @@ xmlChar *attValueSlow(xmlParserCtxtPtr ctxt, unsigned quote, bool normalize, int
                         return oom();
                 }
             }
-        } else if (c == 0x20 || c == 0x9 || c == 0xA || c == 0xD) {
+        } else if (isBlankByte(c)) {
             if (!normalize || !inSpace) {
                 const xmlChar sp = ' ';
                 if (!buf.add(&sp, 1)) return oom();
@@ -127,7 +127,14 @@ constexpr int kPairwiseNs = 8;
 void nsUnindex(xmlParserCtxtPtr ctxt, int n);
 
 // Pops n name/URI pairs.
+// The namespace stack holds (prefix, URI) pairs.
+inline bool nsStackSound(const xmlParserCtxt *ctxt) {
+    return ctxt->nsCount >= 0 && ctxt->nsCount % 2 == 0 && ctxt->nsCount <= ctxt->nsCapacity &&
+           (ctxt->nsCount == 0 || ctxt->nsStack);
+}
+
 void nsPopPairs(xmlParserCtxtPtr ctxt, int n) {
+    OSTREL_ASSERT(n >= 0 && nsStackSound(ctxt));
     if (n > ctxt->nsCount / 2) n = ctxt->nsCount / 2;
     nsUnindex(ctxt, n);
     ctxt->nsCount -= 2 * n;
@@ -423,6 +430,7 @@ void nsUnindex(xmlParserCtxtPtr ctxt, int n) {
 }  // namespace
 
 int nsPush(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *URL) {
+    OSTREL_ASSERT(nsStackSound(ctxt));
     if (ctxt->nsCount + 2 > ctxt->nsCapacity) {
         if (ctxt->nsCapacity > INT_MAX / 4) {
             xmlErrMemory(ctxt, nullptr);
@@ -588,26 +596,40 @@ bool spaceGrow(xmlParserCtxtPtr ctxt) {
     return true;
 }
 
-const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,
-                              int *nsNrOut, QNameLen *lens) {
-    xmlParserInputPtr in = ctxt->input;
-    int nbatts = 0, nbNs = 0, nbdef = 0;
-    DeclaredPrefixes declared;
-    *nsNrOut = 0;
-    skipBytes(ctxt, 1);  // '<'
-    shrink(ctxt);
-    in = ctxt->input;
-    int inputId = in->id;
-    // The tag's length: nothing shrinks the window inside a tag, and moves
-    // keep offsets from the window's start.
-    const ptrdiff_t tagStart = in->cur - in->base;
+namespace {
+
+// What a start tag has gathered while it is read: its name, its
+// attributes in the context's array (five slots each: local name, prefix,
+// namespace name, value start, value end, with the value's ownership in
+// attributeValueAllocated), the namespace declarations it pushed and the
+// attributes the DTD defaulted.
+struct StartTag {
+    xmlParserCtxtPtr ctxt;
+    const xmlChar *localname = nullptr;
+    const xmlChar *prefix = nullptr;
+    int nbatts = 0;           // slots of attributeArray in use
+    int nbNs = 0;             // pairs pushed on the namespace stack
+    int nbdef = 0;            // attributes added from DTD defaults
+    bool sawDefault = false;  // a default namespace declaration was read
     // Values read on the fast path are spans of the window, and a grow may
     // move the window while the tag is read (a long name or value, many
     // attributes): every span is kept relative to the window it was read
     // from, and the spans recorded so far follow each move before the next
     // one is added, so each is rebased exactly once per move.
-    uintptr_t base = reinterpret_cast<uintptr_t>(in->base);
-    auto followWindow = [&]() {
+    uintptr_t base;
+
+    explicit StartTag(xmlParserCtxtPtr c)
+        : ctxt(c), base(reinterpret_cast<uintptr_t>(c->input->base)) {}
+    StartTag(const StartTag &) = delete;
+    StartTag &operator=(const StartTag &) = delete;
+
+    // The attribute array's stride and bounds.
+    bool sound() const {
+        return nbatts >= 0 && nbatts % 5 == 0 && nbatts <= ctxt->attributeArrayCapacity &&
+               nbNs >= 0 && 2 * nbNs <= ctxt->nsCount && nbdef >= 0;
+    }
+
+    void followWindow() {
         uintptr_t now = reinterpret_cast<uintptr_t>(ctxt->input->base);
         if (now == base) return;
         for (int i = 0; i < nbatts; i += 5)
@@ -616,183 +638,252 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
                     ctxt->attributeArray[i + k] = reinterpret_cast<const xmlChar *>(
                         reinterpret_cast<uintptr_t>(ctxt->attributeArray[i + k]) - base + now);
         base = now;
-    };
-    const xmlChar *prefix = nullptr;
-    const xmlChar *localname = parseQName(ctxt, &prefix, lens);
-    if (!localname) {
-        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
+    }
+
+    // Adds an attribute without namespace name; false (nothing added) when
+    // the array cannot grow.
+    bool append(const xmlChar *name, const xmlChar *pfx, const xmlChar *value,
+                const xmlChar *end, int alloc) {
+        OSTREL_ASSERT(sound());
+        // ensureAttrs keeps room for one more beyond the one it is asked for.
+        if (!(ctxt->attributeArray && nbatts + 10 <= ctxt->attributeArrayCapacity) &&
+            !ensureAttrs(ctxt, nbatts + 5))
+            return false;
+        ctxt->attributeValueAllocated[nbatts / 5] = alloc;
+        const xmlChar **a = &ctxt->attributeArray[nbatts];
+        a[0] = name;
+        a[1] = pfx;
+        a[2] = nullptr;
+        a[3] = value;
+        a[4] = end;
+        nbatts += 5;
+        return true;
+    }
+
+    void freeValues() {
+        for (int i = 0; i < nbatts; i += 5)
+            if (ctxt->attributeValueAllocated[i / 5])
+                xmlFree(const_cast<xmlChar *>(ctxt->attributeArray[i + 3]));
+    }
+
+    // Gives back what a failed tag holds: its copied values and its
+    // namespace declarations.
+    void abandon() {
+        freeValues();
+        nsPop(ctxt, nbNs);
+        nbatts = nbNs = 0;
+    }
+};
+
+// Whether URL (len bytes) is the name of the xmlns namespace itself.
+bool isXmlnsNamespace(const xmlChar *URL, int len) {
+    return len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0;
+}
+
+// What a namespace declaration did: nothing (refused, a duplicate, or
+// already in scope under XML_PARSE_CLEAN_NS), taken (its binding stands
+// for the tag, pushed or not), pushed.
+enum class Decl { kNone, kTaken, kPushed };
+
+// xmlns="URL": checks the name and pushes the default namespace (the
+// tag's first one; sawDefault tells whether it had one).
+[[gnu::noinline]] Decl declareDefaultNs(xmlParserCtxtPtr ctxt, bool sawDefault,
+                                        const xmlChar *attname, const xmlChar *URL, int len) {
+    if (*URL) {
+        xmlURIPtr uri = xmlParseURI(cs(URL));
+        if (!uri)
+            xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns: '%s' is not a valid URI\n", URL, nullptr,
+                       nullptr);
+        else {
+            if (!uri->scheme) xmlNsWarning(ctxt, "xmlns: URI %s is not absolute\n", URL, nullptr);
+            xmlFreeURI(uri);
+        }
+        if (URL == ctxt->namespaceXml) {
+            xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                       "xml namespace URI cannot be the default namespace\n", nullptr, nullptr,
+                       nullptr);
+            return Decl::kNone;
+        }
+        if (isXmlnsNamespace(URL, len)) {
+            xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
+                       "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
+                       nullptr);
+            return Decl::kNone;
+        }
+    }
+    if (sawDefault) {
+        xmlErrDuplicateAttribute(ctxt, nullptr, attname);
+        return Decl::kNone;
+    }
+    if ((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, nullptr) == URL && *URL)
+        return Decl::kNone;
+    return nsPush(ctxt, nullptr, URL) > 0 ? Decl::kPushed : Decl::kTaken;
+}
+
+// xmlns:attname="URL" on the element prefix:localname, whose tag pushed
+// nbNs pairs so far: checks the binding and pushes it.
+[[gnu::noinline]] Decl declarePrefixedNs(xmlParserCtxtPtr ctxt, DeclaredPrefixes &declared,
+                                         int nbNs, const xmlChar *prefix,
+                                         const xmlChar *localname, const xmlChar *aprefix,
+                                         const xmlChar *attname, const xmlChar *URL, int len) {
+    if (attname == ctxt->nameXml) {
+        if (URL != ctxt->namespaceXml)
+            xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, "xml namespace prefix mapped to wrong URI\n",
+                       nullptr, nullptr, nullptr);
+        else
+            checkXmlBindingDeclared(ctxt, prefix, localname);
+        return Decl::kNone;
+    }
+    const char *refused = nullptr;
+    if (URL == ctxt->namespaceXml)
+        refused = "xml namespace URI mapped to wrong prefix\n";
+    else if (attname == ctxt->nameXmlns)
+        refused = "redefinition of the xmlns prefix is forbidden\n";
+    else if (isXmlnsNamespace(URL, len))
+        refused = "reuse of the xmlns namespace name is forbidden\n";
+    if (refused) {
+        xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, refused, nullptr, nullptr, nullptr);
+        return Decl::kNone;
+    }
+    if (!*URL) {
+        xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE, "xmlns:%s: Empty XML namespace is not allowed\n",
+                   attname, nullptr, nullptr);
+        return Decl::kNone;
+    }
+    xmlURIPtr uri = xmlParseURI(cs(URL));
+    if (!uri)
+        xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns:%s: '%s' is not a valid URI\n", attname, URL,
+                   nullptr);
+    else {
+        if (ctxt->pedantic && !uri->scheme)
+            xmlNsWarning(ctxt, "xmlns:%s: URI %s is not absolute\n", attname, URL);
+        xmlFreeURI(uri);
+    }
+    if (declared.has(ctxt, nbNs, attname)) {
+        xmlErrDuplicateAttribute(ctxt, aprefix, attname);
+        return Decl::kNone;
+    }
+    if ((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, attname) == URL) return Decl::kNone;
+    return nsPush(ctxt, attname, URL) > 0 ? Decl::kPushed : Decl::kTaken;
+}
+
+// One attribute's value, the tag's name and its declared type deciding
+// normalization: a span of the window or a copy (*alloc 1); NULL on error.
+[[gnu::always_inline]] inline xmlChar *readAttValue(StartTag &t, const xmlChar *aprefix,
+                                                   const xmlChar *attname, int *len, int *alloc) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
+    auto atype = reinterpret_cast<intptr_t>(
+        ctxt->attributeTypes
+            ? xmlHashQLookup2(ctxt->attributeTypes, t.prefix, t.localname, aprefix, attname)
+            : nullptr);
+    bool normalize = atype != 0;
+    // A standalone document must not need normalization by external
+    // declarations: such values are read as written and checked.
+    bool standaloneCheck =
+        normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
+    skipBlanksInTag(ctxt);
+    if (CUR(ctxt) != '=') {
+        xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
+                             "Specification mandates value for attribute %s\n", attname);
         return nullptr;
     }
+    skipBytes(ctxt, 1);
     skipBlanksInTag(ctxt);
+    // A namespace declaration's value is the namespace name itself: its
+    // references are always replaced (kept as "&#38;" for the tree, an
+    // ampersand would become part of the name).
+    bool isDecl = aprefix == ctxt->nameXmlns || (!aprefix && attname == ctxt->nameXmlns);
+    int savedSubst = ctxt->substituteEntities;
+    if (isDecl) ctxt->substituteEntities = 1;
+    xmlChar *attvalue = parseAttValueInternal(ctxt, len, alloc, normalize && !standaloneCheck);
+    ctxt->substituteEntities = savedSubst;
+    if (attvalue && standaloneCheck) {
+        xmlChar *norm = normalizeExternalValue(ctxt, attvalue, len, alloc, attname, t.localname);
+        if (!norm && *alloc) xmlFree(attvalue);
+        attvalue = norm;
+    }
+    if (attvalue && *alloc && normalize) {
+        // A copied normalized value: collapse what the copy left.
+        xmlChar *w = attvalue;
+        const xmlChar *r = attvalue;
+        while (*r == ' ') r++;
+        for (; *r; r++)
+            if (!(*r == ' ' && (r[1] == ' ' || r[1] == 0))) *w++ = *r;
+        *w = 0;
+        *len = static_cast<int>(w - attvalue);
+    }
+    return attvalue;
+}
+
+enum class Read { kMore, kEnd, kFailed };
+
+// Reads one attribute at the cursor: a namespace declaration is pushed,
+// anything else goes to the attribute array.  kEnd stops the tag's
+// attributes (an error was reported, or an allocation failed), kFailed
+// makes the whole tag fail.
+[[gnu::always_inline]] inline Read readAttribute(StartTag &t, DeclaredPrefixes &declared) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
     grow(ctxt);
-    bool sawDefault = false;
+    const xmlChar *aprefix = nullptr;
+    const xmlChar *attname = parseQName(ctxt, &aprefix);
+    if (!attname) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
+        return Read::kEnd;
+    }
+    int len = 0, alloc = 0;
+    xmlChar *attvalue = readAttValue(t, aprefix, attname, &len, &alloc);
+    if (!attvalue) return Read::kEnd;
+    bool defaultNs = attname == ctxt->nameXmlns && !aprefix;
+    if (defaultNs || aprefix == ctxt->nameXmlns) {
+        const xmlChar *URL = xmlDictLookup(ctxt->dict, attvalue, len);
+        if (alloc) xmlFree(attvalue);
+        if (!URL) {
+            xmlErrMemory(ctxt, "dictionary allocation failure");
+            return Read::kFailed;
+        }
+        Decl d;
+        if (defaultNs) {
+            d = declareDefaultNs(ctxt, t.sawDefault, attname, URL, len);
+            if (d != Decl::kNone) t.sawDefault = true;
+        } else {
+            d = declarePrefixedNs(ctxt, declared, t.nbNs, t.prefix, t.localname, aprefix, attname,
+                                  URL, len);
+        }
+        if (d == Decl::kPushed) t.nbNs++;
+        return Read::kMore;
+    }
+    if (aprefix == ctxt->nameXml) {
+        xmlChar *tmp = dupBytes(attvalue, static_cast<size_t>(len));
+        if (tmp) {
+            checkXmlAttr(ctxt, attname, tmp);
+            xmlFree(tmp);
+        }
+    }
+    // Spans already recorded follow a move before this one is added.
+    t.followWindow();
+    if (!t.append(attname, aprefix, attvalue, attvalue + len, alloc)) {
+        if (alloc) xmlFree(attvalue);
+        xmlErrMemory(ctxt, nullptr);
+        return Read::kEnd;
+    }
+    return Read::kMore;
+}
+
+// The attributes of the tag, up to '>' or "/>"; false when the tag fails.
+[[gnu::always_inline]] inline bool readAttributes(StartTag &t, int inputId) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
+    DeclaredPrefixes declared;
     while (!isEof(ctxt)) {
         unsigned c = CUR(ctxt);
         if (c == '>' || (c == '/' && NXT(ctxt, 1) == '>')) break;
         if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) break;
-        // Where the attribute began, as consumed bytes: the window may move.
-        // Where the attribute began, from the window's start (see tagStart).
+        // Where the attribute began, from the window's start (nothing
+        // shrinks the window inside a tag, and moves keep offsets).
         const ptrdiff_t q = ctxt->input->cur - ctxt->input->base;
-        grow(ctxt);
-        const xmlChar *aprefix = nullptr;
-        const xmlChar *attname = parseQName(ctxt, &aprefix);
-        if (!attname) {
-            xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "error parsing attribute name\n");
-            break;
-        }
-        auto atype = reinterpret_cast<intptr_t>(
-            ctxt->attributeTypes
-                ? xmlHashQLookup2(ctxt->attributeTypes, prefix, localname, aprefix, attname)
-                : nullptr);
-        bool normalize = atype != 0;
-        // A standalone document must not need normalization by external
-        // declarations: such values are read as written and checked.
-        bool standaloneCheck =
-            normalize && (atype & kAttrTypeExternal) && ctxt->validate && ctxt->standalone == 1;
-        skipBlanksInTag(ctxt);
-        if (CUR(ctxt) != '=') {
-            xmlFatalErrFormatStr(ctxt, XML_ERR_ATTRIBUTE_WITHOUT_VALUE,
-                                 "Specification mandates value for attribute %s\n", attname);
-            break;
-        }
-        skipBytes(ctxt, 1);
-        skipBlanksInTag(ctxt);
-        int len = 0, alloc = 0;
-        // A namespace declaration's value is the namespace name itself: its
-        // references are always replaced (kept as "&#38;" for the tree, an
-        // ampersand would become part of the name).
-        bool isDecl = aprefix == ctxt->nameXmlns || (!aprefix && attname == ctxt->nameXmlns);
-        int savedSubst = ctxt->substituteEntities;
-        if (isDecl) ctxt->substituteEntities = 1;
-        xmlChar *attvalue = parseAttValueInternal(ctxt, &len, &alloc, normalize && !standaloneCheck);
-        ctxt->substituteEntities = savedSubst;
-        if (attvalue && standaloneCheck) {
-            xmlChar *norm = normalizeExternalValue(ctxt, attvalue, &len, &alloc, attname, localname);
-            if (!norm && alloc) xmlFree(attvalue);
-            attvalue = norm;
-        }
-        if (!attvalue) break;
-        if (alloc && normalize) {
-            // A copied normalized value: collapse what the copy left.
-            xmlChar *w = attvalue;
-            const xmlChar *r = attvalue;
-            while (*r == ' ') r++;
-            for (; *r; r++)
-                if (!(*r == ' ' && (r[1] == ' ' || r[1] == 0))) *w++ = *r;
-            *w = 0;
-            len = static_cast<int>(w - attvalue);
-        }
-        auto freeValue = [&]() {
-            if (alloc) xmlFree(attvalue);
-        };
-        if (attname == ctxt->nameXmlns && !aprefix) {
-            const xmlChar *URL = xmlDictLookup(ctxt->dict, attvalue, len);
-            freeValue();
-            if (!URL) {
-                xmlErrMemory(ctxt, "dictionary allocation failure");
-                return nullptr;
-            }
-            bool skip = false;
-            if (*URL) {
-                xmlURIPtr uri = xmlParseURI(cs(URL));
-                if (!uri)
-                    xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns: '%s' is not a valid URI\n", URL,
-                               nullptr, nullptr);
-                else {
-                    if (!uri->scheme)
-                        xmlNsWarning(ctxt, "xmlns: URI %s is not absolute\n", URL, nullptr);
-                    xmlFreeURI(uri);
-                }
-                if (URL == ctxt->namespaceXml) {
-                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                               "xml namespace URI cannot be the default namespace\n", nullptr,
-                               nullptr, nullptr);
-                    skip = true;
-                } else if (len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0) {
-                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                               "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
-                               nullptr);
-                    skip = true;
-                }
-            }
-            if (!skip) {
-                if (sawDefault) {
-                    xmlErrDuplicateAttribute(ctxt, nullptr, attname);
-                } else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, nullptr) == URL &&
-                             *URL)) {
-                    sawDefault = true;
-                    if (nsPush(ctxt, nullptr, URL) > 0) nbNs++;
-                }
-            }
-        } else if (aprefix == ctxt->nameXmlns) {
-            const xmlChar *URL = xmlDictLookup(ctxt->dict, attvalue, len);
-            freeValue();
-            if (!URL) {
-                xmlErrMemory(ctxt, "dictionary allocation failure");
-                return nullptr;
-            }
-            bool skip = true;
-            if (attname == ctxt->nameXml) {
-                if (URL != ctxt->namespaceXml)
-                    xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                               "xml namespace prefix mapped to wrong URI\n", nullptr, nullptr,
-                               nullptr);
-                else
-                    checkXmlBindingDeclared(ctxt, prefix, localname);
-            } else if (URL == ctxt->namespaceXml) {
-                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                           "xml namespace URI mapped to wrong prefix\n", nullptr, nullptr, nullptr);
-            } else if (attname == ctxt->nameXmlns) {
-                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                           "redefinition of the xmlns prefix is forbidden\n", nullptr, nullptr,
-                           nullptr);
-            } else if (len == 29 && std::strcmp(cs(URL), kXmlnsNs) == 0) {
-                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                           "reuse of the xmlns namespace name is forbidden\n", nullptr, nullptr,
-                           nullptr);
-            } else if (!*URL) {
-                xmlNsError(ctxt, XML_NS_ERR_XML_NAMESPACE,
-                           "xmlns:%s: Empty XML namespace is not allowed\n", attname, nullptr,
-                           nullptr);
-            } else {
-                skip = false;
-                xmlURIPtr uri = xmlParseURI(cs(URL));
-                if (!uri)
-                    xmlNsError(ctxt, XML_WAR_NS_URI, "xmlns:%s: '%s' is not a valid URI\n",
-                               attname, URL, nullptr);
-                else {
-                    if (ctxt->pedantic && !uri->scheme)
-                        xmlNsWarning(ctxt, "xmlns:%s: URI %s is not absolute\n", attname, URL);
-                    xmlFreeURI(uri);
-                }
-            }
-            if (!skip) {
-                if (declared.has(ctxt, nbNs, attname))
-                    xmlErrDuplicateAttribute(ctxt, aprefix, attname);
-                else if (!((ctxt->options & XML_PARSE_CLEAN_NS) && nsLookup(ctxt, attname) == URL))
-                    if (nsPush(ctxt, attname, URL) > 0) nbNs++;
-            }
-        } else {
-            if (aprefix == ctxt->nameXml) {
-                xmlChar *tmp = dupBytes(attvalue, static_cast<size_t>(len));
-                if (tmp) {
-                    checkXmlAttr(ctxt, attname, tmp);
-                    xmlFree(tmp);
-                }
-            }
-            if (!ensureAttrs(ctxt, nbatts + 5)) {
-                freeValue();
-                xmlErrMemory(ctxt, nullptr);
-                break;
-            }
-            followWindow();
-            ctxt->attributeValueAllocated[nbatts / 5] = alloc;
-            ctxt->attributeArray[nbatts++] = attname;
-            ctxt->attributeArray[nbatts++] = aprefix;
-            ctxt->attributeArray[nbatts++] = nullptr;
-            ctxt->attributeArray[nbatts++] = attvalue;
-            ctxt->attributeArray[nbatts++] = attvalue + len;
-        }
+        Read r = readAttribute(t, declared);
+        OSTREL_ASSERT(t.sound());
+        if (r == Read::kFailed) return false;
+        if (r == Read::kEnd) break;
         grow(ctxt);
         if (isEof(ctxt)) break;
         c = CUR(ctxt);
@@ -808,16 +899,141 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         }
         grow(ctxt);
     }
+    return true;
+}
 
-    auto freeValues = [&]() {
-        for (int i = 0; i < nbatts; i += 5)
-            if (ctxt->attributeValueAllocated[i / 5])
-                xmlFree(const_cast<xmlChar *>(ctxt->attributeArray[i + 3]));
-    };
+// Whether the tag itself declared the prefix pfx (NULL: the default
+// namespace).
+bool tagDeclares(const StartTag &t, const xmlChar *pfx) {
+    const xmlParserCtxt *ctxt = t.ctxt;
+    for (int j = ctxt->nsCount - 2 * t.nbNs; j < ctxt->nsCount; j += 2)
+        if (ctxt->nsStack[j] == pfx) return true;
+    return false;
+}
+
+// Attributes defaulted by the DTD's attribute-list declarations, after the
+// ones written in the tag: namespace declarations the tag lacks are pushed,
+// other attributes the tag lacks are appended.
+void addDefaultedAttributes(StartTag &t) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
+    auto *defs = static_cast<const DefaultAttrs *>(
+        xmlHashLookup2(ctxt->attributeDefaults, t.localname, t.prefix));
+    for (int i = 0; defs && i < defs->count; i++) {
+        const xmlChar *const *d = &defs->values[i * 5];
+        const xmlChar *aname = d[0], *apfx = d[1], *value = d[2];
+        size_t bytes = static_cast<size_t>(d[3] - value);
+        if (apfx == ctxt->nameXmlns || (!apfx && aname == ctxt->nameXmlns)) {
+            const xmlChar *declPrefix = apfx ? aname : nullptr;
+            const xmlChar *inScope = nsLookup(ctxt, declPrefix);
+            if (!tagDeclares(t, declPrefix) && !(inScope && xmlStrEqual(inScope, value)) &&
+                nsPush(ctxt, declPrefix, value) > 0) {
+                t.nbNs++;
+                if (countDefaultedBytes(ctxt, bytes)) break;
+            }
+            continue;
+        }
+        bool present = false;
+        for (int j = 0; j < t.nbatts && !present; j += 5)
+            present = ctxt->attributeArray[j] == aname && ctxt->attributeArray[j + 1] == apfx;
+        if (present) continue;
+        if (!t.append(aname, apfx, value, d[3], 0)) {
+            xmlErrMemory(ctxt, nullptr);
+            break;
+        }
+        t.nbdef++;
+        if (countDefaultedBytes(ctxt, bytes)) break;
+        if (d[4] && ctxt->document && ctxt->document->standalone == 1)
+            xmlValidityErr(ctxt, XML_VALID_ERR_STANDALONE_DEFAULT,
+                           "standalone: attribute %s on %s defaulted from external subset\n",
+                           aname, t.localname);
+    }
+}
+
+// Gives each prefixed attribute its namespace name and drops the
+// duplicates: the same name and prefix is an error and the later one goes
+// (its copied value freed), the same name and namespace name under two
+// prefixes is reported and both stay.
+[[gnu::always_inline]] inline void resolveAttributes(StartTag &t) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
+    int n = t.nbatts / 5;
+    if (n == 0) return;
+    const xmlChar **atts = ctxt->attributeArray;
+    DupFinder byPrefix(n), byUri(n);
+    int out = 0;
+    for (int i = 0; i < n; i++) {
+        const xmlChar **a = &atts[i * 5];
+        const xmlChar *ap = a[1];
+        if (ap) {
+            if (ap == ctxt->nameXml)
+                a[2] = ctxt->namespaceXml;
+            else {
+                a[2] = nsLookup(ctxt, ap);
+                if (!a[2])
+                    xmlNsError(ctxt, XML_NS_ERR_UNDEFINED_NAMESPACE,
+                               "Namespace prefix %s for %s on %s is not defined\n", ap, a[0],
+                               t.localname);
+            }
+        }
+        // Compact as we go so the finders see the kept attributes.
+        if (out != i) {
+            std::memmove(&atts[out * 5], a, 5 * sizeof(xmlChar *));
+            ctxt->attributeValueAllocated[out] = ctxt->attributeValueAllocated[i];
+        }
+        const xmlChar **kept = &atts[out * 5];
+        if (byPrefix.seen(atts, out, 1)) {
+            xmlErrDuplicateAttribute(ctxt, kept[1], kept[0]);
+            if (ctxt->attributeValueAllocated[out]) xmlFree(const_cast<xmlChar *>(kept[3]));
+            continue;
+        }
+        if (kept[2] && byUri.seen(atts, out, 2))
+            xmlNsError(ctxt, XML_NS_ERR_ATTRIBUTE_REDEFINED,
+                       "Namespaced Attribute %s in '%s' redefined\n", kept[0], kept[2], nullptr);
+        out++;
+    }
+    t.nbatts = out * 5;
+}
+
+// The start-element event.
+[[gnu::always_inline]] inline void reportStartTag(const StartTag &t, const xmlChar *nsname) {
+    xmlParserCtxtPtr ctxt = t.ctxt;
+    xmlSAXHandler *sax = ctxt->saxHandler;
+    if (!saxOn(ctxt) || !sax->startElementNs) return;
+    OSTREL_ASSERT(t.sound() && t.nbdef <= t.nbatts / 5);
+    const xmlChar **pairs = t.nbNs > 0 ? &ctxt->nsStack[ctxt->nsCount - 2 * t.nbNs] : nullptr;
+    sax->startElementNs(ctxt->userData, t.localname, t.prefix, nsname, t.nbNs, pairs,
+                        t.nbatts / 5, t.nbdef, ctxt->attributeArray);
+}
+
+}  // namespace
+
+const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const xmlChar **URI,
+                              int *nsNrOut, QNameLen *lens) {
+    *nsNrOut = 0;
+    skipBytes(ctxt, 1);  // '<'
+    shrink(ctxt);
+    StartTag t(ctxt);
+    int inputId = ctxt->input->id;
+    // The tag's length: nothing shrinks the window inside a tag, and moves
+    // keep offsets from the window's start.
+    const ptrdiff_t tagStart = ctxt->input->cur - ctxt->input->base;
+    // The name goes through a local: the record's address stays private,
+    // so its counters can live in registers.
+    const xmlChar *prefix = nullptr;
+    t.localname = parseQName(ctxt, &prefix, lens);
+    t.prefix = prefix;
+    if (!t.localname) {
+        xmlFatalErrText(ctxt, XML_ERR_NAME_REQUIRED, "StartTag: invalid element name\n");
+        return nullptr;
+    }
+    skipBlanksInTag(ctxt);
+    grow(ctxt);
+    if (!readAttributes(t, inputId)) {
+        t.abandon();
+        return nullptr;
+    }
     if (ctxt->input->id != inputId) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Unexpected change of input\n");
-        freeValues();
-        nsPop(ctxt, nbNs);
+        t.abandon();
         return nullptr;
     }
     // A tag longer than the look-up limit needs the huge option, read from
@@ -826,125 +1042,24 @@ const xmlChar *parseStartTag2(xmlParserCtxtPtr ctxt, const xmlChar **pref, const
         !isEof(ctxt)) {
         xmlFatalErrCode(ctxt, XML_ERR_INTERNAL_ERROR, "Huge input lookup");
         haltParser(ctxt);
-        freeValues();
-        nsPop(ctxt, nbNs);
+        t.abandon();
         return nullptr;
     }
-    followWindow();
+    t.followWindow();
+    if (ctxt->attributeDefaults) addDefaultedAttributes(t);
+    resolveAttributes(t);
+    OSTREL_ASSERT(t.sound());
 
-    // Attributes defaulted by the DTD's attribute-list declarations, after
-    // the ones written in the tag.
-    if (ctxt->attributeDefaults) {
-        auto *defs = static_cast<const DefaultAttrs *>(
-            xmlHashLookup2(ctxt->attributeDefaults, localname, prefix));
-        for (int i = 0; defs && i < defs->count; i++) {
-            const xmlChar *const *d = &defs->values[i * 5];
-            const xmlChar *aname = d[0], *apfx = d[1], *value = d[2];
-            if (!apfx && aname == ctxt->nameXmlns) {
-                // A default namespace declaration.
-                bool declared = false;
-                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
-                    if (!ctxt->nsStack[j]) declared = true;
-                const xmlChar *inScope = nsLookup(ctxt, nullptr);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
-                    nsPush(ctxt, nullptr, value) > 0) {
-                    nbNs++;
-                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
-                }
-                continue;
-            }
-            if (apfx == ctxt->nameXmlns) {
-                bool declared = false;
-                for (int j = ctxt->nsCount - 2 * nbNs; j < ctxt->nsCount; j += 2)
-                    if (ctxt->nsStack[j] == aname) declared = true;
-                const xmlChar *inScope = nsLookup(ctxt, aname);
-                if (!declared && !(inScope && xmlStrEqual(inScope, value)) &&
-                    nsPush(ctxt, aname, value) > 0) {
-                    nbNs++;
-                    if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
-                }
-                continue;
-            }
-            bool present = false;
-            for (int j = 0; j < nbatts && !present; j += 5)
-                present = ctxt->attributeArray[j] == aname && ctxt->attributeArray[j + 1] == apfx;
-            if (present) continue;
-            if (!ensureAttrs(ctxt, nbatts + 5)) {
-                xmlErrMemory(ctxt, nullptr);
-                break;
-            }
-            ctxt->attributeValueAllocated[nbatts / 5] = 0;
-            ctxt->attributeArray[nbatts++] = aname;
-            ctxt->attributeArray[nbatts++] = apfx;
-            ctxt->attributeArray[nbatts++] = nullptr;
-            ctxt->attributeArray[nbatts++] = value;
-            ctxt->attributeArray[nbatts++] = d[3];
-            nbdef++;
-            if (countDefaultedBytes(ctxt, static_cast<size_t>(d[3] - value))) break;
-            if (d[4] && ctxt->document && ctxt->document->standalone == 1)
-                xmlValidityErr(ctxt, 538 /* standalone default */,
-                               "standalone: attribute %s on %s defaulted from external subset\n",
-                               aname, localname);
-        }
-    }
-
-    // Resolve the attributes' namespaces and find duplicates.
-    int n = nbatts / 5;
-    if (n > 0) {
-        DupFinder byPrefix(n), byUri(n);
-        int out = 0;
-        for (int i = 0; i < n; i++) {
-            const xmlChar **a = &ctxt->attributeArray[i * 5];
-            const xmlChar *ap = a[1];
-            if (ap) {
-                if (ap == ctxt->nameXml)
-                    a[2] = ctxt->namespaceXml;
-                else {
-                    a[2] = nsLookup(ctxt, ap);
-                    if (!a[2])
-                        xmlNsError(ctxt, XML_NS_ERR_UNDEFINED_NAMESPACE,
-                                   "Namespace prefix %s for %s on %s is not defined\n", ap, a[0],
-                                   localname);
-                }
-            }
-            // Compact as we go so the finders see the kept attributes.
-            if (out != i) {
-                std::memmove(&ctxt->attributeArray[out * 5], a, 5 * sizeof(xmlChar *));
-                ctxt->attributeValueAllocated[out] = ctxt->attributeValueAllocated[i];
-            }
-            if (byPrefix.seen(ctxt->attributeArray, out, 1)) {
-                xmlErrDuplicateAttribute(ctxt, ctxt->attributeArray[out * 5 + 1],
-                                         ctxt->attributeArray[out * 5]);
-                if (ctxt->attributeValueAllocated[out])
-                    xmlFree(const_cast<xmlChar *>(ctxt->attributeArray[out * 5 + 3]));
-                continue;
-            }
-            if (ctxt->attributeArray[out * 5 + 2] && byUri.seen(ctxt->attributeArray, out, 2))
-                xmlNsError(ctxt, XML_NS_ERR_ATTRIBUTE_REDEFINED,
-                           "Namespaced Attribute %s in '%s' redefined\n",
-                           ctxt->attributeArray[out * 5], ctxt->attributeArray[out * 5 + 2],
-                           nullptr);
-            out++;
-        }
-        nbatts = out * 5;
-    }
-
-    const xmlChar *nsname = nsLookup(ctxt, prefix);
-    if (prefix && !nsname)
+    const xmlChar *nsname = nsLookup(ctxt, t.prefix);
+    if (t.prefix && !nsname)
         xmlNsError(ctxt, XML_NS_ERR_UNDEFINED_NAMESPACE, "Namespace prefix %s on %s is not defined\n",
-                   prefix, localname, nullptr);
-    *pref = prefix;
+                   t.prefix, t.localname, nullptr);
+    *pref = t.prefix;
     *URI = nsname;
-
-    xmlSAXHandler *sax = ctxt->saxHandler;
-    if (saxOn(ctxt) && sax->startElementNs) {
-        const xmlChar **pairs = nbNs > 0 ? &ctxt->nsStack[ctxt->nsCount - 2 * nbNs] : nullptr;
-        sax->startElementNs(ctxt->userData, localname, prefix, nsname, nbNs, pairs, nbatts / 5,
-                            nbdef, ctxt->attributeArray);
-    }
-    freeValues();
-    *nsNrOut = nbNs;
-    return localname;
+    reportStartTag(t, nsname);
+    t.freeValues();
+    *nsNrOut = t.nbNs;
+    return t.localname;
 }
 
 }  // namespace ostrel

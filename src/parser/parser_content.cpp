@@ -264,6 +264,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
             return -1;
         }
     }
+    OSTREL_ASSERT(ctxt->nameCount < ctxt->nameCapacity && ctxt->nameCount < tagStack(ctxt)->capacity);
     *tagAt(ctxt, ctxt->nameCount) = {prefix, URI, line, nsNr, lens.local, lens.prefix};
     ctxt->nameStack[ctxt->nameCount++] = name;
     ctxt->currentName = name;
@@ -317,6 +318,7 @@ int parseElementStart(xmlParserCtxtPtr ctxt) {
 
 void parseElementEnd(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
+    OSTREL_ASSERT(!ctxt->pushInfoStack || ctxt->nameCount <= tagStack(ctxt)->capacity);
     xmlStartTag tag = ctxt->pushInfoStack ? *tagAt(ctxt, ctxt->nameCount - 1)
                                           : xmlStartTag{nullptr, nullptr, 0, 0, 0, 0};
     const xmlChar *name = ctxt->nameStack[ctxt->nameCount - 1];

@@ -390,8 +390,14 @@ int xmlCtxtUseOptions(xmlParserCtxtPtr ctxt, int options) {
 
 // --- stacks --------------------------------------------------------------------
 
+// Every stack keeps 0 <= count <= capacity, with slots when it has a count.
+static inline bool stackSound(const void *stack, int count, int capacity) {
+    return count >= 0 && count <= capacity && (count == 0 || stack);
+}
+
 int inputPush(xmlParserCtxtPtr ctxt, xmlParserInputPtr value) {
     if (!ctxt || !value) return -1;
+    OSTREL_ASSERT(stackSound(ctxt->inputStack, ctxt->inputCount, ctxt->inputCapacity));
     if (ctxt->inputCount >= ctxt->inputCapacity &&
         !growStack(ctxt->inputStack, ctxt->inputCapacity, kInputStackInit)) {
         ostrel::xmlErrMemory(ctxt, nullptr);
@@ -404,6 +410,7 @@ int inputPush(xmlParserCtxtPtr ctxt, xmlParserInputPtr value) {
 
 xmlParserInputPtr inputPop(xmlParserCtxtPtr ctxt) {
     if (!ctxt || ctxt->inputCount <= 0) return nullptr;
+    OSTREL_ASSERT(stackSound(ctxt->inputStack, ctxt->inputCount, ctxt->inputCapacity));
     ctxt->inputCount--;
     xmlParserInputPtr ret = ctxt->inputStack[ctxt->inputCount];
     ctxt->inputStack[ctxt->inputCount] = nullptr;
@@ -413,6 +420,7 @@ xmlParserInputPtr inputPop(xmlParserCtxtPtr ctxt) {
 
 int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value) {
     if (!ctxt) return -1;
+    OSTREL_ASSERT(stackSound(ctxt->nodeStack, ctxt->nodeCount, ctxt->nodeCapacity));
     if (ctxt->nodeCount > xmlParserMaxDepth && !isHuge(ctxt)) {
         xmlFatalErrFormatInt(ctxt, XML_ERR_INTERNAL_ERROR,
                              "Excessive depth in document: %d use XML_PARSE_HUGE option\n",
@@ -432,6 +440,7 @@ int nodePush(xmlParserCtxtPtr ctxt, xmlNodePtr value) {
 
 xmlNodePtr nodePop(xmlParserCtxtPtr ctxt) {
     if (!ctxt || ctxt->nodeCount <= 0) return nullptr;
+    OSTREL_ASSERT(stackSound(ctxt->nodeStack, ctxt->nodeCount, ctxt->nodeCapacity));
     ctxt->nodeCount--;
     xmlNodePtr ret = ctxt->nodeStack[ctxt->nodeCount];
     ctxt->nodeStack[ctxt->nodeCount] = nullptr;
@@ -441,6 +450,7 @@ xmlNodePtr nodePop(xmlParserCtxtPtr ctxt) {
 
 int namePush(xmlParserCtxtPtr ctxt, const xmlChar *value) {
     if (!ctxt) return -1;
+    OSTREL_ASSERT(stackSound(ctxt->nameStack, ctxt->nameCount, ctxt->nameCapacity));
     if (ctxt->nameCount >= ctxt->nameCapacity &&
         !growStack(ctxt->nameStack, ctxt->nameCapacity, kStackInit)) {
         ostrel::xmlErrMemory(ctxt, nullptr);
@@ -453,6 +463,7 @@ int namePush(xmlParserCtxtPtr ctxt, const xmlChar *value) {
 
 const xmlChar *namePop(xmlParserCtxtPtr ctxt) {
     if (!ctxt || ctxt->nameCount <= 0) return nullptr;
+    OSTREL_ASSERT(stackSound(ctxt->nameStack, ctxt->nameCount, ctxt->nameCapacity));
     ctxt->nameCount--;
     const xmlChar *ret = ctxt->nameStack[ctxt->nameCount];
     ctxt->nameStack[ctxt->nameCount] = nullptr;

@@ -269,7 +269,7 @@ void checkXmlBindingDeclared(xmlParserCtxtPtr ctxt, const xmlChar *prefix,
     for (xmlDtdPtr dtd : subsets)
         if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, localname, ux("xml"), ux("xmlns"));
     if (!decl)
-        xmlValidityErr(ctxt, 533, "No declaration for attribute xmlns:%s of element %s\n",
+        xmlValidityErr(ctxt, XML_VALID_ERR_UNKNOWN_ATTRIBUTE, "No declaration for attribute xmlns:%s of element %s\n",
                        ux("xml"), localname, XML_DOMAIN_VALID);
 }
 
@@ -280,7 +280,7 @@ xmlChar *normalizeExternalValue(xmlParserCtxtPtr ctxt, xmlChar *value, int *len,
     for (const xmlChar *p = value; !changes && p + 1 < end; p++)
         changes = p[0] == 0x20 && p[1] == 0x20;
     if (!changes) return value;
-    xmlValidityErr(ctxt, 530,
+    xmlValidityErr(ctxt, XML_VALID_ERR_STANDALONE_NORMALIZED,
                    "standalone: %s on %s value had to be normalized based on external subset "
                    "declaration\n",
                    attname, elemname, XML_DOMAIN_VALID);

@@ -456,7 +456,7 @@ static xmlEnumerationPtr parseEnumList(xmlParserCtxtPtr ctxt, bool notation) {
         for (xmlEnumerationPtr e = head; e; e = e->next)
             if (xmlStrEqual(e->name, item)) dup = true;
         if (dup) {
-            xmlValidityErr(ctxt, kDtdDupToken,
+            xmlValidityErr(ctxt, XML_VALID_ERR_DUPLICATE_TOKEN,
                            notation ? "standalone: attribute notation value token %s duplicated\n"
                                     : "standalone: attribute enumeration value token %s duplicated\n",
                            item, nullptr);

@@ -32,9 +32,6 @@ inline int maxEntityValue(const xmlParserCtxt *c) {
     return isHuge(c) ? kMaxHugeEntityValue : kMaxEntityValue;
 }
 
-// The DTD error of a repeated enumeration token.
-inline constexpr int kDtdDupToken = 541;
-
 // Option bits that make the parser read external parameter entities.
 inline constexpr int kLoadsExternal = XML_PARSE_SUBST_ENTITIES | XML_PARSE_LOAD_DTD | XML_PARSE_DEFAULT_ATTRS |
                                       XML_PARSE_VALIDATE;

@@ -199,19 +199,12 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
             unsigned val = 0;
             bool ok = q < end && *q != ';';
             while (ok && q < end && *q != ';') {
-                unsigned c = *q, d;
-                if (c >= '0' && c <= '9')
-                    d = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    d = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    d = c - 'A' + 10;
-                else {
+                int d = charRefDigit(*q, hex);
+                if (d < 0) {
                     ok = false;
                     break;
                 }
-                val = val * (hex ? 16 : 10) + d;
-                if (val > 0x110000) val = 0x110000;
+                val = charRefAccumulate(val, d, hex);
                 q++;
             }
             if (!ok || q >= end || *q != ';') {
@@ -219,7 +212,7 @@ bool Decoder::run(const xmlChar *p, const xmlChar *end, xmlChar e1, xmlChar e2, 
                                 nullptr);
                 return false;
             }
-            if (val >= 0x110000) {
+            if (val >= kCharRefLimit) {
                 xmlFatalErrText(ctxt, XML_ERR_INVALID_CHAR,
                                 "xmlParseStringCharRef: character reference out of bounds\n");
                 return false;
@@ -738,24 +731,19 @@ const xmlElement *openElementDecl(xmlParserCtxtPtr ctxt) {
     return nullptr;
 }
 
-bool isBlankChar(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
-
 // Whether replacement text holds a character reference to a blank.
 bool holdsBlankCharRef(const xmlChar *s) {
     for (const xmlChar *p = s; p && (p = ux(std::strstr(cs(p), "&#"))); p += 2) {
         const xmlChar *q = p + 2;
         bool hex = *q == 'x';
         if (hex) q++;
-        int v = 0;
+        uint32_t v = 0;
         for (; *q && *q != ';' && v <= 0x20; q++) {
-            int lower = *q | 0x20;
-            int d = *q >= '0' && *q <= '9'              ? *q - '0'
-                    : hex && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
-                                                          : -1;
+            int d = charRefDigit(*q, hex);
             if (d < 0) break;
-            v = v * (hex ? 16 : 10) + d;
+            v = charRefAccumulate(v, d, hex);
         }
-        if (*q == ';' && isBlankChar(v)) return true;
+        if (*q == ';' && isBlankByte(v)) return true;
     }
     return false;
 }
@@ -765,7 +753,7 @@ bool holdsBlankCharRef(const xmlChar *s) {
 void checkBlankRefInElementContent(xmlParserCtxtPtr ctxt) {
     const xmlElement *decl = openElementDecl(ctxt);
     if (decl && decl->contentType == XML_DECL_CHILDREN)
-        xmlValidityErr(ctxt, 504, "Element %s content does not follow the DTD, Text not allowed\n",
+        xmlValidityErr(ctxt, XML_VALID_ERR_CONTENT, "Element %s content does not follow the DTD, Text not allowed\n",
                        ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
 }
 
@@ -859,7 +847,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
         bool hex = NXT(ctxt, 2) == 'x';
         int value = xmlParseCharRef(ctxt);
         if (value == 0) return;
-        if (isBlankChar(value) && ctxt->validate) checkBlankRefInElementContent(ctxt);
+        if (value >= 0 && isBlankByte(static_cast<unsigned>(value)) && ctxt->validate) checkBlankRefInElementContent(ctxt);
         if (ctxt->inputCharset == 10 && value > 255) {
             char name[16];
             std::snprintf(name, sizeof name, hex ? "#x%X" : "#%d", value);
@@ -928,7 +916,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
                 // The text reader tells empty elements by a mark in
                 // extra: an element of replacement text without children
                 // was written without content.
-                if (ctxt->parseMode == 5) markChildless(list);
+                if (ctxt->parseMode == kParseModeReader) markChildless(list);
                 ctxt->entityCopyBytes += static_cast<unsigned long>(ent->length) + 5;
                 if (entityCheck(ctxt, 0, nullptr, ctxt->entityCopyBytes)) {
                     haltParser(ctxt);
@@ -992,7 +980,7 @@ void xmlParseReference(xmlParserCtxtPtr ctxt) {
     if (ctxt->validate && ctxt->currentNode && !ctxt->currentNode->children) {
         const xmlElement *decl = openElementDecl(ctxt);
         if (decl && decl->contentType == XML_DECL_EMPTY)
-            xmlValidityErr(ctxt, 528, "Element %s was declared EMPTY this one has content\n",
+            xmlValidityErr(ctxt, XML_VALID_ERR_NOT_EMPTY, "Element %s was declared EMPTY this one has content\n",
                            ctxt->currentNode->name, nullptr, XML_DOMAIN_VALID);
     }
 }

@@ -17,7 +17,6 @@ using namespace ostrel;
 namespace {
 
 constexpr int kMaxChunkDepth = 40;
-constexpr int kDocInternal = 64;
 
 // The context shares the document's dictionary, so the nodes it builds
 // can join that document.
@@ -92,7 +91,7 @@ int xmlParseBalancedChunkMemoryRecover(xmlDocPtr doc, xmlSAXHandlerPtr sax, void
         ostrel::xmlErrMemory(nullptr, nullptr);
         return -1;
     }
-    tmp->docProperties |= kDocInternal;
+    tmp->docProperties |= XML_DOC_INTERNAL;
     xmlAddChild(reinterpret_cast<xmlNodePtr>(tmp), root);
     int ret;
     {

@@ -17,6 +17,7 @@
 #include "parser/cursor.hpp"
 #include "text/buf.hpp"
 #include "text/chars.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 // The code a failed conversion leaves (I18N domain).
 constexpr int kConvFailed = 6003;
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::ux;
 
 void debugEntities(const char *fmt, const char *arg) {
     if (*__xmlParserDebugEntities()) (*__xmlGenericError())(*__xmlGenericErrorContext(), fmt, arg);
@@ -186,12 +187,14 @@ void parserGrow(xmlParserCtxtPtr ctxt) {
         return;
     }
     if (*in->cur == 0) xmlParserInputGrow(in, kInputChunk);
+    OSTREL_ASSERT(windowSound(in));
 }
 
 void parserShrink(xmlParserCtxtPtr ctxt) {
     xmlParserInputPtr in = ctxt->input;
     xmlParserInputShrink(in);
     if (*in->cur == 0) xmlParserInputGrow(in, kInputChunk);
+    OSTREL_ASSERT(windowSound(in));
 }
 
 // Whether a run of blanks may go on: a run longer than the look-up limit
@@ -643,23 +646,10 @@ int xmlStringCurrentChar(xmlParserCtxtPtr ctxt, const xmlChar *cur, int *len) {
                                  static_cast<int>(c));
         return static_cast<int>(c);
     }
-    unsigned val = 0;
-    int n = 0;
-    if ((c & 0x40) && (cur[1] & 0xC0) == 0x80) {
-        if (c < 0xE0) {
-            val = ((c & 0x1F) << 6) | (cur[1] & 0x3F);
-            n = 2;
-        } else if ((cur[2] & 0xC0) == 0x80) {
-            if (c < 0xF0) {
-                val = ((c & 0x0F) << 12) | ((cur[1] & 0x3F) << 6) | (cur[2] & 0x3F);
-                n = 3;
-            } else if (c <= 0xF7 && (cur[3] & 0xC0) == 0x80) {
-                val = ((c & 0x07) << 18) | ((cur[1] & 0x3F) << 12) | ((cur[2] & 0x3F) << 6) |
-                      (cur[3] & 0x3F);
-                n = 4;
-            }
-        }
-    }
+    // The value is judged below, not by the decoder (no overlong check:
+    // the string form is the lenient one).
+    uint32_t val = 0;
+    int n = decodeUtf8Seq(cur, &val);
     if (n == 0) {
         if (ctxt && ctxt->input && ctxt->input->end - ctxt->input->cur > 3) {
             encodingErrorAtCursor(ctxt, true);

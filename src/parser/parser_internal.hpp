@@ -13,6 +13,7 @@
 #include "core/parser_errors.hpp"
 #include "parser/cursor.hpp"
 #include "text/dict.hpp"
+#include "text/xstr.hpp"
 
 // Per open element of the namespace-aware grammar.
 struct _xmlStartTag {
@@ -87,9 +88,6 @@ inline constexpr int kMaxTextLength = 10000000;
 inline int maxNameLength(const xmlParserCtxt *c) { return isHuge(c) ? kMaxTextLength : kMaxNameLength; }
 inline int maxTextLength(const xmlParserCtxt *c) { return isHuge(c) ? kMaxHugeLength : kMaxTextLength; }
 
-inline const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-inline const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-
 inline const xmlChar *&CUR_PTR(xmlParserCtxtPtr c) { return c->input->cur; }
 inline unsigned CUR(xmlParserCtxtPtr c) { return *c->input->cur; }
 inline unsigned NXT(xmlParserCtxtPtr c, int i) { return c->input->cur[i]; }
@@ -99,6 +97,9 @@ inline unsigned NXT(xmlParserCtxtPtr c, int i) { return c->input->cur[i]; }
 inline bool CMPN(xmlParserCtxtPtr c, const char *s, size_t n) {
     return std::strncmp(reinterpret_cast<const char *>(c->input->cur), s, n) == 0;
 }
+
+// parseMode of a context the text reader drives.
+inline constexpr int kParseModeReader = 5;
 
 // Whether events go out: a handler table and SAX not disabled.
 inline bool saxOn(const xmlParserCtxt *c) { return c->saxHandler && !c->saxDisabled; }
@@ -120,22 +121,6 @@ const xmlChar *parseQNameSlow(xmlParserCtxtPtr ctxt, const xmlChar **prefix, QNa
 const xmlChar *parseQNameAfterPrefix(xmlParserCtxtPtr ctxt, const xmlChar *p, int pl,
                                      const xmlChar **prefix, QNameLen *lens);
 
-namespace detail {
-// ASCII name classes: bit 1 name start, 2 name character, 4 NCName start,
-// 8 NCName character (the same without ':').
-inline constexpr uint8_t kStart = 1, kChar = 2, kNcStart = 4, kNcChar = 8;
-inline constexpr std::array<uint8_t, 256> kNameClass = [] {
-    std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 128; c++) {
-        bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        bool chr = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        t[c] = static_cast<uint8_t>((start ? kStart | kNcStart : 0) | (chr ? kChar | kNcChar : 0));
-    }
-    t[':'] = kStart | kChar;
-    return t;
-}();
-}  // namespace detail
-
 // A qualified name.  The first part, an ASCII NCName already in the
 // window, is read and interned here; anything else (non-ASCII, a name cut
 // by the window's end, a window that needs to grow) takes the full path,
@@ -144,10 +129,10 @@ inline const xmlChar *parseQName(xmlParserCtxtPtr ctxt, const xmlChar **prefix,
                                  QNameLen *lens = nullptr) {
     xmlParserInputPtr in = ctxt->input;
     const xmlChar *p = in->cur;
-    if ((pulls(ctxt) && in->end - p < kInputChunk) || !(detail::kNameClass[*p] & detail::kNcStart))
+    if ((pulls(ctxt) && in->end - p < kInputChunk) || !(charFlags(*p) & kByteNcStart))
         return parseQNameSlow(ctxt, prefix, lens);
     const xmlChar *q = p + 1;
-    while (detail::kNameClass[*q] & detail::kNcChar) q++;
+    while (charFlags(*q) & kByteNc) q++;
     unsigned c = *q;
     ptrdiff_t n = q - p;
     if (c == 0 || c >= 0x80 || (n > kMaxNameLength && n > maxNameLength(ctxt)))
@@ -192,19 +177,27 @@ xmlNsPtr nsInScopeRecord(xmlParserCtxtPtr ctxt, const xmlChar *prefix);
 // namePop without the argument checks, for the grammar's own pops.
 inline void popName(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
+    OSTREL_ASSERT(ctxt->nameCount <= ctxt->nameCapacity);
     ctxt->nameStack[--ctxt->nameCount] = nullptr;
     ctxt->currentName = ctxt->nameCount > 0 ? ctxt->nameStack[ctxt->nameCount - 1] : nullptr;
 }
 
 // Space stack.
 bool spaceGrow(xmlParserCtxtPtr ctxt);
+// The space stack always holds its bottom entry, and currentSpace is the top.
+inline bool spaceSound(const xmlParserCtxt *ctxt) {
+    return ctxt->spaceCount >= 1 && ctxt->spaceCount <= ctxt->spaceCapacity &&
+           ctxt->currentSpace == &ctxt->spaceStack[ctxt->spaceCount - 1];
+}
 inline int spacePush(xmlParserCtxtPtr ctxt, int val) {
+    OSTREL_ASSERT(!ctxt->spaceStack || spaceSound(ctxt));
     if (ctxt->spaceCount >= ctxt->spaceCapacity && !spaceGrow(ctxt)) return -1;
     ctxt->spaceStack[ctxt->spaceCount] = val;
     ctxt->currentSpace = &ctxt->spaceStack[ctxt->spaceCount];
     return ctxt->spaceCount++;
 }
 inline int spacePop(xmlParserCtxtPtr ctxt) {
+    OSTREL_ASSERT(!ctxt->spaceStack || spaceSound(ctxt));
     if (ctxt->spaceCount <= 1) return -1;
     ctxt->spaceCount--;
     int ret = ctxt->spaceStack[ctxt->spaceCount];

@@ -31,21 +31,6 @@ bool ByteBuf::addChar(int c) {
 
 namespace {
 
-using detail::kChar;
-using detail::kNameClass;
-using detail::kNcChar;
-using detail::kNcStart;
-using detail::kStart;
-
-bool newStart(int c) {
-    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
 
 // The slow name scanner shared by Name and NCName: decodes characters
 // from the cursor and interns the run.
@@ -90,16 +75,17 @@ const xmlChar *parseNameSlow(xmlParserCtxtPtr ctxt, bool ncname, int *outLen) {
 // *len), or NULL; *slow tells whether the slow path must decide.
 template <bool NcName>
 const xmlChar *parseNameFast(xmlParserCtxtPtr ctxt, bool *slow, int *len) {
-    constexpr uint8_t start = NcName ? kNcStart : kStart, chr = NcName ? kNcChar : kChar;
+    constexpr uint8_t start = NcName ? kByteNcStart : kByteNameStart;
+    constexpr uint8_t chr = NcName ? kByteNc : kByteName;
     xmlParserInputPtr in = ctxt->input;
     const xmlChar *p = in->cur;
     *slow = false;
-    if (!(kNameClass[*p] & start)) {
+    if (!(charFlags(*p) & start)) {
         *slow = *p >= 0x80;
         return nullptr;
     }
     p++;
-    while (kNameClass[*p] & chr) p++;
+    while (charFlags(*p) & chr) p++;
     if (*p == 0 || *p >= 0x80) {
         *slow = true;
         return nullptr;
@@ -135,20 +121,15 @@ const xmlChar *internQName(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const x
 }
 
 bool isNameStartChar(const xmlParserCtxt *ctxt, int c) {
-    if (ctxt->options & XML_PARSE_OLD_NAME_RULES)
-        return c == '_' || c == ':' || (c >= 0 && isLetterCp(static_cast<uint32_t>(c)));
-    return newStart(c);
+    if (c < 0) return false;
+    auto u = static_cast<uint32_t>(c);
+    return (ctxt->options & XML_PARSE_OLD_NAME_RULES) ? isNameStartOldCp(u) : isNameStartCp(u);
 }
 
 bool isNameChar(const xmlParserCtxt *ctxt, int c) {
-    if (ctxt->options & XML_PARSE_OLD_NAME_RULES) {
-        if (c < 0) return false;
-        auto u = static_cast<uint32_t>(c);
-        return isLetterCp(u) || isDigitCp(u) || c == '.' || c == '-' || c == '_' || c == ':' ||
-               isCombiningCp(u) || isExtenderCp(u);
-    }
-    return newStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    if (c < 0) return false;
+    auto u = static_cast<uint32_t>(c);
+    return (ctxt->options & XML_PARSE_OLD_NAME_RULES) ? isNameOldCp(u) : isNameCp(u);
 }
 
 const xmlChar *parseNCName(xmlParserCtxtPtr ctxt, int *len) {
@@ -271,7 +252,7 @@ xmlChar *xmlSplitQName(xmlParserCtxtPtr ctxt, const xmlChar *name, xmlChar **pre
     }
     int l = 0;
     int c = xmlStringCurrentChar(nullptr, local, &l);
-    if (!(c >= 0 && (isLetterCp(static_cast<uint32_t>(c)) || c == '_' || c == ':')))
+    if (!(c >= 0 && isNameStartOldCp(static_cast<uint32_t>(c))))
         xmlFatalErrFormatStr(ctxt, XML_NS_ERR_QNAME, "Name %s is not XML Namespace compliant\n",
                              name);
     *prefixOut = prefix;

@@ -353,20 +353,13 @@ ptrdiff_t validCdata(const xmlChar *s, ptrdiff_t n, bool complete, bool *bad) {
             i++;
             continue;
         }
-        int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (len == 0 || c > 0xF4) break;
-        if (i + len > n) {
-            if (complete) break;
-            return i;  // cut by the end of the checked span
+        int len = utf8CharLen<false>(s + i, s + n);
+        if (len == 0) {
+            // A sound lead byte whose sequence the span cuts waits for more.
+            ptrdiff_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (!complete && c >= 0xC2 && c <= 0xF4 && i + need > n) return i;
+            break;
         }
-        uint32_t v = c & (0x3F >> (len - 1));
-        bool ok = true;
-        for (int k = 1; k < len; k++) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            v = (v << 6) | (s[i + k] & 0x3F);
-        }
-        static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || v < kMin[len] || !isCharCp(v)) break;
         i += len;
     }
     if (i < n) *bad = true;

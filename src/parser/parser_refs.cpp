@@ -21,22 +21,15 @@ extern "C" int xmlParseCharRef(xmlParserCtxtPtr ctxt) {
                 grow(ctxt);
                 if (isEof(ctxt)) return false;
             }
-            unsigned c = CUR(ctxt), d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else {
+            int d = charRefDigit(CUR(ctxt), hex);
+            if (d < 0) {
                 xmlFatalErrCode(ctxt, hex ? XML_ERR_INVALID_HEX_CHARREF : XML_ERR_INVALID_DEC_CHARREF,
                                 nullptr);
                 val = 0;
                 ok = false;
                 break;
             }
-            val = val * (hex ? 16 : 10) + d;
-            if (val > 0x110000) val = 0x110000;
+            val = charRefAccumulate(val, d, hex);
             skipBytes(ctxt, 1);
         }
         if (CUR(ctxt) == ';') skipBytes(ctxt, 1);
@@ -56,7 +49,7 @@ extern "C" int xmlParseCharRef(xmlParserCtxtPtr ctxt) {
         xmlFatalErrFormatInt(ctxt, XML_ERR_INVALID_CHAR, "xmlParseCharRef: invalid xmlChar value %d\n", 0);
         return 0;
     }
-    if (val >= 0x110000) {
+    if (val >= kCharRefLimit) {
         xmlFatalErrText(ctxt, XML_ERR_INVALID_CHAR,
                         "xmlParseCharRef: character reference out of bounds\n");
         return 0;

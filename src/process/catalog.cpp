@@ -15,6 +15,8 @@
 #include "io/io.hpp"
 #include "parser/catalog_seam.hpp"
 #include "process/catalog.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 // The system catalog used when XML_CATALOG_FILES is not set.
 #ifndef OSTREL_DEFAULT_CATALOG
@@ -27,11 +29,10 @@ xmlChar kBreakMark = 0;
 
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 const char *orNull(const xmlChar *s) { return s ? cs(s) : "NULL"; }
 
-bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 pthread_mutex_t gLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 std::atomic<bool> gInitialized{false};
@@ -158,8 +159,8 @@ const xmlChar *normalizePublic(const xmlChar *pubID, xmlChar **owned) {
     bool normal = true, any = false;
     const xmlChar *p = pubID;
     for (; *p; ++p) {
-        if (isBlank(*p)) {
-            if (*p != ' ' || p == pubID || !p[1] || isBlank(p[1])) {
+        if (isBlankByte(*p)) {
+            if (*p != ' ' || p == pubID || !p[1] || isBlankByte(p[1])) {
                 normal = false;
                 break;
             }
@@ -176,7 +177,7 @@ const xmlChar *normalizePublic(const xmlChar *pubID, xmlChar **owned) {
     xmlChar *w = out;
     bool pendingSpace = false;
     for (p = pubID; *p; ++p) {
-        if (isBlank(*p)) {
+        if (isBlankByte(*p)) {
             pendingSpace = w != out;
             continue;
         }
@@ -290,7 +291,7 @@ void xmlInitializeCatalog(void) {
         xmlCatalogPtr c = newCatalogRecord(kXmlCatalogType, defaultPrefer());
         if (!c) return;
         bool ok = true;
-        splitList(files, [](xmlChar ch) { return isBlank(ch); }, [&](const xmlChar *piece) {
+        splitList(files, [](xmlChar ch) { return isBlankByte(ch); }, [&](const xmlChar *piece) {
             if (ok && appendCatalogEntry(&c->xml, piece, defaultPrefer()) < 0) ok = false;
         });
         gDefault = c;
@@ -315,7 +316,7 @@ int xmlLoadCatalog(const char *filename) {
 
 void xmlLoadCatalogs(const char *pathlist) {
     if (!pathlist) return;
-    splitList(pathlist, [](xmlChar ch) { return isBlank(ch) || ch == ':'; },
+    splitList(pathlist, [](xmlChar ch) { return isBlankByte(ch) || ch == ':'; },
               [](const xmlChar *piece) { xmlLoadCatalog(cs(piece)); });
 }
 

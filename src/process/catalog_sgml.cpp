@@ -13,14 +13,15 @@
 #include "core/util.hpp"
 #include "io/io.hpp"
 #include "process/catalog.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 namespace ostrel::catalog {
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
-bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isLetter(xmlChar c) {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
@@ -105,7 +106,7 @@ private:
     }
 
     void skipBlanks() {
-        while (isBlank(*p_)) p_++;
+        while (isBlankByte(*p_)) p_++;
     }
     // Skips a "--" comment; false when it never ends.
     bool skipComment() {
@@ -116,7 +117,7 @@ private:
     }
     // Blanks (and comments) are required between tokens.
     bool separator() {
-        if (!isBlank(*p_)) return false;
+        if (!isBlankByte(*p_)) return false;
         for (;;) {
             skipBlanks();
             if (p_[0] == '-' && p_[1] == '-') {
@@ -151,7 +152,7 @@ private:
         const xmlChar *start = p_;
         for (;; p_++) {
             xmlChar c = *p_;
-            if (stop ? c == stop : (c == 0 || isBlank(c))) break;
+            if (stop ? c == stop : (c == 0 || isBlankByte(c))) break;
             if (c == 0) return syntax("unterminated literal");
             if (!xmlIsPubidChar_tab[c] && c != '?') return syntax("invalid character in literal");
         }

@@ -13,12 +13,13 @@
 #include "core/util.hpp"
 #include "io/io.hpp"
 #include "process/catalog.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel::catalog {
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 const char *orNull(const xmlChar *s) { return s ? cs(s) : "NULL"; }
 
 // The file cache's value for a catalog file without entries.

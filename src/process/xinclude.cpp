@@ -15,6 +15,7 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::xinclude;
@@ -45,8 +46,8 @@ static_assert(offsetof(xmlXIncludeCtxt, base) == 12 * P && offsetof(xmlXIncludeC
 static_assert(sizeof(xmlXIncludeCtxt) == 14 * P);
 static_assert(offsetof(Ctxt, pub) == 0, "callers hold the head of the record");
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 bool nsIs(const xmlNs *ns, const char *href) {
     return ns && ns->href && std::strcmp(cs(ns->href), href) == 0;

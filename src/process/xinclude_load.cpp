@@ -18,14 +18,17 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
+#include "text/utf8.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::xinclude;
 
 namespace {
 
-const xmlChar *ux(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 // ---- building the material --------------------------------------------------------
 
@@ -294,21 +297,8 @@ void fixBaseAndLang(Ctxt *c, xmlXIncludeRefPtr ref, xmlDocPtr source, const xmlC
 // none: invalid UTF-8, a sequence cut short, or a character XML forbids.
 size_t xmlCharAt(const xmlChar *s, size_t n) {
     unsigned c = s[0];
-    if (c < 0x80) return (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD) ? 1 : 0;
-    size_t len;
-    unsigned v;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, v = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, v = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, v = c & 0x07;
-    else return 0;
-    if (n < len) return 0;
-    for (size_t i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (s[i] & 0x3F);
-    }
-    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF))) return 0;
-    if ((v >= 0xD800 && v <= 0xDFFF) || v == 0xFFFE || v == 0xFFFF) return 0;
-    return len;
+    if (c < 0x80) return isCharCp(c) ? 1 : 0;
+    return static_cast<size_t>(utf8CharLen<false>(s, s + n));
 }
 
 bool allXmlChars(const xmlChar *s, size_t n) {

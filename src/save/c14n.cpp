@@ -22,6 +22,7 @@
 #include "save/save_sink.hpp"
 #include "text/buf.hpp"
 #include "tree/tree_content.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel::c14n {
 
@@ -30,8 +31,8 @@ namespace {
 using save::Sink;
 using save::scanRun;
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 // ---------------------------------------------------------------------------
 // Reports
@@ -67,7 +68,7 @@ inline const xmlChar *orEmpty(const xmlChar *s) { return s ? s : kEmpty; }
 inline int compare(const xmlChar *a, const xmlChar *b) {
     if (a == b) return 0;
     if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
-    return std::strcmp(C(a), C(b));
+    return std::strcmp(cs(a), cs(b));
 }
 inline bool same(const xmlChar *a, const xmlChar *b) { return compare(orEmpty(a), orEmpty(b)) == 0; }
 // Prefix equality as the namespace search sees it: both missing, or equal.
@@ -79,7 +80,7 @@ inline bool isXmlPrefix(const xmlChar *p) {
     return p && p[0] == 'x' && p[1] == 'm' && p[2] == 'l' && p[3] == 0;
 }
 inline bool isXmlNs(const xmlNs *ns) {
-    return ns && isXmlPrefix(ns->prefix) && ns->href && std::strcmp(C(ns->href), C(XML_XML_NAMESPACE)) == 0;
+    return ns && isXmlPrefix(ns->prefix) && ns->href && std::strcmp(cs(ns->href), cs(XML_XML_NAMESPACE)) == 0;
 }
 
 // The empty default declaration (no prefix, no name).
@@ -302,7 +303,7 @@ void Ctx::putNormalized(const xmlChar *p, Norm kind) {
     for (;;) {
         const xmlChar *run = p;
         p = scanRun(p, stop);
-        if (p > run) put(C(run), static_cast<size_t>(p - run));
+        if (p > run) put(cs(run), static_cast<size_t>(p - run));
         switch (*p++) {
             case 0: return;
             case '\r': put("&#xD;", 5); break;
@@ -320,18 +321,18 @@ void Ctx::putNormalized(const xmlChar *p, Norm kind) {
 // A quoted literal: double quotes unless the text holds one, then
 // apostrophes unless it holds one too, then double quotes with &quot;.
 void Ctx::putQuoted(const xmlChar *s) {
-    size_t len = std::strlen(C(s));
+    size_t len = std::strlen(cs(s));
     if (!std::memchr(s, '"', len)) {
-        put("\"", 1), put(C(s), len), put("\"", 1);
+        put("\"", 1), put(cs(s), len), put("\"", 1);
     } else if (!std::memchr(s, '\'', len)) {
-        put("'", 1), put(C(s), len), put("'", 1);
+        put("'", 1), put(cs(s), len), put("'", 1);
     } else {
         put("\"", 1);
         for (const xmlChar *p = s; *p; ++p) {
             if (*p == '"')
                 put("&quot;", 6);
             else
-                put(C(p), 1);
+                put(cs(p), 1);
         }
         put("\"", 1);
     }
@@ -389,7 +390,7 @@ bool Ctx::isInScope(const xmlNs *d, size_t at) const {
 bool Ctx::checkRelative(xmlNode *elem) {
     for (xmlNs *d = elem->nsDefs; d; d = d->next) {
         if (!d->href || !d->href[0]) continue;
-        xmlURI *uri = xmlParseURI(C(d->href));
+        xmlURI *uri = xmlParseURI(cs(d->href));
         if (!uri) {
             errInternal("parsing namespace uri");
             errInternal("checking for relative namespaces");
@@ -399,9 +400,9 @@ bool Ctx::checkRelative(xmlNode *elem) {
         xmlFreeURI(uri);
         if (relative) {
             __xmlRaiseError(nullptr, nullptr, nullptr, nullptr, elem, XML_DOMAIN_C14N,
-                            XML_C14N_RELATIVE_NAMESPACE, XML_LEVEL_ERROR, nullptr, 0, C(d->href),
+                            XML_C14N_RELATIVE_NAMESPACE, XML_LEVEL_ERROR, nullptr, 0, cs(d->href),
                             nullptr, nullptr, 0, 0, "Relative namespace UR is invalid here : %s\n",
-                            C(d->href));
+                            cs(d->href));
             errInternal("checking for relative namespaces");
             return false;
         }
@@ -472,7 +473,7 @@ bool Ctx::excNsAxis(xmlNode *elem, bool vis) {
     if (inclusive) {
         for (xmlChar **p = inclusive; *p; ++p) {
             const xmlChar *prefix = *p;
-            if (!std::strcmp(C(prefix), "#default") || !prefix[0]) {
+            if (!std::strcmp(cs(prefix), "#default") || !prefix[0]) {
                 prefix = nullptr;
                 defaultRequested = true;
             }
@@ -526,7 +527,7 @@ bool Ctx::excNsAxis(xmlNode *elem, bool vis) {
 }
 
 bool Ctx::addAttr(const xmlAttr *a, const xmlChar *value) {
-    if (!attrList.push({a, a ? a->ns : nullptr, a ? a->name : X("base"), value})) {
+    if (!attrList.push({a, a ? a->ns : nullptr, a ? a->name : ux("base"), value})) {
         errMem("creating attributes list");
         return false;
     }
@@ -534,7 +535,7 @@ bool Ctx::addAttr(const xmlAttr *a, const xmlChar *value) {
 }
 
 inline bool isXmlAttr(const xmlAttr *a, const char *name) {
-    return isXmlNs(a->ns) && std::strcmp(C(a->name), name) == 0;
+    return isXmlNs(a->ns) && std::strcmp(cs(a->name), name) == 0;
 }
 
 const xmlAttr *findXmlAttr(const xmlNode *n, const char *name) {
@@ -586,7 +587,7 @@ bool Ctx::fixupBase(const xmlAttr *base, const xmlNode *holder) {
         xmlChar *pv = attrValue(doc, pb, &pown, &pfailed);
         if (pfailed) return fail("processing xml:base attribute - can't get attr value", running);
         // A base ending in ".." names a directory.
-        size_t len = std::strlen(C(pv));
+        size_t len = std::strlen(cs(pv));
         xmlChar *grown = nullptr;
         if (len >= 2 && pv[len - 2] == '.') {
             grown = static_cast<xmlChar *>(xmlMallocAtomic(len + 2));
@@ -610,7 +611,7 @@ bool Ctx::fixupBase(const xmlAttr *base, const xmlNode *holder) {
     }
     if (!owned.push(running))
         return fail("processing xml:base attribute - can't construct attribute", running);
-    if (!attrList.push({nullptr, base->ns, X("base"), running})) {
+    if (!attrList.push({nullptr, base->ns, ux("base"), running})) {
         errMem("creating attributes list");
         return false;
     }
@@ -623,9 +624,9 @@ bool Ctx::attrAxis(xmlNode *elem, bool vis) {
         const xmlAttr *lang = nullptr, *space = nullptr, *base = nullptr;
         for (xmlAttr *a = elem->properties; a; a = a->next) {
             if (vis && isXmlNs(a->ns)) {
-                if (!lang && !std::strcmp(C(a->name), "lang")) { lang = a; continue; }
-                if (!space && !std::strcmp(C(a->name), "space")) { space = a; continue; }
-                if (!base && !std::strcmp(C(a->name), "base")) { base = a; continue; }
+                if (!lang && !std::strcmp(cs(a->name), "lang")) { lang = a; continue; }
+                if (!space && !std::strcmp(cs(a->name), "space")) { space = a; continue; }
+                if (!base && !std::strcmp(cs(a->name), "base")) { base = a; continue; }
             }
             if (visible(a, elem) && !addAttr(a)) return false;
         }

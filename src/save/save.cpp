@@ -15,13 +15,14 @@
 #include "save/html_seams.hpp"
 #include "save/save.hpp"
 #include "text/buf.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::save;
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+using ostrel::ux;
 
 void unknownEncoding(const char *enc) {
     __xmlSimpleError(XML_DOMAIN_OUTPUT, kErrUnknownEncoding, nullptr, "unknown encoding %s\n", enc);
@@ -142,10 +143,10 @@ long xmlSaveTree(xmlSaveCtxtPtr ctxt, xmlNodePtr node) {
     }
     if ((opts & XML_SAVE_FORCE_HTML) ||
         (doc && doc->type == XML_HTML_DOCUMENT_NODE && !(opts & XML_SAVE_FORCE_XML))) {
-        const xmlChar *enc = ctxt->encoding ? X(ctxt->encoding) : doc ? doc->encoding : nullptr;
+        const xmlChar *enc = ctxt->encoding ? ux(ctxt->encoding) : doc ? doc->encoding : nullptr;
         if (enc && doc) seam::htmlSetMetaEncoding(doc, enc);
         else if (doc) enc = seam::htmlGetMetaEncoding(doc);
-        if (!enc) enc = X("HTML");
+        if (!enc) enc = ux("HTML");
         seam::htmlNodeDump(ctxt->output, doc, node, reinterpret_cast<const char *>(enc),
                            ctxt->format);
         return 0;
@@ -368,7 +369,7 @@ void xmlElemDump(FILE *f, xmlDocPtr doc, xmlNodePtr cur) {
 void xmlNsListDumpOutput(xmlOutputBufferPtr buf, xmlNsPtr cur) {
     if (!buf) return;
     for (; cur; cur = cur->next) {
-        if (!cur->href || (cur->prefix && xmlStrEqual(cur->prefix, X("xml")))) continue;
+        if (!cur->href || (cur->prefix && xmlStrEqual(cur->prefix, ux("xml")))) continue;
         xmlOutputBufferWrite(buf, 1, " ");
         if (cur->prefix) {
             xmlOutputBufferWriteString(buf, "xmlns:");

@@ -18,13 +18,14 @@
 #include "save/save_sink.hpp"
 #include "text/buf.hpp"
 #include "tree/tree_content.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel::save {
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
+using ostrel::ux;
 
 void put(xmlOutputBuffer *out, const char *s, size_t n) {
     if (n) xmlOutputBufferWrite(out, static_cast<int>(n), s);
@@ -162,7 +163,7 @@ void textDefault(Sink &k, const xmlChar *p) {
     for (;;) {
         const xmlChar *run = p;
         p = scanRun(p, kStop.text);
-        k.put(C(run), static_cast<size_t>(p - run));
+        k.put(cs(run), static_cast<size_t>(p - run));
         switch (*p++) {
             case '<': k.put("&lt;", 4); break;
             case '>': k.put("&gt;", 4); break;
@@ -178,10 +179,10 @@ void textAscii(Sink &k, const xmlChar *p) {
     for (;;) {
         const xmlChar *run = p;
         p = scanRun(p, kStop.ascii);
-        k.put(C(run), static_cast<size_t>(p - run));
+        k.put(cs(run), static_cast<size_t>(p - run));
         if (!*p || !k.reserve(kMaxRef)) return;
         int w = 0;
-        p += escapeAsciiOne(p, strnlen(C(p), 4), k.cur, &w);
+        p += escapeAsciiOne(p, strnlen(cs(p), 4), k.cur, &w);
         k.cur += w;
     }
 }
@@ -191,7 +192,7 @@ void textAscii(Sink &k, const xmlChar *p) {
 // first call that produces or consumes nothing ends the text.
 void textWith(Sink &k, const xmlChar *p, xmlCharEncodingOutputFunc escape) {
     constexpr size_t kRoom = 40;
-    size_t len = std::strlen(C(p));
+    size_t len = std::strlen(cs(p));
     if (len > INT_MAX) return;
     while (len > 0) {
         if (!k.reserve(kRoom)) return;
@@ -217,7 +218,7 @@ void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emi
     for (;;) {
         const xmlChar *run = p;
         p = scanRun(p, stop);
-        if (p > run) emit(C(run), static_cast<size_t>(p - run));
+        if (p > run) emit(cs(run), static_cast<size_t>(p - run));
         xmlChar c = *p;
         switch (c) {
             case 0: return;
@@ -231,11 +232,11 @@ void attrEscape(const xmlDoc *doc, const xmlAttr *attr, const xmlChar *text, Emi
             default: break;
         }
         if (c < 0x80) {  // other control bytes are copied
-            emit(C(p), 1), ++p;
+            emit(cs(p), 1), ++p;
             continue;
         }
         unsigned v = 0;
-        int len = decodeSeq(p, strnlen(C(p), 4), &v);
+        int len = decodeSeq(p, strnlen(cs(p), 4), &v);
         if (len == 0) {
             raiseOut(kErrNotUtf8, "string is not in UTF-8\n", const_cast<xmlAttr *>(attr));
             v = c, len = 1;
@@ -254,18 +255,18 @@ namespace {
 // s as a quoted literal through put(const char *, size_t).
 template <typename Put>
 void quoted(const xmlChar *s, Put put) {
-    if (!s) s = X("");
-    size_t len = std::strlen(C(s));
+    if (!s) s = ux("");
+    size_t len = std::strlen(cs(s));
     if (!std::memchr(s, '"', len)) {
-        put("\"", 1), put(C(s), len), put("\"", 1);
+        put("\"", 1), put(cs(s), len), put("\"", 1);
     } else if (!std::memchr(s, '\'', len)) {
-        put("'", 1), put(C(s), len), put("'", 1);
+        put("'", 1), put(cs(s), len), put("'", 1);
     } else {
         put("\"", 1);
         for (const xmlChar *p = s; *p;) {
             const xmlChar *q = p;
             while (*q && *q != '"') ++q;
-            put(C(p), static_cast<size_t>(q - p));
+            put(cs(p), static_cast<size_t>(q - p));
             if (!*q) break;
             put("&quot;", 6);
             p = q + 1;
@@ -279,7 +280,7 @@ void quoted(const xmlChar *s, Put put) {
 // line ends (a name built through references) is escaped instead.
 template <typename Put>
 void quotedNamespace(const xmlChar *s, Put put) {
-    if (!s || !std::strpbrk(C(s), "&<\t\n\r")) {
+    if (!s || !std::strpbrk(cs(s), "&<\t\n\r")) {
         quoted(s, put);
         return;
     }
@@ -292,7 +293,7 @@ void quotedNamespace(const xmlChar *s, Put put) {
             case '\t': put("&#9;", 4); break;
             case '\n': put("&#10;", 5); break;
             case '\r': put("&#13;", 5); break;
-            default: put(C(p), 1);
+            default: put(cs(p), 1);
         }
     }
     put("\"", 1);
@@ -369,7 +370,7 @@ struct Writer {
     }
     void nsDecl(const xmlNs *ns, int level) {
         if (!ns->href) return;
-        if (ns->prefix && xmlStrEqual(ns->prefix, X("xml"))) return;
+        if (ns->prefix && xmlStrEqual(ns->prefix, ux("xml"))) return;
         sep(level);
         if (ns->prefix) put("xmlns:", 6), k.putName(ns->prefix);
         else put("xmlns", 5);
@@ -411,9 +412,9 @@ struct Writer {
             return;
         }
         while (*p) {
-            const xmlChar *end = reinterpret_cast<const xmlChar *>(std::strstr(C(p), "]]>"));
-            size_t n2 = end ? static_cast<size_t>(end - p) + 2 : std::strlen(C(p));
-            put("<![CDATA[", 9), put(C(p), n2), put("]]>", 3);
+            const xmlChar *end = reinterpret_cast<const xmlChar *>(std::strstr(cs(p), "]]>"));
+            size_t n2 = end ? static_cast<size_t>(end - p) + 2 : std::strlen(cs(p));
+            put("<![CDATA[", 9), put(cs(p), n2), put("]]>", 3);
             p += n2;
         }
     }
@@ -458,7 +459,7 @@ void dumpThroughBuffer(Sink &k, Fn fn) {
         xmlBufferFree(b);
         return;
     }
-    k.put(C(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
+    k.put(cs(xmlBufferContent(b)), static_cast<size_t>(xmlBufferLength(b)));
     xmlBufferFree(b);
 }
 
@@ -516,13 +517,13 @@ const char *const kXhtmlIdFrom[] = {"a",    "p",      "div",  "img",   "map",
 
 bool inList(const xmlChar *name, const char *const *list) {
     for (; *list; ++list)
-        if (xmlStrEqual(name, X(*list))) return true;
+        if (xmlStrEqual(name, ux(*list))) return true;
     return false;
 }
 
 const xmlAttr *plainAttr(const xmlNode *e, const char *name) {
     for (const xmlAttr *a = e->properties; a; a = a->next)
-        if (!a->ns && xmlStrEqual(a->name, X(name))) return a;
+        if (!a->ns && xmlStrEqual(a->name, ux(name))) return a;
     return nullptr;
 }
 
@@ -531,11 +532,11 @@ bool Writer::xhtmlExtras(xmlNode *e) {
     const xmlAttr *id = nullptr, *name = nullptr, *lang = nullptr, *xmlLang = nullptr;
     for (xmlAttr *a = e->properties; a; a = a->next) {
         if (!a->ns) {
-            if (xmlStrEqual(a->name, X("id"))) id = a;
-            else if (xmlStrEqual(a->name, X("name"))) name = a;
-            else if (xmlStrEqual(a->name, X("lang"))) lang = a;
-        } else if (a->ns->prefix && xmlStrEqual(a->ns->prefix, X("xml")) &&
-                   xmlStrEqual(a->name, X("lang"))) {
+            if (xmlStrEqual(a->name, ux("id"))) id = a;
+            else if (xmlStrEqual(a->name, ux("name"))) name = a;
+            else if (xmlStrEqual(a->name, ux("lang"))) lang = a;
+        } else if (a->ns->prefix && xmlStrEqual(a->ns->prefix, ux("xml")) &&
+                   xmlStrEqual(a->name, ux("lang"))) {
             xmlLang = a;
         }
     }
@@ -545,7 +546,7 @@ bool Writer::xhtmlExtras(xmlNode *e) {
         put("\"");
     };
     // The element is XHTML's own: in its namespace, or in none.
-    bool xhtml = !e->ns || xmlStrEqual(e->ns->href, X("http://www.w3.org/1999/xhtml"));
+    bool xhtml = !e->ns || xmlStrEqual(e->ns->href, ux("http://www.w3.org/1999/xhtml"));
     if (name && !id && xhtml && inList(e->name, kXhtmlIdFrom)) extra(" id=\"", name);
     if (lang && !xmlLang) extra(" xml:lang=\"", lang);
     if (xmlLang && !lang) extra(" lang=\"", xmlLang);
@@ -553,17 +554,17 @@ bool Writer::xhtmlExtras(xmlNode *e) {
 }
 
 bool Writer::xhtmlHeadNeedsMeta(const xmlNode *e) {
-    if (!xmlStrEqual(e->name, X("head")) || !e->parent || e->parent->type != XML_ELEMENT_NODE ||
-        !xmlStrEqual(e->parent->name, X("html")) || !e->parent->parent ||
+    if (!xmlStrEqual(e->name, ux("head")) || !e->parent || e->parent->type != XML_ELEMENT_NODE ||
+        !xmlStrEqual(e->parent->name, ux("html")) || !e->parent->parent ||
         (e->parent->parent->type != XML_DOCUMENT_NODE &&
          e->parent->parent->type != XML_HTML_DOCUMENT_NODE))
         return false;
     for (const xmlNode *c = e->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, X("meta"))) continue;
+        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, ux("meta"))) continue;
         const xmlAttr *he = plainAttr(c, "http-equiv");
         if (!he) continue;
         xmlChar *v = xmlNodeGetContent(reinterpret_cast<const xmlNode *>(he));
-        bool ct = v && !xmlStrcasecmp(v, X("Content-Type"));
+        bool ct = v && !xmlStrcasecmp(v, ux("Content-Type"));
         xmlFree(v);
         if (ct) return false;
     }
@@ -617,7 +618,7 @@ void Writer::run(xmlNode *start) {
                 k.put('<');
                 qname(cur->ns, cur->name);
                 for (xmlNs *ns = cur->nsDefs; ns; ns = ns->next) nsDecl(ns, level + 2);
-                if (xhtml && !cur->ns && !cur->nsDefs && xmlStrEqual(cur->name, X("html"))) {
+                if (xhtml && !cur->ns && !cur->nsDefs && xmlStrEqual(cur->name, ux("html"))) {
                     put(" xmlns=\""), put(kXhtmlNamespace), put("\"");
                 }
                 for (xmlAttr *a = cur->properties; a; a = a->next) {
@@ -643,7 +644,7 @@ void Writer::run(xmlNode *start) {
                     entered = true;
                 } else if (xhtml) {
                     bool emptyTag = !meta && (!cur->ns || !cur->ns->prefix) &&
-                                    (!cur->ns || xmlStrEqual(cur->ns->href, X(kXhtmlNamespace))) &&
+                                    (!cur->ns || xmlStrEqual(cur->ns->href, ux(kXhtmlNamespace))) &&
                                     inList(cur->name, kXhtmlEmpty);
                     if (emptyTag) {
                         put(" />");
@@ -755,7 +756,7 @@ int writeDoc(xmlSaveCtxt *ctxt, xmlDoc *doc) {
     ScopeGuard restore([&] { doc->encoding = savedEnc; });
     const xmlChar *encoding = savedEnc;
     if (ctxt->encoding) {
-        encoding = X(ctxt->encoding);
+        encoding = ux(ctxt->encoding);
         doc->encoding = encoding;
     }
     int opts = ctxt->options;
@@ -764,13 +765,13 @@ int writeDoc(xmlSaveCtxt *ctxt, xmlDoc *doc) {
         const xmlChar *enc = encoding;
         if (enc) seam::htmlSetMetaEncoding(doc, enc);
         else enc = seam::htmlGetMetaEncoding(doc);
-        if (!enc) enc = X("HTML");
+        if (!enc) enc = ux("HTML");
         bool switched = false;
         if (!ctxt->encoding && !out->encoder && !out->conv) {
-            if (switchEncoding(out, C(enc)) < 0) return -1;
+            if (switchEncoding(out, cs(enc)) < 0) return -1;
             switched = true;
         }
-        seam::htmlDocDump(out, doc, C(enc), ctxt->format);
+        seam::htmlDocDump(out, doc, cs(enc), ctxt->format);
         if (switched) dropEncoding(out);
         return 0;
     }
@@ -778,8 +779,8 @@ int writeDoc(xmlSaveCtxt *ctxt, xmlDoc *doc) {
     xmlCharEncodingOutputFunc savedEscape = ctxt->escape, savedAttr = ctxt->escapeAttr;
     if (encoding && !ctxt->encoding && !out->encoder && !out->conv &&
         !(opts & XML_SAVE_NO_DECLARATION)) {
-        if (encoding[0] && xmlParseCharEncoding(C(encoding)) != XML_CHAR_ENCODING_UTF8) {
-            if (switchEncoding(out, C(encoding)) < 0) return -1;
+        if (encoding[0] && xmlParseCharEncoding(cs(encoding)) != XML_CHAR_ENCODING_UTF8) {
+            if (switchEncoding(out, cs(encoding)) < 0) return -1;
             switched = true;
         }
         if (ctxt->escape == escapeAscii) ctxt->escape = nullptr;

@@ -17,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "text/utf8.hpp"
+#include "text/xstr.hpp"
 
 namespace {
 
@@ -29,11 +30,11 @@ constexpr unsigned char foldByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-inline const char *cstr(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
 
 inline void reportNoMemory(const char *what) { ostrel::errMemory(XML_DOMAIN_PARSER, what); }
 
-inline size_t byteLength(const xmlChar *s) { return std::strlen(cstr(s)); }
+inline size_t byteLength(const xmlChar *s) { return std::strlen(cs(s)); }
 
 // A fresh block of len + 1 bytes holding len bytes of src and a zero.
 xmlChar *copyBytes(const void *src, size_t len) {
@@ -97,10 +98,10 @@ xmlChar *xmlStrsub(const xmlChar *str, int start, int len) {
     if (!str || start < 0 || len < 0) return nullptr;
     // Stepping over start bytes must not cross the terminator, and the
     // copy stops there too when len runs past the end.
-    size_t skip = strnlen(cstr(str), static_cast<size_t>(start));
+    size_t skip = strnlen(cs(str), static_cast<size_t>(start));
     if (skip < static_cast<size_t>(start) || str[skip] == 0) return nullptr;
     const xmlChar *from = str + skip;
-    return copyBytes(from, strnlen(cstr(from), static_cast<size_t>(len)));
+    return copyBytes(from, strnlen(cs(from), static_cast<size_t>(len)));
 }
 
 /* ---- comparing --------------------------------------------------------- */
@@ -120,7 +121,7 @@ int xmlStrcmp(const xmlChar *str1, const xmlChar *str2) {
 int xmlStrEqual(const xmlChar *str1, const xmlChar *str2) {
     if (str1 == str2) return 1;
     if (!str1 || !str2) return 0;
-    return std::strcmp(cstr(str1), cstr(str2)) == 0;
+    return std::strcmp(cs(str1), cs(str2)) == 0;
 }
 
 int xmlStrQEqual(const xmlChar *pref, const xmlChar *name, const xmlChar *str) {
@@ -176,13 +177,13 @@ int xmlUTF8Charcmp(const xmlChar *utf1, const xmlChar *utf2) {
 
 const xmlChar *xmlStrchr(const xmlChar *str, xmlChar val) {
     if (!str || val == 0) return nullptr;
-    return reinterpret_cast<const xmlChar *>(std::strchr(cstr(str), val));
+    return reinterpret_cast<const xmlChar *>(std::strchr(cs(str), val));
 }
 
 const xmlChar *xmlStrstr(const xmlChar *str, const xmlChar *val) {
     if (!str || !val) return nullptr;
     if (*val == 0) return str;
-    return reinterpret_cast<const xmlChar *>(std::strstr(cstr(str), cstr(val)));
+    return reinterpret_cast<const xmlChar *>(std::strstr(cs(str), cs(val)));
 }
 
 const xmlChar *xmlStrcasestr(const xmlChar *str, const xmlChar *val) {
@@ -331,19 +332,11 @@ int xmlCheckUTF8(const unsigned char *utf) {
         p = ostrel::skipAscii(p);
         unsigned c = *p;
         if (c == 0) return 1;
-        int extra;
-        if ((c & 0xE0) == 0xC0)
-            extra = 1;
-        else if ((c & 0xF0) == 0xE0)
-            extra = 2;
-        else if ((c & 0xF8) == 0xF0)
-            extra = 3;
-        else
-            return 0;
         // The terminator is not a continuation byte, so this stops at it.
-        for (int i = 1; i <= extra; ++i)
-            if (!ostrel::isUtf8Cont(p[i])) return 0;
-        p += extra + 1;
+        uint32_t cp;
+        int n = ostrel::decodeUtf8Seq(p, &cp);
+        if (n <= 0) return 0;
+        p += n;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/utf8.hpp"
+
 namespace ostrel::rx {
 
 // Atom types; the numbers are part of the dump format and of the
@@ -241,39 +243,14 @@ bool stringsMatch(const xmlChar *pattern, const xmlChar *value);
 // yields its first byte as the code point, length 1.
 inline int decodeUtf8(const xmlChar *s, int *len) {
     unsigned c = s[0];
-    if (c < 0x80) {
-        *len = 1;
-        return static_cast<int>(c);
-    }
+    uint32_t cp;
     int n;
-    unsigned cp;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        *len = 1;
-        return static_cast<int>(c);
+    if (c >= 0x80 && (n = decodeUtf8Seq(s, &cp)) > 0 && utf8Shortest(cp, n)) {
+        *len = n;
+        return static_cast<int>(cp);
     }
-    for (int i = 1; i < n; i++) {
-        if ((s[i] & 0xC0) != 0x80) {
-            *len = 1;
-            return static_cast<int>(c);
-        }
-        cp = (cp << 6) | (s[i] & 0x3F);
-    }
-    static constexpr unsigned kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF) {
-        *len = 1;
-        return static_cast<int>(c);
-    }
-    *len = n;
-    return static_cast<int>(cp);
+    *len = 1;
+    return static_cast<int>(c);
 }
 
 }  // namespace ostrel::rx

@@ -9,6 +9,7 @@
 #include <ostrel/unicode.h>
 
 #include "misc/unicode.hpp"
+#include "text/chars.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -23,7 +24,6 @@ using XmlRange = UcsRange;
 #define OSTREL_REGEXP_XML_CLASSES_ONLY
 #include "valid/regexp_tables.inc"
 
-inline bool isSpace(int c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 inline bool isInitName(int c) { return c == '_' || c == ':' || ucsInRanges(kXmlLetter, c); }
 inline bool isNameChar(int c) { return ucsInRanges(kXmlNameChar, c); }
 inline bool isRealChar(int c) {
@@ -75,8 +75,8 @@ int classMatch(const Atom *atom, int c) {
 int checkCharType(int type, int c, const xmlChar *blockName) {
     switch (type) {
         case ANYCHAR: return c != 0xA && c != 0xD;
-        case ANYSPACE: return isSpace(c);
-        case NOTSPACE: return !isSpace(c);
+        case ANYSPACE: return isBlankByte(static_cast<unsigned>(c));
+        case NOTSPACE: return !isBlankByte(static_cast<unsigned>(c));
         case INITNAME: return isInitName(c);
         case NOTINITNAME: return !isInitName(c);
         case NAMECHAR: return isNameChar(c);

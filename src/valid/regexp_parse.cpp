@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
 
 #include <climits>
 
@@ -332,14 +333,9 @@ struct Parser {
     int hex4() {
         int v = 0;
         for (int i = 0; i < 4; i++) {
-            int c = cur(), d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else {
+            int c = cur();
+            int d = c < 0 ? -1 : charRefDigit(static_cast<unsigned>(c), true);
+            if (d < 0) {
                 error("Expecting hex digit");
                 return -1;
             }

@@ -4,6 +4,7 @@
 #include <ostrel/hash.h>
 
 #include "valid/valid_check.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -30,7 +31,7 @@ int checkValue(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, xmlAttr *attr,
                const xmlAttribute *decl, const xmlChar *label, const xmlChar *value,
                ValueCodes codes) {
     int ret = 1;
-    const char *an = C(label), *en = C(elem->name);
+    const char *an = cs(label), *en = cs(elem->name);
     int type = decl->attributeType;
     if (!xmlValidateAttributeValue(decl->attributeType, value)) {
         error(ctxt, elem, codes.syntax, "Syntax of value for attribute %s of %s is not valid\n",
@@ -39,9 +40,9 @@ int checkValue(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, xmlAttr *attr,
     }
     bool fixedDiffers = decl->defaultKind == XML_ADEF_FIXED && !same(value, decl->defaultValue);
     if (fixedDiffers) {
-        error(ctxt, elem, kAttrDefault,
+        error(ctxt, elem, XML_VALID_ERR_ATTRIBUTE_DEFAULT,
               "Value for attribute %s of %s is different from default \"%s\"\n", an, en,
-              C(decl->defaultValue));
+              cs(decl->defaultValue));
         ret = 0;
     }
     if (attr && type == XML_ATYPE_ID && !xmlAddID(ctxt, doc, value, attr)) ret = 0;
@@ -50,27 +51,27 @@ int checkValue(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, xmlAttr *attr,
         ret = 0;
     if (type == XML_ATYPE_NOTATION) {
         if (!notationOf(doc, value)) {
-            error(ctxt, elem, kUnknownNotation,
-                  "Value \"%s\" for attribute %s of %s is not a declared Notation\n", C(value), an,
+            error(ctxt, elem, XML_VALID_ERR_UNKNOWN_NOTATION,
+                  "Value \"%s\" for attribute %s of %s is not a declared Notation\n", cs(value), an,
                   en);
             ret = 0;
         }
         if (!inEnumeration(decl->enumeration, value)) {
-            error(ctxt, elem, kNotationValue,
+            error(ctxt, elem, XML_VALID_ERR_NOTATION_VALUE,
                   "Value \"%s\" for attribute %s of %s is not among the enumerated notations\n",
-                  C(value), an, en);
+                  cs(value), an, en);
             ret = 0;
         }
     }
     if (type == XML_ATYPE_ENUMERATION && !inEnumeration(decl->enumeration, value)) {
-        error(ctxt, elem, kAttrValue,
-              "Value \"%s\" for attribute %s of %s is not among the enumerated set\n", C(value),
+        error(ctxt, elem, XML_VALID_ERR_ATTRIBUTE_VALUE,
+              "Value \"%s\" for attribute %s of %s is not among the enumerated set\n", cs(value),
               an, en);
         ret = 0;
     }
     if (fixedDiffers) {
         error(ctxt, elem, codes.mustBe, "Value for attribute %s of %s must be \"%s\"\n", an, en,
-              C(decl->defaultValue));
+              cs(decl->defaultValue));
         ret = 0;
     }
     if (!checkValueReferences(ctxt, doc, label, type, value)) ret = 0;
@@ -122,10 +123,10 @@ xmlChar *normalize(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, const xmlChar
     }
     normalizeSpaces(ret);
     if (qualified && external && doc->standalone && !same(ret, value))
-        error(ctxt, elem, kNotStandalone,
+        error(ctxt, elem, XML_VALID_ERR_STANDALONE_NORMALIZED,
               "standalone: %s on %s value had to be normalized based on external subset "
               "declaration\n",
-              C(name), C(elem->name));
+              cs(name), cs(elem->name));
     return ret;
 }
 
@@ -137,7 +138,7 @@ int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem
                             const xmlChar *value) {
     if (!doc || (!doc->intSubset && !doc->extSubset)) return 0;
     if (!elem || !elem->name || !attr || !attr->name) return 0;
-    if (!value) value = X("");
+    if (!value) value = ux("");
     bool external = false, ok = true;
     const xmlAttribute *decl = attrDeclOf(doc, elem, attr->name, attr->ns ? attr->ns->prefix : nullptr,
                                           true, &external, &ok);
@@ -146,24 +147,24 @@ int xmlValidateOneAttribute(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem
         return 0;
     }
     if (!decl) {
-        error(ctxt, elem, kUnknownAttr, "No declaration for attribute %s of element %s\n",
-              C(attr->name), C(elem->name));
+        error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ATTRIBUTE, "No declaration for attribute %s of element %s\n",
+              cs(attr->name), cs(elem->name));
         return 0;
     }
     attr->attrType = decl->attributeType;
-    return checkValue(ctxt, doc, elem, attr, decl, attr->name, value, {kAttrValue, kAttrValue});
+    return checkValue(ctxt, doc, elem, attr, decl, attr->name, value, {XML_VALID_ERR_ATTRIBUTE_VALUE, XML_VALID_ERR_ATTRIBUTE_VALUE});
 }
 
 int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
                             const xmlChar *prefix, xmlNsPtr ns, const xmlChar *value) {
     if (!doc || (!doc->intSubset && !doc->extSubset)) return 0;
     if (!elem || !elem->name || !ns) return 0;
-    if (!value) value = X("");
+    if (!value) value = ux("");
     // Looked up under the element's qualified name with the prefix given,
     // then its plain name.
     const xmlAttribute *decl = nullptr;
-    const xmlChar *aname = ns->prefix ? ns->prefix : X("xmlns");
-    const xmlChar *aprefix = ns->prefix ? X("xmlns") : nullptr;
+    const xmlChar *aname = ns->prefix ? ns->prefix : ux("xmlns");
+    const xmlChar *aprefix = ns->prefix ? ux("xmlns") : nullptr;
     xmlDtd *subsets[2] = {doc->intSubset, doc->extSubset};
     if (prefix) {
         QBuf full(elem->name, prefix);
@@ -176,33 +177,33 @@ int xmlValidateOneNamespace(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem
     }
     for (xmlDtd *dtd : subsets)
         if (!decl && dtd) decl = xmlGetDtdQAttrDesc(dtd, elem->name, aname, aprefix);
-    QBuf label(ns->prefix, ns->prefix ? X("xmlns") : nullptr);
-    const xmlChar *shown = ns->prefix ? label.get() : X("xmlns");
+    QBuf label(ns->prefix, ns->prefix ? ux("xmlns") : nullptr);
+    const xmlChar *shown = ns->prefix ? label.get() : ux("xmlns");
     if (!shown) {
         memoryError(ctxt, "Validating namespace");
         return 0;
     }
     if (!decl) {
-        error(ctxt, elem, kUnknownAttr, "No declaration for attribute %s of element %s\n",
-              C(shown), C(elem->name));
+        error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ATTRIBUTE, "No declaration for attribute %s of element %s\n",
+              cs(shown), cs(elem->name));
         return 0;
     }
-    return checkValue(ctxt, doc, elem, nullptr, decl, shown, value, {kInvalidDefault, kNsFixed});
+    return checkValue(ctxt, doc, elem, nullptr, decl, shown, value, {XML_VALID_ERR_NS_VALUE, XML_VALID_ERR_NS_FIXED});
 }
 
 int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePtr attr) {
     if (!doc || (!doc->intSubset && !doc->extSubset)) return 0;
     if (!attr) return 1;
     int ret = 1;
-    const char *an = C(attr->name), *en = C(attr->elementName);
+    const char *an = cs(attr->name), *en = cs(attr->elementName);
     if (attr->defaultValue && !xmlValidateAttributeValue(attr->attributeType, attr->defaultValue)) {
-        error(ctxt, attr, kAttrDefault, "Syntax of default value for attribute %s of %s is not valid\n",
+        error(ctxt, attr, XML_VALID_ERR_ATTRIBUTE_DEFAULT, "Syntax of default value for attribute %s of %s is not valid\n",
               an, en);
         ret = 0;
     }
     if (attr->attributeType == XML_ATYPE_ID) {
         if (attr->defaultKind != XML_ADEF_IMPLIED && attr->defaultKind != XML_ADEF_REQUIRED) {
-            error(ctxt, attr, kIdFixed,
+            error(ctxt, attr, XML_VALID_ERR_ID_DEFAULT,
                   "ID attribute %s of %s is not valid must be #IMPLIED or #REQUIRED\n", an, en);
             ret = 0;
         }
@@ -215,17 +216,17 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
             xmlHashScan3(static_cast<xmlHashTable *>(doc->intSubset->attributes), nullptr, nullptr,
                          attr->elementName, countIdEntry, &internal);
         if (internal > 1) {
-            error(ctxt, attr, kIdSubset,
+            error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                   "Element %s has %d ID attribute defined in the internal subset : %s\n", en,
                   internal, an);
         } else if (doc->extSubset) {
             int ext = countIds(xmlGetDtdElementDesc(doc->extSubset, attr->elementName));
             if (ext > 1)
-                error(ctxt, attr, kIdSubset,
+                error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                       "Element %s has %d ID attribute defined in the external subset : %s\n", en,
                       ext, an);
             else if (ext + internal > 1)
-                error(ctxt, attr, kIdSubset,
+                error(ctxt, attr, XML_VALID_ERR_ID_SUBSET,
                       "Element %s has ID attributes defined in the internal and external subset "
                       ": %s\n",
                       en, an);
@@ -237,9 +238,9 @@ int xmlValidateAttributeDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlAttributePt
     bool enumerated = attr->attributeType == XML_ATYPE_ENUMERATION ||
                       attr->attributeType == XML_ATYPE_NOTATION;
     if (attr->defaultValue && enumerated && !inEnumeration(attr->enumeration, attr->defaultValue)) {
-        error(ctxt, attr, kAttrValue,
+        error(ctxt, attr, XML_VALID_ERR_ATTRIBUTE_VALUE,
               "Default value \"%s\" for attribute %s of %s is not among the enumerated set\n",
-              C(attr->defaultValue), an, en);
+              cs(attr->defaultValue), an, en);
         ret = 0;
     }
     return ret;
@@ -253,7 +254,7 @@ int xmlValidateNotationUse(xmlValidCtxtPtr ctxt, xmlDocPtr doc, const xmlChar *n
     if (!doc || !notationName || (!doc->intSubset && !doc->extSubset)) return -1;
     if (notationOf(doc, notationName)) return 1;
     if (!ctxt) return 1;
-    error(ctxt, doc, kUnknownNotation, "NOTATION %s is not declared\n", C(notationName));
+    error(ctxt, doc, XML_VALID_ERR_UNKNOWN_NOTATION, "NOTATION %s is not declared\n", cs(notationName));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <ostrel/entities.h>
 
 #include "valid/valid_deps.hpp"
+#include "text/xstr.hpp"
 
 namespace ostrel::vld {
 
@@ -40,7 +41,7 @@ xmlElement *elementDeclOf(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *elem, bool *
             *external = decl != nullptr;
         }
     }
-    if (!decl) error(ctxt, elem, kUnknownElem, "No declaration for element %s\n", C(elem->name));
+    if (!decl) error(ctxt, elem, XML_VALID_ERR_UNKNOWN_ELEMENT, "No declaration for element %s\n", cs(elem->name));
     return decl;
 }
 
@@ -157,17 +158,17 @@ int checkEntity(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, const xmlC
                 bool several) {
     xmlEntity *ent = entityFor(doc, value);
     if (!ent) {
-        error(ctxt, nullptr, kUnknownEntity,
+        error(ctxt, nullptr, XML_VALID_ERR_UNKNOWN_ENTITY,
               several ? "ENTITIES attribute %s reference an unknown entity \"%s\"\n"
                       : "ENTITY attribute %s reference an unknown entity \"%s\"\n",
-              C(name), C(value));
+              cs(name), cs(value));
         return 0;
     }
     if (ent->entityType != XML_ENT_EXTERNAL_UNPARSED) {
-        error(ctxt, nullptr, kEntityType,
+        error(ctxt, nullptr, XML_VALID_ERR_ENTITY_TYPE,
               several ? "ENTITIES attribute %s reference an entity \"%s\" of wrong type\n"
                       : "ENTITY attribute %s reference an entity \"%s\" of wrong type\n",
-              C(name), C(value));
+              cs(name), cs(value));
         return 0;
     }
     return 1;
@@ -186,9 +187,9 @@ int checkValueReferences(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *name, i
             });
         case XML_ATYPE_NOTATION:
             if (!notationOf(doc, value)) {
-                error(ctxt, nullptr, kUnknownNotation,
-                      "NOTATION attribute %s reference an unknown notation \"%s\"\n", C(name),
-                      C(value));
+                error(ctxt, nullptr, XML_VALID_ERR_UNKNOWN_NOTATION,
+                      "NOTATION attribute %s reference an unknown notation \"%s\"\n", cs(name),
+                      cs(value));
                 return 0;
             }
             return 1;

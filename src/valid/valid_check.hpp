@@ -14,66 +14,26 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/xstr.hpp"
+#include "text/chars.hpp"
 
 namespace ostrel::vld {
-
-// Codes of the validity errors (domain XML_DOMAIN_VALID).
-enum Code : int {
-    kInternal = 1,
-    kAttrDefault = 500,
-    kAttrValue = 502,
-    kContentModel = 503,
-    kContentNotDeterminist = 505,
-    kContentError = 504,
-    kDiffPrefix = 506,
-    kDefaultNsFixed = 507,
-    kNsFixed = 508,
-    kElemRedefined = 509,
-    kEmptyNotation = 510,
-    kEntityType = 511,
-    kIdFixed = 512,
-    kIdSubset = 514,
-    kInvalidChild = 515,
-    kInvalidDefault = 516,
-    kLoadError = 517,
-    kMissingAttr = 518,
-    kMixedCorrupt = 519,
-    kNoDoc = 521,
-    kNoDtd = 522,
-    kNoPrefix = 524,
-    kNoRoot = 525,
-    kNotationValue = 527,
-    kNotEmpty = 528,
-    kNotPcdata = 529,
-    kNotStandalone = 530,
-    kRootName = 531,
-    kStandaloneWhite = 532,
-    kUnknownAttr = 533,
-    kUnknownElem = 534,
-    kUnknownEntity = 535,
-    kUnknownId = 536,
-    kUnknownNotation = 537,
-};
-
-inline const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-inline const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 // Equal strings, NULL equal only to NULL.
 inline bool same(const xmlChar *a, const xmlChar *b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    return std::strcmp(C(a), C(b)) == 0;
+    return std::strcmp(cs(a), cs(b)) == 0;
 }
-inline bool is(const xmlChar *a, const char *b) { return a && std::strcmp(C(a), b) == 0; }
+inline bool is(const xmlChar *a, const char *b) { return a && std::strcmp(cs(a), b) == 0; }
 
-inline bool isBlankChar(xmlChar c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 // A text or CDATA node without content or with blanks only.
 inline bool isBlankNode(const xmlNode *n) {
     if (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE) return false;
     if (!n->content) return true;
     for (const xmlChar *p = n->content; *p; ++p)
-        if (!isBlankChar(*p)) return false;
+        if (!isBlankByte(*p)) return false;
     return true;
 }
 
@@ -121,7 +81,7 @@ class QBuf {
 public:
     QBuf(const xmlChar *name, const xmlChar *prefix) : text_(name) {
         if (!name || !prefix) return;
-        size_t lp = std::strlen(C(prefix)), ln = std::strlen(C(name));
+        size_t lp = std::strlen(cs(prefix)), ln = std::strlen(cs(name));
         xmlChar *out = small_;
         if (lp + ln + 2 > sizeof small_) {
             out = heap_ = static_cast<xmlChar *>(xmlMallocAtomic(lp + ln + 2));
@@ -195,9 +155,9 @@ int forEachToken(xmlValidCtxt *ctxt, const xmlChar *value, const char *what, F f
     int ret = 1;
     xmlChar small[64];
     for (const xmlChar *p = value; p && *p;) {
-        while (isBlankChar(*p)) ++p;
+        while (isBlankByte(*p)) ++p;
         const xmlChar *start = p;
-        while (*p && !isBlankChar(*p)) ++p;
+        while (*p && !isBlankByte(*p)) ++p;
         size_t n = size_t(p - start);
         if (n == 0) break;
         xmlChar *tok = small;
@@ -226,7 +186,7 @@ bool mixedChainHas(xmlValidCtxt *ctxt, const xmlElementContent *cont, F match) {
             if (match(cont->first)) return true;
         } else if (cont->type != XML_CONTENT_CHOICE || !cont->first ||
                    cont->first->type != XML_CONTENT_PCDATA) {
-            error(ctxt, nullptr, kMixedCorrupt, "Internal: MIXED struct corrupted\n");
+            error(ctxt, nullptr, XML_VALID_ERR_MIXED_CORRUPT, "Internal: MIXED struct corrupted\n");
             return false;
         }
         cont = cont->second;

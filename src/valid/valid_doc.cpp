@@ -8,6 +8,7 @@
 #include "valid/valid_check.hpp"
 #include "valid/valid_deps.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -42,8 +43,8 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
         if (!checkValueReferences(ctxt, doc, attr->name, type, e->name)) ctxt->isValid = 0;
     if (type != XML_ATYPE_NOTATION) return;
     if (!attr->elementName) {
-        error(ctxt, attr, kInternal, "xmlValidateAttributeCallback(%s): internal error\n",
-              C(attr->name));
+        error(ctxt, attr, XML_ERR_INTERNAL_ERROR, "xmlValidateAttributeCallback(%s): internal error\n",
+              cs(attr->name));
         return;
     }
     xmlElement *elem = xmlGetDtdElementDesc(doc->intSubset, attr->elementName);
@@ -51,13 +52,13 @@ void checkAttributeDecl(void *payload, void *data, const xmlChar *) {
     if (!elem && attr->parent && attr->parent->type == XML_DTD_NODE)
         elem = xmlGetDtdElementDesc(attr->parent, attr->elementName);
     if (!elem) {
-        error(ctxt, attr, kUnknownElem, "attribute %s: could not find decl for element %s\n",
-              C(attr->name), C(attr->elementName));
+        error(ctxt, attr, XML_VALID_ERR_UNKNOWN_ELEMENT, "attribute %s: could not find decl for element %s\n",
+              cs(attr->name), cs(attr->elementName));
         return;
     }
     if (elem->contentType == XML_DECL_EMPTY)
-        error(ctxt, attr, kEmptyNotation, "NOTATION attribute %s declared for EMPTY element %s\n",
-              C(attr->name), C(attr->elementName));
+        error(ctxt, attr, XML_VALID_ERR_NOTATION_ON_EMPTY, "NOTATION attribute %s declared for EMPTY element %s\n",
+              cs(attr->name), cs(attr->elementName));
 }
 
 // Unparsed entities must name a declared notation.
@@ -76,16 +77,16 @@ struct RefScan {
 int missingId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlRef *ref, const xmlChar *token) {
     if (xmlGetID(doc, token)) return 1;
     if (!ref->attribute)
-        error(ctxt, doc, kUnknownId, "attribute %s line %d references an unknown ID \"%s\"\n",
-              C(ref->attributeName), ref->line, C(token));
+        error(ctxt, doc, XML_VALID_ERR_UNKNOWN_ID, "attribute %s line %d references an unknown ID \"%s\"\n",
+              cs(ref->attributeName), ref->line, cs(token));
     else if (ref->attribute->attrType == XML_ATYPE_IDREFS)
-        error(ctxt, ref->attribute->parent, kUnknownId,
-              "IDREFS attribute %s references an unknown ID \"%s\"\n", C(ref->attribute->name),
-              C(token));
+        error(ctxt, ref->attribute->parent, XML_VALID_ERR_UNKNOWN_ID,
+              "IDREFS attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
+              cs(token));
     else
-        error(ctxt, ref->attribute->parent, kUnknownId,
-              "IDREF attribute %s references an unknown ID \"%s\"\n", C(ref->attribute->name),
-              C(token));
+        error(ctxt, ref->attribute->parent, XML_VALID_ERR_UNKNOWN_ID,
+              "IDREF attribute %s references an unknown ID \"%s\"\n", cs(ref->attribute->name),
+              cs(token));
     return 0;
 }
 
@@ -146,7 +147,7 @@ int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!doc) return 0;
     xmlNode *root = rootOf(doc);
     if (!root || !root->name) {
-        error(ctxt, doc, kNoRoot, "no root element\n");
+        error(ctxt, doc, XML_VALID_ERR_NO_ROOT, "no root element\n");
         return 0;
     }
     xmlDtd *dtd = doc->intSubset;
@@ -160,8 +161,8 @@ int xmlValidateRoot(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         if (same(full.get(), dtd->name)) return 1;
     }
     if (is(dtd->name, "HTML") && is(root->name, "html")) return 1;
-    error(ctxt, root, kRootName, "root and DTD name do not match '%s' and '%s'\n", C(root->name),
-          C(dtd->name));
+    error(ctxt, root, XML_VALID_ERR_ROOT_NAME, "root and DTD name do not match '%s' and '%s'\n", cs(root->name),
+          cs(dtd->name));
     return 0;
 }
 
@@ -211,7 +212,7 @@ int xmlValidateDtdFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
 int xmlValidateDocumentFinal(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!ctxt) return 0;
     if (!doc) {
-        error(ctxt, nullptr, kNoDoc, "xmlValidateDocumentFinal: doc == NULL\n");
+        error(ctxt, nullptr, XML_VALID_ERR_NO_DOCUMENT, "xmlValidateDocumentFinal: doc == NULL\n");
         return 0;
     }
     unsigned int saved = ctxt->flags;
@@ -228,7 +229,7 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
     if (!doc) return 0;
     xmlDtd *internal = doc->intSubset;
     if (!internal && !doc->extSubset) {
-        error(ctxt, doc, kNoDtd, "no DTD found!\n");
+        error(ctxt, doc, XML_VALID_ERR_NO_DTD, "no DTD found!\n");
         return 0;
     }
     if (internal && !doc->extSubset && (internal->systemId || internal->externalId)) {
@@ -236,8 +237,8 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
         if (internal->systemId) {
             xmlChar *uri = xmlBuildURI(internal->systemId, doc->url);
             if (!uri) {
-                error(ctxt, doc, kLoadError, "Could not build URI for external subset \"%s\"\n",
-                      C(internal->systemId));
+                error(ctxt, doc, XML_VALID_ERR_SUBSET_LOAD, "Could not build URI for external subset \"%s\"\n",
+                      cs(internal->systemId));
                 return 0;
             }
             ext = seam::parseDtd(internal->externalId, uri, doc->parseFlags);
@@ -246,8 +247,8 @@ int xmlValidateDocument(xmlValidCtxtPtr ctxt, xmlDocPtr doc) {
             ext = seam::parseDtd(internal->externalId, nullptr, doc->parseFlags);
         }
         if (!ext) {
-            error(ctxt, doc, kLoadError, "Could not load the external subset \"%s\"\n",
-                  C(internal->systemId ? internal->systemId : internal->externalId));
+            error(ctxt, doc, XML_VALID_ERR_SUBSET_LOAD, "Could not load the external subset \"%s\"\n",
+                  cs(internal->systemId ? internal->systemId : internal->externalId));
             return 0;
         }
         ext->doc = doc;

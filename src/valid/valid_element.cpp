@@ -6,6 +6,7 @@
 
 #include "valid/valid_check.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -23,12 +24,12 @@ constexpr int kModelText = 5000;
 bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementContent *content) {
     xmlAutomata *am = ctxt->automaton;
     if (!content) {
-        error(ctxt, elem, kInternal, "Found NULL content in content model of %s\n", C(elem->name));
+        error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Found NULL content in content model of %s\n", cs(elem->name));
         return false;
     }
     switch (content->type) {
         case XML_CONTENT_PCDATA:
-            error(ctxt, elem, kInternal, "Found PCDATA in content model of %s\n", C(elem->name));
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Found PCDATA in content model of %s\n", cs(elem->name));
             return false;
         case XML_CONTENT_ELEMENT: {
             QBuf name(content->name, content->prefix);
@@ -101,7 +102,7 @@ bool addContent(xmlValidCtxt *ctxt, const xmlElement *elem, const xmlElementCont
             return ctxt->buildState != nullptr;
         }
         default:
-            error(ctxt, elem, kInternal, "ContentModel broken for element %s\n", C(elem->name));
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "ContentModel broken for element %s\n", cs(elem->name));
             return false;
     }
 }
@@ -110,8 +111,8 @@ void reportNotDeterminist(xmlValidCtxt *ctxt, xmlElement *elem) {
     char expr[kModelText];
     expr[0] = 0;
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
-    error(ctxt, elem, kContentNotDeterminist, "Content model of %s is not determinist: %s\n",
-          C(elem->name), expr);
+    error(ctxt, elem, XML_VALID_ERR_CONTENT_NOT_DETERMINIST, "Content model of %s is not determinist: %s\n",
+          cs(elem->name), expr);
 }
 
 // --- the text of the children found ----------------------------------------------
@@ -141,14 +142,14 @@ void printChildren(char *buf, int size, const xmlNode *node) {
         switch (cur->type) {
             case XML_ELEMENT_NODE: {
                 if (const xmlChar *prefix = prefixOf(cur)) {
-                    size_t n = std::strlen(C(prefix));
+                    size_t n = std::strlen(cs(prefix));
                     if (room - len < n + 10) return appendCut(buf, len);
-                    append(buf, len, C(prefix), n);
+                    append(buf, len, cs(prefix), n);
                     append(buf, len, ":", 1);
                 }
-                size_t n = std::strlen(C(cur->name));
+                size_t n = std::strlen(cs(cur->name));
                 if (room - len < n + 10) return appendCut(buf, len);
-                append(buf, len, C(cur->name), n);
+                append(buf, len, cs(cur->name), n);
                 break;
             }
             case XML_TEXT_NODE:
@@ -221,11 +222,11 @@ int checkChildren(xmlValidCtxt *ctxt, xmlElement *elem, xmlNode *parent) {
     xmlSnprintfElementContent(expr, kModelText, elem->content, 1);
     printChildren(list, kModelText, parent->children);
     if (elem->name)
-        error(ctxt, parent, kContentError,
+        error(ctxt, parent, XML_VALID_ERR_CONTENT,
               "Element %s content does not follow the DTD, expecting %s, got %s\n",
-              C(parent->name), expr, list);
+              cs(parent->name), expr, list);
     else
-        error(ctxt, parent, kContentError,
+        error(ctxt, parent, XML_VALID_ERR_CONTENT,
               "Element content does not follow the DTD, expecting %s, got %s\n", expr, list);
     return 0;
 }
@@ -235,12 +236,12 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                  bool external) {
     switch (decl->contentType) {
         case XML_DECL_UNDEFINED:
-            error(ctxt, node, kUnknownElem, "No declaration for element %s\n", C(node->name));
+            error(ctxt, node, XML_VALID_ERR_UNKNOWN_ELEMENT, "No declaration for element %s\n", cs(node->name));
             return 0;
         case XML_DECL_EMPTY:
             if (!node->children) return 1;
-            error(ctxt, node, kNotEmpty, "Element %s was declared EMPTY this one has content\n",
-                  C(node->name));
+            error(ctxt, node, XML_VALID_ERR_NOT_EMPTY, "Element %s was declared EMPTY this one has content\n",
+                  cs(node->name));
             return 0;
         case XML_DECL_ANY: return 1;
         case XML_DECL_MIXED: {
@@ -255,9 +256,9 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                         cur->type == XML_PI_NODE || cur->type == XML_COMMENT_NODE ||
                         cur->type == XML_ENTITY_REF_NODE)
                         continue;
-                    error(ctxt, node, kNotPcdata,
+                    error(ctxt, node, XML_VALID_ERR_NOT_PCDATA,
                           "Element %s was declared #PCDATA but contains non text nodes\n",
-                          C(node->name));
+                          cs(node->name));
                     return 0;
                 }
                 if (cur->type != XML_ELEMENT_NODE) continue;
@@ -267,9 +268,9 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                     return same(c->name, cur->name);
                 });
                 if (!found) {
-                    error(ctxt, node, kInvalidChild,
+                    error(ctxt, node, XML_VALID_ERR_INVALID_CHILD,
                           "Element %s is not declared in %s list of possible children\n",
-                          C(cur->name), C(node->name));
+                          cs(cur->name), cs(node->name));
                     ret = 0;
                 }
             }
@@ -281,12 +282,12 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
                 for (xmlNode *c = node->children; c; c = c->next) {
                     if (c->type != XML_TEXT_NODE) continue;
                     const xmlChar *p = c->content;
-                    while (p && isBlankChar(*p)) ++p;
+                    while (p && isBlankByte(*p)) ++p;
                     if (!p || *p == 0) {
-                        error(ctxt, node, kStandaloneWhite,
+                        error(ctxt, node, XML_VALID_ERR_STANDALONE_BLANKS,
                               "standalone: %s declared in the external subset contains white "
                               "spaces nodes\n",
-                              C(node->name));
+                              cs(node->name));
                         ret = 0;
                         break;
                     }
@@ -302,11 +303,11 @@ int checkContent(xmlValidCtxt *ctxt, xmlDoc *doc, xmlNode *node, xmlElement *dec
 // 518 for a required attribute (or namespace declaration) not carried.
 void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) {
     if (a->prefix)
-        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s:%s\n",
-              C(node->name), C(a->prefix), C(a->name));
+        error(ctxt, node, XML_VALID_ERR_MISSING_ATTRIBUTE, "Element %s does not carry attribute %s:%s\n",
+              cs(node->name), cs(a->prefix), cs(a->name));
     else
-        error(ctxt, node, kMissingAttr, "Element %s does not carry attribute %s\n",
-              C(node->name), C(a->name));
+        error(ctxt, node, XML_VALID_ERR_MISSING_ATTRIBUTE, "Element %s does not carry attribute %s\n",
+              cs(node->name), cs(a->name));
 }
 
 // 503 for a name a MIXED chain repeats; how is "of" for the chain's last
@@ -314,11 +315,11 @@ void missingAttribute(xmlValidCtxt *ctxt, xmlNode *node, const xmlAttribute *a) 
 void duplicateReference(xmlValidCtxt *ctxt, xmlElement *elem, const xmlElementContent *item,
                         const char *how) {
     if (item->prefix)
-        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s:%s\n",
-              C(elem->name), how, C(item->prefix), C(item->name));
+        error(ctxt, elem, XML_VALID_ERR_MIXED_DUPLICATE, "Definition of %s has duplicate references %s %s:%s\n",
+              cs(elem->name), how, cs(item->prefix), cs(item->name));
     else
-        error(ctxt, elem, kContentModel, "Definition of %s has duplicate references %s %s\n",
-              C(elem->name), how, C(item->name));
+        error(ctxt, elem, XML_VALID_ERR_MIXED_DUPLICATE, "Definition of %s has duplicate references %s %s\n",
+              cs(elem->name), how, cs(item->name));
 }
 
 // Whether elem declares the namespace prefix (NULL: the default one);
@@ -343,14 +344,14 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
             if (declaresNs(node, defaultNs ? nullptr : a->name, &href) &&
                 !same(href, a->defaultValue)) {
                 if (defaultNs)
-                    error(ctxt, node, kDefaultNsFixed,
+                    error(ctxt, node, XML_VALID_ERR_DEFAULT_NS_FIXED,
                           "Element %s namespace name for default namespace does not match the "
                           "DTD\n",
-                          C(node->name));
+                          cs(node->name));
                 else
-                    error(ctxt, node, kNsFixed,
+                    error(ctxt, node, XML_VALID_ERR_NS_FIXED,
                           "Element %s namespace name for %s does not match the DTD\n",
-                          C(node->name), C(a->name));
+                          cs(node->name), cs(a->name));
                 ret = 0;
             }
             continue;
@@ -374,11 +375,11 @@ int checkDeclaredAttributes(xmlValidCtxt *ctxt, xmlNode *node, const xmlElement 
         }
         if (found) continue;
         if (otherPrefix) {
-            warning(ctxt, node, kDiffPrefix, "Element %s required attribute %s:%s has different prefix\n",
-                    C(node->name), C(a->prefix), C(a->name));
+            warning(ctxt, node, XML_VALID_ERR_DIFFERENT_PREFIX, "Element %s required attribute %s:%s has different prefix\n",
+                    cs(node->name), cs(a->prefix), cs(a->name));
         } else if (noPrefix) {
-            warning(ctxt, node, kNoPrefix, "Element %s required attribute %s:%s has no prefix\n",
-                    C(node->name), C(a->prefix), C(a->name));
+            warning(ctxt, node, XML_VALID_ERR_NO_PREFIX, "Element %s required attribute %s:%s has no prefix\n",
+                    cs(node->name), cs(a->prefix), cs(a->name));
         } else {
             missingAttribute(ctxt, node, a);
             ret = 0;
@@ -410,7 +411,7 @@ int xmlValidBuildContentModel(xmlValidCtxtPtr ctxt, xmlElementPtr elem) {
     }
     ctxt->automaton = xmlNewAutomata();
     if (!ctxt->automaton) {
-        error(ctxt, elem, kInternal, "Cannot create automata for element %s\n", C(elem->name));
+        error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Cannot create automata for element %s\n", cs(elem->name));
         return 0;
     }
     ctxt->buildState = xmlAutomataGetInitState(ctxt->automaton);
@@ -438,19 +439,19 @@ int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) 
     switch (elem->type) {
         case XML_ELEMENT_NODE: break;
         case XML_ATTRIBUTE_NODE:
-            error(ctxt, elem, kInternal, "Attribute element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Attribute element not expected\n");
             return 0;
         case XML_TEXT_NODE:
             if (elem->children) {
-                error(ctxt, elem, kInternal, "Text element has children !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has children !\n");
                 return 0;
             }
             if (elem->ns) {
-                error(ctxt, elem, kInternal, "Text element has namespace !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has namespace !\n");
                 return 0;
             }
             if (!elem->content) {
-                error(ctxt, elem, kInternal, "Text element has no content !\n");
+                error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Text element has no content !\n");
                 return 0;
             }
             return 1;
@@ -461,20 +462,20 @@ int xmlValidateOneElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) 
         case XML_PI_NODE:
         case XML_COMMENT_NODE: return 1;
         case XML_ENTITY_NODE:
-            error(ctxt, elem, kInternal, "Entity element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Entity element not expected\n");
             return 0;
         case XML_NOTATION_NODE:
-            error(ctxt, elem, kInternal, "Notation element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Notation element not expected\n");
             return 0;
         case XML_DOCUMENT_NODE:
         case XML_DOCUMENT_TYPE_NODE:
         case XML_DOCUMENT_FRAG_NODE:
-            error(ctxt, elem, kInternal, "Document element not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "Document element not expected\n");
             return 0;
         case XML_HTML_DOCUMENT_NODE:
-            error(ctxt, elem, kInternal, "HTML Document not expected\n");
+            error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "HTML Document not expected\n");
             return 0;
-        default: error(ctxt, elem, kInternal, "unknown element type\n"); return 0;
+        default: error(ctxt, elem, XML_ERR_INTERNAL_ERROR, "unknown element type\n"); return 0;
     }
     bool external = false;
     xmlElement *decl = elementDeclOf(ctxt, doc, elem, &external);
@@ -514,7 +515,7 @@ int xmlValidateElementDecl(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlElementPtr el
     for (xmlDtd *dtd : {doc->intSubset, doc->extSubset}) {
         xmlElement *other = xmlGetDtdQElementDesc(dtd, elem->name, elem->prefix);
         if (other && other != elem && other->contentType != XML_DECL_UNDEFINED) {
-            error(ctxt, elem, kElemRedefined, "Redefinition of element %s\n", C(elem->name));
+            error(ctxt, elem, XML_VALID_ERR_ELEMENT_REDEFINED, "Redefinition of element %s\n", cs(elem->name));
             ret = 0;
         }
     }
@@ -527,7 +528,7 @@ int xmlValidGetPotentialChildren(xmlElementContent *ctree, const xmlChar **names
     for (; ctree; ctree = ctree->second) {
         if (*len >= max) return *len;
         switch (ctree->type) {
-            case XML_CONTENT_PCDATA: addName(names, len, X("#PCDATA")); return *len;
+            case XML_CONTENT_PCDATA: addName(names, len, ux("#PCDATA")); return *len;
             case XML_CONTENT_ELEMENT: addName(names, len, ctree->name); return *len;
             case XML_CONTENT_SEQUENCE:
             case XML_CONTENT_CHOICE:
@@ -559,7 +560,7 @@ int xmlValidGetValidElements(xmlNode *prev, xmlNode *next, const xmlChar **names
 
     // The scratch element is given each candidate's name in turn; its own
     // name goes back before it is freed.
-    xmlNode *test = xmlNewDocNode(doc, nullptr, X("<!dummy?>"), nullptr);
+    xmlNode *test = xmlNewDocNode(doc, nullptr, ux("<!dummy?>"), nullptr);
     if (!test) return -1;
     const xmlChar *ownName = test->name;
     xmlNode *prevNext = prev ? prev->next : nullptr;

@@ -5,6 +5,7 @@
 #include <ostrel/regexp.h>
 
 #include "valid/valid_check.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::vld;
@@ -41,8 +42,8 @@ bool pushState(xmlValidCtxt *ctxt, xmlElement *decl, xmlNode *node) {
         state->exec = xmlRegNewExecCtxt(decl->contentAutomaton, nullptr, nullptr);
         if (!state->exec) memoryError(ctxt, "malloc failed");
     } else {
-        error(ctxt, node, kInternal, "Failed to build content model regexp for %s\n",
-              node ? C(node->name) : "");
+        error(ctxt, node, XML_ERR_INTERNAL_ERROR, "Failed to build content model regexp for %s\n",
+              node ? cs(node->name) : "");
     }
     return usable;
 }
@@ -58,22 +59,22 @@ void popState(xmlValidCtxt *ctxt) {
 }
 
 const char *nameOf(const xmlValidState *state) {
-    return state->node ? C(state->node->name) : "";
+    return state->node ? cs(state->node->name) : "";
 }
 
 // Whether a MIXED model names qname: a prefixed name matches a chain name
 // with the same prefix and local name, an unprefixed one a chain name
 // without prefix.
 bool mixedAllows(xmlValidCtxt *ctxt, const xmlElementContent *cont, const xmlChar *qname) {
-    const char *colon = std::strchr(C(qname), ':');
-    if (!colon || colon == C(qname))
+    const char *colon = std::strchr(cs(qname), ':');
+    if (!colon || colon == cs(qname))
         return mixedChainHas(ctxt, cont, [&](const xmlElementContent *c) {
             return !c->prefix && same(c->name, qname);
         });
-    size_t plen = size_t(colon - C(qname));
-    const xmlChar *local = X(colon + 1);
+    size_t plen = size_t(colon - cs(qname));
+    const xmlChar *local = ux(colon + 1);
     return mixedChainHas(ctxt, cont, [&](const xmlElementContent *c) {
-        return c->prefix && std::strlen(C(c->prefix)) == plen &&
+        return c->prefix && std::strlen(cs(c->prefix)) == plen &&
                std::memcmp(c->prefix, qname, plen) == 0 && same(c->name, local);
     });
 }
@@ -92,29 +93,29 @@ int xmlValidatePushElement(xmlValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem,
             switch (decl->contentType) {
                 case XML_DECL_UNDEFINED: ret = 0; break;
                 case XML_DECL_EMPTY:
-                    error(ctxt, state->node, kNotEmpty,
+                    error(ctxt, state->node, XML_VALID_ERR_NOT_EMPTY,
                           "Element %s was declared EMPTY this one has content\n", nameOf(state));
                     ret = 0;
                     break;
                 case XML_DECL_ANY: break;
                 case XML_DECL_MIXED:
                     if (decl->content && decl->content->type == XML_CONTENT_PCDATA) {
-                        error(ctxt, state->node, kNotPcdata,
+                        error(ctxt, state->node, XML_VALID_ERR_NOT_PCDATA,
                               "Element %s was declared #PCDATA but contains non text nodes\n",
                               nameOf(state));
                         ret = 0;
                     } else if (!mixedAllows(ctxt, decl->content, qname)) {
-                        error(ctxt, state->node, kInvalidChild,
+                        error(ctxt, state->node, XML_VALID_ERR_INVALID_CHILD,
                               "Element %s is not declared in %s list of possible children\n",
-                              C(qname), nameOf(state));
+                              cs(qname), nameOf(state));
                         ret = 0;
                     }
                     break;
                 case XML_DECL_CHILDREN:
                     if (state->exec && xmlRegExecPushString(state->exec, qname, nullptr) < 0) {
-                        error(ctxt, state->node, kContentError,
+                        error(ctxt, state->node, XML_VALID_ERR_CONTENT,
                               "Element %s content does not follow the DTD, Misplaced %s\n",
-                              nameOf(state), C(qname));
+                              nameOf(state), cs(qname));
                         ret = 0;
                     }
                     break;
@@ -141,13 +142,13 @@ int xmlValidatePushCData(xmlValidCtxtPtr ctxt, const xmlChar *data, int len) {
     switch (decl->contentType) {
         case XML_DECL_UNDEFINED: return 0;
         case XML_DECL_EMPTY:
-            error(ctxt, state->node, kNotEmpty,
+            error(ctxt, state->node, XML_VALID_ERR_NOT_EMPTY,
                   "Element %s was declared EMPTY this one has content\n", nameOf(state));
             return 0;
         case XML_DECL_CHILDREN:
             for (int i = 0; i < len; ++i)
-                if (!isBlankChar(data[i])) {
-                    error(ctxt, state->node, kContentError,
+                if (!isBlankByte(data[i])) {
+                    error(ctxt, state->node, XML_VALID_ERR_CONTENT,
                           "Element %s content does not follow the DTD, Text not allowed\n",
                           nameOf(state));
                     return 0;
@@ -165,7 +166,7 @@ int xmlValidatePopElement(xmlValidCtxtPtr ctxt, xmlDocPtr, xmlNodePtr, const xml
     const xmlElement *decl = state->element;
     if (decl && decl->contentType == XML_DECL_CHILDREN && state->exec &&
         xmlRegExecPushString(state->exec, nullptr, nullptr) == 0) {
-        error(ctxt, state->node, kContentError,
+        error(ctxt, state->node, XML_VALID_ERR_CONTENT,
               "Element %s content does not follow the DTD, Expecting more child\n",
               nameOf(state));
         ret = 0;

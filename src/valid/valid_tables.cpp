@@ -27,6 +27,8 @@
 #include "text/chars.hpp"
 #include "tree/tree_seams.hpp"
 #include "valid/valid_tables.hpp"
+#include "text/utf8.hpp"
+#include "text/xstr.hpp"
 
 static_assert(offsetof(xmlElementContent, type) == 0);
 static_assert(offsetof(xmlElementContent, occurrence) == 4);
@@ -71,22 +73,12 @@ static_assert(offsetof(xmlRef, value) == 0 && offsetof(xmlRef, attribute) == 8 &
 namespace ostrel {
 namespace {
 
-// Codes of this module not among the named ones of error.h.
-constexpr int kErrAttributeDefault = 500;
-constexpr int kErrAttributeRedefined = 501;
-constexpr int kErrElemRedefined = 509;
-constexpr int kErrIdRedefined = 513;
-constexpr int kErrMultipleId = 520;
-constexpr int kErrNotationRedefined = 526;
-
-// Bit of xmlDoc.docProperties: parsed under the older XML 1.0 name rules.
-constexpr int kDocOld10 = 4;
 // xmlParserCtxt.parseMode of the text reader.
 constexpr int kParseReader = 5;
 
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+using ostrel::cs;
 
-bool eq(const xmlChar *a, const char *b) { return a && std::strcmp(C(a), b) == 0; }
+bool eq(const xmlChar *a, const char *b) { return a && std::strcmp(cs(a), b) == 0; }
 
 // Frees a block that may be NULL.
 void drop(const void *p) {
@@ -117,8 +109,8 @@ void report(const xmlValidCtxt *ctxt, const void *node, int code, xmlErrorLevel 
         data = ctxt->callbackData;
     }
     __xmlRaiseError(nullptr, channel, data, parserOf(ctxt), const_cast<void *>(node),
-                    XML_DOMAIN_VALID, code, level, nullptr, 0, C(s1), C(s2), C(s3), 0, 0, msg,
-                    C(s1), C(s2), C(s3));
+                    XML_DOMAIN_VALID, code, level, nullptr, 0, cs(s1), cs(s2), cs(s3), 0, 0, msg,
+                    cs(s1), cs(s2), cs(s3));
 }
 
 void internalError(const char *msg) {
@@ -163,9 +155,9 @@ void release(xmlDict *dict, const xmlChar *s) {
 class QName {
 public:
     explicit QName(const xmlChar *name) : local_(name) {
-        const char *colon = name ? std::strchr(C(name), ':') : nullptr;
-        if (!colon || colon == C(name)) return;
-        size_t n = size_t(colon - C(name));
+        const char *colon = name ? std::strchr(cs(name), ':') : nullptr;
+        if (!colon || colon == cs(name)) return;
+        size_t n = size_t(colon - cs(name));
         if (n < sizeof small_) {
             std::memcpy(small_, name, n);
             small_[n] = 0;
@@ -202,7 +194,7 @@ class QualifiedName {
 public:
     QualifiedName(const xmlChar *name, const xmlChar *prefix) : text_(name) {
         if (!name || !prefix) return;
-        size_t lp = std::strlen(C(prefix)), ln = std::strlen(C(name));
+        size_t lp = std::strlen(cs(prefix)), ln = std::strlen(cs(name));
         xmlChar *out = small_;
         if (lp + ln + 2 > sizeof small_) {
             out = heap_ = static_cast<xmlChar *>(xmlMallocAtomic(lp + ln + 2));
@@ -399,17 +391,17 @@ void snprintContent(char *buf, int size, const xmlElementContent *content, bool 
     switch (content->type) {
         case XML_CONTENT_PCDATA: appendText(buf, len, "#PCDATA"); break;
         case XML_CONTENT_ELEMENT: {
-            size_t qlen = content->name ? std::strlen(C(content->name)) : 0;
-            if (content->prefix) qlen += std::strlen(C(content->prefix)) + 1;
+            size_t qlen = content->name ? std::strlen(cs(content->name)) : 0;
+            if (content->prefix) qlen += std::strlen(cs(content->prefix)) + 1;
             if (size_t(size) - len < qlen + 10) {
                 appendText(buf, len, " ...");
                 return;
             }
             if (content->prefix) {
-                appendText(buf, len, C(content->prefix));
+                appendText(buf, len, cs(content->prefix));
                 appendText(buf, len, ":");
             }
-            if (content->name) appendText(buf, len, C(content->name));
+            if (content->name) appendText(buf, len, cs(content->name));
             break;
         }
         case XML_CONTENT_SEQUENCE:
@@ -463,44 +455,13 @@ uint32_t nextChar(const xmlChar *&p) {
     return v;
 }
 
-bool isAsciiAlpha(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// NameStartChar of the fifth edition of XML 1.0.
-bool isNameStart5(uint32_t c) {
-    if (c < 0x80) return isAsciiAlpha(c) || c == '_' || c == ':';
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNameChar5(uint32_t c) {
-    if (c < 0x80)
-        return isAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '-' ||
-               c == '.';
-    return isNameStart5(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-           (c >= 0x203F && c <= 0x2040);
-}
-
-bool isNameStartOld(uint32_t c) {
-    if (c == kBadChar) return false;
-    return isLetterCp(c) || c == '_' || c == ':';
-}
-
-bool isNameCharOld(uint32_t c) {
-    if (c == kBadChar) return false;
-    return isLetterCp(c) || isDigitCp(c) || c == '.' || c == '-' || c == '_' || c == ':' ||
-           isCombiningCp(c) || isExtenderCp(c);
-}
-
 // The name rules of a document: the older ones when it was parsed so.
+// kBadChar is in no class of either.
 struct NameRules {
     bool old;
-    explicit NameRules(const xmlDoc *doc) : old(doc && (doc->docProperties & kDocOld10)) {}
-    bool start(uint32_t c) const { return old ? isNameStartOld(c) : isNameStart5(c); }
-    bool inName(uint32_t c) const { return old ? isNameCharOld(c) : isNameChar5(c); }
+    explicit NameRules(const xmlDoc *doc) : old(doc && (doc->docProperties & XML_DOC_OLD_NAME_RULES)) {}
+    bool start(uint32_t c) const { return old ? isNameStartOldCp(c) : isNameStartCp(c); }
+    bool inName(uint32_t c) const { return old ? isNameOldCp(c) : isNameCp(c); }
 };
 
 // Reads one Name from c onward (c is its first character, already read).
@@ -556,7 +517,7 @@ int validateNmtokens(const xmlDoc *doc, const xmlChar *value) {
     if (!value) return 0;
     NameRules r(doc);
     uint32_t c = nextChar(value);
-    while (c == 0x20 || c == 0x9 || c == 0xA || c == 0xD) c = nextChar(value);
+    while (isBlankByte(c)) c = nextChar(value);
     bool ok = true;
     c = scanNmtoken(r, value, c, &ok);
     while (ok && c == 0x20) {
@@ -954,7 +915,7 @@ xmlID *addId(xmlValidCtxt *ctxt, xmlDoc *doc, const xmlChar *value, xmlAttr *att
     }
     if (xmlHashLookup(table, value)) {
         if (ctxt)
-            report(ctxt, attr->parent, kErrIdRedefined, XML_LEVEL_ERROR, "ID %s already defined\n",
+            report(ctxt, attr->parent, XML_VALID_ERR_ID_REDEFINED, XML_LEVEL_ERROR, "ID %s already defined\n",
                    value);
         return nullptr;
     }
@@ -1149,7 +1110,7 @@ xmlElementPtr xmlAddElementDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xmlCh
     // declaration leaves every table as it was.
     auto *ret = static_cast<xmlElement *>(xmlHashLookup2(table, q.local(), q.prefix()));
     if (ret && ret->contentType != XML_DECL_UNDEFINED) {
-        report(ctxt, dtd, kErrElemRedefined, XML_LEVEL_ERROR, "Redefinition of element %s\n", name);
+        report(ctxt, dtd, XML_VALID_ERR_ELEMENT_REDEFINED, XML_LEVEL_ERROR, "Redefinition of element %s\n", name);
         return nullptr;
     }
     bool adopt = ctxt && (ctxt->flags & XML_VCTXT_PARSER_OWNED);
@@ -1204,7 +1165,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
         return nullptr;
     }
     if (defaultValue && !validateAttributeValue(dtd->doc, type, defaultValue)) {
-        report(ctxt, dtd, kErrAttributeDefault, XML_LEVEL_ERROR,
+        report(ctxt, dtd, XML_VALID_ERR_ATTRIBUTE_DEFAULT, XML_LEVEL_ERROR,
                "Attribute %s of %s: invalid default value\n", name, elem, defaultValue);
         defaultValue = nullptr;
         if (ctxt) ctxt->isValid = 0;
@@ -1222,7 +1183,7 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
     }
     if (xmlHashLookup3(table, name, ns, elem)) {
         // The first declaration stays binding.
-        report(ctxt, dtd, kErrAttributeRedefined, XML_LEVEL_WARNING,
+        report(ctxt, dtd, XML_VALID_ERR_ATTRIBUTE_REDEFINED, XML_LEVEL_WARNING,
                "Attribute %s of element %s: already defined\n", name, elem);
         return nullptr;
     }
@@ -1252,12 +1213,12 @@ xmlAttributePtr xmlAddAttributeDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const x
             for (const xmlAttribute *a = owner->attributes; a; a = a->nextInElement) {
                 if (a->attributeType != XML_ATYPE_ID) continue;
                 if (++ids > 1)
-                    report(nullptr, owner, kErrMultipleId, XML_LEVEL_ERROR,
+                    report(nullptr, owner, XML_VALID_ERR_MULTIPLE_ID, XML_LEVEL_ERROR,
                            "Element %s has too many ID attributes defined : %s\n", owner->name,
                            a->name);
             }
             if (ids > 0) {
-                report(ctxt, ret, kErrMultipleId, XML_LEVEL_ERROR,
+                report(ctxt, ret, XML_VALID_ERR_MULTIPLE_ID, XML_LEVEL_ERROR,
                        "Element %s has too may ID attributes defined : %s\n", elem, name);
                 if (ctxt) ctxt->isValid = 0;
             }
@@ -1277,7 +1238,7 @@ xmlNotationPtr xmlAddNotationDecl(xmlValidCtxtPtr ctxt, xmlDtdPtr dtd, const xml
         return nullptr;
     }
     if (xmlHashLookup(table, name)) {
-        report(nullptr, nullptr, kErrNotationRedefined, XML_LEVEL_ERROR,
+        report(nullptr, nullptr, XML_VALID_ERR_NOTATION_REDEFINED, XML_LEVEL_ERROR,
                "xmlAddNotationDecl: %s already defined\n", name);
         return nullptr;
     }

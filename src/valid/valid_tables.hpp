@@ -65,33 +65,6 @@ xmlElementContent *copyContentStrict(xmlDoc *doc, const xmlElementContent *conte
 xmlHashTable *copyTableChecked(xmlHashTable *table, xmlHashCopier copier,
                                xmlHashDeallocator dealloc, int domain, const char *what);
 
-// Decodes the UTF-8 sequence at p (lead bytes 0xC0..0xF7, no overlong
-// check): its length, or 0 when malformed (any other lead byte or a
-// missing continuation byte).
-inline int decodeUtf8Seq(const xmlChar *p, uint32_t *value) {
-    xmlChar c = p[0];
-    int n;
-    uint32_t v;
-    if (c >= 0xC0 && c < 0xE0) {
-        n = 2;
-        v = c & 0x1F;
-    } else if (c >= 0xE0 && c < 0xF0) {
-        n = 3;
-        v = c & 0x0F;
-    } else if (c >= 0xF0 && c < 0xF8) {
-        n = 4;
-        v = c & 0x07;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (p[i] & 0x3F);
-    }
-    *value = v;
-    return n;
-}
-
 // The marker an adopted content model's root carries in its parent link
 // (see xmlAddElementDecl): not a real node.
 inline xmlElementContent *adoptedContentMarker() {

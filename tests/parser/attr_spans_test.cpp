@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "alloc_fail.hpp"
 #include "reports.hpp"
 
 namespace {
@@ -53,6 +54,25 @@ TEST(AttributeSpans, EndOfInputInsideValues) {
         xmlDocPtr d = xmlReadMemory(doc.data(), int(cut), "cut.xml", nullptr, 0);
         EXPECT_EQ(d, nullptr) << cut;
         xmlFreeDoc(d);
+    }
+}
+
+// A tag that fails half way (any allocation, the dictionary's included)
+// gives back its copied values and its namespace declarations.
+TEST(AttributeSpans, FailedTagsReleaseWhatTheyHold) {
+    // A namespace name too long for the dictionary's first pool makes
+    // interning it allocate while the tag holds copied values.
+    const std::string uri = "urn:" + std::string(20000, 'n');
+    const std::string doc =
+        "<r a='x&amp;y' xmlns:p='urn:p' b='&lt;' xmlns='urn:d'><p:c q='&gt;' xmlns:s='" + uri +
+        "'/><t xmlns:p='urn:q' p:z='1&#65;' xmlns='" + uri + "2'/></r>";
+    ostrel::test::Reports quiet;
+    for (int options : {0, int(XML_PARSE_NO_DICT)}) {
+        auto r = ostrel::test::allocFailSweep([&](size_t) {
+            xmlFreeDoc(xmlReadMemory(doc.data(), int(doc.size()), "fail.xml", nullptr, options));
+        });
+        EXPECT_GE(r.runs, 10u) << options;
+        EXPECT_EQ(r.leakyRuns, 0u) << options << " leaks at " << r.firstLeak;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "alloc_fail.hpp"
 #include "text/chars.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -515,14 +516,115 @@ TEST(CharClasses, PubidTableAndInlineNameFlags) {
         count += xmlIsPubidChar_tab[c];
     }
     EXPECT_EQ(count, 3 + 26 + 26 + 10 + 19);
-    EXPECT_TRUE(ostrel::latin1Flags(':') & ostrel::kCharNameStart);
-    EXPECT_TRUE(ostrel::latin1Flags('_') & ostrel::kCharNameStart);
-    EXPECT_FALSE(ostrel::latin1Flags('-') & ostrel::kCharNameStart);
-    EXPECT_TRUE(ostrel::latin1Flags('-') & ostrel::kCharName);
-    EXPECT_TRUE(ostrel::latin1Flags(0xB7) & ostrel::kCharName);
-    EXPECT_FALSE(ostrel::latin1Flags(0xB7) & ostrel::kCharNameStart);
-    EXPECT_TRUE(ostrel::isLetterCp(0x4E00));
-    EXPECT_FALSE(ostrel::isLetterCp(0x30));
+    using namespace ostrel;
+    EXPECT_TRUE(charFlags(':') & kByteNameStart);
+    EXPECT_FALSE(charFlags(':') & (kByteNcStart | kByteNc));
+    EXPECT_TRUE(charFlags('_') & kByteNcStart);
+    EXPECT_FALSE(charFlags('-') & kByteNameStart);
+    EXPECT_TRUE(charFlags('-') & kByteNc);
+    // Bytes of multi-byte sequences belong to no byte class, so that an
+    // ASCII name run ends at them.
+    for (int c = 0x80; c < 0x100; ++c)
+        EXPECT_FALSE(charFlags(static_cast<uint8_t>(c)) &
+                     (kByteNameStart | kByteName | kByteNcStart | kByteNc))
+            << c;
+    EXPECT_TRUE(isNameCp(0xB7));
+    EXPECT_FALSE(isNameStartCp(0xB7));
+    EXPECT_TRUE(isLetterCp(0x4E00));
+    EXPECT_FALSE(isLetterCp(0x30));
+}
+
+// The shared name rules agree with the classes byte by byte below 0x80
+// and keep the two editions apart above it.
+TEST(CharClasses, NameRulesOfBothEditions) {
+    using namespace ostrel;
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        EXPECT_EQ(isNameStartCp(c), isNameStartOldCp(c)) << c;
+        EXPECT_EQ(isNameCp(c), isNameOldCp(c)) << c;
+        EXPECT_EQ(isNameCp(c), isNameStartCp(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')
+            << c;
+    }
+    struct Case {
+        uint32_t cp;
+        bool start5, name5, startOld, nameOld;
+    } cases[] = {
+        {0x2FF, true, true, false, false},     // in the fifth edition's ranges only
+        {0x300, false, true, false, true},     // combining: a name character in both
+        {0x37E, false, false, false, false},   // Greek question mark: never
+        {0x203F, false, true, false, false},   // undertie
+        {0x3007, true, true, true, true},      // ideographic zero
+        {0x10000, true, true, false, false},   // beyond the old tables
+        {0xEFFFF, true, true, false, false},
+        {0xF0000, false, false, false, false},
+        {0xFFFFFFFF, false, false, false, false},  // the validator's bad-sequence marker
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(isNameStartCp(k.cp), k.start5) << std::hex << k.cp;
+        EXPECT_EQ(isNameCp(k.cp), k.name5) << std::hex << k.cp;
+        EXPECT_EQ(isNameStartOldCp(k.cp), k.startOld) << std::hex << k.cp;
+        EXPECT_EQ(isNameOldCp(k.cp), k.nameOld) << std::hex << k.cp;
+    }
+}
+
+TEST(CharClasses, CharRefDigitsSaturate) {
+    using namespace ostrel;
+    EXPECT_EQ(charRefDigit('7', false), 7);
+    EXPECT_EQ(charRefDigit('a', false), -1);
+    EXPECT_EQ(charRefDigit('a', true), 10);
+    EXPECT_EQ(charRefDigit('F', true), 15);
+    EXPECT_EQ(charRefDigit('g', true), -1);
+    EXPECT_EQ(charRefDigit('/', true), -1);
+    uint32_t v = 0;
+    for (int i = 0; i < 40; ++i) v = charRefAccumulate(v, 15, true);
+    EXPECT_EQ(v, kCharRefLimit);
+    v = 0;
+    for (char c : std::string("10FFFF")) v = charRefAccumulate(v, charRefDigit(c, true), true);
+    EXPECT_EQ(v, 0x10FFFFu);
+}
+
+// One decoder, three readings: the value-free decoder, the XML character
+// length (no U+FFFE/U+FFFF) and the HTML one (both admitted, bounded).
+TEST(Utf8, SharedDecodersTable) {
+    using namespace ostrel;
+    struct Case {
+        const char *bytes;
+        int seq;       // decodeUtf8Seq, unbounded
+        uint32_t cp;   // its value when seq > 0
+        int xmlLen;    // utf8CharLen<false>
+        int htmlLen;   // utf8CharLen<true>
+    } cases[] = {
+        {"\xC3\xA9", 2, 0xE9, 2, 2},
+        {"\xC0\x80", 2, 0, 0, 0},            // overlong
+        {"\xE2\x82\xAC", 3, 0x20AC, 3, 3},
+        {"\xED\xA0\x80", 3, 0xD800, 0, 0},  // surrogate
+        {"\xEF\xBF\xBE", 3, 0xFFFE, 0, 3},  // non-character: HTML only
+        {"\xEF\xBF\xBF", 3, 0xFFFF, 0, 3},
+        {"\xF0\x9F\x98\x80", 4, 0x1F600, 4, 4},
+        {"\xF4\x90\x80\x80", 4, 0x110000, 0, 0},  // above U+10FFFF
+        {"\xF8\x88\x80\x80", 0, 0, 0, 0},
+        {"\x80", 0, 0, 0, 0},                // stray continuation byte
+        {"\xE2\x82", 0, 0, 0, 0},            // cut by the terminator
+    };
+    for (const Case &k : cases) {
+        auto p = reinterpret_cast<const xmlChar *>(k.bytes);
+        uint32_t cp = 0;
+        EXPECT_EQ(decodeUtf8Seq(p, &cp), k.seq) << k.bytes;
+        if (k.seq > 0) {
+            EXPECT_EQ(cp, k.cp) << k.bytes;
+        }
+        EXPECT_EQ(utf8CharLen<false>(p), k.xmlLen) << k.bytes;
+        EXPECT_EQ(utf8CharLen<true>(p, p + std::strlen(k.bytes)), k.htmlLen) << k.bytes;
+    }
+    // Bounded reads: a sound prefix cut by end is "truncated", a bad one
+    // malformed, and the length check refuses a sequence end cuts.
+    auto euro = reinterpret_cast<const xmlChar *>("\xE2\x82\xAC");
+    uint32_t cp;
+    EXPECT_EQ(decodeUtf8Seq(euro, &cp, euro + 2), -1);
+    auto bad = reinterpret_cast<const xmlChar *>("\xE2\x41");
+    EXPECT_EQ(decodeUtf8Seq(bad, &cp, bad + 2), 0);
+    EXPECT_EQ(utf8CharLen<true>(euro, euro + 2), 0);
+    EXPECT_TRUE(utf8Shortest(0x80, 2));
+    EXPECT_FALSE(utf8Shortest(0x7FF, 3));
 }
 
 /* ---- allocation failure -------------------------------------------------- */
