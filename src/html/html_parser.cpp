@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "core/parser_errors.hpp"
+#include "core/assert.hpp"
 #include "core/util.hpp"
 #include "html/html.hpp"
 #include "io/encoding.hpp"
@@ -393,6 +394,7 @@ bool pushName(xmlParserCtxtPtr ctxt, const xmlChar *name) {
         ctxt->nameStack = p;
         ctxt->nameCapacity = cap;
     }
+    OSTREL_ASSERT(ctxt->nameCount >= 0 && ctxt->nameCount < ctxt->nameCapacity);
     int index = elementIndex(name);
     if (index == kIdxHead && ctxt->htmlMode < 3) ctxt->htmlMode = 3;
     if (index == kIdxBody && ctxt->htmlMode < 10) ctxt->htmlMode = 10;
@@ -403,6 +405,7 @@ bool pushName(xmlParserCtxtPtr ctxt, const xmlChar *name) {
 
 void popName(xmlParserCtxtPtr ctxt) {
     if (ctxt->nameCount <= 0) return;
+    OSTREL_ASSERT(ctxt->nameCount <= ctxt->nameCapacity);
     ctxt->nameCount--;
     ctxt->currentName = ctxt->nameCount ? ctxt->nameStack[ctxt->nameCount - 1] : nullptr;
 }
