@@ -1,0 +1,1068 @@
+// RELAX NG validation by derivatives.  The simplified grammar is turned
+// into hash-consed patterns owned by the validation context; each event
+// of the instance (start tag, attribute, end of start tag, text, end tag)
+// replaces the current pattern by its derivative.  A pattern stands for
+// the whole set of states the matching can be in, so choices and
+// interleaves never multiply the work: identical states are one node,
+// choices are kept as sorted, duplicate-free lists, and the derivatives
+// of start and end tags are memoized.  The same engine serves the tree,
+// the push interface and the text reader, so push validation needs no
+// subtree for any content model and runs in memory bounded by the depth.
+#include "valid/relaxng_internal.hpp"
+
+#include "core/error.hpp"
+#include "stream/reader_internal.hpp"
+
+#include <ostrel/parser.h>
+#include <ostrel/tree.h>
+
+#include <cstring>
+
+namespace ostrel::rng {
+
+namespace {
+
+using CStr = const xmlChar *;
+inline CStr X(const char *s) { return reinterpret_cast<CStr>(s); }
+inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+
+enum PKind : uint8_t {
+    pNotAllowed,
+    pEmpty,
+    pText,
+    pChoice,
+    pInterleave,
+    pGroup,
+    pOneOrMore,
+    pList,
+    pData,
+    pDataExcept,
+    pValue,
+    pAttribute,
+    pElement,
+    pAfter,
+};
+
+struct Pat {
+    uint8_t kind;
+    uint8_t nullable;
+    uint32_t a, b;
+    xmlRelaxNGDefinePtr def;
+};
+
+constexpr uint32_t kNA = 0, kEMPTY = 1, kTEXT = 2;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Work limits: patterns a context may create, recursion depth of one
+// derivative.  Reaching either is reported instead of running away.
+constexpr size_t kMaxPatterns = size_t(1) << 22;
+constexpr int kMaxDepth = 20000;
+
+inline uint64_t mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return x;
+}
+
+// Open-addressed map from a pair of 64-bit keys to a pattern index.
+class Map {
+public:
+    struct Slot {
+        uint64_t k1, k2;
+        uint32_t v;
+        uint32_t used;
+    };
+    uint32_t find(uint64_t k1, uint64_t k2) const {
+        if (!slots_.size()) return kNone;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = mix(k1 * 31 + k2) & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (!s.used) return kNone;
+            if (s.k1 == k1 && s.k2 == k2) return s.v;
+        }
+    }
+    bool put(uint64_t k1, uint64_t k2, uint32_t v) {
+        if ((count_ + 1) * 2 > slots_.size() && !grow()) return false;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = mix(k1 * 31 + k2) & mask;; i = (i + 1) & mask) {
+            Slot &s = slots_[i];
+            if (!s.used) {
+                s = {k1, k2, v, 1};
+                count_++;
+                return true;
+            }
+            if (s.k1 == k1 && s.k2 == k2) {
+                s.v = v;
+                return true;
+            }
+        }
+    }
+    void clear() {
+        slots_.reset();
+        count_ = 0;
+    }
+
+private:
+    Vec<Slot> slots_;
+    size_t count_ = 0;
+    bool grow() {
+        Vec<Slot> old(std::move(slots_));
+        if (!slots_.resize(old.size() ? old.size() * 2 : 256)) {
+            slots_ = std::move(old);
+            return false;
+        }
+        count_ = 0;
+        for (const Slot &s : old)
+            if (s.used) (void)put(s.k1, s.k2, s.v);
+        return true;
+    }
+};
+
+struct Frame {
+    xmlNodePtr node;
+    bool hadElement;
+};
+
+}  // namespace
+
+// The engine behind a validation context.
+class Engine {
+public:
+    xmlRelaxNGValidCtxtPtr v;
+    xmlRelaxNGPtr schema;
+    Vec<Pat> pats;
+    Map intern, memo, trans;
+    Vec<uint32_t> elemContent;
+    bool broken = false;  // a limit or allocation failure stopped the run
+    int depth = 0;
+    // Push state.
+    bool started = false;
+    uint32_t cur = kNA;
+    Vec<Frame> frames;
+    int skip = 0;
+    Vec<xmlChar> text;
+
+    bool init();
+    void resetRun();
+    uint32_t mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr def);
+    bool nullable(uint32_t p) const { return pats[p].nullable != 0; }
+    uint32_t choice(uint32_t x, uint32_t y);
+    uint32_t group(uint32_t x, uint32_t y);
+    uint32_t interleave(uint32_t x, uint32_t y);
+    uint32_t after(uint32_t x, uint32_t y);
+    uint32_t oneOrMore(uint32_t x);
+    uint32_t translate(xmlRelaxNGDefinePtr d);
+    uint32_t contentOf(xmlRelaxNGDefinePtr elem);
+
+    uint32_t textDeriv(uint32_t p, CStr s, xmlNodePtr node);
+    uint32_t listDeriv(uint32_t p, CStr s, xmlNodePtr node);
+    uint32_t attDeriv(uint32_t p, CStr ns, CStr local, CStr value, xmlNodePtr node);
+    bool valueMatch(uint32_t p, CStr s, xmlNodePtr node);
+    uint32_t startOpen(uint32_t p, CStr ns, CStr local, CStr key);
+    uint32_t applyAfter(int op, uint32_t other, uint32_t p);
+    uint32_t startClose(uint32_t p, bool lenient);
+    uint32_t endTag(uint32_t p, bool lenient);
+
+    // Events with reports; each returns false when it reported.
+    bool elementOpen(uint32_t &p, xmlNodePtr elem);
+    bool elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole);
+    bool elementClose(uint32_t &p, xmlNodePtr elem);
+    bool validateElement(uint32_t &p, xmlNodePtr elem);
+    bool children(uint32_t &p, xmlNodePtr elem);
+
+    void limit();
+
+    // Counts the recursion of one derivative; ok is false (and the run
+    // stopped) past the limit.
+    struct Deeper {
+        Engine *e;
+        bool ok;
+        explicit Deeper(Engine *en) : e(en), ok(++en->depth <= kMaxDepth) {
+            if (!ok) e->limit();
+        }
+        ~Deeper() { --e->depth; }
+    };
+};
+
+}  // namespace ostrel::rng
+
+struct _xmlRelaxNGValidCtxt {
+    void *userData;
+    xmlGenericErrorFunc error;
+    xmlGenericErrorFunc warning;
+    xmlStructuredErrorFunc serror;
+    xmlRelaxNGPtr schema;
+    xmlDocPtr doc;
+    int flags;
+    int depth;
+    int idref;
+    int errNo;  // errorCode: first error of the run
+    int nbErrors;
+    ostrel::rng::Engine *engine;
+    xmlDictPtr dict;
+};
+
+namespace ostrel::rng {
+
+namespace {
+
+const char *nodeName(xmlNodePtr n) { return n && n->name ? S(n->name) : "noname"; }
+
+void verr(xmlRelaxNGValidCtxtPtr v, xmlNodePtr node, int code, const char *fmt, ...) OSTREL_ATTR_FORMAT(4, 5);
+
+void verr(xmlRelaxNGValidCtxtPtr v, xmlNodePtr node, int code, const char *fmt, ...) {
+    v->nbErrors++;
+    if (!v->errNo) v->errNo = code;
+    if (v->flags & 8) return;
+    va_list ap;
+    va_start(ap, fmt);
+    char *msg = formatMessage(fmt, ap);
+    va_end(ap);
+    __xmlRaiseError(v->serror, v->serror ? nullptr : v->error, v->userData, nullptr, node, XML_DOMAIN_RELAXNGV,
+                    code, XML_LEVEL_ERROR, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, "%s", msg ? msg : fmt);
+    if (msg) xmlFree(msg);
+}
+
+// A qualified key for the start-tag memo: the pair (namespace, local
+// name) interned as one string.
+CStr nameKey(xmlDictPtr dict, CStr ns, CStr local) {
+    size_t ln = std::strlen(S(local)), nn = std::strlen(S(ns));
+    char small[256];
+    char *buf = ln + nn + 2 <= sizeof(small) ? small : static_cast<char *>(xmlMalloc(ln + nn + 2));
+    if (!buf) return nullptr;
+    std::memcpy(buf, S(local), ln);
+    buf[ln] = '\x01';
+    std::memcpy(buf + ln + 1, S(ns), nn);
+    CStr r = xmlDictLookup(dict, reinterpret_cast<CStr>(buf), static_cast<int>(ln + nn + 1));
+    if (buf != small) xmlFree(buf);
+    return r;
+}
+
+}  // namespace
+
+void Engine::limit() {
+    if (broken) return;
+    broken = true;
+    verr(v, nullptr, OSTREL_RNGV_INTERNAL, "Internal error: %s\n",
+         "validation exceeds its work limit or ran out of memory");
+}
+
+bool Engine::init() {
+    // Fixed patterns: notAllowed, empty, text.
+    Pat na{pNotAllowed, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, nullptr}, tx{pText, 1, 0, 0, nullptr};
+    if (!pats.push(na) || !pats.push(em) || !pats.push(tx)) return false;
+    if (!elemContent.resize(static_cast<size_t>(schema->elementCount))) return false;
+    for (uint32_t &c : elemContent) c = kNone;
+    return true;
+}
+
+void Engine::resetRun() {
+    started = false;
+    cur = kNA;
+    frames.clear();
+    skip = 0;
+    text.clear();
+    broken = false;
+    depth = 0;
+}
+
+uint32_t Engine::mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr def) {
+    uint64_t k1 = (uint64_t(kind) << 56) ^ (uint64_t(a) << 24) ^ b;
+    uint64_t k2 = reinterpret_cast<uintptr_t>(def) ^ (uint64_t(a) << 40) ^ (uint64_t(b) << 8) ^ kind;
+    // The keys above are not injective; confirm against the record.
+    size_t probe = 0;
+    for (;; ++probe) {
+        uint32_t hit = intern.find(k1, k2 + probe * 0x9E3779B97F4A7C15ull);
+        if (hit == kNone) break;
+        const Pat &p = pats[hit];
+        if (p.kind == kind && p.a == a && p.b == b && p.def == def) return hit;
+    }
+    if (broken || pats.size() >= kMaxPatterns) {
+        limit();
+        return kNA;
+    }
+    uint8_t n = 0;
+    switch (kind) {
+    case pChoice:
+        n = pats[a].nullable | pats[b].nullable;
+        break;
+    case pGroup:
+    case pInterleave:
+        n = pats[a].nullable & pats[b].nullable;
+        break;
+    case pOneOrMore:
+        n = pats[a].nullable;
+        break;
+    default:
+        n = 0;
+        break;
+    }
+    uint32_t idx = static_cast<uint32_t>(pats.size());
+    if (!pats.push(Pat{kind, n, a, b, def}) || !intern.put(k1, k2 + probe * 0x9E3779B97F4A7C15ull, idx)) {
+        limit();
+        return kNA;
+    }
+    return idx;
+}
+
+uint32_t Engine::choice(uint32_t x, uint32_t y) {
+    if (x == kNA) return y;
+    if (y == kNA) return x;
+    if (x == y) return x;
+    // Both are sorted lists (a non-choice is a list of one): merge them.
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    uint32_t hx = pats[x].kind == pChoice ? pats[x].a : x;
+    uint32_t rx = pats[x].kind == pChoice ? pats[x].b : kNA;
+    uint32_t hy = pats[y].kind == pChoice ? pats[y].a : y;
+    uint32_t ry = pats[y].kind == pChoice ? pats[y].b : kNA;
+    uint32_t r;
+    if (hx == hy) {
+        uint32_t rest = choice(rx, ry);
+        r = rest == kNA ? hx : mk(pChoice, hx, rest, nullptr);
+    } else if (hx < hy) {
+        uint32_t rest = choice(rx, y);
+        r = rest == kNA ? hx : mk(pChoice, hx, rest, nullptr);
+    } else {
+        uint32_t rest = choice(x, ry);
+        r = rest == kNA ? hy : mk(pChoice, hy, rest, nullptr);
+    }
+    return r;
+}
+
+uint32_t Engine::group(uint32_t x, uint32_t y) {
+    if (x == kNA || y == kNA) return kNA;
+    if (x == kEMPTY) return y;
+    if (y == kEMPTY) return x;
+    return mk(pGroup, x, y, nullptr);
+}
+
+uint32_t Engine::interleave(uint32_t x, uint32_t y) {
+    if (x == kNA || y == kNA) return kNA;
+    if (x == kEMPTY) return y;
+    if (y == kEMPTY) return x;
+    if (x > y) std::swap(x, y);  // interleave is commutative: one node for both orders
+    return mk(pInterleave, x, y, nullptr);
+}
+
+uint32_t Engine::after(uint32_t x, uint32_t y) {
+    if (x == kNA || y == kNA) return kNA;
+    return mk(pAfter, x, y, nullptr);
+}
+
+uint32_t Engine::oneOrMore(uint32_t x) {
+    if (x == kNA) return kNA;
+    if (x == kEMPTY) return kEMPTY;
+    return mk(pOneOrMore, x, 0, nullptr);
+}
+
+uint32_t Engine::translate(xmlRelaxNGDefinePtr d) {
+    uint32_t hit = trans.find(reinterpret_cast<uintptr_t>(d), 0);
+    if (hit != kNone) return hit;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    uint32_t r = kNA;
+    switch (d->type) {
+    case kEmpty:
+        r = kEMPTY;
+        break;
+    case kNotAllowed:
+        r = kNA;
+        break;
+    case kText:
+        r = kTEXT;
+        break;
+    case kChoice:
+        r = choice(translate(d->content), translate(d->next));
+        break;
+    case kGroup:
+        r = group(translate(d->content), translate(d->next));
+        break;
+    case kInterleave:
+        r = interleave(translate(d->content), translate(d->next));
+        break;
+    case kOneOrMore:
+        r = oneOrMore(translate(d->content));
+        break;
+    case kList:
+        r = mk(pList, translate(d->content), 0, nullptr);
+        break;
+    case kData:
+        r = d->except ? mk(pDataExcept, translate(d->except), 0, d) : mk(pData, 0, 0, d);
+        break;
+    case kValue:
+        r = mk(pValue, 0, 0, d);
+        break;
+    case kAttribute:
+        r = mk(pAttribute, translate(d->content), 0, d);
+        break;
+    case kElement:
+        r = mk(pElement, 0, 0, d);
+        break;
+    default:
+        r = kNA;
+        break;
+    }
+    if (!trans.put(reinterpret_cast<uintptr_t>(d), 0, r)) limit();
+    return r;
+}
+
+uint32_t Engine::contentOf(xmlRelaxNGDefinePtr e) {
+    if (e->id < 0 || static_cast<size_t>(e->id) >= elemContent.size() || !e->simple) return kNA;
+    uint32_t &slot = elemContent[static_cast<size_t>(e->id)];
+    if (slot == kNone) slot = translate(e->simple);
+    return slot;
+}
+
+// ---------------------------------------------------------------------------
+// Derivatives.
+
+uint32_t Engine::textDeriv(uint32_t p, CStr s, xmlNodePtr node) {
+    if (broken) return kNA;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = pats[p];
+    uint32_t r = kNA;
+    switch (P.kind) {
+    case pChoice:
+        r = choice(textDeriv(P.a, s, node), textDeriv(P.b, s, node));
+        break;
+    case pInterleave:
+        r = choice(interleave(textDeriv(P.a, s, node), P.b), interleave(P.a, textDeriv(P.b, s, node)));
+        break;
+    case pGroup: {
+        uint32_t x = group(textDeriv(P.a, s, node), P.b);
+        r = nullable(P.a) ? choice(x, textDeriv(P.b, s, node)) : x;
+        break;
+    }
+    case pAfter:
+        r = after(textDeriv(P.a, s, node), P.b);
+        break;
+    case pOneOrMore:
+        r = group(textDeriv(P.a, s, node), choice(p, kEMPTY));
+        break;
+    case pText:
+        r = kTEXT;
+        break;
+    case pValue:
+        r = valueEquals(P.def, s, node) == 1 ? kEMPTY : kNA;
+        break;
+    case pData:
+        r = dataAllows(P.def, s, node) == 1 ? kEMPTY : kNA;
+        break;
+    case pDataExcept:
+        r = (dataAllows(P.def, s, node) == 1 && !nullable(textDeriv(P.a, s, node))) ? kEMPTY : kNA;
+        break;
+    case pList:
+        r = nullable(listDeriv(P.a, s, node)) ? kEMPTY : kNA;
+        break;
+    default:
+        r = kNA;
+        break;
+    }
+    return r;
+}
+
+uint32_t Engine::listDeriv(uint32_t p, CStr s, xmlNodePtr node) {
+    size_t len = std::strlen(S(s));
+    xmlChar *buf = dupBytes(s, len);
+    if (!buf) {
+        limit();
+        return kNA;
+    }
+    size_t i = 0;
+    while (i < len && p != kNA) {
+        while (i < len && isBlank(buf[i])) ++i;
+        if (i >= len) break;
+        size_t j = i;
+        while (j < len && !isBlank(buf[j])) ++j;
+        buf[j] = 0;
+        p = textDeriv(p, buf + i, node);
+        i = j + 1;
+    }
+    xmlFree(buf);
+    return p;
+}
+
+bool Engine::valueMatch(uint32_t p, CStr s, xmlNodePtr node) {
+    return (nullable(p) && allBlank(s, std::strlen(S(s)))) || nullable(textDeriv(p, s, node));
+}
+
+uint32_t Engine::attDeriv(uint32_t p, CStr ns, CStr local, CStr value, xmlNodePtr node) {
+    if (broken) return kNA;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = pats[p];
+    uint32_t r = kNA;
+    switch (P.kind) {
+    case pAfter:
+        r = after(attDeriv(P.a, ns, local, value, node), P.b);
+        break;
+    case pChoice:
+        r = choice(attDeriv(P.a, ns, local, value, node), attDeriv(P.b, ns, local, value, node));
+        break;
+    case pGroup:
+        r = choice(group(attDeriv(P.a, ns, local, value, node), P.b),
+                   group(P.a, attDeriv(P.b, ns, local, value, node)));
+        break;
+    case pInterleave:
+        r = choice(interleave(attDeriv(P.a, ns, local, value, node), P.b),
+                   interleave(P.a, attDeriv(P.b, ns, local, value, node)));
+        break;
+    case pOneOrMore:
+        r = group(attDeriv(P.a, ns, local, value, node), choice(p, kEMPTY));
+        break;
+    case pAttribute:
+        r = (ncContains(P.def->nameClass, ns, local) && valueMatch(P.a, value, node)) ? kEMPTY : kNA;
+        break;
+    default:
+        r = kNA;
+        break;
+    }
+    return r;
+}
+
+// applyAfter's operations: 0 group(x, other), 1 interleave(x, other),
+// 2 interleave(other, x), 3 after(x, other).
+uint32_t Engine::applyAfter(int op, uint32_t other, uint32_t p) {
+    if (p == kNA || broken) return kNA;
+    const Pat P = pats[p];
+    if (P.kind == pAfter) {
+        uint32_t y;
+        switch (op) {
+        case 0:
+            y = group(P.b, other);
+            break;
+        case 1:
+            y = interleave(P.b, other);
+            break;
+        case 2:
+            y = interleave(other, P.b);
+            break;
+        default:
+            y = after(P.b, other);
+            break;
+        }
+        return after(P.a, y);
+    }
+    if (P.kind == pChoice) {
+        Deeper deeper(this);
+        if (!deeper.ok) return kNA;
+        return choice(applyAfter(op, other, P.a), applyAfter(op, other, P.b));
+    }
+    return kNA;
+}
+
+uint32_t Engine::startOpen(uint32_t p, CStr ns, CStr local, CStr key) {
+    if (broken) return kNA;
+    uint64_t k1 = (uint64_t(p) << 4) | 1;
+    uint64_t k2 = reinterpret_cast<uintptr_t>(key);
+    uint32_t hit = memo.find(k1, k2);
+    if (hit != kNone) return hit;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = pats[p];
+    uint32_t r = kNA;
+    switch (P.kind) {
+    case pChoice:
+        r = choice(startOpen(P.a, ns, local, key), startOpen(P.b, ns, local, key));
+        break;
+    case pElement:
+        r = ncContains(P.def->nameClass, ns, local) ? after(contentOf(P.def), kEMPTY) : kNA;
+        break;
+    case pInterleave:
+        r = choice(applyAfter(1, P.b, startOpen(P.a, ns, local, key)),
+                   applyAfter(2, P.a, startOpen(P.b, ns, local, key)));
+        break;
+    case pOneOrMore:
+        r = applyAfter(0, choice(p, kEMPTY), startOpen(P.a, ns, local, key));
+        break;
+    case pGroup: {
+        uint32_t x = applyAfter(0, P.b, startOpen(P.a, ns, local, key));
+        r = nullable(P.a) ? choice(x, startOpen(P.b, ns, local, key)) : x;
+        break;
+    }
+    case pAfter:
+        r = applyAfter(3, P.b, startOpen(P.a, ns, local, key));
+        break;
+    default:
+        r = kNA;
+        break;
+    }
+    if (!broken && !memo.put(k1, k2, r)) limit();
+    return r;
+}
+
+uint32_t Engine::startClose(uint32_t p, bool lenient) {
+    if (broken) return kNA;
+    uint64_t k1 = (uint64_t(p) << 4) | (lenient ? 3 : 2);
+    uint32_t hit = memo.find(k1, 0);
+    if (hit != kNone) return hit;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = pats[p];
+    uint32_t r;
+    switch (P.kind) {
+    case pAfter:
+        r = after(startClose(P.a, lenient), P.b);
+        break;
+    case pChoice:
+        r = choice(startClose(P.a, lenient), startClose(P.b, lenient));
+        break;
+    case pGroup:
+        r = group(startClose(P.a, lenient), startClose(P.b, lenient));
+        break;
+    case pInterleave:
+        r = interleave(startClose(P.a, lenient), startClose(P.b, lenient));
+        break;
+    case pOneOrMore:
+        r = oneOrMore(startClose(P.a, lenient));
+        break;
+    case pAttribute:
+        // Lenient: a missing attribute already reported counts as present.
+        r = lenient ? kEMPTY : kNA;
+        break;
+    default:
+        r = p;
+        break;
+    }
+    if (!broken && !memo.put(k1, 0, r)) limit();
+    return r;
+}
+
+uint32_t Engine::endTag(uint32_t p, bool lenient) {
+    if (broken) return kNA;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = pats[p];
+    uint32_t r = kNA;
+    if (P.kind == pChoice)
+        r = choice(endTag(P.a, lenient), endTag(P.b, lenient));
+    else if (P.kind == pAfter)
+        r = (lenient || nullable(P.a)) ? P.b : kNA;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Events with reports and recovery: after a report the pattern goes on as
+// if the offending item had matched, so one fault gives one report.
+
+bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
+    CStr ns = elem->ns && elem->ns->href ? elem->ns->href : X("");
+    CStr key = nameKey(v->dict, ns, elem->name);
+    if (!key) {
+        limit();
+        return false;
+    }
+    uint32_t q = startOpen(p, ns, elem->name, key);
+    if (broken) return false;
+    if (q == kNA) {
+        verr(v, elem, OSTREL_RNGV_ELEM_WRONG, "Did not expect element %s there\n", nodeName(elem));
+        return false;
+    }
+    bool ok = true;
+    for (xmlAttrPtr a = elem->properties; a && !broken; a = a->next) {
+        CStr ans = a->ns && a->ns->href ? a->ns->href : X("");
+        xmlChar *value = xmlNodeListGetString(elem->doc, a->children, 1);
+        uint32_t r = attDeriv(q, ans, a->name, value ? value : X(""), elem);
+        if (value) xmlFree(value);
+        if (r == kNA) {
+            if (!broken)
+                verr(v, elem, OSTREL_RNGV_INVALID_ATTR, "Invalid attribute %s for element %s\n", S(a->name),
+                     nodeName(elem));
+            ok = false;
+        } else {
+            q = r;
+        }
+    }
+    uint32_t c = startClose(q, false);
+    if (c == kNA && !broken) {
+        verr(v, elem, OSTREL_RNGV_ATTR_VALID, "Element %s failed to validate attributes\n", nodeName(elem));
+        ok = false;
+        c = startClose(q, true);
+    }
+    p = c;
+    return ok && !broken;
+}
+
+bool Engine::elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole) {
+    // whole: the only content of the element (blank text may then match
+    // a pattern that wants no text at all).
+    size_t len = std::strlen(S(s));
+    bool blank = allBlank(s, len);
+    if (!whole && blank) return true;
+    uint32_t q = textDeriv(p, s, elem);
+    if (whole && blank) q = choice(p, q);
+    if (broken) return false;
+    if (q == kNA) {
+        verr(v, elem, OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element %s content\n", nodeName(elem));
+        return false;
+    }
+    p = q;
+    return true;
+}
+
+bool Engine::elementClose(uint32_t &p, xmlNodePtr elem) {
+    uint32_t q = endTag(p, false);
+    if (broken) return false;
+    if (q == kNA) {
+        verr(v, elem, OSTREL_RNGV_CONTENT_VALID, "Element %s failed to validate content\n", nodeName(elem));
+        p = endTag(p, true);
+        return false;
+    }
+    p = q;
+    return true;
+}
+
+namespace {
+
+// Appends the text of a text-like node (entity references expanded).
+bool appendText(Vec<xmlChar> &buf, xmlNodePtr n, int level) {
+    if (level > 64) return true;
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+        size_t len = n->content ? std::strlen(S(n->content)) : 0;
+        size_t at = buf.size();
+        if (!buf.resize(at + len)) return false;
+        if (len) std::memcpy(buf.data() + at, n->content, len);
+        return true;
+    }
+    if (n->type == XML_ENTITY_REF_NODE) {
+        xmlNodePtr c = n->children;
+        if (c && c->type == XML_ENTITY_DECL) c = c->children;
+        for (; c; c = c->next)
+            if (!appendText(buf, c, level + 1)) return false;
+    }
+    return true;
+}
+
+bool isTextLike(xmlNodePtr n) {
+    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_ENTITY_REF_NODE;
+}
+
+bool hasElementChild(xmlNodePtr n, int level) {
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) return true;
+        if (c->type == XML_ENTITY_REF_NODE && level < 64) {
+            xmlNodePtr e = c->children;
+            if (e && e->type == XML_ENTITY_DECL && hasElementChild(e, level + 1)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Engine::children(uint32_t &p, xmlNodePtr elem) {
+    bool ok = true;
+    bool mixed = hasElementChild(elem, 0);
+    Vec<xmlChar> buf;
+    auto flush = [&](bool whole) {
+        if (!buf.push(0)) {
+            limit();
+            return;
+        }
+        if (!elementText(p, elem, buf.data(), whole)) ok = false;
+        buf.clear();
+    };
+    // Walk the children, entity references expanded in place.
+    struct Level {
+        xmlNodePtr next;
+    };
+    Vec<Level> stack;
+    xmlNodePtr c = elem->children;
+    while (!broken) {
+        if (!c) {
+            if (stack.empty()) break;
+            c = stack.back().next;
+            stack.pop();
+            continue;
+        }
+        xmlNodePtr next = c->next;
+        if (c->type == XML_ELEMENT_NODE) {
+            if (buf.size()) flush(false);
+            if (!validateElement(p, c)) ok = false;
+        } else if (c->type == XML_ENTITY_REF_NODE && hasElementChild(c->children && c->children->type == XML_ENTITY_DECL ? c->children : c, 0) && stack.size() < 64) {
+            if (!stack.push({next})) {
+                limit();
+                break;
+            }
+            xmlNodePtr e = c->children;
+            next = e && e->type == XML_ENTITY_DECL ? e->children : e;
+        } else if (isTextLike(c)) {
+            if (!appendText(buf, c, 0)) {
+                limit();
+                break;
+            }
+        }
+        c = next;
+    }
+    if (broken) return false;
+    if (!mixed)
+        flush(true);
+    else if (buf.size())
+        flush(false);
+    return ok && !broken;
+}
+
+bool Engine::validateElement(uint32_t &p, xmlNodePtr elem) {
+    Deeper deeper(this);
+    if (!deeper.ok) return false;
+    uint32_t q = p;
+    bool ok = elementOpen(q, elem);
+    if (q == kNA && !broken) return false;  // not allowed here: skipped, the pattern stays
+    if (!children(q, elem)) ok = false;
+    if (!elementClose(q, elem)) ok = false;
+    if (!broken) p = q;
+    return ok && !broken;
+}
+
+namespace {
+
+Engine *engineOf(xmlRelaxNGValidCtxtPtr ctxt) { return ctxt ? ctxt->engine : nullptr; }
+
+}  // namespace
+
+}  // namespace ostrel::rng
+
+using namespace ostrel;
+using namespace ostrel::rng;
+
+extern "C" xmlRelaxNGValidCtxtPtr xmlRelaxNGNewValidCtxt(xmlRelaxNGPtr schema) {
+    auto *v = allocZeroed<xmlRelaxNGValidCtxt>();
+    if (!v) {
+        errMemory(XML_DOMAIN_RELAXNGV, "building context\n");
+        return nullptr;
+    }
+    v->schema = schema;
+    v->idref = schema ? schema->idref : 0;
+    void *mem = xmlMalloc(sizeof(Engine));
+    v->dict = xmlDictCreate();
+    if (!mem || !v->dict) {
+        if (mem) xmlFree(mem);
+        if (v->dict) xmlDictFree(v->dict);
+        xmlFree(v);
+        errMemory(XML_DOMAIN_RELAXNGV, "building context\n");
+        return nullptr;
+    }
+    v->engine = new (mem) Engine();
+    v->engine->v = v;
+    v->engine->schema = schema;
+    if (schema && !v->engine->init()) {
+        xmlRelaxNGFreeValidCtxt(v);
+        errMemory(XML_DOMAIN_RELAXNGV, "building context\n");
+        return nullptr;
+    }
+    return v;
+}
+
+extern "C" void xmlRelaxNGFreeValidCtxt(xmlRelaxNGValidCtxtPtr ctxt) {
+    if (!ctxt) return;
+    if (ctxt->engine) {
+        ctxt->engine->~Engine();
+        xmlFree(ctxt->engine);
+    }
+    if (ctxt->dict) xmlDictFree(ctxt->dict);
+    xmlFree(ctxt);
+}
+
+extern "C" void xmlRelaxNGSetValidErrors(xmlRelaxNGValidCtxtPtr ctxt, xmlGenericErrorFunc err, xmlGenericErrorFunc warn,
+                                          void *ctx) {
+    setHandlers(ctxt, err, warn, nullptr, ctx);
+}
+
+extern "C" int xmlRelaxNGGetValidErrors(xmlRelaxNGValidCtxtPtr ctxt, xmlGenericErrorFunc *err, xmlGenericErrorFunc *warn,
+                                         void **ctx) {
+    return getHandlers(ctxt, err, warn, ctx);
+}
+
+extern "C" void xmlRelaxNGSetValidStructuredErrors(xmlRelaxNGValidCtxtPtr ctxt, xmlStructuredErrorFunc serror, void *ctx) {
+    setHandlers(ctxt, nullptr, nullptr, serror, ctx);
+}
+
+extern "C" int xmlRelaxNGValidateDoc(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc) {
+    if (!ctxt || !doc) return -1;
+    Engine *e = engineOf(ctxt);
+    ctxt->doc = doc;
+    ctxt->nbErrors = 0;
+    ctxt->errNo = 0;
+    if (!ctxt->schema || !ctxt->schema->topgrammar || !ctxt->schema->start) {
+        verr(ctxt, nullptr, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
+        return 1;
+    }
+    e->resetRun();
+    uint32_t p = e->translate(ctxt->schema->start);
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (!root) {
+        verr(ctxt, reinterpret_cast<xmlNodePtr>(doc), OSTREL_RNGV_NO_ELEM, "Expecting an element %s, got nothing\n",
+             "");
+        return 1;
+    }
+    if (e->validateElement(p, root) && !e->nullable(p))
+        verr(ctxt, root, OSTREL_RNGV_EXTRA_DATA, "Extra data in the document\n");
+    return ctxt->nbErrors ? 1 : 0;
+}
+
+extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    (void)doc;
+    Engine *e = engineOf(ctxt);
+    if (!e || !elem) return -1;
+    if (e->broken) return -1;
+    if (e->skip) {
+        e->skip++;
+        return 1;
+    }
+    if (!e->started) {
+        e->resetRun();
+        ctxt->nbErrors = 0;
+        ctxt->errNo = 0;
+        if (!ctxt->schema || !ctxt->schema->start) {
+            verr(ctxt, elem, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
+            return -1;
+        }
+        e->started = true;
+        e->cur = e->translate(ctxt->schema->start);
+    }
+    bool ok = true;
+    if (!e->frames.empty()) {
+        Frame &top = e->frames.back();
+        top.hadElement = true;
+        if (e->text.size()) {
+            if (!e->text.push(0)) {
+                e->limit();
+                return -1;
+            }
+            if (!e->elementText(e->cur, top.node, e->text.data(), false)) ok = false;
+            e->text.clear();
+        }
+    }
+    uint32_t q = e->cur;
+    bool opened = e->elementOpen(q, elem);
+    if (q == kNA) {
+        e->skip = 1;
+        return -1;
+    }
+    if (!e->frames.push(Frame{elem, false})) {
+        e->limit();
+        return -1;
+    }
+    e->cur = q;
+    return (opened && ok) ? 1 : -1;
+}
+
+extern "C" int xmlRelaxNGValidatePushCData(xmlRelaxNGValidCtxtPtr ctxt, const xmlChar *data, int len) {
+    Engine *e = engineOf(ctxt);
+    if (!e || !data || len < 0) return -1;
+    if (e->broken) return -1;
+    if (e->skip || len == 0) return 1;
+    size_t at = e->text.size();
+    if (!e->text.resize(at + static_cast<size_t>(len))) {
+        e->limit();
+        return -1;
+    }
+    std::memcpy(e->text.data() + at, data, static_cast<size_t>(len));
+    return 1;
+}
+
+extern "C" int xmlRelaxNGValidatePopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    (void)doc;
+    Engine *e = engineOf(ctxt);
+    if (!e || !elem) return -1;
+    if (e->broken) return -1;
+    if (e->skip) {
+        e->skip--;
+        return 1;
+    }
+    if (e->frames.empty()) return -1;
+    Frame top = e->frames.back();
+    bool ok = true;
+    if (!top.hadElement || e->text.size()) {
+        if (!e->text.push(0)) {
+            e->limit();
+            return -1;
+        }
+        if (!e->elementText(e->cur, top.node, e->text.data(), !top.hadElement)) ok = false;
+    }
+    e->text.clear();
+    if (!e->elementClose(e->cur, top.node)) ok = false;
+    e->frames.pop();
+    if (e->frames.empty()) {
+        if (ok && !e->broken && !e->nullable(e->cur)) {
+            verr(ctxt, top.node, OSTREL_RNGV_EXTRA_DATA, "Extra data in the document\n");
+            ok = false;
+        }
+        e->started = false;
+    }
+    return (ok && !e->broken) ? 1 : -1;
+}
+
+extern "C" int xmlRelaxNGValidateFullElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    (void)doc;
+    Engine *e = engineOf(ctxt);
+    if (!e || !elem) return -1;
+    if (e->broken) return -1;
+    if (!e->started) {
+        e->resetRun();
+        ctxt->nbErrors = 0;
+        ctxt->errNo = 0;
+        if (!ctxt->schema || !ctxt->schema->start) {
+            verr(ctxt, elem, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
+            return -1;
+        }
+        e->cur = e->translate(ctxt->schema->start);
+        bool ok = e->validateElement(e->cur, elem);
+        if (ok && !e->nullable(e->cur)) {
+            verr(ctxt, elem, OSTREL_RNGV_EXTRA_DATA, "Extra data in the document\n");
+            ok = false;
+        }
+        return ok ? 1 : -1;
+    }
+    if (!e->frames.empty()) e->frames.back().hadElement = true;
+    return e->validateElement(e->cur, elem) ? 1 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// The text reader's hooks.
+
+namespace ostrel::seam::reader {
+
+xmlRelaxNGPtr parseRng(const char *path, const Relays *relays) {
+    xmlRelaxNGParserCtxtPtr pc = xmlRelaxNGNewParserCtxt(path);
+    if (!pc) return nullptr;
+    if (relays && relays->structured)
+        xmlRelaxNGSetParserStructuredErrors(pc, relays->structured, relays->data);
+    else if (relays && (relays->error || relays->warning))
+        xmlRelaxNGSetParserErrors(pc, relays->error, relays->warning, relays->data);
+    xmlRelaxNGPtr s = xmlRelaxNGParse(pc);
+    xmlRelaxNGFreeParserCtxt(pc);
+    return s;
+}
+
+void freeRng(xmlRelaxNGPtr schema) { xmlRelaxNGFree(schema); }
+
+xmlRelaxNGValidCtxtPtr newRngValidation(xmlRelaxNGPtr schema, const Relays *relays) {
+    xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(schema);
+    if (!v) return nullptr;
+    if (relays && relays->structured)
+        xmlRelaxNGSetValidStructuredErrors(v, relays->structured, relays->data);
+    else if (relays && (relays->error || relays->warning))
+        xmlRelaxNGSetValidErrors(v, relays->error, relays->warning, relays->data);
+    return v;
+}
+
+void freeRngValidation(xmlRelaxNGValidCtxtPtr ctxt) { xmlRelaxNGFreeValidCtxt(ctxt); }
+int rngPushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    return xmlRelaxNGValidatePushElement(ctxt, doc, elem);
+}
+int rngPushCData(xmlRelaxNGValidCtxtPtr ctxt, const xmlChar *data, int len) {
+    return xmlRelaxNGValidatePushCData(ctxt, data, len);
+}
+int rngPopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    return xmlRelaxNGValidatePopElement(ctxt, doc, elem);
+}
+int rngFullElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
+    return xmlRelaxNGValidateFullElement(ctxt, doc, elem);
+}
+
+}  // namespace ostrel::seam::reader
