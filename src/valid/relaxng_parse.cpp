@@ -767,6 +767,21 @@ constexpr FacetName kFacets[] = {
     {"maxLength", XML_XSD_KIND_FACET_MAXLENGTH},         {"minLength", XML_XSD_KIND_FACET_MINLENGTH},
 };
 
+// Whether a facet applies to a built-in type: list types take the length
+// facets, others what their primitive ancestor takes.
+bool facetApplies(xmlSchemaTypePtr type, int kind) {
+    if (xmlSchemaGetBuiltInListSimpleTypeItemType(type))
+        return kind == XML_XSD_KIND_FACET_LENGTH || kind == XML_XSD_KIND_FACET_MINLENGTH ||
+               kind == XML_XSD_KIND_FACET_MAXLENGTH || kind == XML_XSD_KIND_FACET_PATTERN ||
+               kind == XML_XSD_KIND_FACET_ENUMERATION || kind == XML_XSD_KIND_FACET_WHITESPACE;
+    for (int hops = 0; type && hops < 16; ++hops, type = type->baseType) {
+        int r = xmlSchemaIsBuiltInTypeFacet(type, kind);
+        if (r == 1) return true;
+        if (r < 0) return false;
+    }
+    return false;
+}
+
 xmlRelaxNGDefinePtr Compiler::data(xmlNodePtr node, Ctx c) {
     xmlRelaxNGDefinePtr d = newDef(kData, node);
     if (!d) return nullptr;
@@ -807,10 +822,7 @@ xmlRelaxNGDefinePtr Compiler::data(xmlNodePtr node, Ctx c) {
             f->node = e;
             *tail = f;
             tail = &f->next;
-            if (xmlSchemaCheckFacet(f, d->xsdType, nullptr) != 0 ||
-                (kind != XML_XSD_KIND_FACET_PATTERN && kind != XML_XSD_KIND_FACET_WHITESPACE &&
-                 kind != XML_XSD_KIND_FACET_ENUMERATION &&
-                 xmlSchemaIsBuiltInTypeFacet(d->xsdType, kind) == 0))
+            if (!facetApplies(d->xsdType, kind) || xmlSchemaCheckFacet(f, d->xsdType, nullptr) != 0)
                 err(e, OSTREL_RNGP_BAD_PARAM, "Type %s does not accept the parameter %s='%s'\n", S(d->name),
                     S(pname), S(v));
         } else if (isRng(e, "except")) {

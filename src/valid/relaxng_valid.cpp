@@ -660,6 +660,7 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     if (broken) return false;
     if (q == kNA) {
         verr(v, elem, OSTREL_RNGV_ELEM_WRONG, "Did not expect element %s there\n", nodeName(elem));
+        p = kNA;
         return false;
     }
     bool ok = true;
