@@ -432,10 +432,21 @@ int valueEquals(xmlRelaxNGDefinePtr d, const xmlChar *text, xmlNodePtr node) {
     if (d->val && val) {
         eq = xmlSchemaCompareValues(d->val, val) == 0 ? 1 : 0;
     } else {
-        // Types without a value record compare by their collapsed text.
-        xmlChar *a = collapse(d->value);
-        xmlChar *b = collapse(text);
-        eq = (a && b) ? (streq(a, b) ? 1 : 0) : -1;
+        // Types without a value record compare by their text, whitespace
+        // handled as the type's whiteSpace facet says.
+        int bt = XML_XSD_STRING + 1;
+        for (xmlSchemaTypePtr ty = d->xsdType; ty; ty = ty->baseType)
+            if (ty->builtInType == XML_XSD_STRING || ty->builtInType == XML_XSD_NORMSTRING) {
+                bt = ty->builtInType;
+                break;
+            }
+        xmlChar *a = bt == XML_XSD_STRING ? xmlStrdup(d->value)
+                     : bt == XML_XSD_NORMSTRING ? xmlSchemaWhiteSpaceReplace(d->value) : collapse(d->value);
+        xmlChar *b = bt == XML_XSD_STRING ? xmlStrdup(text)
+                     : bt == XML_XSD_NORMSTRING ? xmlSchemaWhiteSpaceReplace(text) : collapse(text);
+        // xmlSchemaWhiteSpaceReplace answers NULL when nothing changes.
+        const xmlChar *ca = a ? a : d->value, *cb = b ? b : text;
+        eq = streq(ca, cb) ? 1 : 0;
         if (a) xmlFree(a);
         if (b) xmlFree(b);
     }

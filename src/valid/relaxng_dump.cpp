@@ -63,7 +63,10 @@ void dumpDef(FILE *out, xmlRelaxNGDefinePtr d, int level) {
         block("choice");
         break;
     case kGroup:
-        block("group");
+        if (d->content && !d->content->next)
+            dumpDefs(out, d->content, level + 1);  // a group of one is its content
+        else
+            block("group");
         break;
     case kInterleave:
         block("interleave");

@@ -1,0 +1,491 @@
+// RELAX NG beyond the spec test suite: compile errors and their codes,
+// datatype params through the XML Schema library, tree validation against
+// the push interface and the text reader on the same documents, grammars
+// that would make a naive matcher explode, the reader over a large
+// generated stream in bounded memory, and allocation failures.
+#include <gtest/gtest.h>
+#include <ostrel/ostrel.h>
+
+#include "alloc_fail.hpp"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kRng = "xmlns='http://relaxng.org/ns/structure/1.0'";
+const char *kXsd = "datatypeLibrary='http://www.w3.org/2001/XMLSchema-datatypes'";
+
+struct Errors {
+    std::vector<int> codes;
+    std::vector<std::string> messages;
+};
+
+void collect(void *data, xmlErrorPtr e) {
+    auto *r = static_cast<Errors *>(data);
+    r->codes.push_back(e->code);
+    r->messages.push_back(e->message ? e->message : "");
+}
+
+std::string grammar(const std::string &body) {
+    return std::string("<grammar ") + kRng + " " + kXsd + "><start>" + body + "</start></grammar>";
+}
+
+xmlRelaxNGPtr compile(const std::string &text, Errors *errs = nullptr) {
+    xmlRelaxNGParserCtxtPtr p = xmlRelaxNGNewMemParserCtxt(text.data(), static_cast<int>(text.size()));
+    Errors local;
+    xmlRelaxNGSetParserStructuredErrors(p, collect, errs ? errs : &local);
+    xmlRelaxNGPtr s = xmlRelaxNGParse(p);
+    xmlRelaxNGFreeParserCtxt(p);
+    return s;
+}
+
+// 0 valid, 1 invalid, -1 failure: the tree's verdict.
+int treeVerdict(xmlRelaxNGPtr s, const std::string &doc, Errors *errs = nullptr) {
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
+    if (!d) return -1;
+    xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(s);
+    Errors local;
+    xmlRelaxNGSetValidStructuredErrors(v, collect, errs ? errs : &local);
+    int r = xmlRelaxNGValidateDoc(v, d);
+    // The tree is left as found: a second run gives the same verdict.
+    int again = xmlRelaxNGValidateDoc(v, d);
+    EXPECT_EQ(r == 0, again == 0) << doc;
+    xmlRelaxNGFreeValidCtxt(v);
+    xmlFreeDoc(d);
+    return r < 0 ? -1 : (r == 0 ? 0 : 1);
+}
+
+// The push interface driven over the tree, element by element, text node
+// by text node (an element refused a push goes whole to FullElement).
+bool pushNode(xmlRelaxNGValidCtxtPtr v, xmlDocPtr d, xmlNodePtr n) {
+    bool ok = true;
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            int r = xmlRelaxNGValidatePushElement(v, d, c);
+            if (r == 0) {
+                ok &= xmlRelaxNGValidateFullElement(v, d, c) == 1;
+                continue;
+            }
+            ok &= r == 1;
+            ok &= pushNode(v, d, c);
+            ok &= xmlRelaxNGValidatePopElement(v, d, c) == 1;
+        } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            ok &= xmlRelaxNGValidatePushCData(v, c->content, static_cast<int>(std::strlen(
+                                                                  reinterpret_cast<const char *>(c->content)))) == 1;
+        }
+    }
+    return ok;
+}
+
+int pushVerdict(xmlRelaxNGPtr s, const std::string &doc) {
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
+    if (!d) return -1;
+    xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(s);
+    Errors quiet;
+    xmlRelaxNGSetValidStructuredErrors(v, collect, &quiet);
+    xmlNodePtr root = xmlDocGetRootElement(d);
+    bool ok;
+    int r = xmlRelaxNGValidatePushElement(v, d, root);
+    if (r == 0) {
+        ok = xmlRelaxNGValidateFullElement(v, d, root) == 1;
+    } else {
+        ok = r == 1;
+        ok &= pushNode(v, d, root);
+        ok &= xmlRelaxNGValidatePopElement(v, d, root) == 1;
+    }
+    xmlRelaxNGFreeValidCtxt(v);
+    xmlFreeDoc(d);
+    return ok ? 0 : 1;
+}
+
+void quietStructured(void *, xmlErrorPtr) {}
+void quietGeneric(void *, const char *, ...) {}
+
+int readerVerdict(xmlRelaxNGPtr s, const std::string &doc) {
+    xmlTextReaderPtr r = xmlReaderForMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
+    if (!r) return -1;
+    xmlTextReaderSetStructuredErrorHandler(r, quietStructured, nullptr);
+    int ret = -1;
+    if (xmlTextReaderRelaxNGSetSchema(r, s) == 0) {
+        int k;
+        while ((k = xmlTextReaderRead(r)) == 1) {
+        }
+        if (k == 0) ret = xmlTextReaderIsValid(r) == 1 ? 0 : 1;
+    }
+    xmlFreeTextReader(r);
+    return ret;
+}
+
+TEST(RelaxNGCompile, ErrorsCarryTheirCodes) {
+    struct Case {
+        std::string schema;
+        int code;
+    };
+    const std::string e = std::string("<element name='a' ") + kRng + ">";
+    const Case cases[] = {
+        {std::string("<grammar ") + kRng + "><start combine='choice'><empty/></start>"
+                                          "<start combine='interleave'><empty/></start></grammar>",
+         1104},
+        {std::string("<grammar ") + kRng + "><start><element name='a'><interleave>"
+                                          "<element name='b'><empty/></element>"
+                                          "<element name='b'><text/></element></interleave></element></start></grammar>",
+         1021},
+        {e + "<group><attribute name='x'/><attribute name='x'/></group></element>", 1040},
+        {e + "<ref name='nowhere'/></element>", OSTREL_RNGP_UNDEFINED_REF},
+        {std::string("<grammar ") + kRng + "><start><ref name='x'/></start><define name='x'><ref name='x'/>"
+                                          "</define></grammar>",
+         1099},
+        {e + "<data type='string' datatypeLibrary=''><param name='length'>2</param></data></element>", 1058},
+        {e + "<data type='nosuch' " + kXsd + "/></element>", 1111},
+        {e + "<list><list><text/></list></list></element>", 1081},
+        {e + "<attribute><anyName/></attribute></element>", 1000},
+        {e + "<attribute name='xmlns'/></element>", 1121},
+        {e + "<empty><empty/></empty></element>", 1025},
+        {std::string("<grammar ") + kRng + "><define name='x'><empty/></define></grammar>", 1039},
+        {e + "<group><data type='int' " + kXsd + "/><element name='b'><empty/></element></group></element>", 1016},
+        {e + "<value type='int' " + kXsd + ">abc</value></element>", 1051},
+        {e + "<data type='int' " + kXsd + "><param name='length'>2</param></data></element>", OSTREL_RNGP_BAD_PARAM},
+        {e + "<empty foo='1'/></element>", OSTREL_RNGP_BAD_ATTRIBUTE},
+    };
+    for (const Case &c : cases) {
+        Errors errs;
+        xmlRelaxNGPtr s = compile(c.schema, &errs);
+        EXPECT_EQ(s, nullptr) << c.schema;
+        xmlRelaxNGFree(s);
+        bool found = false;
+        for (int code : errs.codes) found |= code == c.code;
+        EXPECT_TRUE(found) << c.schema << " first code " << (errs.codes.empty() ? 0 : errs.codes[0]);
+    }
+    Errors errs;
+    compile(cases[0].schema, &errs);
+    ASSERT_FALSE(errs.messages.empty());
+    EXPECT_EQ(errs.messages[0], "<start> use both 'choice' and 'interleave'\n");
+}
+
+TEST(RelaxNGCompile, ContextsFromFileMemoryAndDocument) {
+    std::string text = grammar("<element name='a'><text/></element>");
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "g.rng", nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    xmlRelaxNGParserCtxtPtr p = xmlRelaxNGNewDocParserCtxt(doc);
+    xmlRelaxNGPtr s = xmlRelaxNGParse(p);
+    xmlRelaxNGFreeParserCtxt(p);
+    ASSERT_NE(s, nullptr);
+    // The caller's document is untouched (the context works on a copy).
+    EXPECT_NE(xmlDocGetRootElement(doc), nullptr);
+    EXPECT_EQ(treeVerdict(s, "<a>x</a>"), 0);
+    xmlRelaxNGFree(s);
+    xmlFreeDoc(doc);
+
+    EXPECT_EQ(xmlRelaxNGNewParserCtxt(nullptr), nullptr);
+    EXPECT_EQ(xmlRelaxNGNewMemParserCtxt(nullptr, 3), nullptr);
+    EXPECT_EQ(xmlRelaxNGNewDocParserCtxt(nullptr), nullptr);
+    Errors errs;
+    xmlSetStructuredErrorFunc(nullptr, quietStructured);
+    p = xmlRelaxNGNewParserCtxt("/nonexistent/g.rng");
+    xmlRelaxNGSetParserStructuredErrors(p, collect, &errs);
+    EXPECT_EQ(xmlRelaxNGParse(p), nullptr);
+    EXPECT_EQ(xmlRelaxParserSetFlag(p, 1), 0);
+    EXPECT_EQ(xmlRelaxParserSetFlag(p, 8), -1);
+    xmlRelaxNGFreeParserCtxt(p);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    ASSERT_FALSE(errs.codes.empty());
+    EXPECT_EQ(errs.codes.back(), 1065);
+}
+
+TEST(RelaxNGValidate, TreePushAndReaderAgree) {
+    struct Case {
+        std::string schema;
+        std::vector<std::pair<std::string, int>> docs;  // document, expected verdict
+    };
+    const Case cases[] = {
+        {grammar("<element name='r'><interleave><element name='a'><text/></element>"
+                 "<zeroOrMore><element name='b'><empty/></element></zeroOrMore>"
+                 "<optional><attribute name='n'><data type='int'/></attribute></optional></interleave></element>"),
+         {{"<r><b/><a>x</a><b/></r>", 0}, {"<r n='3'><a/></r>", 0}, {"<r><b/></r>", 1},
+          {"<r n='x'><a/></r>", 1}, {"<r><a/><a/></r>", 1}, {"<r><a/><c/></r>", 1}}},
+        {grammar("<element name='r'><mixed><zeroOrMore><element name='i'><text/></element></zeroOrMore>"
+                 "</mixed></element>"),
+         {{"<r>one <i>two</i> three<!-- c --> four</r>", 0}, {"<r/>", 0}, {"<r><j/></r>", 1}}},
+        {grammar("<element name='r'><list><oneOrMore><data type='int'/></oneOrMore></list></element>"),
+         {{"<r> 1 2\n3 </r>", 0}, {"<r>1 x</r>", 1}, {"<r></r>", 1}, {"<r>4<!-- c -->5</r>", 0}}},
+        {grammar("<element name='r'><choice><value>a  b</value><value type='string'>c  d</value></choice></element>"),
+         {{"<r> a b </r>", 0}, {"<r>c  d</r>", 0}, {"<r>c d</r>", 1}}},
+        {grammar("<element><anyName><except><nsName ns='urn:x'/></except></anyName>"
+                 "<zeroOrMore><attribute><anyName/></attribute></zeroOrMore><text/></element>"),
+         {{"<any a='1' b='2'>t</any>", 0}, {"<x:e xmlns:x='urn:x'/>", 1}}},
+        {grammar("<element name='r'><data type='string'><except><value>no</value></except></data></element>"),
+         {{"<r>yes</r>", 0}, {"<r>no</r>", 1}}},
+        {grammar("<element name='r'><empty/></element>"),
+         {{"<r><!-- comment --></r>", 0}, {"<r> </r>", 0}, {"<r>x</r>", 1}, {"<r/><!-- after -->", 0}}},
+    };
+    for (const Case &c : cases) {
+        xmlRelaxNGPtr s = compile(c.schema);
+        ASSERT_NE(s, nullptr) << c.schema;
+        for (const auto &[doc, expected] : c.docs) {
+            EXPECT_EQ(treeVerdict(s, doc), expected) << doc;
+            EXPECT_EQ(pushVerdict(s, doc), expected) << "push: " << doc;
+            EXPECT_EQ(readerVerdict(s, doc), expected) << "reader: " << doc;
+        }
+        xmlRelaxNGFree(s);
+    }
+}
+
+TEST(RelaxNGValidate, ReportsNameTheFault) {
+    xmlRelaxNGPtr s = compile(grammar("<element name='r'><element name='a'><empty/></element>"
+                                      "<attribute name='k'/></element>"));
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        const char *doc;
+        int code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"<r k=''><b/></r>", OSTREL_RNGV_ELEM_WRONG, "Did not expect element b there\n"},
+        {"<r k='' z=''><a/></r>", OSTREL_RNGV_INVALID_ATTR, "Invalid attribute z for element r\n"},
+        {"<r><a/></r>", OSTREL_RNGV_ATTR_VALID, "Element r failed to validate attributes\n"},
+        {"<r k=''/>", OSTREL_RNGV_CONTENT_VALID, "Element r failed to validate content\n"},
+        {"<r k=''><a>t</a></r>", OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element a content\n"},
+    };
+    for (const Case &c : cases) {
+        Errors errs;
+        EXPECT_EQ(treeVerdict(s, c.doc, &errs), 1) << c.doc;
+        ASSERT_FALSE(errs.codes.empty()) << c.doc;
+        EXPECT_EQ(errs.codes[0], c.code) << c.doc;
+        EXPECT_EQ(errs.messages[0], c.message) << c.doc;
+    }
+    xmlRelaxNGFree(s);
+}
+
+TEST(RelaxNGValidate, DatatypeParamsThroughXmlSchemaTypes) {
+    struct Case {
+        const char *type;
+        const char *params;
+        const char *value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"string", "<param name='pattern'>[a-z]{2}\\d</param>", "ab1", 0},
+        {"string", "<param name='pattern'>[a-z]{2}\\d</param>", "abc", 1},
+        {"string", "<param name='length'>3</param>", "abc", 0},
+        {"string", "<param name='length'>3</param>", "abcd", 1},
+        {"string", "<param name='minLength'>2</param><param name='maxLength'>3</param>", "a", 1},
+        {"token", "<param name='maxLength'>3</param>", "  abc  ", 0},
+        {"integer", "<param name='minInclusive'>10</param>", "10", 0},
+        {"integer", "<param name='minInclusive'>10</param>", "9", 1},
+        {"decimal", "<param name='maxExclusive'>1.5</param><param name='fractionDigits'>1</param>", "1.4", 0},
+        {"decimal", "<param name='maxExclusive'>1.5</param>", "1.5", 1},
+        {"date", "<param name='minInclusive'>2000-01-01</param>", "1999-12-31", 1},
+        {"int", "", "12x", 1},
+    };
+    for (const Case &c : cases) {
+        std::string schema = grammar(std::string("<element name='v'><data type='") + c.type + "'>" + c.params +
+                                     "</data></element>");
+        xmlRelaxNGPtr s = compile(schema);
+        ASSERT_NE(s, nullptr) << schema;
+        std::string doc = std::string("<v>") + c.value + "</v>";
+        EXPECT_EQ(treeVerdict(s, doc), c.expected) << c.type << " " << c.params << " " << c.value;
+        EXPECT_EQ(readerVerdict(s, doc), c.expected) << c.type << " " << c.params << " " << c.value;
+        xmlRelaxNGFree(s);
+    }
+}
+
+// Thirty interleaved elements, each optional and repeatable: the states
+// of the interleave are one pattern each, so long documents in any order
+// validate in time linear in their length (a matcher that tried the ways
+// of splitting the children among the branches would never finish).
+TEST(RelaxNGValidate, ManyInterleavedElementsStayLinear) {
+    std::string body = "<element name='r'><interleave>";
+    for (int i = 0; i < 30; ++i)
+        body += "<zeroOrMore><element name='e" + std::to_string(i) + "'><empty/></element></zeroOrMore>";
+    body += "<element name='last'><empty/></element></interleave></element>";
+    xmlRelaxNGPtr s = compile(grammar(body));
+    ASSERT_NE(s, nullptr);
+    std::string doc = "<r>";
+    for (int i = 0; i < 20000; ++i) doc += "<e" + std::to_string((i * 7) % 30) + "/>";
+    std::string valid = doc + "<last/></r>";
+    std::string invalid = doc + "<last/><last/></r>";
+    EXPECT_EQ(treeVerdict(s, valid), 0);
+    EXPECT_EQ(treeVerdict(s, invalid), 1);
+    EXPECT_EQ(readerVerdict(s, valid), 0);
+    xmlRelaxNGFree(s);
+
+    // A choice among many alternatives that all start alike: the state set
+    // stays one entry per distinct remainder.
+    body = "<element name='r'><oneOrMore><choice>";
+    for (int i = 0; i < 200; ++i)
+        body += "<group><element name='a'><empty/></element><element name='b" + std::to_string(i) +
+                "'><empty/></element></group>";
+    body += "</choice></oneOrMore></element>";
+    s = compile(grammar(body));
+    ASSERT_NE(s, nullptr);
+    doc = "<r>";
+    for (int i = 0; i < 5000; ++i) doc += "<a/><b" + std::to_string(i % 200) + "/>";
+    EXPECT_EQ(treeVerdict(s, doc + "</r>"), 0);
+    EXPECT_EQ(treeVerdict(s, doc + "<a/></r>"), 1);
+    xmlRelaxNGFree(s);
+}
+
+// Peak bytes held through the allocation hooks.
+std::atomic<long> gLive{0}, gPeak{0};
+void *countMalloc(size_t n) {
+    void *p = std::malloc(n);
+    if (p) {
+        long now = gLive += static_cast<long>(malloc_usable_size(p));
+        long peak = gPeak.load();
+        while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return p;
+}
+void *countRealloc(void *old, size_t n) {
+    long before = old ? static_cast<long>(malloc_usable_size(old)) : 0;
+    void *p = std::realloc(old, n);
+    if (p) {
+        long now = gLive += static_cast<long>(malloc_usable_size(p)) - before;
+        long peak = gPeak.load();
+        while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return p;
+}
+void countFree(void *p) {
+    if (p) gLive -= static_cast<long>(malloc_usable_size(p));
+    std::free(p);
+}
+char *countStrdup(const char *s) {
+    size_t n = std::strlen(s) + 1;
+    auto *d = static_cast<char *>(countMalloc(n));
+    if (d) std::memcpy(d, s, n);
+    return d;
+}
+
+// A records document generated piece by piece through read callbacks.
+struct Stream {
+    size_t records, done = 0;
+    bool badLast;
+    std::string pending;
+    size_t at = 0;
+    bool ended = false;
+};
+
+int readStream(void *ctx, char *buf, int len) {
+    auto *s = static_cast<Stream *>(ctx);
+    int out = 0;
+    while (out < len) {
+        if (s->at == s->pending.size()) {
+            s->pending.clear();
+            s->at = 0;
+            if (s->done == 0 && s->records) s->pending = "<records>";
+            if (s->done < s->records) {
+                bool bad = s->badLast && s->done + 1 == s->records;
+                s->pending += "<record id='r" + std::to_string(s->done) + "'><name>Name " +
+                              std::to_string(s->done) + "</name><qty>" + (bad ? "many" : std::to_string(s->done % 97)) +
+                              "</qty><note>some text for the note, long enough to fill lines</note></record>\n";
+                s->done++;
+            } else if (!s->ended) {
+                s->pending = "</records>";
+                s->ended = true;
+            } else {
+                break;
+            }
+        }
+        size_t n = std::min(s->pending.size() - s->at, static_cast<size_t>(len - out));
+        std::memcpy(buf + out, s->pending.data() + s->at, n);
+        s->at += n;
+        out += static_cast<int>(n);
+    }
+    return out;
+}
+
+TEST(RelaxNGReader, LargeStreamInBoundedMemory) {
+    xmlRelaxNGPtr s = compile(grammar(
+        "<element name='records'><zeroOrMore><element name='record'><attribute name='id'><data type='ID'/>"
+        "</attribute><interleave><element name='name'><text/></element><element name='qty'>"
+        "<data type='nonNegativeInteger'/></element><optional><element name='note'><text/></element></optional>"
+        "</interleave></element></zeroOrMore></element>"));
+    ASSERT_NE(s, nullptr);
+    xmlFreeFunc f;
+    xmlMallocFunc m;
+    xmlReallocFunc r;
+    xmlStrdupFunc d;
+    xmlMemGet(&f, &m, &r, &d);
+    for (bool bad : {false, true}) {
+        Stream st{80000, 0, bad, {}, 0, false};  // about 10 MB of text
+        xmlMemSetup(countFree, countMalloc, countRealloc, countStrdup);
+        long base = gLive.load();
+        gPeak = base;
+        xmlTextReaderPtr reader = xmlReaderForIO(readStream, nullptr, &st, "records.xml", nullptr, 0);
+        ASSERT_NE(reader, nullptr);
+        xmlTextReaderSetStructuredErrorHandler(reader, quietStructured, nullptr);
+        ASSERT_EQ(xmlTextReaderRelaxNGSetSchema(reader, s), 0);
+        int k;
+        while ((k = xmlTextReaderRead(reader)) == 1) {
+        }
+        EXPECT_EQ(k, 0);
+        EXPECT_EQ(xmlTextReaderIsValid(reader), bad ? 0 : 1);
+        xmlFreeTextReader(reader);
+        long peak = gPeak.load() - base;
+        xmlMemSetup(f, m, r, d);
+        EXPECT_EQ(st.done, st.records);
+        // The document is some 10 MB; the reader and the validator hold
+        // what the open elements and the pattern tables need.
+        EXPECT_LT(peak, 4L << 20) << "peak bytes " << peak;
+    }
+    xmlRelaxNGFree(s);
+}
+
+TEST(RelaxNGAllocFail, CompileAndValidateLeakNothing) {
+    const std::string schema = grammar(
+        "<element name='r'><interleave><attribute name='n'><data type='int'><param name='minInclusive'>1</param>"
+        "</data></attribute><zeroOrMore><element><anyName/><text/></element></zeroOrMore></interleave></element>");
+    const std::string doc = "<r n='4'><a>x</a><b/></r>";
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    xmlGenericErrorFunc saved = *__xmlGenericError();
+    void *savedCtx = *__xmlGenericErrorContext();
+    xmlSetGenericErrorFunc(nullptr, quietGeneric);
+    ostrel::test::AllocFailHooks hooks;
+    auto res = ostrel::test::allocFailSweep([&](size_t n) {
+        hooks.failAt(n);
+        Errors errs;
+        xmlRelaxNGPtr s = compile(schema, &errs);
+        if (!s) return;
+        xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(s);
+        if (v) {
+            xmlRelaxNGSetValidStructuredErrors(v, collect, &errs);
+            int r = xmlRelaxNGValidateDoc(v, d);
+            EXPECT_TRUE(r == 0 || (r == 1 && hooks.hitFailure())) << n;
+            xmlRelaxNGFreeValidCtxt(v);
+        }
+        xmlRelaxNGFree(s);
+    });
+    xmlSetGenericErrorFunc(savedCtx, saved);
+    EXPECT_GT(res.runs, 50u);
+    EXPECT_EQ(res.leakyRuns, 0u) << "first leak at " << res.firstLeak;
+    xmlFreeDoc(d);
+}
+
+TEST(RelaxNGDump, ListsTheGrammar) {
+    xmlRelaxNGPtr s = compile(grammar("<element name='r'><choice><text/><empty/></choice></element>"));
+    ASSERT_NE(s, nullptr);
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    xmlRelaxNGDump(f, s);
+    xmlRelaxNGDump(f, nullptr);
+    std::fclose(f);
+    std::string out(buf, len);
+    std::free(buf);
+    EXPECT_EQ(out,
+              "RelaxNG: in_memory_buffer\n<grammar xmlns=\"http://relaxng.org/ns/structure/1.0\">\n<start>\n"
+              "<element>\n<name>r</name>\n<choice>\n<text/>\n<empty/>\n</choice>\n</element>\n</start>\n"
+              "</grammar>\nRelaxNG empty or failed to compile\n");
+    xmlRelaxNGFree(s);
+}
+
+}  // namespace
