@@ -56,6 +56,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // derivative.  Reaching either is reported instead of running away.
 constexpr size_t kMaxPatterns = size_t(1) << 22;
 constexpr int kMaxDepth = 20000;
+// Push runs compact their tables past this many patterns.
+constexpr size_t kCompactAt = size_t(1) << 16;
 
 inline uint64_t mix(uint64_t x) {
     x ^= x >> 33;
@@ -146,6 +148,9 @@ public:
 
     bool init();
     void resetRun();
+    void clearTables();
+    uint32_t copyFrom(const Vec<Pat> &old, Map &seen, uint32_t x);
+    void compact();
     uint32_t mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr def);
     bool nullable(uint32_t p) const { return pats[p].nullable != 0; }
     uint32_t choice(uint32_t x, uint32_t y);
@@ -258,7 +263,51 @@ bool Engine::init() {
     return true;
 }
 
+void Engine::clearTables() {
+    pats.clear();
+    intern.clear();
+    memo.clear();
+    trans.clear();
+    Pat na{pNotAllowed, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, nullptr}, tx{pText, 1, 0, 0, nullptr};
+    // Cannot fail: the storage of the three is still there.
+    (void)pats.push(na);
+    (void)pats.push(em);
+    (void)pats.push(tx);
+    for (uint32_t &c : elemContent) c = kNone;
+}
+
+uint32_t Engine::copyFrom(const Vec<Pat> &old, Map &seen, uint32_t x) {
+    if (x <= kTEXT || broken) return x <= kTEXT ? x : kNA;
+    uint32_t hit = seen.find(x, 0);
+    if (hit != kNone) return hit;
+    Deeper deeper(this);
+    if (!deeper.ok) return kNA;
+    const Pat P = old[x];
+    uint32_t a = copyFrom(old, seen, P.a);
+    uint32_t b = copyFrom(old, seen, P.b);
+    uint32_t r = mk(P.kind, a, b, P.def);
+    if (!seen.put(x, 0, r)) limit();
+    return r;
+}
+
+// Long push runs: once the tables have grown past a bound, the current
+// state is copied into fresh tables and everything else dropped, so the
+// memory of a stream is bounded by the states it is in, not by all the
+// states it went through.
+void Engine::compact() {
+    Vec<Pat> old(std::move(pats));
+    if (!pats.reserve(1024)) {
+        pats = std::move(old);
+        return;
+    }
+    clearTables();
+    Map seen;
+    cur = copyFrom(old, seen, cur);
+}
+
 void Engine::resetRun() {
+    // Between runs the tables are kept for speed, unless they grew large.
+    if (pats.size() > kCompactAt) clearTables();
     started = false;
     cur = kNA;
     frames.clear();
@@ -269,16 +318,11 @@ void Engine::resetRun() {
 }
 
 uint32_t Engine::mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr def) {
-    uint64_t k1 = (uint64_t(kind) << 56) ^ (uint64_t(a) << 24) ^ b;
-    uint64_t k2 = reinterpret_cast<uintptr_t>(def) ^ (uint64_t(a) << 40) ^ (uint64_t(b) << 8) ^ kind;
-    // The keys above are not injective; confirm against the record.
-    size_t probe = 0;
-    for (;; ++probe) {
-        uint32_t hit = intern.find(k1, k2 + probe * 0x9E3779B97F4A7C15ull);
-        if (hit == kNone) break;
-        const Pat &p = pats[hit];
-        if (p.kind == kind && p.a == a && p.b == b && p.def == def) return hit;
-    }
+    // Indexes stay below 2^24 (kMaxPatterns), so the key is exact.
+    uint64_t k1 = (uint64_t(kind) << 48) | (uint64_t(a) << 24) | b;
+    uint64_t k2 = reinterpret_cast<uintptr_t>(def);
+    uint32_t hit = intern.find(k1, k2);
+    if (hit != kNone) return hit;
     if (broken || pats.size() >= kMaxPatterns) {
         limit();
         return kNA;
@@ -300,7 +344,7 @@ uint32_t Engine::mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr de
         break;
     }
     uint32_t idx = static_cast<uint32_t>(pats.size());
-    if (!pats.push(Pat{kind, n, a, b, def}) || !intern.put(k1, k2 + probe * 0x9E3779B97F4A7C15ull, idx)) {
+    if (!pats.push(Pat{kind, n, a, b, def}) || !intern.put(k1, k2, idx)) {
         limit();
         return kNA;
     }
@@ -938,6 +982,7 @@ extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
             e->text.clear();
         }
     }
+    if (e->pats.size() > kCompactAt) e->compact();
     uint32_t q = e->cur;
     bool opened = e->elementOpen(q, elem);
     if (q == kNA) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -366,8 +367,10 @@ char *countStrdup(const char *s) {
 
 // A records document generated piece by piece through read callbacks.
 struct Stream {
-    size_t records, done = 0;
-    bool badLast;
+    Stream(size_t n, std::function<std::string(size_t i)> f) : records(n), record(std::move(f)) {}
+    size_t records;
+    std::function<std::string(size_t i)> record;
+    size_t done = 0;
     std::string pending;
     size_t at = 0;
     bool ended = false;
@@ -382,11 +385,7 @@ int readStream(void *ctx, char *buf, int len) {
             s->at = 0;
             if (s->done == 0 && s->records) s->pending = "<records>";
             if (s->done < s->records) {
-                bool bad = s->badLast && s->done + 1 == s->records;
-                s->pending += "<record id='r" + std::to_string(s->done) + "'><name>Name " +
-                              std::to_string(s->done) + "</name><qty>" + (bad ? "many" : std::to_string(s->done % 97)) +
-                              "</qty><note>some text for the note, long enough to fill lines</note></record>\n";
-                s->done++;
+                s->pending += s->record(s->done++);
             } else if (!s->ended) {
                 s->pending = "</records>";
                 s->ended = true;
@@ -402,6 +401,34 @@ int readStream(void *ctx, char *buf, int len) {
     return out;
 }
 
+// Reads the stream through the reader validating against s; returns the
+// verdict and the peak bytes held meanwhile.
+int streamVerdict(xmlRelaxNGPtr s, Stream &st, long &peak) {
+    xmlFreeFunc f;
+    xmlMallocFunc m;
+    xmlReallocFunc r;
+    xmlStrdupFunc d;
+    xmlMemGet(&f, &m, &r, &d);
+    xmlMemSetup(countFree, countMalloc, countRealloc, countStrdup);
+    long base = gLive.load();
+    gPeak = base;
+    int verdict = -1;
+    xmlTextReaderPtr reader = xmlReaderForIO(readStream, nullptr, &st, "records.xml", nullptr, 0);
+    if (reader) {
+        xmlTextReaderSetStructuredErrorHandler(reader, quietStructured, nullptr);
+        if (xmlTextReaderRelaxNGSetSchema(reader, s) == 0) {
+            int k;
+            while ((k = xmlTextReaderRead(reader)) == 1) {
+            }
+            if (k == 0) verdict = xmlTextReaderIsValid(reader) == 1 ? 0 : 1;
+        }
+        xmlFreeTextReader(reader);
+    }
+    peak = gPeak.load() - base;
+    xmlMemSetup(f, m, r, d);
+    return verdict;
+}
+
 TEST(RelaxNGReader, LargeStreamInBoundedMemory) {
     xmlRelaxNGPtr s = compile(grammar(
         "<element name='records'><zeroOrMore><element name='record'><attribute name='id'><data type='ID'/>"
@@ -409,32 +436,46 @@ TEST(RelaxNGReader, LargeStreamInBoundedMemory) {
         "<data type='nonNegativeInteger'/></element><optional><element name='note'><text/></element></optional>"
         "</interleave></element></zeroOrMore></element>"));
     ASSERT_NE(s, nullptr);
-    xmlFreeFunc f;
-    xmlMallocFunc m;
-    xmlReallocFunc r;
-    xmlStrdupFunc d;
-    xmlMemGet(&f, &m, &r, &d);
     for (bool bad : {false, true}) {
-        Stream st{80000, 0, bad, {}, 0, false};  // about 10 MB of text
-        xmlMemSetup(countFree, countMalloc, countRealloc, countStrdup);
-        long base = gLive.load();
-        gPeak = base;
-        xmlTextReaderPtr reader = xmlReaderForIO(readStream, nullptr, &st, "records.xml", nullptr, 0);
-        ASSERT_NE(reader, nullptr);
-        xmlTextReaderSetStructuredErrorHandler(reader, quietStructured, nullptr);
-        ASSERT_EQ(xmlTextReaderRelaxNGSetSchema(reader, s), 0);
-        int k;
-        while ((k = xmlTextReaderRead(reader)) == 1) {
-        }
-        EXPECT_EQ(k, 0);
-        EXPECT_EQ(xmlTextReaderIsValid(reader), bad ? 0 : 1);
-        xmlFreeTextReader(reader);
-        long peak = gPeak.load() - base;
-        xmlMemSetup(f, m, r, d);
+        const size_t n = 80000;  // about 10 MB of text
+        Stream st(n, [&](size_t i) {
+                      bool wrong = bad && i + 1 == n;
+                      return "<record id='r" + std::to_string(i) + "'><name>Name " + std::to_string(i) +
+                             "</name><qty>" + (wrong ? std::string("many") : std::to_string(i % 97)) +
+                             "</qty><note>some text for the note, long enough to fill lines</note></record>\n";
+                  });
+        long peak = 0;
+        EXPECT_EQ(streamVerdict(s, st, peak), bad ? 1 : 0);
         EXPECT_EQ(st.done, st.records);
-        // The document is some 10 MB; the reader and the validator hold
-        // what the open elements and the pattern tables need.
+        // The reader and the validator hold what the open elements and the
+        // pattern tables need, whatever the length of the document.
         EXPECT_LT(peak, 4L << 20) << "peak bytes " << peak;
+    }
+    xmlRelaxNGFree(s);
+}
+
+// Records that each hold another subset of twenty optional elements in
+// any order: every record visits states no record visited before, and the
+// push validator's tables are compacted instead of growing with them.
+TEST(RelaxNGReader, ManyDistinctStatesStayBounded) {
+    std::string body = "<element name='records'><zeroOrMore><element name='record'><interleave>";
+    for (int i = 0; i < 20; ++i) body += "<optional><element name='e" + std::to_string(i) + "'><empty/></element></optional>";
+    body += "</interleave></element></zeroOrMore></element>";
+    xmlRelaxNGPtr s = compile(grammar(body));
+    ASSERT_NE(s, nullptr);
+    for (bool bad : {false, true}) {
+        const size_t n = 12000;
+        Stream st(n, [&](size_t i) {
+                      std::string r = "<record>";
+                      uint32_t bits = static_cast<uint32_t>(i * 2654435761u) >> 12;
+                      for (int k = 0; k < 20; ++k)
+                          if (bits >> k & 1) r += "<e" + std::to_string((k * 7 + i) % 20) + "/>";
+                      if (bad && i + 1 == n) r += "<e3/><e3/>";
+                      return r + "</record>";
+                  });
+        long peak = 0;
+        EXPECT_EQ(streamVerdict(s, st, peak), bad ? 1 : 0);
+        EXPECT_LT(peak, 16L << 20) << "peak bytes " << peak;
     }
     xmlRelaxNGFree(s);
 }
