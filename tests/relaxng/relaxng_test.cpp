@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -509,6 +510,28 @@ TEST(RelaxNGAllocFail, CompileAndValidateLeakNothing) {
     EXPECT_GT(res.runs, 50u);
     EXPECT_EQ(res.leakyRuns, 0u) << "first leak at " << res.firstLeak;
     xmlFreeDoc(d);
+}
+
+// A compiled grammar is only read while documents are validated: threads
+// share it, each with its own validation context.
+TEST(RelaxNGValidate, ThreadsShareOneGrammar) {
+    xmlInitParser();
+    xmlRelaxNGPtr s = compile(grammar("<element name='r'><oneOrMore><element name='i'><data type='int'>"
+                                      "<param name='pattern'>[0-9]+</param></data></element></oneOrMore></element>"));
+    ASSERT_NE(s, nullptr);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 50; ++k) {
+                std::string doc = "<r><i>" + std::to_string(t * 100 + k) + "</i>" + (k % 2 ? "<i>x</i>" : "") + "</r>";
+                int expected = k % 2 ? 1 : 0;
+                if (treeVerdict(s, doc) != expected || readerVerdict(s, doc) != expected) wrong++;
+            }
+        });
+    for (std::thread &th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    xmlRelaxNGFree(s);
 }
 
 TEST(RelaxNGDump, ListsTheGrammar) {
