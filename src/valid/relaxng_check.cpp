@@ -387,6 +387,9 @@ bool ncOverlap(const NameClass *a, const NameClass *b) {
 int dataAllows(xmlRelaxNGDefinePtr d, const xmlChar *text, xmlNodePtr node) {
     if (d->library == kLibBuiltin) return 1;
     if (d->library != kLibXsd || !d->xsdType) return 0;
+    // Every text is a string, a normalizedString and a token.
+    int bt = d->xsdType->builtInType;
+    if (!d->facets && (bt == XML_XSD_STRING || bt == XML_XSD_NORMSTRING || bt == XML_XSD_TOKEN)) return 1;
     xmlSchemaValPtr val = nullptr;
     int r = xmlSchemaValPredefTypeNode(d->xsdType, text, &val, node);
     if (r != 0) {

@@ -46,6 +46,7 @@ enum PKind : uint8_t {
 struct Pat {
     uint8_t kind;
     uint8_t nullable;
+    uint8_t attrs;  // an attribute pattern is reachable without entering an element
     uint32_t a, b;
     xmlRelaxNGDefinePtr def;
 };
@@ -145,6 +146,13 @@ public:
     Vec<Frame> frames;
     int skip = 0;
     Vec<xmlChar> text;
+    Vec<xmlChar> tbuf;  // text of the element being walked (tree mode)
+    // Recent (local name, namespace) pointer pairs and their memo keys.
+    struct KeyCache {
+        CStr local, ns, key;
+    };
+    KeyCache keys[64] = {};
+    CStr keyFor(CStr ns, CStr local);
 
     bool init();
     void resetRun();
@@ -256,7 +264,7 @@ void Engine::limit() {
 
 bool Engine::init() {
     // Fixed patterns: notAllowed, empty, text.
-    Pat na{pNotAllowed, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, nullptr}, tx{pText, 1, 0, 0, nullptr};
+    Pat na{pNotAllowed, 0, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, 0, nullptr}, tx{pText, 1, 0, 0, 0, nullptr};
     if (!pats.push(na) || !pats.push(em) || !pats.push(tx)) return false;
     if (!elemContent.resize(static_cast<size_t>(schema->elementCount))) return false;
     for (uint32_t &c : elemContent) c = kNone;
@@ -268,7 +276,7 @@ void Engine::clearTables() {
     intern.clear();
     memo.clear();
     trans.clear();
-    Pat na{pNotAllowed, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, nullptr}, tx{pText, 1, 0, 0, nullptr};
+    Pat na{pNotAllowed, 0, 0, 0, 0, nullptr}, em{pEmpty, 1, 0, 0, 0, nullptr}, tx{pText, 1, 0, 0, 0, nullptr};
     // Cannot fail: the storage of the three is still there.
     (void)pats.push(na);
     (void)pats.push(em);
@@ -327,24 +335,32 @@ uint32_t Engine::mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr de
         limit();
         return kNA;
     }
-    uint8_t n = 0;
+    uint8_t n = 0, at = 0;
     switch (kind) {
     case pChoice:
         n = pats[a].nullable | pats[b].nullable;
+        at = pats[a].attrs | pats[b].attrs;
         break;
     case pGroup:
     case pInterleave:
         n = pats[a].nullable & pats[b].nullable;
+        at = pats[a].attrs | pats[b].attrs;
         break;
     case pOneOrMore:
         n = pats[a].nullable;
+        at = pats[a].attrs;
+        break;
+    case pAfter:
+        at = pats[a].attrs;
+        break;
+    case pAttribute:
+        at = 1;
         break;
     default:
-        n = 0;
         break;
     }
     uint32_t idx = static_cast<uint32_t>(pats.size());
-    if (!pats.push(Pat{kind, n, a, b, def}) || !intern.put(k1, k2, idx)) {
+    if (!pats.push(Pat{kind, n, at, a, b, def}) || !intern.put(k1, k2, idx)) {
         limit();
         return kNA;
     }
@@ -530,12 +546,18 @@ uint32_t Engine::listDeriv(uint32_t p, CStr s, xmlNodePtr node) {
     return p;
 }
 
+static bool blankText(CStr s) {
+    for (; *s; ++s)
+        if (!isBlank(*s)) return false;
+    return true;
+}
+
 bool Engine::valueMatch(uint32_t p, CStr s, xmlNodePtr node) {
-    return (nullable(p) && allBlank(s, std::strlen(S(s)))) || nullable(textDeriv(p, s, node));
+    return (nullable(p) && blankText(s)) || nullable(textDeriv(p, s, node));
 }
 
 uint32_t Engine::attDeriv(uint32_t p, CStr ns, CStr local, CStr value, xmlNodePtr node) {
-    if (broken) return kNA;
+    if (broken || !pats[p].attrs) return kNA;
     Deeper deeper(this);
     if (!deeper.ok) return kNA;
     const Pat P = pats[p];
@@ -641,6 +663,7 @@ uint32_t Engine::startOpen(uint32_t p, CStr ns, CStr local, CStr key) {
 
 uint32_t Engine::startClose(uint32_t p, bool lenient) {
     if (broken) return kNA;
+    if (!pats[p].attrs) return p;
     uint64_t k1 = (uint64_t(p) << 4) | (lenient ? 3 : 2);
     uint32_t hit = memo.find(k1, 0);
     if (hit != kNone) return hit;
@@ -693,9 +716,18 @@ uint32_t Engine::endTag(uint32_t p, bool lenient) {
 // Events with reports and recovery: after a report the pattern goes on as
 // if the offending item had matched, so one fault gives one report.
 
+CStr Engine::keyFor(CStr ns, CStr local) {
+    size_t slot = (reinterpret_cast<uintptr_t>(local) >> 4 ^ reinterpret_cast<uintptr_t>(ns) >> 3) & 63;
+    KeyCache &k = keys[slot];
+    if (k.local == local && k.ns == ns && k.key) return k.key;
+    CStr key = nameKey(v->dict, ns, local);
+    if (key) k = {local, ns, key};
+    return key;
+}
+
 bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     CStr ns = elem->ns && elem->ns->href ? elem->ns->href : X("");
-    CStr key = nameKey(v->dict, ns, elem->name);
+    CStr key = keyFor(ns, elem->name);
     if (!key) {
         limit();
         return false;
@@ -710,8 +742,12 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     bool ok = true;
     for (xmlAttrPtr a = elem->properties; a && !broken; a = a->next) {
         CStr ans = a->ns && a->ns->href ? a->ns->href : X("");
-        xmlChar *value = xmlNodeListGetString(elem->doc, a->children, 1);
-        uint32_t r = attDeriv(q, ans, a->name, value ? value : X(""), elem);
+        // A value of one text node is read in place.
+        xmlNodePtr vc = a->children;
+        bool plain = !vc || (!vc->next && vc->type == XML_TEXT_NODE);
+        xmlChar *value = plain ? nullptr : xmlNodeListGetString(elem->doc, vc, 1);
+        CStr text = plain ? (vc && vc->content ? vc->content : X("")) : (value ? value : X(""));
+        uint32_t r = attDeriv(q, ans, a->name, text, elem);
         if (value) xmlFree(value);
         if (r == kNA) {
             if (!broken)
@@ -735,8 +771,7 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
 bool Engine::elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole) {
     // whole: the only content of the element (blank text may then match
     // a pattern that wants no text at all).
-    size_t len = std::strlen(S(s));
-    bool blank = allBlank(s, len);
+    bool blank = blankText(s);
     if (!whole && blank) return true;
     uint32_t q = textDeriv(p, s, elem);
     if (whole && blank) q = choice(p, q);
@@ -800,9 +835,17 @@ bool hasElementChild(xmlNodePtr n, int level) {
 }  // namespace
 
 bool Engine::children(uint32_t &p, xmlNodePtr elem) {
+    // The common shapes first: no content, or one text node.
+    xmlNodePtr only = elem->children;
+    if (!only) return elementText(p, elem, X(""), true);
+    if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
+        return elementText(p, elem, only->content ? only->content : X(""), true);
     bool ok = true;
     bool mixed = hasElementChild(elem, 0);
-    Vec<xmlChar> buf;
+    // One buffer serves every level: it is empty whenever a child element
+    // is entered, and left empty when the child is done.
+    Vec<xmlChar> &buf = tbuf;
+    buf.clear();
     auto flush = [&](bool whole) {
         if (!buf.push(0)) {
             limit();
@@ -828,7 +871,10 @@ bool Engine::children(uint32_t &p, xmlNodePtr elem) {
         if (c->type == XML_ELEMENT_NODE) {
             if (buf.size()) flush(false);
             if (!validateElement(p, c)) ok = false;
-        } else if (c->type == XML_ENTITY_REF_NODE && hasElementChild(c->children && c->children->type == XML_ENTITY_DECL ? c->children : c, 0) && stack.size() < 64) {
+            buf.clear();
+        } else if (c->type == XML_ENTITY_REF_NODE &&
+                   hasElementChild(c->children && c->children->type == XML_ENTITY_DECL ? c->children : c, 0) &&
+                   stack.size() < 64) {
             if (!stack.push({next})) {
                 limit();
                 break;
