@@ -153,6 +153,8 @@ public:
     };
     KeyCache keys[64] = {};
     CStr keyFor(CStr ns, CStr local);
+    void expected(uint32_t p, Vec<xmlRelaxNGDefinePtr> &out, size_t max);
+    void reportUnexpected(uint32_t p, xmlNodePtr elem, CStr ns);
 
     bool init();
     void resetRun();
@@ -181,7 +183,7 @@ public:
     // Events with reports; each returns false when it reported.
     bool elementOpen(uint32_t &p, xmlNodePtr elem);
     bool elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole);
-    bool elementClose(uint32_t &p, xmlNodePtr elem);
+    bool elementClose(uint32_t &p, xmlNodePtr elem, bool push = false);
     bool validateElement(uint32_t &p, xmlNodePtr elem);
     bool children(uint32_t &p, xmlNodePtr elem);
 
@@ -716,6 +718,60 @@ uint32_t Engine::endTag(uint32_t p, bool lenient) {
 // Events with reports and recovery: after a report the pattern goes on as
 // if the offending item had matched, so one fault gives one report.
 
+// The element patterns a start tag could match now (at most max of them;
+// more gives max + 1).
+void Engine::expected(uint32_t p, Vec<xmlRelaxNGDefinePtr> &out, size_t max) {
+    if (out.size() > max || broken) return;
+    Deeper deeper(this);
+    if (!deeper.ok) return;
+    const Pat P = pats[p];
+    switch (P.kind) {
+    case pElement:
+        for (xmlRelaxNGDefinePtr d : out)
+            if (d == P.def) return;
+        if (!out.push(P.def)) limit();
+        return;
+    case pChoice:
+    case pInterleave:
+        expected(P.a, out, max);
+        expected(P.b, out, max);
+        return;
+    case pGroup:
+        expected(P.a, out, max);
+        if (nullable(P.a)) expected(P.b, out, max);
+        return;
+    case pOneOrMore:
+    case pAfter:
+        expected(P.a, out, max);
+        return;
+    default:
+        return;
+    }
+}
+
+// An element the pattern refuses: when exactly one named element was
+// possible, says how the names differ; otherwise that it is unexpected.
+void Engine::reportUnexpected(uint32_t p, xmlNodePtr elem, CStr ns) {
+    Vec<xmlRelaxNGDefinePtr> want;
+    expected(p, want, 1);
+    const NameClass *nc = want.size() == 1 ? want[0]->nameClass : nullptr;
+    if (!nc || nc->kind != kNcName) {
+        verr(v, elem, OSTREL_RNGV_ELEM_WRONG, "Did not expect element %s there\n", nodeName(elem));
+        return;
+    }
+    bool sameLocal = xmlStrEqual(nc->local, elem->name);
+    bool wantNs = nc->ns && *nc->ns;
+    if (!sameLocal)
+        verr(v, elem, OSTREL_RNGV_ELEM_NAME, "Expecting element %s, got %s\n", S(nc->local), nodeName(elem));
+    else if (wantNs && !*ns)
+        verr(v, elem, OSTREL_RNGV_ELEM_NO_NS, "Expecting a namespace for element %s\n", nodeName(elem));
+    else if (wantNs)
+        verr(v, elem, OSTREL_RNGV_ELEM_WRONG_NS, "Element %s has wrong namespace: expecting %s\n", nodeName(elem),
+             S(nc->ns));
+    else
+        verr(v, elem, OSTREL_RNGV_ELEM_EXTRA_NS, "Expecting no namespace for element %s\n", nodeName(elem));
+}
+
 CStr Engine::keyFor(CStr ns, CStr local) {
     size_t slot = (reinterpret_cast<uintptr_t>(local) >> 4 ^ reinterpret_cast<uintptr_t>(ns) >> 3) & 63;
     KeyCache &k = keys[slot];
@@ -735,7 +791,7 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     uint32_t q = startOpen(p, ns, elem->name, key);
     if (broken) return false;
     if (q == kNA) {
-        verr(v, elem, OSTREL_RNGV_ELEM_WRONG, "Did not expect element %s there\n", nodeName(elem));
+        reportUnexpected(p, elem, ns);
         p = kNA;
         return false;
     }
@@ -784,11 +840,19 @@ bool Engine::elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole) {
     return true;
 }
 
-bool Engine::elementClose(uint32_t &p, xmlNodePtr elem) {
+bool Engine::elementClose(uint32_t &p, xmlNodePtr elem, bool push) {
     uint32_t q = endTag(p, false);
     if (broken) return false;
     if (q == kNA) {
-        verr(v, elem, OSTREL_RNGV_CONTENT_VALID, "Element %s failed to validate content\n", nodeName(elem));
+        if (push) {
+            // Push mode names the element still wanted, when there is one.
+            Vec<xmlRelaxNGDefinePtr> want;
+            expected(p, want, 1);
+            const char *name = want.size() == 1 && want[0]->name ? S(want[0]->name) : "";
+            verr(v, elem, OSTREL_RNGV_NO_ELEM, "Expecting an element %s, got nothing\n", name);
+        } else {
+            verr(v, elem, OSTREL_RNGV_CONTENT_VALID, "Element %s failed to validate content\n", nodeName(elem));
+        }
         p = endTag(p, true);
         return false;
     }
@@ -1077,7 +1141,7 @@ extern "C" int xmlRelaxNGValidatePopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocP
         if (!e->elementText(e->cur, top.node, e->text.data(), !top.hadElement)) ok = false;
     }
     e->text.clear();
-    if (!e->elementClose(e->cur, top.node)) ok = false;
+    if (!e->elementClose(e->cur, top.node, true)) ok = false;
     e->frames.pop();
     if (e->frames.empty()) {
         if (ok && !e->broken && !e->nullable(e->cur)) {

@@ -116,7 +116,7 @@ const Case kCases[] = {
      "Write command requires a filename argument\nI/O warning : failed to load external entity \"s.rng\"\n"
      "xmlRelaxNGParse: could not load s.rng\nRelax-NG schema s.rng failed to compile\nUnknown command frob\n"},
     {{"relaxng ../fixtures/relaxng/shell_doc.rng", "relaxng ../fixtures/relaxng/shell_other.rng"},
-     "doc.xml validates\nDid not expect element doc there\ndoc.xml fails to validate\n"},
+     "doc.xml validates\nExpecting element other, got doc\ndoc.xml fails to validate\n"},
     {{"free"}, "      MEMORY ALLOCATED : 0, MAX was 0\n"},
     {{"validate"}, "no DTD found!\n"},
     {{"", " \t ", "pwd"}, "/\n"},

@@ -247,7 +247,9 @@ TEST(RelaxNGValidate, ReportsNameTheFault) {
         const char *message;
     };
     const Case cases[] = {
-        {"<r k=''><b/></r>", OSTREL_RNGV_ELEM_WRONG, "Did not expect element b there\n"},
+        {"<r k=''><b/></r>", OSTREL_RNGV_ELEM_NAME, "Expecting element a, got b\n"},
+        {"<r k=''><a xmlns='urn:x'/></r>", OSTREL_RNGV_ELEM_EXTRA_NS, "Expecting no namespace for element a\n"},
+        {"<r k=''><a/><a/></r>", OSTREL_RNGV_ELEM_WRONG, "Did not expect element a there\n"},
         {"<r k='' z=''><a/></r>", OSTREL_RNGV_INVALID_ATTR, "Invalid attribute z for element r\n"},
         {"<r><a/></r>", OSTREL_RNGV_ATTR_VALID, "Element r failed to validate attributes\n"},
         {"<r k=''/>", OSTREL_RNGV_CONTENT_VALID, "Element r failed to validate content\n"},
