@@ -126,6 +126,7 @@ private:
 struct Frame {
     xmlNodePtr node;
     bool hadElement;
+    bool refused;  // a child element was not allowed
 };
 
 }  // namespace
@@ -147,6 +148,7 @@ public:
     int skip = 0;
     Vec<xmlChar> text;
     Vec<xmlChar> tbuf;  // text of the element being walked (tree mode)
+    bool lenientText = false;  // recovery: any text satisfies data, value and list
     // Recent (local name, namespace) pointer pairs and their memo keys.
     struct KeyCache {
         CStr local, ns, key;
@@ -155,6 +157,7 @@ public:
     CStr keyFor(CStr ns, CStr local);
     void expected(uint32_t p, Vec<xmlRelaxNGDefinePtr> &out, size_t max);
     void reportUnexpected(uint32_t p, xmlNodePtr elem, CStr ns);
+    const Pat *firstData(uint32_t p);
 
     bool init();
     void resetRun();
@@ -183,9 +186,10 @@ public:
     // Events with reports; each returns false when it reported.
     bool elementOpen(uint32_t &p, xmlNodePtr elem);
     bool elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole);
-    bool elementClose(uint32_t &p, xmlNodePtr elem, bool push = false);
+    bool elementClose(uint32_t &p, xmlNodePtr elem, bool push = false, bool quiet = false);
     bool validateElement(uint32_t &p, xmlNodePtr elem);
-    bool children(uint32_t &p, xmlNodePtr elem);
+    bool children(uint32_t &p, xmlNodePtr elem, bool &refused);
+    bool refusedLast = false;  // the last element validateElement saw was not allowed
 
     void limit();
 
@@ -509,16 +513,16 @@ uint32_t Engine::textDeriv(uint32_t p, CStr s, xmlNodePtr node) {
         r = kTEXT;
         break;
     case pValue:
-        r = valueEquals(P.def, s, node) == 1 ? kEMPTY : kNA;
+        r = (lenientText || valueEquals(P.def, s, node) == 1) ? kEMPTY : kNA;
         break;
     case pData:
-        r = dataAllows(P.def, s, node) == 1 ? kEMPTY : kNA;
+        r = (lenientText || dataAllows(P.def, s, node) == 1) ? kEMPTY : kNA;
         break;
     case pDataExcept:
-        r = (dataAllows(P.def, s, node) == 1 && !nullable(textDeriv(P.a, s, node))) ? kEMPTY : kNA;
+        r = (lenientText || (dataAllows(P.def, s, node) == 1 && !nullable(textDeriv(P.a, s, node)))) ? kEMPTY : kNA;
         break;
     case pList:
-        r = nullable(listDeriv(P.a, s, node)) ? kEMPTY : kNA;
+        r = (lenientText || nullable(listDeriv(P.a, s, node))) ? kEMPTY : kNA;
         break;
     default:
         r = kNA;
@@ -749,12 +753,41 @@ void Engine::expected(uint32_t p, Vec<xmlRelaxNGDefinePtr> &out, size_t max) {
     }
 }
 
+// The first data, value or list pattern the pattern could match text with.
+const Pat *Engine::firstData(uint32_t p) {
+    Deeper deeper(this);
+    if (!deeper.ok) return nullptr;
+    const Pat &P = pats[p];
+    switch (P.kind) {
+    case pData:
+    case pDataExcept:
+    case pValue:
+    case pList:
+        return &P;
+    case pChoice:
+    case pInterleave: {
+        const Pat *a = firstData(P.a);
+        return a ? a : firstData(P.b);
+    }
+    case pGroup: {
+        const Pat *a = firstData(P.a);
+        return a || !nullable(P.a) ? a : firstData(P.b);
+    }
+    case pOneOrMore:
+    case pAfter:
+        return firstData(P.a);
+    default:
+        return nullptr;
+    }
+}
+
 // An element the pattern refuses: when exactly one named element was
 // possible, says how the names differ; otherwise that it is unexpected.
 void Engine::reportUnexpected(uint32_t p, xmlNodePtr elem, CStr ns) {
     Vec<xmlRelaxNGDefinePtr> want;
     expected(p, want, 1);
-    const NameClass *nc = want.size() == 1 ? want[0]->nameClass : nullptr;
+    // Only when that element is the one thing that may come next.
+    const NameClass *nc = want.size() == 1 && endTag(p, false) == kNA ? want[0]->nameClass : nullptr;
     if (!nc || nc->kind != kNcName) {
         verr(v, elem, OSTREL_RNGV_ELEM_WRONG, "Did not expect element %s there\n", nodeName(elem));
         return;
@@ -816,7 +849,9 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     }
     uint32_t c = startClose(q, false);
     if (c == kNA && !broken) {
-        verr(v, elem, OSTREL_RNGV_ATTR_VALID, "Element %s failed to validate attributes\n", nodeName(elem));
+        // An attribute already refused may be the one missing: one report.
+        if (ok)
+            verr(v, elem, OSTREL_RNGV_ATTR_VALID, "Element %s failed to validate attributes\n", nodeName(elem));
         ok = false;
         c = startClose(q, true);
     }
@@ -833,17 +868,35 @@ bool Engine::elementText(uint32_t &p, xmlNodePtr elem, CStr s, bool whole) {
     if (whole && blank) q = choice(p, q);
     if (broken) return false;
     if (q == kNA) {
-        verr(v, elem, OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element %s content\n", nodeName(elem));
+        // Go on as if the text had been what the data patterns wanted; when
+        // that is what made it fail, say which datatype or value refused it.
+        lenientText = true;
+        q = textDeriv(p, s, elem);
+        lenientText = false;
+        const Pat *d = q != kNA ? firstData(p) : nullptr;
+        if (d && d->kind == pValue)
+            verr(v, elem, OSTREL_RNGV_VALUE, "Error validating value %s\n", S(d->def->value));
+        else if (d && d->kind == pList)
+            verr(v, elem, OSTREL_RNGV_LIST, "Error validating list\n");
+        else if (d)
+            verr(v, elem, OSTREL_RNGV_DATATYPE, "Error validating datatype %s\n", S(d->def->name));
+        else
+            verr(v, elem, OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element %s content\n", nodeName(elem));
+        if (q != kNA && !broken) p = whole && blank ? choice(p, q) : q;
         return false;
     }
     p = q;
     return true;
 }
 
-bool Engine::elementClose(uint32_t &p, xmlNodePtr elem, bool push) {
+bool Engine::elementClose(uint32_t &p, xmlNodePtr elem, bool push, bool quiet) {
     uint32_t q = endTag(p, false);
     if (broken) return false;
     if (q == kNA) {
+        if (quiet) {
+            p = endTag(p, true);
+            return false;
+        }
         if (push) {
             // Push mode names the element still wanted, when there is one.
             Vec<xmlRelaxNGDefinePtr> want;
@@ -898,7 +951,7 @@ bool hasElementChild(xmlNodePtr n, int level) {
 
 }  // namespace
 
-bool Engine::children(uint32_t &p, xmlNodePtr elem) {
+bool Engine::children(uint32_t &p, xmlNodePtr elem, bool &refused) {
     // The common shapes first: no content, or one text node.
     xmlNodePtr only = elem->children;
     if (!only) return elementText(p, elem, X(""), true);
@@ -935,6 +988,7 @@ bool Engine::children(uint32_t &p, xmlNodePtr elem) {
         if (c->type == XML_ELEMENT_NODE) {
             if (buf.size()) flush(false);
             if (!validateElement(p, c)) ok = false;
+            refused |= refusedLast;
             buf.clear();
         } else if (c->type == XML_ENTITY_REF_NODE &&
                    hasElementChild(c->children && c->children->type == XML_ENTITY_DECL ? c->children : c, 0) &&
@@ -966,9 +1020,13 @@ bool Engine::validateElement(uint32_t &p, xmlNodePtr elem) {
     if (!deeper.ok) return false;
     uint32_t q = p;
     bool ok = elementOpen(q, elem);
+    refusedLast = q == kNA;
     if (q == kNA && !broken) return false;  // not allowed here: skipped, the pattern stays
-    if (!children(q, elem)) ok = false;
-    if (!elementClose(q, elem)) ok = false;
+    bool refused = false;
+    if (!children(q, elem, refused)) ok = false;
+    // Content left incomplete by a refused child was reported with it.
+    if (!elementClose(q, elem, false, refused)) ok = false;
+    refusedLast = false;
     if (!broken) p = q;
     return ok && !broken;
 }
@@ -1059,6 +1117,41 @@ extern "C" int xmlRelaxNGValidateDoc(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc)
     return ctxt->nbErrors ? 1 : 0;
 }
 
+namespace {
+
+// Push mode: starts the run on its first element.  False after a report.
+bool startPush(xmlRelaxNGValidCtxtPtr ctxt, Engine *e, xmlNodePtr elem) {
+    if (e->started) return true;
+    e->resetRun();
+    ctxt->nbErrors = 0;
+    ctxt->errNo = 0;
+    if (!ctxt->schema || !ctxt->schema->start) {
+        verr(ctxt, elem, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
+        return false;
+    }
+    e->started = true;
+    e->cur = e->translate(ctxt->schema->start);
+    return true;
+}
+
+// Push mode: an element child comes; the text pushed before it is checked
+// as text between elements.  False after a report.
+bool textBeforeChild(Engine *e) {
+    if (e->frames.empty()) return true;
+    Frame &top = e->frames.back();
+    top.hadElement = true;
+    if (!e->text.size()) return true;
+    if (!e->text.push(0)) {
+        e->limit();
+        return false;
+    }
+    bool ok = e->elementText(e->cur, top.node, e->text.data(), false);
+    e->text.clear();
+    return ok;
+}
+
+}  // namespace
+
 extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc, xmlNodePtr elem) {
     (void)doc;
     Engine *e = engineOf(ctxt);
@@ -1068,38 +1161,17 @@ extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
         e->skip++;
         return 1;
     }
-    if (!e->started) {
-        e->resetRun();
-        ctxt->nbErrors = 0;
-        ctxt->errNo = 0;
-        if (!ctxt->schema || !ctxt->schema->start) {
-            verr(ctxt, elem, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
-            return -1;
-        }
-        e->started = true;
-        e->cur = e->translate(ctxt->schema->start);
-    }
-    bool ok = true;
-    if (!e->frames.empty()) {
-        Frame &top = e->frames.back();
-        top.hadElement = true;
-        if (e->text.size()) {
-            if (!e->text.push(0)) {
-                e->limit();
-                return -1;
-            }
-            if (!e->elementText(e->cur, top.node, e->text.data(), false)) ok = false;
-            e->text.clear();
-        }
-    }
+    if (!startPush(ctxt, e, elem)) return -1;
+    bool ok = textBeforeChild(e);
     if (e->pats.size() > kCompactAt) e->compact();
     uint32_t q = e->cur;
     bool opened = e->elementOpen(q, elem);
     if (q == kNA) {
         e->skip = 1;
+        if (!e->frames.empty()) e->frames.back().refused = true;
         return -1;
     }
-    if (!e->frames.push(Frame{elem, false})) {
+    if (!e->frames.push(Frame{elem, false, false})) {
         e->limit();
         return -1;
     }
@@ -1141,7 +1213,7 @@ extern "C" int xmlRelaxNGValidatePopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocP
         if (!e->elementText(e->cur, top.node, e->text.data(), !top.hadElement)) ok = false;
     }
     e->text.clear();
-    if (!e->elementClose(e->cur, top.node, true)) ok = false;
+    if (!e->elementClose(e->cur, top.node, true, top.refused)) ok = false;
     e->frames.pop();
     if (e->frames.empty()) {
         if (ok && !e->broken && !e->nullable(e->cur)) {
@@ -1157,25 +1229,21 @@ extern "C" int xmlRelaxNGValidateFullElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
     (void)doc;
     Engine *e = engineOf(ctxt);
     if (!e || !elem) return -1;
-    if (e->broken) return -1;
-    if (!e->started) {
-        e->resetRun();
-        ctxt->nbErrors = 0;
-        ctxt->errNo = 0;
-        if (!ctxt->schema || !ctxt->schema->start) {
-            verr(ctxt, elem, OSTREL_RNGV_NO_GRAMMAR, "No top grammar defined\n");
-            return -1;
-        }
-        e->cur = e->translate(ctxt->schema->start);
-        bool ok = e->validateElement(e->cur, elem);
+    if (e->broken || e->skip) return -1;
+    bool root = !e->started;
+    if (!startPush(ctxt, e, elem)) return -1;
+    bool ok = textBeforeChild(e);
+    ok &= e->validateElement(e->cur, elem);
+    if (!e->frames.empty() && e->refusedLast) e->frames.back().refused = true;
+    if (root) {
+        // The whole document came in one piece.
         if (ok && !e->nullable(e->cur)) {
             verr(ctxt, elem, OSTREL_RNGV_EXTRA_DATA, "Extra data in the document\n");
             ok = false;
         }
-        return ok ? 1 : -1;
+        e->started = false;
     }
-    if (!e->frames.empty()) e->frames.back().hadElement = true;
-    return e->validateElement(e->cur, elem) ? 1 : -1;
+    return ok && !e->broken ? 1 : -1;
 }
 
 // ---------------------------------------------------------------------------

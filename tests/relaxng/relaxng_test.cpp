@@ -64,11 +64,12 @@ int treeVerdict(xmlRelaxNGPtr s, const std::string &doc, Errors *errs = nullptr)
 
 // The push interface driven over the tree, element by element, text node
 // by text node (an element refused a push goes whole to FullElement).
-bool pushNode(xmlRelaxNGValidCtxtPtr v, xmlDocPtr d, xmlNodePtr n) {
+// With whole set, the root's child elements go to FullElement instead.
+bool pushNode(xmlRelaxNGValidCtxtPtr v, xmlDocPtr d, xmlNodePtr n, bool whole = false) {
     bool ok = true;
     for (xmlNodePtr c = n->children; c; c = c->next) {
         if (c->type == XML_ELEMENT_NODE) {
-            int r = xmlRelaxNGValidatePushElement(v, d, c);
+            int r = whole ? 0 : xmlRelaxNGValidatePushElement(v, d, c);
             if (r == 0) {
                 ok &= xmlRelaxNGValidateFullElement(v, d, c) == 1;
                 continue;
@@ -84,7 +85,7 @@ bool pushNode(xmlRelaxNGValidCtxtPtr v, xmlDocPtr d, xmlNodePtr n) {
     return ok;
 }
 
-int pushVerdict(xmlRelaxNGPtr s, const std::string &doc) {
+int pushVerdict(xmlRelaxNGPtr s, const std::string &doc, bool whole = false) {
     xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
     if (!d) return -1;
     xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(s);
@@ -97,7 +98,7 @@ int pushVerdict(xmlRelaxNGPtr s, const std::string &doc) {
         ok = xmlRelaxNGValidateFullElement(v, d, root) == 1;
     } else {
         ok = r == 1;
-        ok &= pushNode(v, d, root);
+        ok &= pushNode(v, d, root, whole);
         ok &= xmlRelaxNGValidatePopElement(v, d, root) == 1;
     }
     xmlRelaxNGFreeValidCtxt(v);
@@ -231,6 +232,7 @@ TEST(RelaxNGValidate, TreePushAndReaderAgree) {
         for (const auto &[doc, expected] : c.docs) {
             EXPECT_EQ(treeVerdict(s, doc), expected) << doc;
             EXPECT_EQ(pushVerdict(s, doc), expected) << "push: " << doc;
+            EXPECT_EQ(pushVerdict(s, doc, true), expected) << "push, children whole: " << doc;
             EXPECT_EQ(readerVerdict(s, doc), expected) << "reader: " << doc;
         }
         xmlRelaxNGFree(s);
@@ -239,6 +241,7 @@ TEST(RelaxNGValidate, TreePushAndReaderAgree) {
 
 TEST(RelaxNGValidate, ReportsNameTheFault) {
     xmlRelaxNGPtr s = compile(grammar("<element name='r'><element name='a'><empty/></element>"
+                                      "<optional><element name='n'><data type='int'/></element></optional>"
                                       "<attribute name='k'/></element>"));
     ASSERT_NE(s, nullptr);
     struct Case {
@@ -254,10 +257,13 @@ TEST(RelaxNGValidate, ReportsNameTheFault) {
         {"<r><a/></r>", OSTREL_RNGV_ATTR_VALID, "Element r failed to validate attributes\n"},
         {"<r k=''/>", OSTREL_RNGV_CONTENT_VALID, "Element r failed to validate content\n"},
         {"<r k=''><a>t</a></r>", OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element a content\n"},
+        {"<r k=''><a/><n>x</n></r>", OSTREL_RNGV_DATATYPE, "Error validating datatype int\n"},
     };
     for (const Case &c : cases) {
         Errors errs;
         EXPECT_EQ(treeVerdict(s, c.doc, &errs), 1) << c.doc;
+        // One fault, one report (each run reports it once; two runs here).
+        EXPECT_EQ(errs.codes.size(), 2u) << c.doc;
         ASSERT_FALSE(errs.codes.empty()) << c.doc;
         EXPECT_EQ(errs.codes[0], c.code) << c.doc;
         EXPECT_EQ(errs.messages[0], c.message) << c.doc;

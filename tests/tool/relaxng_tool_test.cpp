@@ -45,8 +45,8 @@ TEST(ToolRelaxNG, StreamAndTreeGiveTheSameVerdicts) {
         ToolRun bad = runTool(args);
         EXPECT_EQ(bad.status, 1) << mode;
         EXPECT_EQ(bad.out, "") << mode;
-        EXPECT_NE(bad.err.find("catalog.xml:6: element price: Relax-NG validity error : Did not expect text in "
-                               "element price content\n"),
+        EXPECT_NE(bad.err.find("catalog.xml:6: element price: Relax-NG validity error : Error validating datatype "
+                               "decimal\n"),
                   std::string::npos)
             << mode << bad.err;
         EXPECT_NE(bad.err.find("catalog.xml: invalid\n"), std::string::npos) << mode << bad.err;

@@ -60,7 +60,9 @@ int relaxngStream(xmlRelaxNGPtr schema, const char *name, int xmlOptions) {
             return kUnreadable;
         }
     }
-    xmlTextReaderPtr reader = xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK);
+    // Big lines: reports on a long stream name lines past 65535.
+    xmlTextReaderPtr reader =
+        xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK | XML_PARSE_BIG_LINES);
     int ret = -1;
     if (reader && xmlTextReaderRelaxNGSetSchema(reader, schema) == 0) {
         while ((ret = xmlTextReaderRead(reader)) == 1) {
@@ -76,7 +78,7 @@ int relaxngStream(xmlRelaxNGPtr schema, const char *name, int xmlOptions) {
 
 int relaxngTree(xmlRelaxNGPtr schema, const char *name, int xmlOptions, bool net) {
     int status = kOk;
-    xmlDocPtr doc = readDocument(name, xmlOptions, net, status);
+    xmlDocPtr doc = readDocument(name, xmlOptions | XML_PARSE_BIG_LINES, net, status);
     if (status == kOk) {
         xmlRelaxNGValidCtxtPtr vctxt = xmlRelaxNGNewValidCtxt(schema);
         int r = vctxt ? xmlRelaxNGValidateDoc(vctxt, doc) : -1;
