@@ -39,7 +39,7 @@ enum : unsigned {
 
 // Bound on the work of the checks, so that a grammar built to explode
 // (a deep DAG of shared choices) is refused instead of hanging.
-constexpr long kBudget = 4000000;
+constexpr long kBudget = 20000000;
 
 class Checker {
 public:

@@ -1120,7 +1120,18 @@ extern "C" int xmlRelaxNGValidateDoc(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc)
 namespace {
 
 // Push mode: starts the run on its first element.  False after a report.
+bool isRoot(xmlNodePtr elem) {
+    return elem->parent &&
+           (elem->parent->type == XML_DOCUMENT_NODE || elem->parent->type == XML_HTML_DOCUMENT_NODE);
+}
+
 bool startPush(xmlRelaxNGValidCtxtPtr ctxt, Engine *e, xmlNodePtr elem) {
+    // A document's root starts a new run, even when an earlier document
+    // stopped half way.
+    if (isRoot(elem)) {
+        e->started = false;
+        e->skip = 0;
+    }
     if (e->started) return true;
     e->resetRun();
     ctxt->nbErrors = 0;
@@ -1156,12 +1167,12 @@ extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
     (void)doc;
     Engine *e = engineOf(ctxt);
     if (!e || !elem) return -1;
-    if (e->broken) return -1;
-    if (e->skip) {
+    if (e->skip && !isRoot(elem)) {
         e->skip++;
         return 1;
     }
     if (!startPush(ctxt, e, elem)) return -1;
+    if (e->broken) return -1;
     bool ok = textBeforeChild(e);
     if (e->pats.size() > kCompactAt) e->compact();
     uint32_t q = e->cur;
@@ -1229,9 +1240,10 @@ extern "C" int xmlRelaxNGValidateFullElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
     (void)doc;
     Engine *e = engineOf(ctxt);
     if (!e || !elem) return -1;
-    if (e->broken || e->skip) return -1;
-    bool root = !e->started;
+    bool root = !e->started || isRoot(elem);
+    if (!root && (e->broken || e->skip)) return -1;
     if (!startPush(ctxt, e, elem)) return -1;
+    if (e->broken) return -1;
     bool ok = textBeforeChild(e);
     ok &= e->validateElement(e->cur, elem);
     if (!e->frames.empty() && e->refusedLast) e->frames.back().refused = true;

@@ -340,6 +340,48 @@ TEST(RelaxNGValidate, ManyInterleavedElementsStayLinear) {
     xmlRelaxNGFree(s);
 }
 
+// The reader's three ways in: a grammar file, a compiled grammar, a
+// caller's validation context (which the reader never frees).
+TEST(RelaxNGReader, SetupsFromPathSchemaAndContext) {
+    std::string path = ::testing::TempDir() + "reader-setup.rng";
+    {
+        std::string g = grammar("<element name='r'><oneOrMore><element name='i'><data type='int'/></element>"
+                                "</oneOrMore></element>");
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(g.c_str(), f);
+        std::fclose(f);
+    }
+    xmlRelaxNGParserCtxtPtr p = xmlRelaxNGNewParserCtxt(path.c_str());
+    xmlRelaxNGPtr s = xmlRelaxNGParse(p);
+    xmlRelaxNGFreeParserCtxt(p);
+    ASSERT_NE(s, nullptr);
+    xmlRelaxNGValidCtxtPtr mine = xmlRelaxNGNewValidCtxt(s);
+    Errors quiet;
+    xmlRelaxNGSetValidStructuredErrors(mine, collect, &quiet);
+    for (int how = 0; how < 3; ++how) {
+        for (const auto &[doc, valid] : {std::pair<std::string, int>{"<r><i>1</i><i>2</i></r>", 1},
+                                         std::pair<std::string, int>{"<r><i>x</i></r>", 0}}) {
+            xmlTextReaderPtr r = xmlReaderForMemory(doc.data(), static_cast<int>(doc.size()), "d.xml", nullptr, 0);
+            ASSERT_NE(r, nullptr);
+            xmlTextReaderSetStructuredErrorHandler(r, quietStructured, nullptr);
+            int set = how == 0 ? xmlTextReaderRelaxNGValidate(r, path.c_str())
+                      : how == 1 ? xmlTextReaderRelaxNGSetSchema(r, s)
+                                 : xmlTextReaderRelaxNGValidateCtxt(r, mine);
+            ASSERT_EQ(set, 0) << how;
+            while (xmlTextReaderRead(r) == 1) {
+            }
+            EXPECT_EQ(xmlTextReaderIsValid(r), valid) << how << " " << doc;
+            // Once reading has started, no new setup.
+            EXPECT_EQ(xmlTextReaderRelaxNGValidate(r, path.c_str()), -1);
+            xmlFreeTextReader(r);
+        }
+    }
+    xmlRelaxNGFreeValidCtxt(mine);
+    xmlRelaxNGFree(s);
+    std::remove(path.c_str());
+}
+
 // Peak bytes held through the allocation hooks.
 std::atomic<long> gLive{0}, gPeak{0};
 void *countMalloc(size_t n) {
