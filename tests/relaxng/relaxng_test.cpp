@@ -377,6 +377,20 @@ TEST(RelaxNGReader, SetupsFromPathSchemaAndContext) {
             xmlFreeTextReader(r);
         }
     }
+    // A document that stops half way leaves the caller's context ready
+    // for the next one.
+    for (const std::string doc : {"<r><i>1</i><i>", "<r><i>3</i></r>"}) {
+        xmlTextReaderPtr r = xmlReaderForMemory(doc.data(), static_cast<int>(doc.size()), "d.xml", nullptr, 0);
+        xmlTextReaderSetStructuredErrorHandler(r, quietStructured, nullptr);
+        ASSERT_EQ(xmlTextReaderRelaxNGValidateCtxt(r, mine), 0);
+        int k;
+        while ((k = xmlTextReaderRead(r)) == 1) {
+        }
+        if (k == 0) {
+            EXPECT_EQ(xmlTextReaderIsValid(r), 1) << doc;
+        }
+        xmlFreeTextReader(r);
+    }
     xmlRelaxNGFreeValidCtxt(mine);
     xmlRelaxNGFree(s);
     std::remove(path.c_str());
