@@ -654,7 +654,7 @@ NameClass *Compiler::nameClass(xmlNodePtr node, Ctx c, int exceptOf) {
     return nullptr;
 }
 
-void checkAttrNames(Compiler *, xmlRelaxNGParserCtxtPtr ctxt, xmlNodePtr node, const NameClass *nc) {
+void checkAttrNames(xmlRelaxNGParserCtxtPtr ctxt, xmlNodePtr node, const NameClass *nc) {
     if (!nc) return;
     switch (nc->kind) {
     case kNcName:
@@ -666,14 +666,14 @@ void checkAttrNames(Compiler *, xmlRelaxNGParserCtxtPtr ctxt, xmlNodePtr node, c
     case kNcNsName:
         if (xmlStrEqual(nc->ns, X(kXmlnsNs)))
             parseError(ctxt, node, kPXmlnsNs, "Attribute with namespace '%s' is not allowed\n", S(nc->ns));
-        checkAttrNames(nullptr, ctxt, node, nc->except);
+        checkAttrNames(ctxt, node, nc->except);
         break;
     case kNcAnyName:
-        checkAttrNames(nullptr, ctxt, node, nc->except);
+        checkAttrNames(ctxt, node, nc->except);
         break;
     case kNcChoice:
-        checkAttrNames(nullptr, ctxt, node, nc->left);
-        checkAttrNames(nullptr, ctxt, node, nc->right);
+        checkAttrNames(ctxt, node, nc->left);
+        checkAttrNames(ctxt, node, nc->right);
         break;
     default:
         break;
@@ -706,7 +706,7 @@ xmlRelaxNGDefinePtr Compiler::elementOrAttr(xmlNodePtr node, Ctx c, bool isAttr)
         d->ns = d->nameClass->ns;
     }
     if (isAttr) {
-        checkAttrNames(this, c_, node, d->nameClass);
+        checkAttrNames(c_, node, d->nameClass);
         if (child && nextElem(child)) {
             err(node, kPAttrMultipleChildren, "attribute has multiple children\n");
             return nullptr;
