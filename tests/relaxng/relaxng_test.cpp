@@ -501,21 +501,25 @@ TEST(RelaxNGReader, LargeStreamInBoundedMemory) {
         "<data type='nonNegativeInteger'/></element><optional><element name='note'><text/></element></optional>"
         "</interleave></element></zeroOrMore></element>"));
     ASSERT_NE(s, nullptr);
-    for (bool bad : {false, true}) {
-        const size_t n = 80000;  // about 10 MB of text
+    // A valid stream of 8,000 records (1 MB), then of 40,000 (5 MB), then
+    // that one with its last record wrong: the peak does not grow with the
+    // length of the document.
+    long peaks[3] = {};
+    const size_t sizes[3] = {8000, 40000, 40000};
+    for (int run = 0; run < 3; ++run) {
+        const size_t n = sizes[run];
+        bool bad = run == 2;
         Stream st(n, [&](size_t i) {
                       bool wrong = bad && i + 1 == n;
                       return "<record id='r" + std::to_string(i) + "'><name>Name " + std::to_string(i) +
                              "</name><qty>" + (wrong ? std::string("many") : std::to_string(i % 97)) +
                              "</qty><note>some text for the note, long enough to fill lines</note></record>\n";
                   });
-        long peak = 0;
-        EXPECT_EQ(streamVerdict(s, st, peak), bad ? 1 : 0);
+        EXPECT_EQ(streamVerdict(s, st, peaks[run]), bad ? 1 : 0) << n;
         EXPECT_EQ(st.done, st.records);
-        // The reader and the validator hold what the open elements and the
-        // pattern tables need, whatever the length of the document.
-        EXPECT_LT(peak, 4L << 20) << "peak bytes " << peak;
+        EXPECT_LT(peaks[run], 4L << 20) << "peak bytes " << peaks[run];
     }
+    EXPECT_LT(peaks[1], peaks[0] + (256L << 10)) << peaks[0] << " then " << peaks[1];
     xmlRelaxNGFree(s);
 }
 
