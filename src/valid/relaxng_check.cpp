@@ -7,6 +7,7 @@
 
 #include <ostrel/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ostrel::rng {
@@ -60,6 +61,17 @@ private:
         failed_ = true;
         parseError(c_, node, code, fmt, args...);
     }
+    int depth_ = 0;
+    // Counts one level of recursion; false past the bound (the grammar is
+    // refused once, as too complex).
+    struct Nest {
+        Checker *c;
+        bool ok;
+        explicit Nest(Checker *cc) : c(cc), ok(++cc->depth_ <= 4000) {
+            if (!ok) c->budget_ = 0;
+        }
+        ~Nest() { --c->depth_; }
+    };
     bool spend() {
         if (--budget_ > 0) return true;
         if (!exhausted_) {
@@ -73,6 +85,7 @@ private:
     int contentType(xmlRelaxNGDefinePtr d);
     void attrsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out);
     void elemsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out, bool &text);
+    bool overlapAny(const Vec<const NameClass *> &a, const Vec<const NameClass *> &b);
     void forbid(xmlRelaxNGDefinePtr d, const char *path, int code) {
         err(d->node, code, "Found forbidden pattern %s\n", path);
     }
@@ -106,6 +119,8 @@ bool Checker::firstVisit(xmlRelaxNGDefinePtr d, unsigned flags) {
 
 // Content types: 0 empty, 1 complex, 2 simple, -1 none.
 int Checker::contentType(xmlRelaxNGDefinePtr d) {
+    Nest nest(this);
+    if (!nest.ok) { spend(); return 0; }
     if (!spend()) return 0;
     switch (d->type) {
     case kValue:
@@ -145,6 +160,8 @@ int Checker::contentType(xmlRelaxNGDefinePtr d) {
 }
 
 void Checker::attrsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out) {
+    Nest nest(this);
+    if (!nest.ok) { spend(); return; }
     if (!spend()) return;
     switch (d->type) {
     case kAttribute:
@@ -165,6 +182,8 @@ void Checker::attrsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out) {
 }
 
 void Checker::elemsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out, bool &text) {
+    Nest nest(this);
+    if (!nest.ok) { spend(); return; }
     if (!spend()) return;
     switch (d->type) {
     case kElement:
@@ -187,6 +206,38 @@ void Checker::elemsOf(xmlRelaxNGDefinePtr d, Vec<const NameClass *> &out, bool &
     }
 }
 
+// Whether a class of a and a class of b share a name.  Plain names meet
+// through a sorted list (names are interned, so pointers compare); the
+// open classes are tested against every class of the other side.
+bool Checker::overlapAny(const Vec<const NameClass *> &a, const Vec<const NameClass *> &b) {
+    struct Key {
+        const xmlChar *local, *ns;
+        bool operator<(const Key &o) const { return local != o.local ? local < o.local : ns < o.ns; }
+        bool operator==(const Key &o) const { return local == o.local && ns == o.ns; }
+    };
+    auto plain = [](const NameClass *nc) { return nc && nc->kind == kNcName; };
+    auto key = [](const NameClass *nc) { return Key{nc->local, nc->ns && *nc->ns ? nc->ns : nullptr}; };
+    Vec<Key> names;
+    for (const NameClass *x : a)
+        if (plain(x) && !names.push(key(x))) failed_ = true;
+    std::sort(names.begin(), names.end());
+    for (const NameClass *y : b) {
+        if (!spend()) return false;
+        if (plain(y)) {
+            Key k = key(y);
+            const Key *at = std::lower_bound(names.begin(), names.end(), k);
+            if (at != names.end() && *at == k) return true;
+        }
+    }
+    for (const NameClass *x : a)
+        for (const NameClass *y : b) {
+            if (plain(x) && plain(y)) continue;
+            if (!spend()) return false;
+            if (ncOverlap(x, y)) return true;
+        }
+    return false;
+}
+
 bool infinite(const NameClass *nc) {
     if (!nc) return false;
     if (nc->kind == kNcAnyName || nc->kind == kNcNsName) return true;
@@ -201,6 +252,8 @@ bool hasAnyName(const NameClass *nc) {
 }
 
 void Checker::walk(xmlRelaxNGDefinePtr d, unsigned flags, xmlRelaxNGDefinePtr elem) {
+    Nest nest(this);
+    if (!nest.ok) { spend(); return; }
     if (!spend() || !firstVisit(d, flags)) return;
     switch (d->type) {
     case kAttribute: {
@@ -279,11 +332,7 @@ void Checker::walk(xmlRelaxNGDefinePtr d, unsigned flags, xmlRelaxNGDefinePtr el
         Vec<const NameClass *> a, b;
         attrsOf(d->content, a);
         attrsOf(d->next, b);
-        bool clash = false;
-        for (const NameClass *x : a)
-            for (const NameClass *y : b)
-                if (!clash && spend() && ncOverlap(x, y)) clash = true;
-        if (clash) {
+        if (overlapAny(a, b)) {
             if (group)
                 err(d->node, 1040, "Attributes conflicts in group\n");
             else
@@ -294,11 +343,7 @@ void Checker::walk(xmlRelaxNGDefinePtr d, unsigned flags, xmlRelaxNGDefinePtr el
             bool ta = false, tb = false;
             elemsOf(d->content, ea, ta);
             elemsOf(d->next, eb, tb);
-            bool conflict = ta && tb;
-            for (const NameClass *x : ea)
-                for (const NameClass *y : eb)
-                    if (!conflict && spend() && ncOverlap(x, y)) conflict = true;
-            if (conflict) err(d->node, 1021, "Element or text conflicts in interleave\n");
+            if ((ta && tb) || overlapAny(ea, eb)) err(d->node, 1021, "Element or text conflicts in interleave\n");
         }
         return;
     }

@@ -118,6 +118,8 @@ struct Ctx {
     CStr dtl;
 };
 
+constexpr int kMaxNesting = 4000;
+
 struct Override {
     CStr name;  // nullptr: the start
     bool found;
@@ -263,6 +265,25 @@ private:
     void cycles(xmlRelaxNGDefinePtr d);
     xmlRelaxNGDefinePtr simp(xmlRelaxNGDefinePtr d);
     xmlRelaxNGDefinePtr simpChain(xmlRelaxNGDefinePtr first, int kind);
+    xmlRelaxNGDefinePtr balanced(Vec<xmlRelaxNGDefinePtr> &parts, size_t from, size_t to, int kind);
+    // Recursion bound of the walks over the definitions: a grammar that
+    // nests deeper (long chains of references) is refused, not a crash.
+    int depth_ = 0;
+    bool tooDeep_ = false;
+    bool enter(xmlNodePtr node) {
+        if (++depth_ <= kMaxNesting) return true;
+        if (!tooDeep_) {
+            tooDeep_ = true;
+            err(node, OSTREL_RNGP_FORBIDDEN, "Grammar nests references or patterns deeper than %d\n", kMaxNesting);
+        }
+        return false;
+    }
+    struct Nest {
+        Compiler *c;
+        bool ok;
+        Nest(Compiler *cc, xmlNodePtr node) : c(cc), ok(cc->enter(node)) {}
+        ~Nest() { --c->depth_; }
+    };
     xmlRelaxNGDefinePtr binary(int kind, xmlRelaxNGDefinePtr a, xmlRelaxNGDefinePtr b);
     xmlRelaxNGDefinePtr unary(int kind, xmlRelaxNGDefinePtr a, xmlRelaxNGDefinePtr model);
     xmlRelaxNGDefinePtr simplifyAll();
@@ -1156,6 +1177,8 @@ void Compiler::resolveRefs() {
 // notAllowed and empty rules over a graph without the sugar.
 
 void Compiler::cycles(xmlRelaxNGDefinePtr d) {
+    Nest nest(this, d ? d->node : nullptr);
+    if (!nest.ok) return;
     for (; d; d = d->next) {
         switch (d->type) {
         case kRef:
@@ -1225,17 +1248,30 @@ xmlRelaxNGDefinePtr Compiler::unary(int kind, xmlRelaxNGDefinePtr a, xmlRelaxNGD
     return d;
 }
 
+xmlRelaxNGDefinePtr Compiler::balanced(Vec<xmlRelaxNGDefinePtr> &parts, size_t from, size_t to, int kind) {
+    if (to - from == 1) return parts[from];
+    size_t mid = from + (to - from) / 2;
+    xmlRelaxNGDefinePtr a = balanced(parts, from, mid, kind);
+    return binary(kind, a, balanced(parts, mid, to, kind));
+}
+
 xmlRelaxNGDefinePtr Compiler::simpChain(xmlRelaxNGDefinePtr first, int kind) {
-    xmlRelaxNGDefinePtr acc = nullptr;
-    for (xmlRelaxNGDefinePtr d = first; d; d = d->next) {
-        xmlRelaxNGDefinePtr one = simp(d);
-        acc = acc ? binary(kind, acc, one) : one;
-    }
-    return acc ? acc : empty_;
+    // The operators are associative: a balanced tree keeps every later
+    // walk of a long group or choice shallow.
+    Vec<xmlRelaxNGDefinePtr> parts;
+    for (xmlRelaxNGDefinePtr d = first; d; d = d->next)
+        if (!parts.push(simp(d))) {
+            oom("simplifying\n");
+            return notAllowed_;
+        }
+    if (parts.empty()) return empty_;
+    return balanced(parts, 0, parts.size(), kind);
 }
 
 xmlRelaxNGDefinePtr Compiler::simp(xmlRelaxNGDefinePtr d) {
     if (memFailed_) return notAllowed_;
+    Nest nest(this, d->node);
+    if (!nest.ok) return notAllowed_;
     switch (d->type) {
     case kEmpty:
         return empty_;

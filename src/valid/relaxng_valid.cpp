@@ -16,6 +16,7 @@
 #include <ostrel/parser.h>
 #include <ostrel/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ostrel::rng {
@@ -148,6 +149,7 @@ public:
     int skip = 0;
     Vec<xmlChar> text;
     Vec<xmlChar> tbuf;  // text of the element being walked (tree mode)
+    Vec<uint32_t> scratch;  // choice's merge
     bool lenientText = false;  // recovery: any text satisfies data, value and list
     // Recent (local name, namespace) pointer pairs and their memo keys.
     struct KeyCache {
@@ -167,6 +169,27 @@ public:
     uint32_t mk(uint8_t kind, uint32_t a, uint32_t b, xmlRelaxNGDefinePtr def);
     bool nullable(uint32_t p) const { return pats[p].nullable != 0; }
     uint32_t choice(uint32_t x, uint32_t y);
+    // f applied to every alternative of the choice list p, the results
+    // joined: a loop, not a recursion down the list, so a choice among any
+    // number of alternatives is walked in constant stack.
+    template <typename F>
+    uint32_t mapChoice(uint32_t p, F f);
+    uint32_t choiceOfMany(Vec<uint32_t> &items);
+    // Long choice lists get an index from element name to alternatives, so
+    // a start tag tries only the alternatives that can match it.
+    struct IndexEntry {
+        CStr key;
+        uint32_t item;
+    };
+    struct ChoiceIndex {
+        uint32_t begin, end;      // in indexEntries, sorted by key
+        uint32_t obegin, oend;    // in indexOthers: alternatives not indexed by name
+    };
+    Vec<IndexEntry> indexEntries;
+    Vec<uint32_t> indexOthers;
+    Vec<ChoiceIndex> indexes;
+    Map indexOf;  // choice pattern -> position in indexes
+    const ChoiceIndex *choiceIndex(uint32_t p);
     uint32_t group(uint32_t x, uint32_t y);
     uint32_t interleave(uint32_t x, uint32_t y);
     uint32_t after(uint32_t x, uint32_t y);
@@ -279,6 +302,10 @@ bool Engine::init() {
 
 void Engine::clearTables() {
     pats.clear();
+    indexEntries.clear();
+    indexOthers.clear();
+    indexes.clear();
+    indexOf.clear();
     intern.clear();
     memo.clear();
     trans.clear();
@@ -297,9 +324,25 @@ uint32_t Engine::copyFrom(const Vec<Pat> &old, Map &seen, uint32_t x) {
     Deeper deeper(this);
     if (!deeper.ok) return kNA;
     const Pat P = old[x];
-    uint32_t a = copyFrom(old, seen, P.a);
-    uint32_t b = copyFrom(old, seen, P.b);
-    uint32_t r = mk(P.kind, a, b, P.def);
+    uint32_t r;
+    if (P.kind == pChoice) {
+        // Alternatives copied one by one; the list rebuilt sorted.
+        Vec<uint32_t> items;
+        for (uint32_t l = x;;) {
+            bool more = old[l].kind == pChoice;
+            if (!items.push(copyFrom(old, seen, more ? old[l].a : l))) {
+                limit();
+                return kNA;
+            }
+            if (!more) break;
+            l = old[l].b;
+        }
+        r = choiceOfMany(items);
+    } else {
+        uint32_t a = copyFrom(old, seen, P.a);
+        uint32_t b = copyFrom(old, seen, P.b);
+        r = mk(P.kind, a, b, P.def);
+    }
     if (!seen.put(x, 0, r)) limit();
     return r;
 }
@@ -377,25 +420,121 @@ uint32_t Engine::choice(uint32_t x, uint32_t y) {
     if (x == kNA) return y;
     if (y == kNA) return x;
     if (x == y) return x;
-    // Both are sorted lists (a non-choice is a list of one): merge them.
-    Deeper deeper(this);
-    if (!deeper.ok) return kNA;
-    uint32_t hx = pats[x].kind == pChoice ? pats[x].a : x;
-    uint32_t rx = pats[x].kind == pChoice ? pats[x].b : kNA;
-    uint32_t hy = pats[y].kind == pChoice ? pats[y].a : y;
-    uint32_t ry = pats[y].kind == pChoice ? pats[y].b : kNA;
-    uint32_t r;
-    if (hx == hy) {
-        uint32_t rest = choice(rx, ry);
-        r = rest == kNA ? hx : mk(pChoice, hx, rest, nullptr);
-    } else if (hx < hy) {
-        uint32_t rest = choice(rx, y);
-        r = rest == kNA ? hx : mk(pChoice, hx, rest, nullptr);
-    } else {
-        uint32_t rest = choice(x, ry);
-        r = rest == kNA ? hy : mk(pChoice, hy, rest, nullptr);
+    bool cx = pats[x].kind == pChoice, cy = pats[y].kind == pChoice;
+    if (!cx && !cy) return x < y ? mk(pChoice, x, y, nullptr) : mk(pChoice, y, x, nullptr);
+    // Both are sorted lists (a non-choice is a list of one): merge them
+    // into the scratch list, then build the result from its end.  No
+    // recursion, so a choice among any number of alternatives is fine.
+    Vec<uint32_t> &m = scratch;
+    m.clear();
+    uint32_t a = x, b = y;
+    auto head = [this](uint32_t l) { return pats[l].kind == pChoice ? pats[l].a : l; };
+    auto rest = [this](uint32_t l) { return pats[l].kind == pChoice ? pats[l].b : kNA; };
+    while (a != kNA || b != kNA) {
+        uint32_t h;
+        if (b == kNA || (a != kNA && head(a) < head(b))) {
+            h = head(a);
+            a = rest(a);
+        } else if (a == kNA || head(b) < head(a)) {
+            h = head(b);
+            b = rest(b);
+        } else {
+            h = head(a);
+            a = rest(a);
+            b = rest(b);
+        }
+        if (!m.push(h)) {
+            limit();
+            return kNA;
+        }
     }
-    return r;
+    uint32_t r = m.back();
+    for (size_t i = m.size() - 1; i-- > 0 && !broken;) r = mk(pChoice, m[i], r, nullptr);
+    return broken ? kNA : r;
+}
+
+template <typename F>
+uint32_t Engine::mapChoice(uint32_t p, F f) {
+    // Short lists pairwise; long ones collected, sorted and built once.
+    size_t n = 1;
+    for (uint32_t l = p; pats[l].kind == pChoice && n <= 8; l = pats[l].b) ++n;
+    if (n <= 8) {
+        uint32_t acc = kNA, l = p;
+        while (!broken) {
+            bool more = pats[l].kind == pChoice;
+            uint32_t item = more ? pats[l].a : l;
+            uint32_t next = more ? pats[l].b : kNA;
+            acc = choice(acc, f(item));
+            if (!more) break;
+            l = next;
+        }
+        return broken ? kNA : acc;
+    }
+    Vec<uint32_t> results;
+    for (uint32_t l = p; !broken;) {
+        bool more = pats[l].kind == pChoice;
+        uint32_t item = more ? pats[l].a : l;
+        uint32_t next = more ? pats[l].b : kNA;
+        uint32_t r = f(item);
+        if (r != kNA && !results.push(r)) limit();
+        if (!more) break;
+        l = next;
+    }
+    return broken ? kNA : choiceOfMany(results);
+}
+
+uint32_t Engine::choiceOfMany(Vec<uint32_t> &items) {
+    Vec<uint32_t> heads;
+    for (uint32_t r : items)
+        for (uint32_t l = r;;) {
+            bool more = pats[l].kind == pChoice;
+            if (!heads.push(more ? pats[l].a : l)) {
+                limit();
+                return kNA;
+            }
+            if (!more) break;
+            l = pats[l].b;
+        }
+    if (heads.empty()) return kNA;
+    std::sort(heads.begin(), heads.end());
+    size_t n = static_cast<size_t>(std::unique(heads.begin(), heads.end()) - heads.begin());
+    uint32_t acc = heads[n - 1];
+    for (size_t i = n - 1; i-- > 0 && !broken;) acc = mk(pChoice, heads[i], acc, nullptr);
+    return broken ? kNA : acc;
+}
+
+const Engine::ChoiceIndex *Engine::choiceIndex(uint32_t p) {
+    uint32_t at = indexOf.find(p, 0);
+    if (at != kNone) return &indexes[at];
+    ChoiceIndex ix{static_cast<uint32_t>(indexEntries.size()), 0, static_cast<uint32_t>(indexOthers.size()), 0};
+    for (uint32_t l = p;;) {
+        bool more = pats[l].kind == pChoice;
+        uint32_t item = more ? pats[l].a : l;
+        const Pat &I = pats[item];
+        const NameClass *nc = I.kind == pElement ? I.def->nameClass : nullptr;
+        bool ok;
+        if (nc && nc->kind == kNcName) {
+            CStr key = nameKey(v->dict, nc->ns ? nc->ns : X(""), nc->local);
+            ok = key && indexEntries.push(IndexEntry{key, item});
+        } else {
+            ok = indexOthers.push(item);
+        }
+        if (!ok) {
+            limit();
+            return nullptr;
+        }
+        if (!more) break;
+        l = pats[l].b;
+    }
+    ix.end = static_cast<uint32_t>(indexEntries.size());
+    ix.oend = static_cast<uint32_t>(indexOthers.size());
+    std::sort(indexEntries.begin() + ix.begin, indexEntries.begin() + ix.end,
+              [](const IndexEntry &a, const IndexEntry &b) { return a.key < b.key; });
+    if (!indexes.push(ix) || !indexOf.put(p, 0, static_cast<uint32_t>(indexes.size() - 1))) {
+        limit();
+        return nullptr;
+    }
+    return &indexes.back();
 }
 
 uint32_t Engine::group(uint32_t x, uint32_t y) {
@@ -493,7 +632,7 @@ uint32_t Engine::textDeriv(uint32_t p, CStr s, xmlNodePtr node) {
     uint32_t r = kNA;
     switch (P.kind) {
     case pChoice:
-        r = choice(textDeriv(P.a, s, node), textDeriv(P.b, s, node));
+        r = mapChoice(p, [&](uint32_t q) { return textDeriv(q, s, node); });
         break;
     case pInterleave:
         r = choice(interleave(textDeriv(P.a, s, node), P.b), interleave(P.a, textDeriv(P.b, s, node)));
@@ -573,7 +712,7 @@ uint32_t Engine::attDeriv(uint32_t p, CStr ns, CStr local, CStr value, xmlNodePt
         r = after(attDeriv(P.a, ns, local, value, node), P.b);
         break;
     case pChoice:
-        r = choice(attDeriv(P.a, ns, local, value, node), attDeriv(P.b, ns, local, value, node));
+        r = mapChoice(p, [&](uint32_t q) { return attDeriv(q, ns, local, value, node); });
         break;
     case pGroup:
         r = choice(group(attDeriv(P.a, ns, local, value, node), P.b),
@@ -622,7 +761,7 @@ uint32_t Engine::applyAfter(int op, uint32_t other, uint32_t p) {
     if (P.kind == pChoice) {
         Deeper deeper(this);
         if (!deeper.ok) return kNA;
-        return choice(applyAfter(op, other, P.a), applyAfter(op, other, P.b));
+        return mapChoice(p, [&](uint32_t q) { return applyAfter(op, other, q); });
     }
     return kNA;
 }
@@ -639,7 +778,31 @@ uint32_t Engine::startOpen(uint32_t p, CStr ns, CStr local, CStr key) {
     uint32_t r = kNA;
     switch (P.kind) {
     case pChoice:
-        r = choice(startOpen(P.a, ns, local, key), startOpen(P.b, ns, local, key));
+    {
+        size_t n = 1;
+        for (uint32_t l = p; pats[l].kind == pChoice && n <= 8; l = pats[l].b) ++n;
+        const ChoiceIndex *ix = n > 8 ? choiceIndex(p) : nullptr;
+        if (!ix) {
+            r = mapChoice(p, [&](uint32_t q) { return startOpen(q, ns, local, key); });
+            break;
+        }
+        // The alternatives named like the tag, and those not indexed.
+        Vec<uint32_t> results;
+        uint32_t ob = ix->obegin, oe = ix->oend;
+        const IndexEntry *first = indexEntries.begin() + ix->begin, *last = indexEntries.begin() + ix->end;
+        const IndexEntry *lo = std::lower_bound(first, last, key,
+                                                [](const IndexEntry &e, CStr k) { return e.key < k; });
+        Vec<uint32_t> items;
+        for (; lo != last && lo->key == key; ++lo)
+            if (!items.push(lo->item)) limit();
+        for (uint32_t i = ob; i < oe; ++i)
+            if (!items.push(indexOthers[i])) limit();
+        for (uint32_t item : items) {
+            uint32_t d = startOpen(item, ns, local, key);
+            if (d != kNA && !results.push(d)) limit();
+        }
+        r = broken ? kNA : choiceOfMany(results);
+    }
         break;
     case pElement:
         r = ncContains(P.def->nameClass, ns, local) ? after(contentOf(P.def), kEMPTY) : kNA;
@@ -682,7 +845,7 @@ uint32_t Engine::startClose(uint32_t p, bool lenient) {
         r = after(startClose(P.a, lenient), P.b);
         break;
     case pChoice:
-        r = choice(startClose(P.a, lenient), startClose(P.b, lenient));
+        r = mapChoice(p, [&](uint32_t q) { return startClose(q, lenient); });
         break;
     case pGroup:
         r = group(startClose(P.a, lenient), startClose(P.b, lenient));
@@ -712,7 +875,7 @@ uint32_t Engine::endTag(uint32_t p, bool lenient) {
     const Pat P = pats[p];
     uint32_t r = kNA;
     if (P.kind == pChoice)
-        r = choice(endTag(P.a, lenient), endTag(P.b, lenient));
+        r = mapChoice(p, [&](uint32_t q) { return endTag(q, lenient); });
     else if (P.kind == pAfter)
         r = (lenient || nullable(P.a)) ? P.b : kNA;
     return r;
@@ -736,6 +899,13 @@ void Engine::expected(uint32_t p, Vec<xmlRelaxNGDefinePtr> &out, size_t max) {
         if (!out.push(P.def)) limit();
         return;
     case pChoice:
+        for (uint32_t l = p; out.size() <= max;) {
+            bool more = pats[l].kind == pChoice;
+            expected(more ? pats[l].a : l, out, max);
+            if (!more) break;
+            l = pats[l].b;
+        }
+        return;
     case pInterleave:
         expected(P.a, out, max);
         expected(P.b, out, max);
@@ -765,6 +935,12 @@ const Pat *Engine::firstData(uint32_t p) {
     case pList:
         return &P;
     case pChoice:
+        for (uint32_t l = p;;) {
+            bool more = pats[l].kind == pChoice;
+            if (const Pat *d = firstData(more ? pats[l].a : l)) return d;
+            if (!more) return nullptr;
+            l = pats[l].b;
+        }
     case pInterleave: {
         const Pat *a = firstData(P.a);
         return a ? a : firstData(P.b);

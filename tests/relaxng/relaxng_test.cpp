@@ -396,6 +396,41 @@ TEST(RelaxNGReader, SetupsFromPathSchemaAndContext) {
     std::remove(path.c_str());
 }
 
+// Grammars of extreme shape: wide choices validate quickly (an index by
+// element name), long groups and choices are walked in bounded stack, and
+// a chain of references deeper than the compiler's bound is refused with a
+// report rather than exhausting the stack.
+TEST(RelaxNGValidate, ExtremeGrammarShapes) {
+    std::string body = "<element name='r'><zeroOrMore><choice>";
+    for (int i = 0; i < 3000; ++i) body += "<element name='e" + std::to_string(i) + "'><empty/></element>";
+    body += "<element><anyName/><text/></element></choice></zeroOrMore></element>";
+    xmlRelaxNGPtr s = compile(grammar(body));
+    ASSERT_NE(s, nullptr);
+    std::string doc = "<r>";
+    for (int i = 0; i < 2000; ++i) doc += "<e" + std::to_string(i * 7919 % 3000) + "/>";
+    EXPECT_EQ(treeVerdict(s, doc + "<other>t</other></r>"), 0);
+    EXPECT_EQ(readerVerdict(s, doc + "<e1><x/></e1></r>"), 1);
+    xmlRelaxNGFree(s);
+
+    body = "<element name='r'><group>";
+    for (int i = 0; i < 8000; ++i) body += "<optional><attribute name='a" + std::to_string(i) + "'/></optional>";
+    body += "<text/></group></element>";
+    s = compile(grammar(body));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(treeVerdict(s, "<r a7='' a7999=''>x</r>"), 0);
+    EXPECT_EQ(readerVerdict(s, "<r b=''/>"), 1);
+    xmlRelaxNGFree(s);
+
+    std::string chain = std::string("<grammar ") + kRng + "><start><element name='r'><ref name='d0'/></element></start>";
+    for (int i = 0; i < 6000; ++i)
+        chain += "<define name='d" + std::to_string(i) + "'><ref name='d" + std::to_string(i + 1) + "'/></define>";
+    chain += "<define name='d6000'><text/></define></grammar>";
+    Errors errs;
+    EXPECT_EQ(compile(chain, &errs), nullptr);
+    ASSERT_FALSE(errs.codes.empty());
+    EXPECT_EQ(errs.codes[0], OSTREL_RNGP_FORBIDDEN);
+}
+
 // Peak bytes held through the allocation hooks.
 std::atomic<long> gLive{0}, gPeak{0};
 void *countMalloc(size_t n) {
