@@ -1,11 +1,8 @@
 // ostrel validate: documents checked against a schema: Schematron or RELAX NG.
 #include <ostrel/ostrel.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,19 +44,8 @@ void printFailure(void *data, xmlErrorPtr e) {
 
 // RELAX NG: one file through the text reader, validated as it is read.
 int relaxngStream(xmlRelaxNGPtr schema, const char *name, int xmlOptions) {
-    int fd = 0;
-    if (std::strcmp(name, "-") != 0) {
-        struct stat st;
-        if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(EISDIR));
-            return kUnreadable;
-        }
-        fd = open(name, O_RDONLY);
-        if (fd < 0) {
-            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
-            return kUnreadable;
-        }
-    }
+    int fd;
+    if (int status = openInputFd(name, fd); status != kOk) return status;
     // Big lines: reports on a long stream name lines past 65535.
     xmlTextReaderPtr reader =
         xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK | XML_PARSE_BIG_LINES);
