@@ -127,7 +127,8 @@ private:
 struct Frame {
     xmlNodePtr node;
     bool hadElement;
-    bool refused;  // a child element was not allowed
+    bool refused;      // a child element was not allowed
+    bool textRefused;  // text was not allowed (reported when pushed)
 };
 
 }  // namespace
@@ -1327,6 +1328,7 @@ bool textBeforeChild(Engine *e) {
     if (e->frames.empty()) return true;
     Frame &top = e->frames.back();
     top.hadElement = true;
+    if (top.textRefused) e->text.clear();
     if (!e->text.size()) return true;
     if (!e->text.push(0)) {
         e->limit();
@@ -1358,7 +1360,7 @@ extern "C" int xmlRelaxNGValidatePushElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDoc
         if (!e->frames.empty()) e->frames.back().refused = true;
         return -1;
     }
-    if (!e->frames.push(Frame{elem, false, false})) {
+    if (!e->frames.push(Frame{elem, false, false, false})) {
         e->limit();
         return -1;
     }
@@ -1371,6 +1373,31 @@ extern "C" int xmlRelaxNGValidatePushCData(xmlRelaxNGValidCtxtPtr ctxt, const xm
     if (!e || !data || len < 0) return -1;
     if (e->broken) return -1;
     if (e->skip || len == 0) return 1;
+    if (e->frames.empty()) return 1;
+    Frame &top = e->frames.back();
+    if (top.textRefused) return 1;
+    if (!allBlank(data, static_cast<size_t>(len))) {
+        // Whether text may stand here at all does not depend on the rest
+        // of it: ask now, with any text taken as good data.
+        Vec<xmlChar> chunk;
+        if (!chunk.resize(static_cast<size_t>(len) + 1)) {
+            e->limit();
+            return -1;
+        }
+        std::memcpy(chunk.data(), data, static_cast<size_t>(len));
+        chunk[static_cast<size_t>(len)] = 0;
+        e->lenientText = true;
+        uint32_t q = e->textDeriv(e->cur, chunk.data(), top.node);
+        e->lenientText = false;
+        if (e->broken) return -1;
+        if (q == kNA) {
+            verr(ctxt, top.node, OSTREL_RNGV_TEXT_WRONG, "Did not expect text in element %s content\n",
+                 nodeName(top.node));
+            top.textRefused = true;
+            e->text.clear();
+            return -1;
+        }
+    }
     size_t at = e->text.size();
     if (!e->text.resize(at + static_cast<size_t>(len))) {
         e->limit();
@@ -1392,7 +1419,9 @@ extern "C" int xmlRelaxNGValidatePopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocP
     if (e->frames.empty()) return -1;
     Frame top = e->frames.back();
     bool ok = true;
-    if (!top.hadElement || e->text.size()) {
+    if (top.textRefused) {
+        e->text.clear();
+    } else if (!top.hadElement || e->text.size()) {
         if (!e->text.push(0)) {
             e->limit();
             return -1;
@@ -1400,7 +1429,7 @@ extern "C" int xmlRelaxNGValidatePopElement(xmlRelaxNGValidCtxtPtr ctxt, xmlDocP
         if (!e->elementText(e->cur, top.node, e->text.data(), !top.hadElement)) ok = false;
     }
     e->text.clear();
-    if (!e->elementClose(e->cur, top.node, true, top.refused)) ok = false;
+    if (!e->elementClose(e->cur, top.node, true, top.refused || top.textRefused)) ok = false;
     e->frames.pop();
     if (e->frames.empty()) {
         if (ok && !e->broken && !e->nullable(e->cur)) {

@@ -271,6 +271,38 @@ TEST(RelaxNGValidate, ReportsNameTheFault) {
     xmlRelaxNGFree(s);
 }
 
+// Push mode refuses text where no text may stand when it is pushed, and
+// checks data once the element's text is complete (it may come in parts).
+TEST(RelaxNGValidate, PushedTextIsCheckedAsSoonAsItCanBe) {
+    xmlRelaxNGPtr s = compile(grammar("<element name='r'><element name='a'><empty/></element>"
+                                      "<element name='n'><data type='int'/></element></element>"));
+    ASSERT_NE(s, nullptr);
+    std::string text = "<r><a/><n/></r>";
+    xmlDocPtr d = xmlReadMemory(text.data(), static_cast<int>(text.size()), "d.xml", nullptr, 0);
+    xmlNodePtr r = xmlDocGetRootElement(d), a = r->children, n = a->next;
+    for (const char *parts : {"1|2", "1|x"}) {
+        xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(s);
+        Errors errs;
+        xmlRelaxNGSetValidStructuredErrors(v, collect, &errs);
+        EXPECT_EQ(xmlRelaxNGValidatePushElement(v, d, r), 1);
+        EXPECT_EQ(xmlRelaxNGValidatePushElement(v, d, a), 1);
+        EXPECT_EQ(xmlRelaxNGValidatePushCData(v, reinterpret_cast<const xmlChar *>("t"), 1), -1);
+        EXPECT_EQ(errs.codes.size(), 1u);
+        xmlRelaxNGValidatePopElement(v, d, a);
+        EXPECT_EQ(errs.codes.size(), 1u) << "one report for the refused text";
+        EXPECT_EQ(xmlRelaxNGValidatePushElement(v, d, n), 1);
+        EXPECT_EQ(xmlRelaxNGValidatePushCData(v, reinterpret_cast<const xmlChar *>(parts), 1), 1);
+        EXPECT_EQ(xmlRelaxNGValidatePushCData(v, reinterpret_cast<const xmlChar *>(parts + 2), 1), 1);
+        bool good = parts[2] == '2';
+        EXPECT_EQ(xmlRelaxNGValidatePopElement(v, d, n), good ? 1 : -1) << parts;
+        EXPECT_EQ(xmlRelaxNGValidatePopElement(v, d, r), 1) << parts;
+        EXPECT_EQ(errs.codes.size(), good ? 1u : 2u) << parts;
+        xmlRelaxNGFreeValidCtxt(v);
+    }
+    xmlFreeDoc(d);
+    xmlRelaxNGFree(s);
+}
+
 TEST(RelaxNGValidate, DatatypeParamsThroughXmlSchemaTypes) {
     struct Case {
         const char *type;
