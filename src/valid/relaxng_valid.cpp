@@ -1376,18 +1376,18 @@ extern "C" int xmlRelaxNGValidatePushCData(xmlRelaxNGValidCtxtPtr ctxt, const xm
     if (e->frames.empty()) return 1;
     Frame &top = e->frames.back();
     if (top.textRefused) return 1;
-    if (!allBlank(data, static_cast<size_t>(len))) {
+    size_t at = e->text.size();
+    if (!e->text.resize(at + static_cast<size_t>(len)) || !e->text.push(0)) {
+        e->limit();
+        return -1;
+    }
+    std::memcpy(e->text.data() + at, data, static_cast<size_t>(len));
+    bool blank = allBlank(data, static_cast<size_t>(len));
+    if (!blank) {
         // Whether text may stand here at all does not depend on the rest
         // of it: ask now, with any text taken as good data.
-        Vec<xmlChar> chunk;
-        if (!chunk.resize(static_cast<size_t>(len) + 1)) {
-            e->limit();
-            return -1;
-        }
-        std::memcpy(chunk.data(), data, static_cast<size_t>(len));
-        chunk[static_cast<size_t>(len)] = 0;
         e->lenientText = true;
-        uint32_t q = e->textDeriv(e->cur, chunk.data(), top.node);
+        uint32_t q = e->textDeriv(e->cur, e->text.data(), top.node);
         e->lenientText = false;
         if (e->broken) return -1;
         if (q == kNA) {
@@ -1398,12 +1398,7 @@ extern "C" int xmlRelaxNGValidatePushCData(xmlRelaxNGValidCtxtPtr ctxt, const xm
             return -1;
         }
     }
-    size_t at = e->text.size();
-    if (!e->text.resize(at + static_cast<size_t>(len))) {
-        e->limit();
-        return -1;
-    }
-    std::memcpy(e->text.data() + at, data, static_cast<size_t>(len));
+    e->text.pop();  // the terminator; the text goes on with the next push
     return 1;
 }
 
