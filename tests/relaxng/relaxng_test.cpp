@@ -623,6 +623,8 @@ TEST(RelaxNGAllocFail, CompileAndValidateLeakNothing) {
     const std::string doc = "<r n='4'><a>x</a><b/></r>";
     xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "doc.xml", nullptr, 0);
     ASSERT_NE(d, nullptr);
+    // The datatype tables are process-wide, made once: not the sweep's.
+    ASSERT_EQ(xmlRelaxNGInitTypes(), 0);
     xmlGenericErrorFunc saved = *__xmlGenericError();
     void *savedCtx = *__xmlGenericErrorContext();
     xmlSetGenericErrorFunc(nullptr, quietGeneric);
