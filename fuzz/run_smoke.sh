@@ -63,6 +63,7 @@ gen_seeds() {  # harness, header...
 }
 gen_seeds parse 000000 03003f
 gen_seeds differential 00070102 00030201
+gen_seeds relaxng 01
 passed=0
 failed=0
 for exe in "$BUILD"/fuzz/fuzz_*; do

@@ -7,7 +7,7 @@
 // runs the script over an HTML document instead.
 //
 // Files stay in a scratch directory made once per process: the argument of
-// every command that names a file (write, save, load, validate) is
+// every command that names a file (write, save, load, validate, relaxng) is
 // replaced by one of four names in it, chosen by the argument's first
 // byte, and the directory is emptied before each run, so a run may save,
 // reload and validate against its own output and nothing else.  Listings
@@ -21,6 +21,7 @@
 #include <ostrel/debug.h>
 #include <ostrel/html.h>
 #include <ostrel/parser.h>
+#include <ostrel/relaxng.h>
 #include <ostrel/tree.h>
 
 #include <unistd.h>
@@ -78,7 +79,8 @@ std::string confine(const std::string &line) {
     if (p == std::string::npos) return line;
     size_t wordEnd = line.find_first_of(" \t\r", p);
     std::string word = line.substr(p, wordEnd == std::string::npos ? std::string::npos : wordEnd - p);
-    if (word != "write" && word != "save" && word != "load" && word != "validate") return line;
+    if (word != "write" && word != "save" && word != "load" && word != "validate" && word != "relaxng")
+        return line;
     size_t argStart = wordEnd == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", wordEnd);
     if (argStart == std::string::npos || line[argStart] == '\r') return line;
     unsigned pick = static_cast<unsigned char>(line[argStart]) % 4;
@@ -118,6 +120,10 @@ void loadScript(const std::string &script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The datatype tables relaxng compiles against are process-wide: made
+    // once, before any run is counted.
+    static bool once = (initOnce(), xmlRelaxNGInitTypes(), true);
+    (void)once;
     Reader in(data, size);
     unsigned opts = begin(in);
     loadScript(in.rest());

@@ -21,6 +21,7 @@
 #include <ostrel/pattern.h>
 #include <ostrel/reader.h>
 #include <ostrel/regexp.h>
+#include <ostrel/relaxng.h>
 #include <ostrel/runtime.h>
 #include <ostrel/save.h>
 #include <ostrel/sax2.h>

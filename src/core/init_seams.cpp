@@ -11,6 +11,5 @@
 
 namespace ostrel::seam {
 
-OSTREL_WEAK void cleanupRelaxNGTypes() {}
 
 }  // namespace ostrel::seam

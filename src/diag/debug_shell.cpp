@@ -7,6 +7,7 @@
 #include <ostrel/error.h>
 #include <ostrel/html.h>
 #include <ostrel/parser.h>
+#include <ostrel/relaxng.h>
 #include <ostrel/runtime.h>
 #include <ostrel/save.h>
 #include <ostrel/uri.h>
@@ -300,6 +301,29 @@ bool splitLine(const char *line, char *command, char *arg) {
     return true;
 }
 
+// relaxng: compiles the grammar named by arg (its messages on the generic
+// channel) and validates the shell's document against it.
+void relaxng(xmlShellCtxtPtr ctxt, const char *arg) {
+    xmlRelaxNGParserCtxtPtr pctxt = xmlRelaxNGNewParserCtxt(arg);
+    xmlRelaxNGPtr schema = pctxt ? xmlRelaxNGParse(pctxt) : nullptr;
+    xmlRelaxNGFreeParserCtxt(pctxt);
+    if (!schema) {
+        generic("Relax-NG schema %s failed to compile\n", arg);
+        return;
+    }
+    xmlRelaxNGValidCtxtPtr vctxt = xmlRelaxNGNewValidCtxt(schema);
+    int ret = vctxt ? xmlRelaxNGValidateDoc(vctxt, ctxt->doc) : -1;
+    xmlRelaxNGFreeValidCtxt(vctxt);
+    xmlRelaxNGFree(schema);
+    const char *name = ctxt->filename ? ctxt->filename : "";
+    if (ret == 0)
+        generic("%s validates\n", name);
+    else if (ret > 0)
+        generic("%s fails to validate\n", name);
+    else
+        generic("%s validation generated an internal error\n", name);
+}
+
 // Runs one command; false when it asks to leave.
 bool dispatch(xmlShellCtxtPtr ctxt, const char *command, char *arg) {
     FILE *o = out(ctxt);
@@ -313,7 +337,7 @@ bool dispatch(xmlShellCtxtPtr ctxt, const char *command, char *arg) {
     } else if (is("load")) {
         xmlShellLoad(ctxt, arg);
     } else if (is("relaxng")) {
-        generic("relaxng: RELAX NG validation is not available in this build\n");
+        relaxng(ctxt, arg);
     } else if (is("save")) {
         xmlShellSave(ctxt, arg);
     } else if (is("write")) {

@@ -18,21 +18,6 @@ void unavailable(const char *what) {
 
 }  // namespace
 
-OSTREL_WEAK xmlRelaxNGPtr parseRng(const char *, const Relays *) {
-    unavailable("RELAX NG validation is not available in this build\n");
-    return nullptr;
-}
-OSTREL_WEAK void freeRng(xmlRelaxNGPtr) {}
-OSTREL_WEAK xmlRelaxNGValidCtxtPtr newRngValidation(xmlRelaxNGPtr, const Relays *) {
-    unavailable("RELAX NG validation is not available in this build\n");
-    return nullptr;
-}
-OSTREL_WEAK void freeRngValidation(xmlRelaxNGValidCtxtPtr) {}
-OSTREL_WEAK int rngPushElement(xmlRelaxNGValidCtxtPtr, xmlDocPtr, xmlNodePtr) { return -1; }
-OSTREL_WEAK int rngPushCData(xmlRelaxNGValidCtxtPtr, const xmlChar *, int) { return -1; }
-OSTREL_WEAK int rngPopElement(xmlRelaxNGValidCtxtPtr, xmlDocPtr, xmlNodePtr) { return -1; }
-OSTREL_WEAK int rngFullElement(xmlRelaxNGValidCtxtPtr, xmlDocPtr, xmlNodePtr) { return -1; }
-
 OSTREL_WEAK xmlSchemaPtr parseSchema(const char *, const Relays *) {
     unavailable("XML Schema validation is not available in this build\n");
     return nullptr;

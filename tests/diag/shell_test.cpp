@@ -113,7 +113,10 @@ const Case kCases[] = {
     {{"set <n/>", "ls", "cd //a[1]/text()", "set <n/>", "cd //a[1]/@id", "set 2", "cd ..", "ls"},
      "failed to parse content\n-an        4 p:doc\nfailed to parse content\nfailed to parse content\nt--        5 hello\n"},
     {{"write", "relaxng s.rng", "frob x"},
-     "Write command requires a filename argument\nrelaxng: RELAX NG validation is not available in this build\nUnknown command frob\n"},
+     "Write command requires a filename argument\nI/O warning : failed to load external entity \"s.rng\"\n"
+     "xmlRelaxNGParse: could not load s.rng\nRelax-NG schema s.rng failed to compile\nUnknown command frob\n"},
+    {{"relaxng ../fixtures/relaxng/shell_doc.rng", "relaxng ../fixtures/relaxng/shell_other.rng"},
+     "doc.xml validates\nExpecting element other, got doc\ndoc.xml fails to validate\n"},
     {{"free"}, "      MEMORY ALLOCATED : 0, MAX was 0\n"},
     {{"validate"}, "no DTD found!\n"},
     {{"", " \t ", "pwd"}, "/\n"},

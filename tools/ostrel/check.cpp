@@ -55,19 +55,8 @@ int loadDtd(const char *file, bool net, LoadedDtd &out) {
 // is read, nodes are dropped behind the cursor, nothing is held in memory
 // but the open elements.  Files and standard input only.
 int streamOne(const char *name, int xmlOptions, bool valid) {
-    int fd = 0;
-    if (std::strcmp(name, "-") != 0) {
-        struct stat st;
-        if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(EISDIR));
-            return kUnreadable;
-        }
-        fd = open(name, O_RDONLY);
-        if (fd < 0) {
-            std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
-            return kUnreadable;
-        }
-    }
+    int fd;
+    if (int status = openInputFd(name, fd); status != kOk) return status;
     if (valid) xmlOptions |= XML_PARSE_VALIDATE;
     xmlTextReaderPtr reader = xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK);
     int ret = -1;

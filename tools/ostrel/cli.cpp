@@ -351,6 +351,22 @@ const xmlSAXHandler &noTreeHandler() {
 
 }  // namespace
 
+int openInputFd(const char *name, int &fd) {
+    fd = 0;
+    if (std::strcmp(name, "-") == 0) return kOk;
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(EISDIR));
+        return kUnreadable;
+    }
+    fd = open(name, O_RDONLY);
+    if (fd < 0) {
+        std::fprintf(stderr, "ostrel: %s: %s\n", name, std::strerror(errno));
+        return kUnreadable;
+    }
+    return kOk;
+}
+
 int loadInput(const char *name, bool net, std::string &data) {
     data.clear();
     Source src;

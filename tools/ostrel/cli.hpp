@@ -67,6 +67,12 @@ void applyCatalogOption(const Option *opt, const char *value);
 // kUnreadable on failure.
 int loadInput(const char *name, bool net, std::string &data);
 
+// Opens `name` ("-": standard input, descriptor 0) for a reader that reads
+// it itself.  Complains on stderr and returns kUnreadable for a directory
+// or a file that cannot be opened; kOk with `fd` set otherwise (the caller
+// closes it unless it is 0).
+int openInputFd(const char *name, int &fd);
+
 // Streams `name` through the parser (read piece by piece, never whole),
 // with `name` as the document's URL so the library's reports carry it.  Returns the document (null when
 // it is not well-formed, unless XML_PARSE_RECOVER is among the options);

@@ -36,8 +36,7 @@ constexpr Facility kFacilities[] = {
 
 // Facilities the library answers for (xmlHasFeature has a fixed list) but
 // this build does not have complete yet: XML Schema validates no
-// documents and RELAX NG is missing.  Not listed, so the line says only
-// what works.
+// documents.  Not listed, so the line says only what works.
 constexpr xmlFeature kIncomplete[] = {XML_WITH_SCHEMAS};
 
 bool complete(xmlFeature f) {
@@ -54,6 +53,8 @@ int runVersion(int, char **) {
     std::printf("   compiled with:");
     for (const Facility &f : kFacilities)
         if (xmlHasFeature(f.number) && complete(f.number)) std::printf(" %s", f.name);
+    // RELAX NG has no feature number of its own (it shares "schemas").
+    if (xmlHasFeature(XML_WITH_SCHEMAS)) std::printf(" relaxng");
     std::printf("\n");
     return 0;
 }
