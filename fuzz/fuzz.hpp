@@ -14,6 +14,7 @@
 #include <ostrel/error.h>
 #include <ostrel/runtime.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -148,6 +149,20 @@ inline void initOnce() {
     }();
     (void)done;
 }
+
+// An input stream over a string that hands out at most `piece` bytes per
+// read, for the I/O callback entry points.
+struct Pieces {
+    const std::string *doc;
+    size_t pos, piece;
+    static int read(void *ctx, char *buf, int len) {
+        auto *p = static_cast<Pieces *>(ctx);
+        size_t n = std::min({static_cast<size_t>(len), p->piece, p->doc->size() - p->pos});
+        std::memcpy(buf, p->doc->data() + p->pos, n);
+        p->pos += n;
+        return static_cast<int>(n);
+    }
+};
 
 // Reads the control byte and arms the hooks.  Returns the harness options.
 inline unsigned begin(Reader &in) {

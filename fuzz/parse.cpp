@@ -3,8 +3,9 @@
 //
 // Input: control byte, then a byte of parse options, a byte that sets the
 // push chunk size, and the document.  Option bits of the control byte: 1
-// parse with the push parser, 2 save the result and parse the saved text
-// again.
+// parse with the push parser, 4 (without 1) read through I/O callbacks that
+// hand out at most a chunk per call, 2 save the result and parse the saved
+// text again.
 //
 // Promises checked: nothing leaks, whether or not a document comes back
 // and whether or not an allocation was made to fail; a document that was
@@ -55,6 +56,11 @@ xmlDocPtr pushParse(const std::string &doc, size_t chunk, int options) {
     return d;
 }
 
+xmlDocPtr ioParse(const std::string &doc, size_t chunk, int options) {
+    Pieces p{&doc, 0, chunk};
+    return xmlReadIO(Pieces::read, nullptr, &p, "fuzz.xml", nullptr, options);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -64,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t chunk = 1 + in.byte() % 64;
     std::string doc = in.rest();
 
-    xmlDocPtr d = (opts & 1) ? pushParse(doc, chunk, options)
-                             : xmlReadMemory(doc.data(), static_cast<int>(doc.size()), "fuzz.xml",
-                                             nullptr, options);
+    xmlDocPtr d = (opts & 1)   ? pushParse(doc, chunk, options)
+                  : (opts & 4) ? ioParse(doc, chunk * 64, options)
+                               : xmlReadMemory(doc.data(), static_cast<int>(doc.size()),
+                                               "fuzz.xml", nullptr, options);
     if (d && (opts & 2)) {
         xmlChar *out = nullptr;
         int len = 0;

@@ -34,18 +34,6 @@ int optionsFrom(unsigned b) {
     return o;
 }
 
-struct Pieces {
-    const std::string *doc;
-    size_t pos, piece;
-    static int read(void *ctx, char *buf, int len) {
-        auto *p = static_cast<Pieces *>(ctx);
-        size_t n = std::min({static_cast<size_t>(len), p->piece, p->doc->size() - p->pos});
-        std::memcpy(buf, p->doc->data() + p->pos, n);
-        p->pos += n;
-        return static_cast<int>(n);
-    }
-};
-
 // Touches every byte of a string the reader handed out.
 size_t touch(const xmlChar *s) { return s ? std::strlen(reinterpret_cast<const char *>(s)) : 0; }
 void touchOwned(xmlChar *s) {

@@ -241,7 +241,7 @@ void xmlParseXMLDecl(xmlParserCtxtPtr ctxt) {
         skipBytes(ctxt, 1);
     } else {
         xmlFatalErrCode(ctxt, XML_ERR_XMLDECL_NOT_FINISHED, nullptr);
-        while (CUR(ctxt) && CUR(ctxt) != '>') xmlNextChar(ctxt);
+        while (CUR(ctxt) && CUR(ctxt) != '>' && !isEof(ctxt)) xmlNextChar(ctxt);
         if (CUR(ctxt) == '>') skipBytes(ctxt, 1);
     }
 }

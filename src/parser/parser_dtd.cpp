@@ -111,6 +111,7 @@ void parseConditionalSections(xmlParserCtxtPtr ctxt) {
                 int depth = 0;
                 for (;;) {
                     grow(ctxt);
+                    if (isEof(ctxt)) return;  // halted inside the section
                     if (CUR(ctxt) == 0) {
                         xmlFatalErrCode(ctxt, XML_ERR_CONDSEC_NOT_FINISHED, nullptr);
                         haltParser(ctxt);
@@ -403,7 +404,7 @@ void xmlParseTextDecl(xmlParserCtxtPtr ctxt) {
         skipBytes(ctxt, 1);
     } else {
         xmlFatalErrCode(ctxt, XML_ERR_XMLDECL_NOT_FINISHED, nullptr);
-        while (CUR(ctxt) && CUR(ctxt) != '>') xmlNextChar(ctxt);
+        while (CUR(ctxt) && CUR(ctxt) != '>' && !isEof(ctxt)) xmlNextChar(ctxt);
         if (CUR(ctxt) == '>') skipBytes(ctxt, 1);
     }
     restore();

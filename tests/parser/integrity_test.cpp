@@ -440,6 +440,28 @@ TEST(IntegrityWindow, RefusedGrowHaltsWithTheMemoryError) {
     xmlFreeDoc(doc);
 }
 
+// A declaration cut off inside its encoding literal, naming an encoding in
+// which later bytes cannot be converted: the failed conversion halts the
+// parser while the declaration's recovery loop skips to '>', and that loop
+// must end.  (The input is a fuzzer finding, read through callbacks.)
+TEST(IntegrityWindow, ConversionFailureInsideTheXmlDeclarationEnds) {
+    const std::string text(
+        "\x3C\x3F\x78\x6D\x6C\x20\x76\x65\x72\x73\x69\x6F\x6E\x3D\x22\x31\x2E\x37\x32\x65\x6E\x63\x6F\x64"
+        "\x69\x6E\x67\x3D\x22\x49\x53\x4F\x2D\x38\x38\x35\x39\x2D\x38\x95\x95\x95\x95\x95\x95\x95\x95\x95"
+        "\x95\x95\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF"
+        "\xEF\xEF\xEF\xEF\xC5\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF\xEF"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x26\x67\x74\x3B\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x3F\x7F\x4D\x54"
+        , 158);
+    ostrel::test::Reports reports;
+    Stream s{&text};
+    xmlDocPtr doc = xmlReadIO(Stream::read, nullptr, &s, "doc.xml", nullptr, 0);
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_TRUE(reports.has(XML_ERR_INVALID_ENCODING)) << reports.dump();
+    xmlFreeDoc(doc);
+}
+
 // Blanks elsewhere drop what lies behind as they go: with the huge option
 // a long run reads through a small window.
 TEST(IntegrityWindow, LongBlankRunsReadThroughASmallWindow) {
