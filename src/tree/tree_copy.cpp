@@ -36,25 +36,41 @@ xmlNode *topOf(xmlNode *node) {
 // A namespace reference for a copy placed under scope: the declaration in
 // scope with the same prefix and href, else one copied from the source's
 // scope onto the top of the copy's tree, else a reconciled one.
+// forAttribute: the reference is an attribute's, which only a prefixed
+// declaration can carry.
 xmlNs *resolveCopiedNs(xmlDoc *doc, xmlNode *scope, xmlNode *srcScope, const xmlNs *ns,
-                       bool needHrefMatch) {
+                       bool forAttribute) {
     xmlNs *found = xmlSearchNs(doc, scope, ns->prefix);
-    if (found && (!needHrefMatch || xmlStrEqual(found->href, ns->href))) return found;
-    if (found) return reconciledNs(doc, scope, ns);
+    if (found && (!forAttribute || xmlStrEqual(found->href, ns->href))) return found;
+    if (found) return reconciledNs(doc, scope, ns, forAttribute);
     xmlNs *src = srcScope ? xmlSearchNs(srcScope->doc, srcScope, ns->prefix) : nullptr;
     if (src) {
         xmlNode *top = topOf(scope);
         if (xmlNs *made = xmlNewNs(top, src->href, src->prefix)) return made;
         // The top already declares that prefix (another namespace).
     }
-    return reconciledNs(doc, scope, ns);
+    return reconciledNs(doc, scope, ns, forAttribute);
 }
 
 }  // namespace
 
-xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns) {
+// A prefixed declaration of href in scope at elem (not hidden by a nearer
+// declaration of its prefix), or NULL.
+static xmlNs *prefixedNsByHref(xmlDoc *doc, xmlNode *elem, const xmlChar *href) {
+    for (xmlNode *n = elem; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+        for (xmlNs *d = n->nsDefs; d; d = d->next)
+            if (d->prefix && xmlStrEqual(d->href, href) && xmlSearchNs(doc, elem, d->prefix) == d)
+                return d;
+    return nullptr;
+}
+
+xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns, bool forAttribute) {
     if (!elem || !ns || !ns->href) return nullptr;
-    if (xmlNs *def = xmlSearchNsByHref(doc, elem, ns->href)) return def;
+    if (xmlNs *def = xmlSearchNsByHref(doc, elem, ns->href)) {
+        // An attribute in the default namespace would lose its namespace.
+        if (!forAttribute || def->prefix) return def;
+        if (xmlNs *named = prefixedNsByHref(doc, elem, ns->href)) return named;
+    }
     char prefix[50];
     const char *base = ns->prefix ? reinterpret_cast<const char *>(ns->prefix) : "default";
     std::snprintf(prefix, sizeof prefix, "%.20s", base);
@@ -484,27 +500,31 @@ int xmlReconciliateNs(xmlDocPtr doc, xmlNodePtr tree) {
         return -1;
     }
     int ret = 0;
-    auto fix = [&](xmlNs *&ref) {
+    // Elements and attributes keep separate pairs: an element may take the
+    // default declaration where an attribute needs a prefixed one.
+    Vec<Pair> attrCache;
+    auto fix = [&](xmlNs *&ref, bool forAttribute) {
         if (!ref) return;
-        for (const Pair &p : cache)
+        Vec<Pair> &pairs = forAttribute ? attrCache : cache;
+        for (const Pair &p : pairs)
             if (p.oldNs == ref) {
                 ref = p.newNs;
                 return;
             }
-        xmlNs *n = reconciledNs(doc, tree, ref);
+        xmlNs *n = reconciledNs(doc, tree, ref, forAttribute);
         if (!n) {
             ret = -1;
             return;
         }
-        if (!cache.push(Pair{ref, n})) {
+        if (!pairs.push(Pair{ref, n})) {
             memError("fixing namespaces");
             ret = -1;
         }
         ref = n;
     };
     forEachElement(tree, [&](xmlNode *cur) {
-        fix(cur->ns);
-        for (xmlAttr *a = cur->properties; a; a = a->next) fix(a->ns);
+        fix(cur->ns, false);
+        for (xmlAttr *a = cur->properties; a; a = a->next) fix(a->ns, true);
         return true;
     });
     return ret;

@@ -21,8 +21,10 @@ xmlNs *copyNsRecord(const xmlNs *ns);
 
 // A declaration for ns's namespace in scope at elem: the one found by
 // namespace name, else a new one on elem with ns's prefix (or "default")
-// numbered until free.  NULL after 1000 tries or on allocation failure.
-xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns);
+// numbered until free.  For an attribute's reference (forAttribute) only a
+// prefixed declaration serves.  NULL after 1000 tries or on allocation
+// failure.
+xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns, bool forAttribute = false);
 
 // Calls fn(element) for every element of top's subtree in document order,
 // without recursion and without entering entity references; stops early

@@ -124,6 +124,30 @@ TEST(Copy, DefaultNamespaceReconcilesAsDefault) {
     xmlFreeDoc(doc);
 }
 
+// An attribute keeps its namespace when the default declaration names the
+// same URI: only a prefixed declaration can carry it.
+TEST(Copy, AttributeReconcilesToAPrefixedDeclaration) {
+    xmlDoc *doc = xmlNewDoc(S("1.0"));
+    xmlNode *r = xmlNewDocNode(doc, nullptr, S("r"), nullptr);
+    xmlDocSetRootElement(doc, r);
+    xmlNewNs(r, S("urn:u"), nullptr);
+    xmlNs *outside = xmlNewNs(nullptr, S("urn:u"), S("n1"));
+    xmlNode *e = xmlNewChild(r, nullptr, S("e"), nullptr);
+    e->ns = outside;
+    xmlAttr *a = xmlNewNsProp(e, outside, S("a1"), S("v"));
+    EXPECT_EQ(xmlReconciliateNs(doc, r), 0);
+    ASSERT_NE(a->ns, nullptr);
+    EXPECT_EQ(str(a->ns->prefix), "n1");
+    EXPECT_EQ(e->ns->prefix, nullptr);  // the element may use the default
+    EXPECT_EQ(dumpNode(doc, r), "<r xmlns=\"urn:u\" xmlns:n1=\"urn:u\"><e n1:a1=\"v\"/></r>");
+    // A second pass reuses the prefixed declaration.
+    xmlNewNs(r, S("urn:u"), S("p"));
+    EXPECT_EQ(xmlReconciliateNs(doc, r), 0);
+    EXPECT_EQ(str(a->ns->prefix), "n1");
+    xmlFreeNs(outside);
+    xmlFreeDoc(doc);
+}
+
 TEST(Copy, DomWrapCloneAndAdopt) {
     xmlDoc *doc = sample();
     xmlDoc *dst = xmlNewDoc(S("1.0"));
