@@ -14,6 +14,7 @@
 #include "stream/reader_internal.hpp"
 
 #include <ostrel/parser.h>
+#include <ostrel/valid.h>
 #include <ostrel/tree.h>
 
 #include <algorithm>
@@ -152,6 +153,9 @@ public:
     Vec<xmlChar> tbuf;  // text of the element being walked (tree mode)
     Vec<uint32_t> scratch;  // choice's merge
     bool lenientText = false;  // recovery: any text satisfies data, value and list
+    // Tree mode with the ID datatypes in use: attribute values are checked
+    // on their attribute nodes, so that IDs and references are registered.
+    bool registerIds = false;
     // Recent (local name, namespace) pointer pairs and their memo keys.
     struct KeyCache {
         CStr local, ns, key;
@@ -1013,7 +1017,7 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
         bool plain = !vc || (!vc->next && vc->type == XML_TEXT_NODE);
         xmlChar *value = plain ? nullptr : xmlNodeListGetString(elem->doc, vc, 1);
         CStr text = plain ? (vc && vc->content ? vc->content : X("")) : (value ? value : X(""));
-        uint32_t r = attDeriv(q, ans, a->name, text, elem);
+        uint32_t r = attDeriv(q, ans, a->name, text, registerIds ? reinterpret_cast<xmlNodePtr>(a) : elem);
         if (value) xmlFree(value);
         if (r == kNA) {
             if (!broken)
@@ -1289,8 +1293,24 @@ extern "C" int xmlRelaxNGValidateDoc(xmlRelaxNGValidCtxtPtr ctxt, xmlDocPtr doc)
              "");
         return 1;
     }
-    if (e->validateElement(p, root) && !e->nullable(p))
+    e->registerIds = ctxt->idref != 0;
+    bool matched = e->validateElement(p, root);
+    e->registerIds = false;
+    if (matched && !e->nullable(p))
         verr(ctxt, root, OSTREL_RNGV_EXTRA_DATA, "Extra data in the document\n");
+    // The XML Schema ID and IDREF datatypes registered the document's IDs
+    // and references while values were checked; every reference must now
+    // name an ID.
+    if (ctxt->idref) {
+        xmlValidCtxt ids{};
+        ids.callbackData = ctxt->userData;
+        ids.errorCallback = ctxt->error;
+        ids.warningCallback = ctxt->warning;
+        if (xmlValidateDocumentFinal(&ids, doc) != 1) {
+            ctxt->nbErrors++;
+            if (!ctxt->errNo) ctxt->errNo = XML_VALID_ERR_UNKNOWN_ID;
+        }
+    }
     return ctxt->nbErrors ? 1 : 0;
 }
 

@@ -336,6 +336,23 @@ TEST(RelaxNGValidate, DatatypeParamsThroughXmlSchemaTypes) {
     }
 }
 
+// A grammar using the IDREF datatype checks the references of the tree
+// once the patterns have matched: one naming no ID makes it invalid.
+TEST(RelaxNGValidate, IdReferencesMustNameAnId) {
+    std::string schema = grammar(
+        "<element name='r'><zeroOrMore><choice>"
+        "<element name='t'><attribute name='id'><data type='ID'/></attribute></element>"
+        "<element name='ref'><attribute name='to'><data type='IDREF'/></attribute></element>"
+        "</choice></zeroOrMore></element>");
+    xmlRelaxNGPtr s = compile(schema);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(treeVerdict(s, "<r><t id='a'/><ref to='a'/><ref to='a'/></r>"), 0);
+    Errors errs;
+    EXPECT_EQ(treeVerdict(s, "<r><t id='a'/><ref to='b'/></r>", &errs), 1);
+    EXPECT_EQ(treeVerdict(s, "<r><t id='a'/><t id='a'/></r>"), 1);  // an ID given twice
+    xmlRelaxNGFree(s);
+}
+
 // Thirty interleaved elements, each optional and repeatable: the states
 // of the interleave are one pattern each, so long documents in any order
 // validate in time linear in their length (a matcher that tried the ways
