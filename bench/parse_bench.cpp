@@ -58,7 +58,10 @@ void BM_OstrelTree(benchmark::State &state) {
             return;
         }
         benchmark::DoNotOptimize(doc);
+        // Freed outside the timed region, as the peers' trees are.
+        state.PauseTiming();
         xmlFreeDoc(doc);
+        state.ResumeTiming();
     }
     finish(state, *text);
 }
@@ -164,13 +167,16 @@ void BM_Pugixml(benchmark::State &state) {
     const std::string *text = input(state);
     if (!text) return;
     for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result r = doc.load_buffer(text->data(), text->size());
+        auto doc = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result r = doc->load_buffer(text->data(), text->size());
         if (!r) {
             state.SkipWithError("pugixml parse failed");
             return;
         }
-        benchmark::DoNotOptimize(doc.first_child());
+        benchmark::DoNotOptimize(doc->first_child());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
     finish(state, *text);
 }

@@ -164,9 +164,7 @@ T *popRecycled(T *&list, int &count) {
 }  // namespace
 
 xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
-    xmlNode *ret = popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
-    if (ret) tree::headerWord(ret) &= ~tree::kInlineContent;
-    return ret;
+    return popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
 }
 
 xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt) {
@@ -238,7 +236,6 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
         if (n) std::memcpy(inside, str, n);
         inside[n] = 0;
         ret->content = inside;
-        tree::headerWord(ret) |= tree::kInlineContent;
     } else {
         ret->content = str ? xmlStrndup(str, len) : xmlStrdup(reinterpret_cast<const xmlChar *>(""));
         if (!ret->content) {

@@ -90,10 +90,7 @@ void releaseNode(xmlNode *n, RecordRelease &rel) {
     }
     if (n->type != XML_TEXT_NODE && n->type != XML_COMMENT_NODE && !isConstName(n->name))
         freeOwned(dict, n->name);
-    if (carriesHeader(n->type))
-        rel.drop(n);
-    else
-        xmlFree(n);  // a kind only callers make (see the type rule)
+    rel.drop(n);
 }
 
 // An entity declaration still listed in a table is the table's to free.
