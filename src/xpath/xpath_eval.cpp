@@ -922,11 +922,133 @@ int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
 int evalFirst(P p, int op, xmlNodePtr *first) { return evalEdge(p, op, first, false); }
 int evalLast(P p, int op, xmlNodePtr *last) { return evalEdge(p, op, last, true); }
 
+// ---- first-node evaluation -------------------------------------------------------------------
+
+// Leaves only the first node in document order of the node-set on top.
+void keepFirstTop(P p) {
+    xmlNodeSetPtr set = topSet(p);
+    if (!set || set->nodeCount <= 1) return;
+    xmlXPathNodeSetSort(set);
+    keepOnly(set, 0);
+}
+
+// Whether, over input nodes in document order, the first input node with
+// a match holds the first match of all.  On the descendant axes every
+// later input node is either inside the first one's subtree (so its
+// matches are the first one's too) or after all of it, as long as no
+// predicate picks by position within one node's matches; attributes come
+// before the children they precede, and self is the input itself.  Not
+// the child axis: a later input node inside the first one's subtree may
+// have children before the first one's match.
+bool firstMatchComesFirst(P p, const xmlXPathStep *s, int axis) {
+    switch (axis) {
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+            return s->ch2 == -1 || predicatesIgnorePosition(p, s->ch2);
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF: return true;
+        default: return false;
+    }
+}
+
+int evalFirstNode(P p, int op);
+
+// An op 10 step for a consumer of its first node: the step over the first
+// input node alone, and over the whole input (in document order) only when
+// that node has no match.  Each collection stops at its first match.
+int collectFirst(P p, xmlXPathStepPtr s) {
+    int input;
+    int axis = plannedAxis(p, s, &input);
+    if (!firstMatchComesFirst(p, s, axis)) return evalCollect(p, s, nullptr, nullptr, false, nullptr);
+    int total = evalFirstNode(p, input);
+    if (p->error) return total;
+    xmlNodeSetPtr in = topSet(p);
+    bool tryAll = in && in->nodeCount > 0;
+    keepFirstTop(p);
+    total += collect(p, s, axis, true, nullptr, nullptr, true, nullptr);
+    if (p->error) return total;
+    xmlNodeSetPtr got = topSet(p);
+    if (!tryAll || !got || got->nodeCount) {
+        keepFirstTop(p);
+        return total;
+    }
+    releaseObject(p->context, valuePop(p));
+    bool ordered = false;
+    total += evalStepOrdered(p, input, &ordered);
+    if (p->error) return total;
+    if (!ordered) sortTop(p);
+    total += collect(p, s, axis, true, nullptr, nullptr, true, nullptr);
+    if (!p->error) keepFirstTop(p);
+    return total;
+}
+
+// Evaluates the expression at op for a consumer that reads no more of a
+// node-set result than its first node in document order: a node-set
+// result holds that node alone.  Other results are as evalStep gives them.
+int evalFirstNode(P p, int op) {
+    if (p->error) return 0;
+    xmlXPathStepPtr s = stepAt(p, op);
+    if (s->ch1 == -1 || p->context->opLimit ||
+        (s->op != XML_XPATH_OP_COLLECT && s->op != XML_XPATH_OP_SORT))
+        return evalStep(p, op);
+    DepthGuard depth(p);
+    if (!depth.ok()) return 0;
+    if (s->op == XML_XPATH_OP_COLLECT) return collectFirst(p, s);
+    int total = evalFirstNode(p, s->ch1);
+    if (!p->error) keepFirstTop(p);
+    return total;
+}
+
+// The arguments of a call (the op 14 chain at op), each evaluated for the
+// way the function reads it.
+int evalArguments(P p, int op, ArgUse use) {
+    if (use == ArgUse::All) return evalStep(p, op);
+    xmlXPathStepPtr s = stepAt(p, op);
+    if (s->op == XML_XPATH_OP_ARG) {
+        int total = 0;
+        if (s->ch1 != -1) total = evalArguments(p, s->ch1, use);
+        if (p->error) return total;
+        if (s->ch2 != -1) total += evalArguments(p, s->ch2, use);
+        return total;
+    }
+    if (use == ArgUse::FirstNode) return evalFirstNode(p, op);
+    // Only emptiness matters: the boolean the function would derive.
+    int r = evalBoolean(p, op, false);
+    if (r >= 0 && !p->error) push(p, cacheNewBoolean(p->context, r));
+    return 0;
+}
+
 // ---- function calls --------------------------------------------------------------------------
 
 uint32_t contextTag(const xmlXPathContext *c) {
     auto v = reinterpret_cast<uintptr_t>(c);
     return static_cast<uint32_t>(v ^ (v >> 32));
+}
+
+// Whether a call step's cached function stands: no registry changed and
+// the context is the one it was found in.
+bool cacheStands(P p, const xmlXPathStep *s) {
+    return s->cachedFunction && static_cast<uint32_t>(s->value2) == functionRegistryGeneration() &&
+           static_cast<uint32_t>(s->value3) == contextTag(p->context);
+}
+
+void cacheFunction(P p, xmlXPathStepPtr s, xmlXPathFunction fn, const xmlChar *uri) {
+    s->cachedFunction = fn;
+    s->cachedFunctionURI = uri;
+    s->value2 = static_cast<int>(functionRegistryGeneration());
+    s->value3 = static_cast<int>(contextTag(p->context));
+}
+
+// The function a call step names, known before its arguments are
+// evaluated: the cached one, or an unprefixed name found in the context's
+// tables (no caller's lookup hook runs earlier than it would).  NULL when
+// not known yet.
+xmlXPathFunction knownFunction(P p, xmlXPathStepPtr s) {
+    if (cacheStands(p, s)) return s->cachedFunction;
+    if (s->value5 || p->context->functionLookup || !s->value4) return nullptr;
+    xmlXPathFunction fn = xmlXPathFunctionLookup(p->context, static_cast<const xmlChar *>(s->value4));
+    if (fn) cacheFunction(p, s, fn, nullptr);
+    return fn;
 }
 
 int evalFunction(P p, xmlXPathStepPtr s) {
@@ -935,7 +1057,8 @@ int evalFunction(P p, xmlXPathStepPtr s) {
     p->valueFrame = p->valueCount;
     int total = 0;
     if (s->ch1 != -1) {
-        total = evalStep(p, s->ch1);
+        xmlXPathFunction known = knownFunction(p, s);
+        total = evalArguments(p, s->ch1, known ? nodeSetArgUse(known) : ArgUse::All);
         if (p->error) {
             if (p->valueCount < p->valueFrame) xmlXPathErr(p, XML_XPATH_ERR_STACK);
             p->valueFrame = frame;
@@ -955,11 +1078,9 @@ int evalFunction(P p, xmlXPathStepPtr s) {
     auto *prefix = static_cast<const xmlChar *>(s->value5);
     // The cached function stands only while no registry changed and the
     // context is the one it was found in.
-    uint32_t gen = functionRegistryGeneration();
     xmlXPathFunction fn = nullptr;
     const xmlChar *uri = nullptr;
-    if (s->cachedFunction && static_cast<uint32_t>(s->value2) == gen &&
-        static_cast<uint32_t>(s->value3) == contextTag(c)) {
+    if (cacheStands(p, s)) {
         fn = s->cachedFunction;
         uri = s->cachedFunctionURI;
     } else {
@@ -983,10 +1104,7 @@ int evalFunction(P p, xmlXPathStepPtr s) {
             p->valueFrame = frame;
             return total;
         }
-        s->cachedFunction = fn;
-        s->cachedFunctionURI = uri;
-        s->value2 = static_cast<int>(gen);
-        s->value3 = static_cast<int>(contextTag(c));
+        cacheFunction(p, s, fn, uri);
     }
     const xmlChar *oldFn = c->function, *oldUri = c->functionURI;
     c->function = name;

@@ -85,6 +85,13 @@ inline xmlNodePtr descendantAfter(const xmlNode *top, xmlNodePtr cur) {
 // filtering the children of each node would.
 bool predicatesIgnorePosition(xmlXPathParserContextPtr pctxt, int pred);
 
+// How a function reads a node-set argument: all of it, only its first node
+// in document order (its string value, name or number), or only whether it
+// is empty.  Decided by the function itself, so only the library's own
+// core functions read less than all, whatever name they were found by.
+enum class ArgUse { All, FirstNode, Existence };
+ArgUse nodeSetArgUse(xmlXPathFunction fn);
+
 // ---- evaluation --------------------------------------------------------------
 
 // Charges n operations against the context's budget; false (with the

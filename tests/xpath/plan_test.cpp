@@ -183,6 +183,67 @@ TEST_P(Plan, ReplacedCoreFunctionsKeepTheGeneralPath) {
     EXPECT_EQ(ids("//x[not(@a)]"), "1 3 9");
 }
 
+// Calls that read only the first node of a node-set argument, or only
+// whether it is empty, stop at the first match; whether the first input
+// node has a match or not, on forward and reverse axes alike, they give
+// what the full sets give.
+TEST_P(Plan, FirstNodeConsumersGiveWhatTheFullSetGives) {
+    struct Case {
+        const char *expr, *expected;
+    } cases[] = {
+        {"string(//x/@id)", "'1'"},
+        {"string(//x[y]/@id)", "'1'"},
+        {"string(/r/x/x/@id)", "'3'"},        // the first x has no x child
+        {"local-name(//x/q)", "'q'"},          // nor a q, nor the next ones
+        {"string(//z//x/@id)", "'9'"},
+        {"string(//x[last()]/@id)", "'3b'"},
+        {"string(//y/ancestor::x/@id)", "'1'"},
+        {"string((//x)[last()]/@id)", "'10'"},
+        {"string(//nothing)", "''"},
+        {"number(//x[. = 1]/@id)", "6"},
+        {"round(//x[. = 2])", "2"},
+        {"local-name(//p:x)", "'x'"},
+        {"namespace-uri(//p:x)", "'urn:p'"},
+        {"concat(//x/@id, '-', //y/../@id)", "'1-1'"},
+        {"contains(//x/@a, 'v')", "true"},
+        {"starts-with(//x[@id = 2]//x/@id, '3')", "true"},
+        {"substring(//x/@id, 1, //x[@id = '6'])", "'1'"},
+        {"string-length(normalize-space(//x[@id = '6']/..))", "number"},
+        {"string(//x[@a = 'v'][2]/@id)", "'7'"},
+        {"boolean(//x[@a = 'zz'])", "false"},
+        {"not(//q)", "false"},
+        {"not(//nothing)", "true"},
+        {"boolean(//x[@a = 'v']/y)", "true"},
+        {"string(//y | //q)", "''"},
+        {"string(//x[y] | //x[@id = '6'])", "''"},
+    };
+    for (const Case &c : cases) {
+        std::string got = same(c.expr);
+        if (std::string(c.expected) != "number") {
+            EXPECT_EQ(got, c.expected) << c.expr;
+        }
+    }
+}
+
+// A string() of the caller's that counts its argument: registered over
+// the core name, it must still be handed the whole set.
+void countingString(xmlXPathParserContextPtr p, int nargs) {
+    double n = 0;
+    if (nargs == 1) {
+        xmlXPathObjectPtr o = valuePop(p);
+        if (o && o->type == XML_XPATH_NODESET && o->nodeSet) n = o->nodeSet->nodeCount;
+        xmlXPathFreeObject(o);
+    }
+    valuePush(p, xmlXPathNewFloat(n));
+}
+
+TEST_P(Plan, ReplacedFirstNodeFunctionsSeeTheWholeSet) {
+    ASSERT_EQ(xmlXPathRegisterFunc(ctx, X("string"), nullptr), 0);
+    ASSERT_EQ(xmlXPathRegisterFunc(ctx, X("string"), countingString), 0);
+    EXPECT_EQ(same("string(//y)"), "7");
+    EXPECT_EQ(same("string(//x/@id)"), "10");  // p:x is not an x
+}
+
 const Setup kSetups[] = {
     {"Dictionary", 0, false},
     {"NoDictionary", XML_PARSE_NO_DICT, false},
