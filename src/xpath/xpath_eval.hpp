@@ -25,11 +25,6 @@ void noteFunctionRegistryChange();
 // The first element child of a document, or NULL.
 xmlNodePtr rootElement(const xmlDoc *doc);
 
-// The namespace declarations in scope at node, innermost first, one per
-// prefix, as a NULL-terminated array from xmlMalloc (NULL when there are
-// none; *failed reports a memory error).
-xmlNsPtr *inScopeNamespaces(const xmlNode *node, bool *failed);
-
 // The xml:lang value in scope at node (a new string), or NULL.
 xmlChar *inScopeLang(const xmlNode *node, bool *failed);
 
