@@ -470,172 +470,300 @@ void reverseSet(xmlNodeSetPtr set) {
     for (int i = 0, j = set->nodeCount - 1; i < j; ++i, --j) std::swap(set->nodes[i], set->nodes[j]);
 }
 
-// Axis, node test and predicates of an op 10 step over the node-set on top
-// of the stack, walking `axis` (the step's own, or descendant in place of
-// child after "//" when the predicates allow).  With `ordered`, reports
-// whether the result is in document order, given whether the input was;
-// the reverse axes then give their nodes in document order.  Returns the
-// number of candidates visited.
-int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *first, xmlNodePtr *last,
-            bool toBool, bool *ordered) {
+// How a collection is asked for: whether its input is known to be in
+// document order, the edge nodes of first and last modes (the step stops
+// on reaching them), whether only emptiness matters (it stops at the
+// first match), and where to report whether its result is in document
+// order (NULL when nobody asks).
+struct CollectMode {
+    bool inputOrdered = false;
+    xmlNodePtr *first = nullptr;
+    xmlNodePtr *last = nullptr;
+    bool toBool = false;
+    bool *ordered = nullptr;
+};
+
+// The walk of one axis: its successor function, whether matches of
+// several input nodes may repeat, and which edge node stops it.
+struct AxisWalk {
+    NextFn next = nullptr;
+    bool dedupe = true, useFirst = false, useLast = false;
+};
+
+// False for an axis the evaluator does not know.
+bool axisWalk(int axis, int kind, AxisWalk *w) {
+    switch (axis) {
+        case XML_XPATH_AXIS_ANCESTOR: w->next = xmlXPathNextAncestor, w->useLast = true; break;
+        case XML_XPATH_AXIS_ANCESTOR_OR_SELF: w->next = xmlXPathNextAncestorOrSelf, w->useLast = true; break;
+        case XML_XPATH_AXIS_ATTRIBUTE: w->next = xmlXPathNextAttribute, w->dedupe = false; break;
+        case XML_XPATH_AXIS_CHILD:
+            w->dedupe = false, w->useFirst = true;
+            w->next = (kind == XML_XPATH_TEST_NAME || kind == XML_XPATH_TEST_ALL) ? nextChildElement
+                                                                                 : xmlXPathNextChild;
+            break;
+        case XML_XPATH_AXIS_DESCENDANT: w->next = xmlXPathNextDescendant, w->useFirst = true; break;
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: w->next = xmlXPathNextDescendantOrSelf, w->useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING: w->next = xmlXPathNextFollowing, w->useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: w->next = xmlXPathNextFollowingSibling, w->useFirst = true; break;
+        case XML_XPATH_AXIS_NAMESPACE: w->next = xmlXPathNextNamespace, w->dedupe = false; break;
+        case XML_XPATH_AXIS_PARENT: w->next = xmlXPathNextParent, w->useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING: w->next = nextPrecedingTracked, w->useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING_SIBLING: w->next = xmlXPathNextPrecedingSibling, w->useLast = true; break;
+        case XML_XPATH_AXIS_SELF: w->next = xmlXPathNextSelf, w->dedupe = false; break;
+        default: return false;
+    }
+    return true;
+}
+
+// Whether the result comes out in document order: a forward axis from one
+// node, or a reverse axis towards the root from nodes in document order
+// (each node's ancestors not met before all follow those met before; its
+// own are put root first, which *rootFirst asks for).
+bool resultInOrder(int axis, bool inputOrdered, int inputCount, bool *rootFirst) {
+    *rootFirst = false;
+    switch (axis) {
+        case XML_XPATH_AXIS_ANCESTOR:
+        case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
+            *rootFirst = inputOrdered || inputCount == 1;
+            return *rootFirst;
+        case XML_XPATH_AXIS_PARENT:
+        case XML_XPATH_AXIS_CHILD:
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF:
+        case XML_XPATH_AXIS_FOLLOWING:
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return inputCount == 1;
+        default: return false;
+    }
+}
+
+// The predicates of a step with a literal integer as the outermost one
+// taken out: the position it picks (0 for none; negative or zero picks
+// nothing, *empty), the predicates left, and whether no predicate is left
+// so the walk itself counts the position (axisRange).
+struct Predicates {
+    xmlXPathStepPtr pred = nullptr;
+    int wanted = 0;
+    bool axisRange = false;
+    bool empty = false;
+};
+
+Predicates stepPredicates(P p, xmlXPathStepPtr op) {
+    Predicates r;
+    r.pred = op->ch2 != -1 ? stepAt(p, op->ch2) : nullptr;
+    xmlXPathStepPtr pred = r.pred;
+    if (!pred || (pred->op != XML_XPATH_OP_PREDICATE && pred->op != XML_XPATH_OP_FILTER) || pred->ch2 == -1)
+        return r;
+    xmlXPathStepPtr v = stepAt(p, pred->ch2);
+    auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
+    if (v->op != XML_XPATH_OP_VALUE || !num || num->type != XML_XPATH_NUMBER) return r;
+    double f = num->numberValue;
+    if (!(f > INT_MIN && f < INT_MAX && f == static_cast<double>(static_cast<int>(f)))) return r;
+    r.wanted = static_cast<int>(f);
+    if (pred->ch1 != -1) {
+        r.pred = stepAt(p, pred->ch1);
+    } else {
+        r.pred = nullptr;
+        r.axisRange = true;
+    }
+    r.empty = r.wanted <= 0;
+    return r;
+}
+
+// A name test's name as the tree stores it where the dictionaries allow:
+// interned names then compare by pointer first.
+const xmlChar *testName(xmlXPathContextPtr c, int kind, const xmlChar *name, bool prefixed) {
+    if (kind != XML_XPATH_TEST_NAME || !name) return name;
+    if (c->dict && !prefixed) {
+        if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
+    }
+    if (c->doc && c->doc->dict && c->doc->dict != c->dict) {
+        // The document's own dictionary, without adding to it.
+        if (const xmlChar *d = xmlDictExists(c->doc->dict, name, -1)) name = d;
+    }
+    return name;
+}
+
+// One op 10 step's walk from one input node after another: the axis, the
+// node test, the position the walk counts and the stop rules, gathering
+// each input node's matches into a set.
+class StepWalk {
+public:
+    StepWalk(P p, xmlXPathStepPtr op, int axis, const AxisWalk &w, const Predicates &preds,
+             const CollectMode &mode, const xmlChar *uri)
+        : p_(p), c_(p->context), axis_(axis), kind_(op->value2), type_(op->value3),
+          prefixed_(op->value4 != nullptr), uri_(uri), w_(w), preds_(preds),
+          boolStop_(mode.toBool && !preds.pred), toBool_(mode.toBool),
+          stopFirst_(w.useFirst && mode.first ? *mode.first : nullptr),
+          stopLast_(w.useLast && mode.last ? *mode.last : nullptr) {
+        name_ = testName(c_, kind_, static_cast<const xmlChar *>(op->value5), prefixed_);
+        fast_ = kind_ == XML_XPATH_TEST_NAME && name_ && name_[0] && !preds.axisRange && !stopFirst_ &&
+                !stopLast_ && !c_->opLimit &&
+                (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
+        // Predicates that cannot see the position are decided as the walk
+        // meets each node, while it is still in the cache, instead of in a
+        // second pass.
+        walkPred_ = fast_ && preds.pred && !preds.wanted && predicatesIgnorePosition(p, op->ch2) ? preds.pred
+                                                                                                 : nullptr;
+    }
+
+    // The predicates the caller still applies to each input node's matches.
+    xmlXPathStepPtr laterPredicates() const { return walkPred_ ? nullptr : preds_.pred; }
+    bool decidesPredicates() const { return walkPred_ != nullptr; }
+    int visited() const { return total_; }
+
+    // Adds the matches of the context node to seq; false on failure.
+    bool gather(xmlNodeSetPtr seq) {
+        if (fast_) return gatherNamed(seq);
+        int pos = 0;
+        for (xmlNodePtr cur = w_.next(p_, nullptr); cur; cur = w_.next(p_, cur)) {
+            if (c_->opLimit && !chargeOps(p_, 1)) return false;
+            if (stopFirst_) {
+                if (cur == stopFirst_) break;
+                if (total_ % 256 == 0 && cmpNodesExt(stopFirst_, cur) == 1) break;
+            } else if (stopLast_) {
+                if (cur == stopLast_) break;
+                if (total_ % 256 == 0 && cmpNodesExt(cur, stopLast_) == 1) break;
+            }
+            ++total_;
+            if (!nodeTest(cur, axis_, kind_, type_, name_, uri_, prefixed_)) continue;
+            if (preds_.axisRange && ++pos != preds_.wanted) continue;
+            int r = axis_ == XML_XPATH_AXIS_NAMESPACE
+                        ? xmlXPathNodeSetAddNs(seq, c_->node, reinterpret_cast<xmlNsPtr>(cur))
+                        : addUnique(seq, cur, false);
+            if (r < 0) return false;
+            if (preds_.axisRange || boolStop_) break;
+        }
+        return true;
+    }
+
+private:
+    // The inline descendant walk for a name test.
+    bool gatherNamed(xmlNodeSetPtr seq) {
+        const bool self = axis_ == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
+        if (!walkPred_)
+            return walkNamed(seq, c_->node, self, name_, uri_, prefixed_, boolStop_, &total_,
+                             [](xmlNodePtr) { return 1; });
+        xmlNodePtr from = c_->node;
+        xmlDocPtr doc = c_->doc;
+        const int size = c_->contextSize, pos = c_->proximityPosition;
+        // Decided during the walk, emptiness is known at the first node
+        // that passes the predicates.
+        bool ok = walkNamed(seq, from, self, name_, uri_, prefixed_, toBool_, &total_,
+                            [&](xmlNodePtr n) { return passesPredicates(p_, walkPred_, n); });
+        c_->node = from;
+        c_->doc = doc;
+        c_->contextSize = size;
+        c_->proximityPosition = pos;
+        return ok;
+    }
+    P p_;
+    xmlXPathContextPtr c_;
+    int axis_, kind_, type_;
+    bool prefixed_;
+    const xmlChar *uri_, *name_ = nullptr;
+    AxisWalk w_;
+    Predicates preds_;
+    bool boolStop_, toBool_, fast_ = false;
+    xmlNodePtr stopFirst_, stopLast_;
+    xmlXPathStepPtr walkPred_ = nullptr;
+    int total_ = 0;
+};
+
+// Checks a collection's step and pops its input: NULL (after reporting or
+// pushing the empty result) when the step cannot run.  *uri is the test's
+// namespace name when it has a prefix.
+xmlXPathObjectPtr collectInput(P p, xmlXPathStepPtr op, const xmlChar **uri) {
     xmlXPathContextPtr c = p->context;
-    const int kind = op->value2, type = op->value3;
-    if (ordered) *ordered = false;
     auto *prefix = static_cast<const xmlChar *>(op->value4);
-    auto *name = static_cast<const xmlChar *>(op->value5);
     if (!isNodeSetObj(p->value)) {
         xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
-        return 0;
+        return nullptr;
     }
     xmlXPathObjectPtr obj = valuePop(p);
-    const xmlChar *uri = nullptr;
+    *uri = nullptr;
     if (prefix) {
-        uri = xmlXPathNsLookup(c, prefix);
-        if (!uri) {
+        *uri = xmlXPathNsLookup(c, prefix);
+        if (!*uri) {
             releaseObject(c, obj);
             xmlXPathErr(p, XML_XPATH_ERR_UNDEFINED_PREFIX);
-            return 0;
+            return nullptr;
         }
     }
-    if (kind == XML_XPATH_TEST_NONE) {
+    if (op->value2 == XML_XPATH_TEST_NONE) {
         genericPrintf("Internal error at %s:%d\n", __FILE__, __LINE__);
         releaseObject(c, obj);
-        return 0;
+        return nullptr;
     }
-    if (kind == XML_XPATH_TEST_NS) {
+    if (op->value2 == XML_XPATH_TEST_NS) {
         genericPrintf("Unimplemented block at %s:%d\n", __FILE__, __LINE__);
         releaseObject(c, obj);
         push(p, cacheNewNodeSet(c, nullptr));
+        return nullptr;
+    }
+    return obj;
+}
+
+// Fetches a few input nodes ahead, and the link the axis reads first of
+// those fetched earlier: input nodes are far apart.
+void prefetchInput(const xmlNodeSet *in, int i, int axis) {
+    if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
+    if (i + 8 >= in->nodeCount) return;
+    const xmlNode *ahead = in->nodes[i + 8];
+    if (ahead->type == XML_NAMESPACE_DECL) return;
+    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
+                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
+    __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
+                       : upward                         ? static_cast<const void *>(ahead->parent)
+                                                        : static_cast<const void *>(ahead->children));
+}
+
+// Axis, node test and predicates of an op 10 step over the node-set on top
+// of the stack, walking `axis` (the step's own, or descendant in place of
+// child after "//" when the predicates allow); see CollectMode.  With
+// mode.ordered, the reverse axes give their nodes in document order.
+// Returns the number of candidates visited.
+int collect(P p, xmlXPathStepPtr op, int axis, const CollectMode &mode) {
+    xmlXPathContextPtr c = p->context;
+    if (mode.ordered) *mode.ordered = false;
+    const xmlChar *uri;
+    xmlXPathObjectPtr obj = collectInput(p, op, &uri);
+    if (!obj) return 0;
+    AxisWalk w;
+    if (!axisWalk(axis, op->value2, &w)) {
+        releaseObject(c, obj);
+        xmlXPathErr(p, XML_XPATH_ERR_INVALID_OPERAND);
         return 0;
     }
-
-    NextFn next = nullptr;
-    bool dedupe = true, useFirst = false, useLast = false;
-    switch (axis) {
-        case XML_XPATH_AXIS_ANCESTOR: next = xmlXPathNextAncestor, useLast = true; break;
-        case XML_XPATH_AXIS_ANCESTOR_OR_SELF: next = xmlXPathNextAncestorOrSelf, useLast = true; break;
-        case XML_XPATH_AXIS_ATTRIBUTE: next = xmlXPathNextAttribute, dedupe = false; break;
-        case XML_XPATH_AXIS_CHILD:
-            dedupe = false, useFirst = true;
-            next = (kind == XML_XPATH_TEST_NAME || kind == XML_XPATH_TEST_ALL) ? nextChildElement
-                                                                              : xmlXPathNextChild;
-            break;
-        case XML_XPATH_AXIS_DESCENDANT: next = xmlXPathNextDescendant, useFirst = true; break;
-        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: next = xmlXPathNextDescendantOrSelf, useFirst = true; break;
-        case XML_XPATH_AXIS_FOLLOWING: next = xmlXPathNextFollowing, useFirst = true; break;
-        case XML_XPATH_AXIS_FOLLOWING_SIBLING: next = xmlXPathNextFollowingSibling, useFirst = true; break;
-        case XML_XPATH_AXIS_NAMESPACE: next = xmlXPathNextNamespace, dedupe = false; break;
-        case XML_XPATH_AXIS_PARENT: next = xmlXPathNextParent, useLast = true; break;
-        case XML_XPATH_AXIS_PRECEDING: next = nextPrecedingTracked, useLast = true; break;
-        case XML_XPATH_AXIS_PRECEDING_SIBLING: next = xmlXPathNextPrecedingSibling, useLast = true; break;
-        case XML_XPATH_AXIS_SELF: next = xmlXPathNextSelf, dedupe = false; break;
-        default:
-            releaseObject(c, obj);
-            xmlXPathErr(p, XML_XPATH_ERR_INVALID_OPERAND);
-            return 0;
-    }
-    xmlNodePtr stopFirst = useFirst && first ? *first : nullptr;
-    xmlNodePtr stopLast = useLast && last ? *last : nullptr;
-
     xmlNodeSetPtr in = obj->nodeSet;
     if (!in || in->nodeCount == 0) {
         releaseObject(c, obj);
         push(p, cacheNewNodeSet(c, nullptr));
-        if (ordered) *ordered = true;
+        if (mode.ordered) *mode.ordered = true;
         return 0;
     }
-    // Where the result comes out in document order: a forward axis from one
-    // node, or a reverse axis towards the root from nodes in document order
-    // (each node's ancestors not met before all follow those met before;
-    // its own are put root first).
-    bool inOrder = false, rootFirst = false;
-    if (ordered) {
-        switch (axis) {
-            case XML_XPATH_AXIS_ANCESTOR:
-            case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
-                inOrder = rootFirst = inputOrdered || in->nodeCount == 1;
-                break;
-            case XML_XPATH_AXIS_PARENT:
-            case XML_XPATH_AXIS_CHILD:
-            case XML_XPATH_AXIS_DESCENDANT:
-            case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
-            case XML_XPATH_AXIS_ATTRIBUTE:
-            case XML_XPATH_AXIS_SELF:
-            case XML_XPATH_AXIS_FOLLOWING:
-            case XML_XPATH_AXIS_FOLLOWING_SIBLING: inOrder = in->nodeCount == 1; break;
-            default: break;
-        }
+    bool rootFirst = false;
+    const bool inOrder = mode.ordered && resultInOrder(axis, mode.inputOrdered, in->nodeCount, &rootFirst);
+    Predicates preds = stepPredicates(p, op);
+    if (preds.empty) {
+        releaseObject(c, obj);
+        push(p, cacheNewNodeSet(c, nullptr));
+        return 0;
     }
-
-    // A literal integer as the outermost predicate picks one position.
-    xmlXPathStepPtr pred = op->ch2 != -1 ? stepAt(p, op->ch2) : nullptr;
-    int wanted = 0;
-    bool axisRange = false;
-    if (pred && (pred->op == XML_XPATH_OP_PREDICATE || pred->op == XML_XPATH_OP_FILTER) &&
-        pred->ch2 != -1) {
-        xmlXPathStepPtr v = stepAt(p, pred->ch2);
-        auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
-        if (v->op == XML_XPATH_OP_VALUE && num && num->type == XML_XPATH_NUMBER) {
-            double f = num->numberValue;
-            if (f > INT_MIN && f < INT_MAX && f == static_cast<double>(static_cast<int>(f))) {
-                wanted = static_cast<int>(f);
-                if (pred->ch1 != -1) {
-                    pred = stepAt(p, pred->ch1);
-                } else {
-                    pred = nullptr;
-                    axisRange = true;
-                }
-                if (wanted <= 0) {
-                    releaseObject(c, obj);
-                    push(p, cacheNewNodeSet(c, nullptr));
-                    return 0;
-                }
-            }
-        }
-    }
-    const bool boolStop = toBool && !pred;
-    const bool prefixed = prefix != nullptr;
-    if (kind == XML_XPATH_TEST_NAME && c->dict && name && !prefixed) {
-        // Names interned in the tree's dictionary compare by pointer first.
-        if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
-    }
-    if (kind == XML_XPATH_TEST_NAME && name && c->doc && c->doc->dict && c->doc->dict != c->dict) {
-        // The document's own dictionary, without adding to it.
-        if (const xmlChar *d = xmlDictExists(c->doc->dict, name, -1)) name = d;
-    }
-    const bool fastWalk = kind == XML_XPATH_TEST_NAME && name && name[0] && !axisRange && !stopFirst &&
-                          !stopLast && !c->opLimit &&
-                          (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
-    // Predicates that cannot see the position are decided as the walk meets
-    // each node, while it is still in the cache, instead of in a second pass.
-    xmlXPathStepPtr walkPred =
-        fastWalk && pred && !wanted && predicatesIgnorePosition(p, op->ch2) ? pred : nullptr;
-    xmlXPathObjectCachePtr lent = walkPred ? lendCache(c) : nullptr;
-    const int oldSize = c->contextSize, oldPos = c->proximityPosition;
-    xmlDocPtr oldDoc = c->doc;
-
-    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
-                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
+    StepWalk walk(p, op, axis, w, preds, mode, uri);
+    xmlXPathObjectCachePtr lent = walk.decidesPredicates() ? lendCache(c) : nullptr;
     xmlNodePtr oldNode = c->node;
     // The result object comes first (from the cache when there is one): its
     // set gathers the first input node's matches and becomes the result.
     xmlXPathObjectPtr res = nullptr;
     xmlNodeSetPtr out = nullptr, seq = nullptr;
     SeenSet seen;
-    int total = 0;
-    bool failed = false, done = false;
-    for (int i = 0; i < in->nodeCount && !done; ++i) {
+    bool failed = false;
+    xmlXPathStepPtr later = walk.laterPredicates();
+    for (int i = 0; i < in->nodeCount; ++i) {
         c->node = in->nodes[i];
-        // Input nodes are far apart: fetch a few ahead, and the link the axis
-        // reads first of those fetched earlier.
-        if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
-        if (i + 8 < in->nodeCount) {
-            const xmlNode *ahead = in->nodes[i + 8];
-            if (ahead->type != XML_NAMESPACE_DECL)
-                __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
-                                   : upward                         ? static_cast<const void *>(ahead->parent)
-                                                                    : static_cast<const void *>(ahead->children));
-        }
+        prefetchInput(in, i, axis);
         if (!seq) {
             if (!res) {
                 res = cacheNewNodeSet(c, nullptr);
@@ -649,79 +777,31 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
                 break;
             }
         }
-        int pos = 0;
-        if (fastWalk) {
-            bool ok;
-            const bool self = axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
-            if (walkPred) {
-                xmlNodePtr from = c->node;
-                ok = walkNamed(seq, from, self, name, uri, prefixed, toBool, &total,
-                               [&](xmlNodePtr n) { return passesPredicates(p, walkPred, n); });
-                c->node = from;
-                c->doc = oldDoc;
-                c->contextSize = oldSize;
-                c->proximityPosition = oldPos;
-            } else {
-                ok = walkNamed(seq, c->node, self, name, uri, prefixed, boolStop, &total,
-                               [](xmlNodePtr) { return 1; });
-            }
-            if (!ok || p->error) {
-                failed = true;
-                break;
-            }
-            if (boolStop && seq->nodeCount) done = true;
+        if (!walk.gather(seq) || p->error) {
+            failed = true;
+            break;
         }
-        for (xmlNodePtr cur = fastWalk ? nullptr : next(p, nullptr); cur; cur = next(p, cur)) {
-            if (c->opLimit && !chargeOps(p, 1)) {
-                failed = true;
-                break;
-            }
-            if (stopFirst) {
-                if (cur == stopFirst) break;
-                if (total % 256 == 0 && cmpNodesExt(stopFirst, cur) == 1) break;
-            } else if (stopLast) {
-                if (cur == stopLast) break;
-                if (total % 256 == 0 && cmpNodesExt(cur, stopLast) == 1) break;
-            }
-            ++total;
-            if (!nodeTest(cur, axis, kind, type, name, uri, prefixed)) continue;
-            if (axisRange && ++pos != wanted) continue;
-            int r = axis == XML_XPATH_AXIS_NAMESPACE
-                        ? xmlXPathNodeSetAddNs(seq, c->node, reinterpret_cast<xmlNsPtr>(cur))
-                        : addUnique(seq, cur, false);
-            if (r < 0) {
-                failed = true;
-                break;
-            }
-            if (axisRange) break;
-            if (boolStop) {
-                done = true;
-                break;
-            }
-        }
-        if (p->error) failed = true;
-        if (failed) break;
         if (seq->nodeCount == 0) continue;
-        if (pred && !walkPred) {
-            if (axisRange || wanted)
-                applyPredicate(p, pred, seq, wanted, wanted);
+        if (later) {
+            if (preds.axisRange || preds.wanted)
+                applyPredicate(p, later, seq, preds.wanted, preds.wanted);
             else
-                applyPredicate(p, pred, seq, 1, seq->nodeCount);
+                applyPredicate(p, later, seq, 1, seq->nodeCount);
             if (p->error) {
                 failed = true;
                 break;
             }
+            if (seq->nodeCount == 0) continue;
         }
-        if (seq->nodeCount == 0) continue;
         if (rootFirst) reverseSet(seq);
         if (!out) {
             out = seq;
             seq = nullptr;
-        } else if (!mergeInto(out, seq, dedupe, seen)) {
+        } else if (!mergeInto(out, seq, w.dedupe, seen)) {
             failed = true;
             break;
         }
-        if (toBool) done = true;
+        if (mode.toBool) break;
     }
     c->node = oldNode;
     takeBackCache(c, lent);
@@ -735,7 +815,7 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
     if (failed) {
         releaseObject(c, res);  // with out, its set
         if (!p->error) p->error = XML_XPATH_ERR_MEMORY;
-        return total;
+        return walk.visited();
     }
     if (!out && !c->cache && res->nodeSet->nodes) {
         // Nothing came through the predicates: an empty set as a new one is.
@@ -744,8 +824,8 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
         res->nodeSet->nodeCapacity = 0;
     }
     push(p, res);
-    if (ordered) *ordered = inOrder;
-    return total;
+    if (mode.ordered) *mode.ordered = inOrder;
+    return walk.visited();
 }
 
 // The "//" rewrite the compiler leaves to evaluation: a child (or
@@ -784,7 +864,13 @@ int evalCollect(P p, xmlXPathStepPtr s, xmlNodePtr *first, xmlNodePtr *last, boo
     bool inputOrdered = false;
     int total = evalStepOrdered(p, input, ordered ? &inputOrdered : nullptr);
     if (p->error) return total;
-    return total + collect(p, s, axis, inputOrdered, first, last, toBool, ordered);
+    CollectMode mode;
+    mode.inputOrdered = inputOrdered;
+    mode.first = first;
+    mode.last = last;
+    mode.toBool = toBool;
+    mode.ordered = ordered;
+    return total + collect(p, s, axis, mode);
 }
 
 // ---- unions ------------------------------------------------------------------------------
@@ -953,6 +1039,14 @@ bool firstMatchComesFirst(P p, const xmlXPathStep *s, int axis) {
 
 int evalFirstNode(P p, int op);
 
+// Input in document order, stopping at the first match.
+CollectMode firstMatchMode() {
+    CollectMode m;
+    m.inputOrdered = true;
+    m.toBool = true;
+    return m;
+}
+
 // An op 10 step for a consumer of its first node: the step over the first
 // input node alone, and over the whole input (in document order) only when
 // that node has no match.  Each collection stops at its first match.
@@ -965,7 +1059,7 @@ int collectFirst(P p, xmlXPathStepPtr s) {
     xmlNodeSetPtr in = topSet(p);
     bool tryAll = in && in->nodeCount > 0;
     keepFirstTop(p);
-    total += collect(p, s, axis, true, nullptr, nullptr, true, nullptr);
+    total += collect(p, s, axis, firstMatchMode());
     if (p->error) return total;
     xmlNodeSetPtr got = topSet(p);
     if (!tryAll || !got || got->nodeCount) {
@@ -977,7 +1071,7 @@ int collectFirst(P p, xmlXPathStepPtr s) {
     total += evalStepOrdered(p, input, &ordered);
     if (p->error) return total;
     if (!ordered) sortTop(p);
-    total += collect(p, s, axis, true, nullptr, nullptr, true, nullptr);
+    total += collect(p, s, axis, firstMatchMode());
     if (!p->error) keepFirstTop(p);
     return total;
 }
