@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -245,6 +246,7 @@ int evalStep(P p, int op);
 int evalFirst(P p, int op, xmlNodePtr *first);
 int evalLast(P p, int op, xmlNodePtr *last);
 int evalBoolean(P p, int op, bool predicate);
+int collectFirst(P p, xmlXPathStepPtr s);
 void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos);
 int quickPredicate(P p, int op, const xmlNode *node);
 
@@ -416,13 +418,74 @@ bool anyNamedAttribute(const xmlNode *node, const xmlChar *name, Visit visit) {
     return false;
 }
 
+// The name of a child element step over the context node without prefix
+// or predicates ("price" inside a predicate), or NULL.
+const xmlChar *contextChildStep(P p, const xmlXPathStep *s) {
+    if (s->op == XML_XPATH_OP_SORT && s->ch1 != -1) s = stepAt(p, s->ch1);
+    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_CHILD ||
+        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
+        return nullptr;
+    const xmlXPathStep *in = stepAt(p, s->ch1);
+    if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
+    return static_cast<const xmlChar *>(s->value5);
+}
+
+// [child op literal] for a child element step and a string or number
+// literal (on either side), "=" and "!=" as well as the four orders:
+// whether some child of that name has a string value (or its number) that
+// relates so to the literal.  1 or 0, or -1 for any other form or a value
+// that would have to be assembled.
+int quickChildCompare(P p, const xmlXPathStep *s, const xmlNode *node) {
+    if ((s->op != XML_XPATH_OP_EQUAL && s->op != XML_XPATH_OP_CMP) || s->ch1 < 0 || s->ch2 < 0) return -1;
+    const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
+    bool swapped = false;
+    if (l->op == XML_XPATH_OP_VALUE) {
+        std::swap(l, r);
+        swapped = true;
+    }
+    auto *lit = r->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(r->value4) : nullptr;
+    if (!lit || (lit->type != XML_XPATH_STRING && lit->type != XML_XPATH_NUMBER)) return -1;
+    const xmlChar *child = contextChildStep(p, l);
+    if (!child || node->type != XML_ELEMENT_NODE) return -1;
+    const bool equality = s->op == XML_XPATH_OP_EQUAL, neq = equality && s->value == 0;
+    // A literal on the left turns the order around.
+    const bool inf = swapped ? !s->value : s->value != 0, strict = s->value2 != 0;
+    const bool byString = equality && lit->type == XML_XPATH_STRING;
+    const xmlChar *text = lit->stringValue ? lit->stringValue : reinterpret_cast<const xmlChar *>("");
+    const double number = lit->type == XML_XPATH_NUMBER ? lit->numberValue : xmlXPathCastToNumber(
+                                                                                 const_cast<xmlXPathObject *>(lit));
+    for (const xmlNode *n = node->children; n; n = n->next) {
+        if (!elementNamed(n, child, nullptr, false)) continue;
+        const xmlChar *v = borrowedValue(n);
+        if (!v) return -1;
+        bool hit;
+        if (byString) {
+            hit = xmlStrEqual(v, text) != neq;
+        } else {
+            double x = xmlXPathStringEvalNumber(v);
+            if (equality)
+                hit = neq ? (std::isnan(x) || x != number) : x == number;
+            else
+                hit = !std::isnan(x) && !std::isnan(number) &&
+                      (inf ? (strict ? x < number : x <= number) : (strict ? x > number : x >= number));
+        }
+        if (hit) return 1;
+    }
+    return 0;
+}
+
 // The predicate forms [@a], [@a = 'text'] and [@a != 'text'] (the literal on
-// either side), decided over the tree without building values: 1 or 0, or
-// -1 for any other form or a value that would have to be assembled.
+// either side), and the comparisons of quickChildCompare, decided over the
+// tree without building values: 1 or 0, or -1 for any other form or a
+// value that would have to be assembled.
 int quickPredicate(P p, int op, const xmlNode *node) {
     const xmlXPathStep *s = stepAt(p, op);
     if (const xmlChar *attr = contextAttributeStep(p, s))
         return anyNamedAttribute(node, attr, [](const xmlNode *) { return true; }) ? 1 : 0;
+    if (s->op == XML_XPATH_OP_CMP || (s->op == XML_XPATH_OP_EQUAL && s->ch1 >= 0 && s->ch2 >= 0 &&
+                                      !contextAttributeStep(p, stepAt(p, s->ch1)) &&
+                                      !contextAttributeStep(p, stepAt(p, s->ch2))))
+        return quickChildCompare(p, s, node);
     if (s->op != XML_XPATH_OP_EQUAL || s->ch1 < 0 || s->ch2 < 0) return -1;
     const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
     if (l->op == XML_XPATH_OP_VALUE) std::swap(l, r);
@@ -971,6 +1034,8 @@ int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
         case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, edge, lastMode);
         case XML_XPATH_OP_COLLECT:
             if (s->ch1 == -1) return 0;
+            // Nothing to narrow by yet: the first match is all first mode needs.
+            if (!lastMode && !*edge && !p->context->opLimit) return collectFirst(p, s);
             return evalCollect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false, nullptr);
         case XML_XPATH_OP_SORT: {
             if (s->ch1 == -1) return 0;

@@ -143,6 +143,10 @@ TEST_P(Plan, ShortcutsSelectWhatTheGeneralPathSelects) {
         "//*[@a = 'v']", "//x//y[../@a = 'v']", "/r//x[@a]", "//z//x[@a]", "//self::x[@a]",
         "//descendant-or-self::x[@id]", "//text()[. = '1']", "//x[@p:a]", "count(//x[@a = 'v'])",
         "//x[y][1]", "//x[id('3')]",
+        // A child's value against a literal, the simple values read in place.
+        "//*[x = 1]", "//*[x > 1]", "//*[x >= 2]", "//*[1 < x]", "//*[2 <= x]", "//*[x != 1]",
+        "//*[x = '1']", "//*[x != '1']", "//*[x = 'abc']", "//*[x > 'abc']", "//x[y = '']",
+        "//x[y != 'a']", "//*[x = 1.0]", "//*[x < 0]", "/r[x <= 1]", "//z[x = 1]", "//*[p:x = '']",
         // Predicates that can: the children of every node, as written.
         "//x[@a][1]", "//x[1]", "//x[last()]", "//x[position() > 1]", "//x[count(y)]", "//x[@a and position() = 1]",
         "//x[.//y[1]]", "//x[number(@id)]", "//x[$n]", "//x[$s]", "//y[last()]/..",
@@ -171,6 +175,10 @@ TEST_P(Plan, PredicatesKeepTheirMeaning) {
     EXPECT_EQ(ids("//x[@p:a]"), "5");
     EXPECT_EQ(ids("//y/ancestor::x"), "1 2 3 9");
     EXPECT_EQ(ids("//y/ancestor::x[1]"), "1 3 9");
+    EXPECT_EQ(ids("//*[x > 1]"), "r");
+    EXPECT_EQ(ids("//*[x = 1]"), "r z");         // z's x has mixed content
+    EXPECT_EQ(ids("//*[2 > x]"), "r z");
+    EXPECT_EQ(ids("//*[x != '1']"), "r 2 z");
 }
 
 // A core name registered again with code of the caller's that reads the
@@ -216,6 +224,11 @@ TEST_P(Plan, FirstNodeConsumersGiveWhatTheFullSetGives) {
         {"boolean(//x[@a = 'v']/y)", "true"},
         {"string(//y | //q)", "''"},
         {"string(//x[y] | //x[@id = '6'])", "''"},
+        {"string((//x/@id)[1])", "'1'"},
+        {"string((//x[y])[1]/@id)", "'1'"},
+        {"string((//z//x | //q)[1]/@id)", "'9'"},
+        {"string((//y/ancestor::x)[1]/@id)", "'1'"},
+        {"string((/r/x/x)[1]/@id)", "'3'"},
     };
     for (const Case &c : cases) {
         std::string got = same(c.expr);
