@@ -395,15 +395,20 @@ bool walkNamed(xmlNodeSetPtr seq, xmlNodePtr top, bool self, const xmlChar *name
     return ok;
 }
 
-// The name of an attribute step over the context node without prefix or
-// predicates ("@a" inside a predicate), or NULL.
-const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
-    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_ATTRIBUTE ||
-        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
+// The name of a step along axis over the context node with a name test
+// and without prefix or predicates ("@a" or "price" inside a predicate),
+// or NULL.
+const xmlChar *contextStep(P p, const xmlXPathStep *s, int axis) {
+    if (s->op != XML_XPATH_OP_COLLECT || s->value != axis || s->value2 != XML_XPATH_TEST_NAME || s->value4 ||
+        !s->value5 || s->ch2 != -1 || s->ch1 == -1)
         return nullptr;
     const xmlXPathStep *in = stepAt(p, s->ch1);
     if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
     return static_cast<const xmlChar *>(s->value5);
+}
+
+const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
+    return contextStep(p, s, XML_XPATH_AXIS_ATTRIBUTE);
 }
 
 // The attributes of node the step "@name" selects.
@@ -418,16 +423,11 @@ bool anyNamedAttribute(const xmlNode *node, const xmlChar *name, Visit visit) {
     return false;
 }
 
-// The name of a child element step over the context node without prefix
-// or predicates ("price" inside a predicate), or NULL.
+// A child element step over the context node, sorted or not (see
+// contextStep).
 const xmlChar *contextChildStep(P p, const xmlXPathStep *s) {
     if (s->op == XML_XPATH_OP_SORT && s->ch1 != -1) s = stepAt(p, s->ch1);
-    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_CHILD ||
-        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
-        return nullptr;
-    const xmlXPathStep *in = stepAt(p, s->ch1);
-    if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
-    return static_cast<const xmlChar *>(s->value5);
+    return contextStep(p, s, XML_XPATH_AXIS_CHILD);
 }
 
 // [child op literal] for a child element step and a string or number
