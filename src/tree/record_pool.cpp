@@ -120,6 +120,8 @@ Chunk *newChunk(size_t span) {
     if (!block) return nullptr;
     char *start = alignUp(static_cast<char *>(block), align);
     if (align == kHugePage) madvise(start, span, MADV_HUGEPAGE);
+    // The slack after the span is carved too, in whole granules.
+    span = static_cast<size_t>(static_cast<char *>(block) + ask - start) / kGranule * kGranule;
     auto *c = ::new (start) Chunk;
     c->live.store(kHold, std::memory_order_relaxed);
     c->carved = 0;
