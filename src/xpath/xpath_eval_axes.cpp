@@ -143,7 +143,11 @@ bool mayStepOn(const xmlNode *n) {
 }
 
 xmlNodePtr nextElement(xmlNodePtr n) {
-    while (n && n->type != XML_ELEMENT_NODE) n = n->next;
+    while (n && n->type != XML_ELEMENT_NODE) {
+        // Siblings with small subtrees lie just ahead (see descendantAfter).
+        __builtin_prefetch(reinterpret_cast<const char *>(n) + kWalkPrefetch);
+        n = n->next;
+    }
     return n;
 }
 
