@@ -66,6 +66,25 @@ void BM_OstrelTree(benchmark::State &state) {
     finish(state, *text);
 }
 
+// xmlFreeDoc alone, on the tree of the timed parse above (built outside
+// the timed region); bytes are the input's.
+void BM_OstrelTreeFree(benchmark::State &state) {
+    const std::string *text = input(state);
+    if (!text) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xmlDocPtr doc = xmlReadMemory(text->data(), static_cast<int>(text->size()), "bench.xml",
+                                      nullptr, 0);
+        state.ResumeTiming();
+        if (!doc) {
+            state.SkipWithError("xmlReadMemory failed");
+            return;
+        }
+        xmlFreeDoc(doc);
+    }
+    finish(state, *text);
+}
+
 // The tree through xmlCreatePushParserCtxt + xmlParseChunk, 64 KiB at a
 // time, default options: what a caller reading a socket or a pipe gets.
 constexpr size_t kPushChunk = 64 * 1024;
@@ -214,6 +233,7 @@ void BM_CeilingMemcpy(benchmark::State &state) {
 
 #define CORPORA DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OstrelTree)->CORPORA;
+BENCHMARK(BM_OstrelTreeFree)->CORPORA;
 BENCHMARK(BM_OstrelPush)->CORPORA;
 BENCHMARK(BM_OstrelSax2)->CORPORA;
 #ifdef OSTREL_HAVE_EXPAT

@@ -143,6 +143,10 @@ void freeList(xmlNode *cur, RecordRelease &rel) {
             cur = cur->children;
             ++depth;
         }
+        // A parsed tree's records lie in memory in document order: the ones
+        // the walk frees next are most likely just ahead (a prefetch never
+        // faults).
+        __builtin_prefetch(reinterpret_cast<const char *>(cur) + 384);
         xmlNode *next = cur->next;
         xmlNode *parent = cur->parent;
         freeInList(cur, rel);
