@@ -474,10 +474,42 @@ int quickChildCompare(P p, const xmlXPathStep *s, const xmlNode *node) {
     return 0;
 }
 
+xmlXPathFunction knownFunction(P p, xmlXPathStepPtr s);
+
+// [starts-with(child, 'text')] and [contains(child, 'text')] for a child
+// element step, when the call resolves to the library's own function:
+// the first such child's value (none gives the empty string) against the
+// literal.  1 or 0, or -1 for any other form or a value that would have
+// to be assembled.
+int quickStringCall(P p, xmlXPathStepPtr s, const xmlNode *node) {
+    if (s->op != XML_XPATH_OP_FUNCTION || s->value != 2 || s->ch1 < 0 || node->type != XML_ELEMENT_NODE)
+        return -1;
+    const xmlXPathStep *outer = stepAt(p, s->ch1);
+    if (outer->op != XML_XPATH_OP_ARG || outer->ch1 < 0 || outer->ch2 < 0) return -1;
+    const xmlXPathStep *inner = stepAt(p, outer->ch1), *second = stepAt(p, outer->ch2);
+    if (inner->op != XML_XPATH_OP_ARG || (inner->ch1 >= 0) == (inner->ch2 >= 0)) return -1;
+    const xmlChar *child = contextChildStep(p, stepAt(p, inner->ch1 >= 0 ? inner->ch1 : inner->ch2));
+    auto *lit = second->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(second->value4) : nullptr;
+    if (!child || !lit || lit->type != XML_XPATH_STRING) return -1;
+    xmlXPathFunction fn = knownFunction(p, s);
+    const bool starts = fn == xmlXPathStartsWithFunction;
+    if (!starts && fn != xmlXPathContainsFunction) return -1;
+    const xmlChar *v = reinterpret_cast<const xmlChar *>("");
+    for (const xmlNode *n = node->children; n; n = n->next) {
+        if (!elementNamed(n, child, nullptr, false)) continue;
+        if (!(v = borrowedValue(n))) return -1;
+        break;
+    }
+    const char *text = lit->stringValue ? reinterpret_cast<const char *>(lit->stringValue) : "";
+    const char *value = reinterpret_cast<const char *>(v);
+    if (starts) return std::strncmp(value, text, std::strlen(text)) == 0 ? 1 : 0;
+    return !*text || std::strstr(value, text) ? 1 : 0;
+}
+
 // The predicate forms [@a], [@a = 'text'] and [@a != 'text'] (the literal on
-// either side), and the comparisons of quickChildCompare, decided over the
-// tree without building values: 1 or 0, or -1 for any other form or a
-// value that would have to be assembled.
+// either side), and those of quickChildCompare and quickStringCall,
+// decided over the tree without building values: 1 or 0, or -1 for any
+// other form or a value that would have to be assembled.
 int quickPredicate(P p, int op, const xmlNode *node) {
     const xmlXPathStep *s = stepAt(p, op);
     if (const xmlChar *attr = contextAttributeStep(p, s))
@@ -486,6 +518,7 @@ int quickPredicate(P p, int op, const xmlNode *node) {
                                       !contextAttributeStep(p, stepAt(p, s->ch1)) &&
                                       !contextAttributeStep(p, stepAt(p, s->ch2))))
         return quickChildCompare(p, s, node);
+    if (s->op == XML_XPATH_OP_FUNCTION) return quickStringCall(p, stepAt(p, op), node);
     if (s->op != XML_XPATH_OP_EQUAL || s->ch1 < 0 || s->ch2 < 0) return -1;
     const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
     if (l->op == XML_XPATH_OP_VALUE) std::swap(l, r);

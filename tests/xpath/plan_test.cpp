@@ -147,6 +147,8 @@ TEST_P(Plan, ShortcutsSelectWhatTheGeneralPathSelects) {
         "//*[x = 1]", "//*[x > 1]", "//*[x >= 2]", "//*[1 < x]", "//*[2 <= x]", "//*[x != 1]",
         "//*[x = '1']", "//*[x != '1']", "//*[x = 'abc']", "//*[x > 'abc']", "//x[y = '']",
         "//x[y != 'a']", "//*[x = 1.0]", "//*[x < 0]", "/r[x <= 1]", "//z[x = 1]", "//*[p:x = '']",
+        "//*[starts-with(x, '1')]", "//*[starts-with(x, '')]", "//*[contains(x, '2')]", "//*[contains(y, '')]",
+        "//*[contains(nothing, '')]", "//*[starts-with(nothing, 'a')]", "//z[contains(x, '1')]",
         // Predicates that can: the children of every node, as written.
         "//x[@a][1]", "//x[1]", "//x[last()]", "//x[position() > 1]", "//x[count(y)]", "//x[@a and position() = 1]",
         "//x[.//y[1]]", "//x[number(@id)]", "//x[$n]", "//x[$s]", "//y[last()]/..",
@@ -179,6 +181,9 @@ TEST_P(Plan, PredicatesKeepTheirMeaning) {
     EXPECT_EQ(ids("//*[x = 1]"), "r z");         // z's x has mixed content
     EXPECT_EQ(ids("//*[2 > x]"), "r z");
     EXPECT_EQ(ids("//*[x != '1']"), "r 2 z");
+    EXPECT_EQ(ids("//*[starts-with(x, '1')]"), "");  // the first x child decides: empty
+    EXPECT_EQ(ids("//*[contains(x, '2')]"), "");
+    EXPECT_EQ(ids("//*[contains(nothing, '')]").substr(0, 1), "r");
 }
 
 // A core name registered again with code of the caller's that reads the
