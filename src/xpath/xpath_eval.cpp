@@ -577,6 +577,11 @@ struct CollectMode {
     xmlNodePtr *last = nullptr;
     bool toBool = false;
     bool *ordered = nullptr;
+    // Only the first match in document order of all input nodes (in
+    // document order) is wanted, on an axis whose matches all follow their
+    // input node: the walk ends at the first input node past the earliest
+    // match found, and the result holds that match alone.
+    bool firstOfAll = false;
 };
 
 // The walk of one axis: its successor function, whether matches of
@@ -858,6 +863,7 @@ int collect(P p, xmlXPathStepPtr op, int axis, const CollectMode &mode) {
     bool failed = false;
     xmlXPathStepPtr later = walk.laterPredicates();
     for (int i = 0; i < in->nodeCount; ++i) {
+        if (mode.firstOfAll && out && cmpNodesExt(out->nodes[0], in->nodes[i]) == 1) break;
         c->node = in->nodes[i];
         prefetchInput(in, i, axis);
         if (!seq) {
@@ -890,6 +896,19 @@ int collect(P p, xmlXPathStepPtr op, int axis, const CollectMode &mode) {
             if (seq->nodeCount == 0) continue;
         }
         if (rootFirst) reverseSet(seq);
+        if (mode.firstOfAll) {
+            // One input node's matches come in document order: its first
+            // is its candidate.
+            if (!out) {
+                keepOnly(seq, 0);
+                out = seq;
+                seq = nullptr;
+            } else {
+                if (cmpNodesExt(seq->nodes[0], out->nodes[0]) == 1) out->nodes[0] = seq->nodes[0];
+                clearSet(seq);
+            }
+            continue;
+        }
         if (!out) {
             out = seq;
             seq = nullptr;
@@ -1148,10 +1167,42 @@ CollectMode firstMatchMode() {
 // An op 10 step for a consumer of its first node: the step over the first
 // input node alone, and over the whole input (in document order) only when
 // that node has no match.  Each collection stops at its first match.
+// Axes whose matches all follow the input node they are found from, each
+// input node's in document order; not the namespace axis, whose nodes are
+// copies.
+bool matchesFollowInput(int axis) {
+    switch (axis) {
+        case XML_XPATH_AXIS_CHILD:
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF:
+        case XML_XPATH_AXIS_FOLLOWING:
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return true;
+        default: return false;
+    }
+}
+
+// The whole input in document order, then the step keeping the earliest
+// match of all (see CollectMode::firstOfAll).
+int collectFirstOfAll(P p, xmlXPathStepPtr s, int input, int axis) {
+    bool ordered = false;
+    int total = evalStepOrdered(p, input, &ordered);
+    if (p->error) return total;
+    if (!ordered) sortTop(p);
+    CollectMode m;
+    m.inputOrdered = true;
+    m.firstOfAll = true;
+    return total + collect(p, s, axis, m);
+}
+
 int collectFirst(P p, xmlXPathStepPtr s) {
     int input;
     int axis = plannedAxis(p, s, &input);
-    if (!firstMatchComesFirst(p, s, axis)) return evalCollect(p, s, nullptr, nullptr, false, nullptr);
+    if (!firstMatchComesFirst(p, s, axis)) {
+        if (matchesFollowInput(axis)) return collectFirstOfAll(p, s, input, axis);
+        return evalCollect(p, s, nullptr, nullptr, false, nullptr);
+    }
     int total = evalFirstNode(p, input);
     if (p->error) return total;
     xmlNodeSetPtr in = topSet(p);

@@ -234,6 +234,13 @@ TEST_P(Plan, FirstNodeConsumersGiveWhatTheFullSetGives) {
         {"string((//z//x | //q)[1]/@id)", "'9'"},
         {"string((//y/ancestor::x)[1]/@id)", "'1'"},
         {"string((/r/x/x)[1]/@id)", "'3'"},
+        // Steps whose every match follows its input node: the earliest of all.
+        {"local-name(//y/following::*)", "'y'"},
+        {"local-name(//x[@id = '2']/following-sibling::*)", "'x'"},
+        {"string(//x[@id = '3']/following::x/@id)", "'3b'"},
+        {"string(//r/descendant::x[2]/@id)", "'2'"},
+        {"string(//x/x[last()]/@id)", "'3b'"},
+        {"string(//*/x[2]/@id)", "'2'"},
     };
     for (const Case &c : cases) {
         std::string got = same(c.expr);
