@@ -616,6 +616,22 @@ bool axisWalk(int axis, int kind, AxisWalk *w) {
     return true;
 }
 
+// Axes whose matches all follow the input node they are found from, each
+// input node's in document order; not the namespace axis, whose nodes are
+// copies.
+bool matchesFollowInput(int axis) {
+    switch (axis) {
+        case XML_XPATH_AXIS_CHILD:
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF:
+        case XML_XPATH_AXIS_FOLLOWING:
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return true;
+        default: return false;
+    }
+}
+
 // Whether the result comes out in document order: a forward axis from one
 // node, or a reverse axis towards the root from nodes in document order
 // (each node's ancestors not met before all follow those met before; its
@@ -627,15 +643,8 @@ bool resultInOrder(int axis, bool inputOrdered, int inputCount, bool *rootFirst)
         case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
             *rootFirst = inputOrdered || inputCount == 1;
             return *rootFirst;
-        case XML_XPATH_AXIS_PARENT:
-        case XML_XPATH_AXIS_CHILD:
-        case XML_XPATH_AXIS_DESCENDANT:
-        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
-        case XML_XPATH_AXIS_ATTRIBUTE:
-        case XML_XPATH_AXIS_SELF:
-        case XML_XPATH_AXIS_FOLLOWING:
-        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return inputCount == 1;
-        default: return false;
+        case XML_XPATH_AXIS_PARENT: return inputCount == 1;
+        default: return matchesFollowInput(axis) && inputCount == 1;
     }
 }
 
@@ -1167,22 +1176,6 @@ CollectMode firstMatchMode() {
 // An op 10 step for a consumer of its first node: the step over the first
 // input node alone, and over the whole input (in document order) only when
 // that node has no match.  Each collection stops at its first match.
-// Axes whose matches all follow the input node they are found from, each
-// input node's in document order; not the namespace axis, whose nodes are
-// copies.
-bool matchesFollowInput(int axis) {
-    switch (axis) {
-        case XML_XPATH_AXIS_CHILD:
-        case XML_XPATH_AXIS_DESCENDANT:
-        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
-        case XML_XPATH_AXIS_ATTRIBUTE:
-        case XML_XPATH_AXIS_SELF:
-        case XML_XPATH_AXIS_FOLLOWING:
-        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return true;
-        default: return false;
-    }
-}
-
 // The whole input in document order, then the step keeping the earliest
 // match of all (see CollectMode::firstOfAll).
 int collectFirstOfAll(P p, xmlXPathStepPtr s, int input, int axis) {
