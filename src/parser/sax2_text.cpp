@@ -216,6 +216,8 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
             xmlErrMemory(ctxt, "xmlSAX2Characters");
             return nullptr;
         }
+        // A heap record (no chunk could be had) has no room after it.
+        if (inlined && !tree::isPooled(ret)) inlined = false;
     }
     ret->type = XML_TEXT_NODE;
     ret->name = xmlStringText;

@@ -104,8 +104,9 @@ char *alignUp(char *p, size_t align) {
 
 // A chunk of the given span, aligned to a granule (to a huge page for the
 // largest), with its first granule entered.  NULL when memory or the
-// bitmap cannot be had.
-Chunk *newChunk(size_t span) {
+// bitmap cannot be had (*noRoom tells the second).
+Chunk *newChunk(size_t span, bool *noRoom) {
+    *noRoom = false;
     bool libc = xmlMalloc == std::malloc;
     size_t align = span >= kHugePage && libc ? kHugePage : kGranule;
     // malloc aligns to 16 at least; ask for the exact slack first, so the
@@ -119,7 +120,9 @@ Chunk *newChunk(size_t span) {
     }
     if (!block) return nullptr;
     char *start = alignUp(static_cast<char *>(block), align);
+#ifdef MADV_HUGEPAGE
     if (align == kHugePage) madvise(start, span, MADV_HUGEPAGE);
+#endif
     // The slack after the span is carved too, in whole granules.
     span = static_cast<size_t>(static_cast<char *>(block) + ask - start) / kGranule * kGranule;
     auto *c = ::new (start) Chunk;
@@ -130,6 +133,7 @@ Chunk *newChunk(size_t span) {
     c->granules = 0;
     if (!enterGranule(c, start)) {
         xmlFree(block);
+        *noRoom = true;
         return nullptr;
     }
     c->next = start + sizeof(Chunk);
@@ -187,8 +191,12 @@ void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size) {
     if (!c || c->granules * kGranule >= c->span || !enterGranule(c, nextGranule)) {
         size_t span = c ? c->span * 2 : kFirstSpan;
         if (span > kMaxSpan) span = kMaxSpan;
-        Chunk *fresh = newChunk(span);
-        if (!fresh) return nullptr;
+        bool noRoom;
+        Chunk *fresh = newChunk(span, &noRoom);
+        // Memory the bitmap cannot describe (beyond its address range, or
+        // past its leaves): the record gets a heap block of its own,
+        // without room for inline content.
+        if (!fresh) return noRoom ? allocRecord(size) : nullptr;
         release(ctxt);
         ctxt->recordPool = fresh;
     }

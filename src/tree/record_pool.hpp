@@ -192,7 +192,9 @@ void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size);
 
 // A zeroed record of size bytes, followed by inlineBytes uninitialized
 // bytes (the whole within kMaxBlock).  NULL on allocation failure (the
-// caller reports).  Inline, so that the zeroing of a record of constant
+// caller reports).  Where no chunk can be had for want of room in the
+// address bitmap, a heap record without the inline bytes: a caller that
+// asked for them checks isPooled.  Inline, so that the zeroing of a record of constant
 // size compiles to a few stores.
 inline void *carve(xmlParserCtxt *ctxt, size_t size, size_t inlineBytes = 0) {
     size_t block = (size + inlineBytes + 7) & ~size_t(7);
