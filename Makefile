@@ -41,8 +41,8 @@ tsan:
 fuzz-smoke:
 	@FUZZ_JOBS=$(JOBS) sh fuzz/run_smoke.sh $(FUZZ_SECONDS) $(FUZZ_BUILD)
 
-# Builds the benchmarks in Release, generates the corpora (CORPUS_MB each,
-# default 20) and runs the parse, save and XPath comparisons and the memory
+# Builds the benchmarks in Release, generates the corpora (CORPUS_SIZES, in
+# MB, default 20 and 100) and runs the parse, save and XPath comparisons and the memory
 # probe, printing the ratio tables; STREAM_1G=1 adds the 1 GiB streaming
 # run.  BENCH_FLAGS go to every benchmark executable.
 BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

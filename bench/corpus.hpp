@@ -15,9 +15,9 @@
 
 namespace bench {
 
-inline const char *const kCorpora[] = {"records",    "prose", "attributes",
-                                       "namespaces", "utf16", "dtd"};
-constexpr int kCorpusCount = 6;
+inline const char *const kCorpora[] = {"records", "prose", "attributes", "namespaces",
+                                       "utf16",   "dtd",   "deep"};
+constexpr int kCorpusCount = 7;
 
 inline std::string corpusPath(const char *name) {
     const char *dir = std::getenv("OSTREL_CORPUS_DIR");

@@ -58,6 +58,28 @@ void BM_OstrelTree(benchmark::State &state) {
             return;
         }
         benchmark::DoNotOptimize(doc);
+        // Freed outside the timed region, as the peers' trees are.
+        state.PauseTiming();
+        xmlFreeDoc(doc);
+        state.ResumeTiming();
+    }
+    finish(state, *text);
+}
+
+// xmlFreeDoc alone, on the tree of the timed parse above (built outside
+// the timed region); bytes are the input's.
+void BM_OstrelTreeFree(benchmark::State &state) {
+    const std::string *text = input(state);
+    if (!text) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xmlDocPtr doc = xmlReadMemory(text->data(), static_cast<int>(text->size()), "bench.xml",
+                                      nullptr, 0);
+        state.ResumeTiming();
+        if (!doc) {
+            state.SkipWithError("xmlReadMemory failed");
+            return;
+        }
         xmlFreeDoc(doc);
     }
     finish(state, *text);
@@ -164,13 +186,16 @@ void BM_Pugixml(benchmark::State &state) {
     const std::string *text = input(state);
     if (!text) return;
     for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result r = doc.load_buffer(text->data(), text->size());
+        auto doc = std::make_unique<pugi::xml_document>();
+        pugi::xml_parse_result r = doc->load_buffer(text->data(), text->size());
         if (!r) {
             state.SkipWithError("pugixml parse failed");
             return;
         }
-        benchmark::DoNotOptimize(doc.first_child());
+        benchmark::DoNotOptimize(doc->first_child());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
     finish(state, *text);
 }
@@ -208,6 +233,7 @@ void BM_CeilingMemcpy(benchmark::State &state) {
 
 #define CORPORA DenseRange(0, bench::kCorpusCount - 1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OstrelTree)->CORPORA;
+BENCHMARK(BM_OstrelTreeFree)->CORPORA;
 BENCHMARK(BM_OstrelPush)->CORPORA;
 BENCHMARK(BM_OstrelSax2)->CORPORA;
 #ifdef OSTREL_HAVE_EXPAT

@@ -119,17 +119,20 @@ def memory_tables(path):
     pugi = {r["file"]: r for r in rows if r["mode"] == "pugixml"}
     if trees:
         print("| corpus | input MB | floor MB | tree peak MB | tree retained MB | "
-              "peak / floor | peak / input | pugixml peak MB |")
-        print("|---|---|---|---|---|---|---|---|")
+              "peak / floor | peak / input | pugixml peak MB | tree faults / MB | "
+              "pugixml faults / MB |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for r in trees:
             name = r["file"].rsplit("/", 1)[-1].rsplit(".", 1)[0]
             floor = r["floor_bytes"] / 1048576.0
             p = pugi.get(r["file"])
-            print("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %s |" % (
-                name, r["input_bytes"] / 1048576.0, floor, mb(r["peak_kb"]),
+            inmb = r["input_bytes"] / 1048576.0
+            per = lambda row: ("%.0f" % (row["faults"] / inmb)) if row and "faults" in row else "-"
+            print("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %s | %s | %s |" % (
+                name, inmb, floor, mb(r["peak_kb"]),
                 mb(r["retained_kb"]), mb(r["peak_kb"]) / floor,
                 r["peak_kb"] * 1024.0 / r["input_bytes"],
-                "%.1f" % mb(p["peak_kb"]) if p else "-"))
+                "%.1f" % mb(p["peak_kb"]) if p else "-", per(r), per(p)))
         print()
         print("Floor terms (sizeof(xmlNode) = %d, sizeof(xmlAttr) = %d):" % (
             trees[0]["sizeof_node"], trees[0]["sizeof_attr"]))

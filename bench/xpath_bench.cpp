@@ -1,10 +1,12 @@
 // XPath queries over the generated records document (records.xml from
 // tools/gen/gen_corpus.py, parsed once with xmlReadMemory): counting the
 // elements of a name, a predicate on an attribute value, a positional
-// predicate, a sum over numeric text, descendant then ancestor, and a
-// union.  The same queries run through pugixml's XPath over the same text
+// predicate, a sum over numeric text, descendant then ancestor, a union,
+// and questions that need only the first match in document order (a
+// string value, existence, a comparison of a path with a value).  The same queries run through pugixml's XPath over the same text
 // when the build found pugixml; before timing, both sides' results are
-// compared (node counts, numbers) so the two engines do the same work.
+// compared (node counts, numbers, booleans, string lengths) so the two
+// engines do the same work.
 // BM_OstrelNoBlanks runs our queries over the same text parsed with
 // XML_PARSE_DROP_BLANKS: without the whitespace-only text nodes, like
 // pugixml's default tree, which shows how much of the gap is the size of
@@ -34,7 +36,7 @@ struct Records {
     xmlDocPtr doc = nullptr;
     xmlDocPtr lean = nullptr;  // the same text without whitespace-only text nodes
     int count = 0;            // number of record elements
-    std::string queries[6];   // the positional one depends on the count
+    std::string queries[12];  // the positional one depends on the count
 };
 
 // The parsed document, or nullptr when the corpus is missing or unreadable.
@@ -56,6 +58,14 @@ const Records *records() {
         out.queries[3] = "sum(//price)";
         out.queries[4] = "//name/ancestor::record";
         out.queries[5] = "//name | //price";
+        // Questions about the first node or about existence, which need
+        // not look past the first match in document order.
+        out.queries[6] = "string-length(normalize-space(//note))";
+        out.queries[7] = "boolean(//record[city = 'Cork'])";
+        out.queries[8] = "string(//record[qty > 45]/name)";
+        out.queries[9] = "//record[price > 990]";
+        out.queries[10] = "count(//record[@kind = 'a']/city)";
+        out.queries[11] = "//record[starts-with(note, 'lorem')]/@id";
         return out;
     }();
     return r.doc ? &r : nullptr;
@@ -73,10 +83,12 @@ const Records *setup(benchmark::State &state) {
 }
 
 // A result reduced to one number for the cross-check: the node count of a
-// set, the value of a number.
+// set, the value of a number or a boolean, the length of a string.
 double summary(const xmlXPathObject *res) {
     if (!res) return NAN;
     if (res->type == XML_XPATH_NUMBER) return res->numberValue;
+    if (res->type == XML_XPATH_BOOLEAN) return res->boolValue;
+    if (res->type == XML_XPATH_STRING) return static_cast<double>(xmlStrlen(res->stringValue));
     if (res->type == XML_XPATH_NODESET) return res->nodeSet ? res->nodeSet->nodeCount : 0;
     return NAN;
 }
@@ -107,7 +119,7 @@ void run(benchmark::State &state, const Records *r, xmlDocPtr doc) {
 void BM_Ostrel(benchmark::State &state) {
     if (const Records *r = setup(state)) run(state, r, r->doc);
 }
-BENCHMARK(BM_Ostrel)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ostrel)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
 void BM_OstrelNoBlanks(benchmark::State &state) {
     const Records *r = setup(state);
@@ -120,7 +132,7 @@ void BM_OstrelNoBlanks(benchmark::State &state) {
     }
     run(state, r, r->lean);
 }
-BENCHMARK(BM_OstrelNoBlanks)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OstrelNoBlanks)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
 #ifdef OSTREL_HAVE_PUGIXML
 const pugi::xml_document *pugiRecords() {
@@ -142,27 +154,27 @@ void BM_Pugixml(benchmark::State &state) {
     }
     const int q = static_cast<int>(state.range(0));
     pugi::xpath_query query(r->queries[q].c_str());
-    const bool numeric = query.return_type() == pugi::xpath_type_number;
+    const pugi::xpath_value_type type = query.return_type();
+    auto evaluate = [&]() -> double {
+        switch (type) {
+            case pugi::xpath_type_number: return query.evaluate_number(*doc);
+            case pugi::xpath_type_boolean: return query.evaluate_boolean(*doc);
+            case pugi::xpath_type_string: return static_cast<double>(query.evaluate_string(*doc).size());
+            default: return static_cast<double>(query.evaluate_node_set(*doc).size());
+        }
+    };
     // Same work on both sides, or the ratio means nothing.
-    double theirs = numeric ? query.evaluate_number(*doc)
-                            : static_cast<double>(query.evaluate_node_set(*doc).size());
+    double theirs = evaluate();
     double ours = ostrelSummary(*r, q);
     if (!(std::fabs(theirs - ours) <= 1e-6 * std::fabs(ours))) {
         state.SkipWithError(("results differ: ostrel " + std::to_string(ours) + ", pugixml " +
                              std::to_string(theirs)).c_str());
         return;
     }
-    for (auto _ : state) {
-        if (numeric) {
-            benchmark::DoNotOptimize(query.evaluate_number(*doc));
-        } else {
-            pugi::xpath_node_set set = query.evaluate_node_set(*doc);
-            benchmark::DoNotOptimize(set.size());
-        }
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate());
     state.SetItemsProcessed(state.iterations() * r->count);
 }
-BENCHMARK(BM_Pugixml)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <ostrel/sax2.h>
 #include <ostrel/tree.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,13 @@ bool resetPeak() {
     if (!f) return false;
     bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
+}
+
+// Page faults (minor and major) of the process so far.
+long faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
 }
 
 std::string readFile(const char *path) {
@@ -103,9 +112,11 @@ int tree(const char *path) {
     std::string input = readFile(path);
     long base = statusKb("VmRSS");
     bool reset = resetPeak();
+    long faults0 = faults();
     auto t0 = std::chrono::steady_clock::now();
     xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), path, nullptr, 0);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long parseFaults = faults() - faults0;
     long peak = statusKb("VmHWM"), retained = statusKb("VmRSS");
     if (!doc) {
         std::fprintf(stderr, "rss_probe: cannot parse %s\n", path);
@@ -116,10 +127,10 @@ int tree(const char *path) {
     std::printf("{\"mode\": \"tree\", \"file\": \"%s\", \"input_bytes\": %zu, \"hwm_reset\": %s, "
                 "\"peak_kb\": %ld, \"retained_kb\": %ld, \"floor_bytes\": %zu, \"nodes\": %zu, "
                 "\"attrs\": %zu, \"ns_decls\": %zu, \"text_bytes\": %zu, \"name_bytes\": %zu, "
-                "\"sizeof_node\": %zu, \"sizeof_attr\": %zu, \"seconds\": %.3f}\n",
+                "\"sizeof_node\": %zu, \"sizeof_attr\": %zu, \"seconds\": %.3f, \"faults\": %ld}\n",
                 path, input.size(), reset ? "true" : "false", peak - base, retained - base,
                 fl.bytes(), fl.nodes, fl.attrs, fl.nsDecls, fl.textBytes, fl.nameBytes,
-                sizeof(xmlNode), sizeof(xmlAttr), secs);
+                sizeof(xmlNode), sizeof(xmlAttr), secs, parseFaults);
     xmlFreeDoc(doc);
     return 0;
 }
@@ -129,13 +140,16 @@ int pugiTree(const char *path) {
     std::string input = readFile(path);
     long base = statusKb("VmRSS");
     bool reset = resetPeak();
+    long faults0 = faults();
     pugi::xml_document doc;
     bool ok = doc.load_buffer(input.data(), input.size());
     long peak = statusKb("VmHWM"), retained = statusKb("VmRSS");
+    long parseFaults = faults() - faults0;
     if (!ok) return 1;
     std::printf("{\"mode\": \"pugixml\", \"file\": \"%s\", \"input_bytes\": %zu, "
-                "\"hwm_reset\": %s, \"peak_kb\": %ld, \"retained_kb\": %ld}\n",
-                path, input.size(), reset ? "true" : "false", peak - base, retained - base);
+                "\"hwm_reset\": %s, \"peak_kb\": %ld, \"retained_kb\": %ld, \"faults\": %ld}\n",
+                path, input.size(), reset ? "true" : "false", peak - base, retained - base,
+                parseFaults);
     return 0;
 }
 #endif

@@ -68,7 +68,7 @@ void freeInputs(xmlParserCtxtPtr ctxt) {
 
 void freeDefault(void *payload, const xmlChar *) { xmlFree(payload); }
 
-// The recycled records of the free lists carry the tree's record header.
+// The recycled records of the free lists are pooled or heap records.
 void freeNodeList(xmlNodePtr list) {
     while (list) {
         xmlNodePtr next = list->next;

@@ -164,9 +164,7 @@ T *popRecycled(T *&list, int &count) {
 }  // namespace
 
 xmlNodePtr recycledNode(xmlParserCtxtPtr ctxt) {
-    xmlNode *ret = popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
-    if (ret) tree::headerWord(ret) &= ~tree::kInlineContent;
-    return ret;
+    return popRecycled(ctxt->freeElems, ctxt->freeElemsCount);
 }
 
 xmlAttrPtr recycledAttr(xmlParserCtxtPtr ctxt) {
@@ -218,6 +216,8 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
             xmlErrMemory(ctxt, "xmlSAX2Characters");
             return nullptr;
         }
+        // A heap record (no chunk could be had) has no room after it.
+        if (inlined && !tree::isPooled(ret)) inlined = false;
     }
     ret->type = XML_TEXT_NODE;
     ret->name = xmlStringText;
@@ -238,7 +238,6 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
         if (n) std::memcpy(inside, str, n);
         inside[n] = 0;
         ret->content = inside;
-        tree::headerWord(ret) |= tree::kInlineContent;
     } else {
         ret->content = str ? xmlStrndup(str, len) : xmlStrdup(reinterpret_cast<const xmlChar *>(""));
         if (!ret->content) {

@@ -155,4 +155,10 @@ struct PathCache {
 // xmlGetNodePath, with the cache (or without, for NULL).
 xmlChar *nodePath(const xmlNode *node, PathCache *cache);
 
+// The namespace declarations in scope at node, innermost first, one per
+// prefix, as a NULL-terminated array from xmlMalloc (NULL when there are
+// none; *failed reports a memory error, not raised here).  Linear in the
+// declarations however many prefixes a document declares.
+xmlNs **inScopeNamespaces(const xmlNode *node, bool *failed);
+
 }  // namespace ostrel::tree

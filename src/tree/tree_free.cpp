@@ -90,10 +90,7 @@ void releaseNode(xmlNode *n, RecordRelease &rel) {
     }
     if (n->type != XML_TEXT_NODE && n->type != XML_COMMENT_NODE && !isConstName(n->name))
         freeOwned(dict, n->name);
-    if (carriesHeader(n->type))
-        rel.drop(n);
-    else
-        xmlFree(n);  // a kind only callers make (see the type rule)
+    rel.drop(n);
 }
 
 // An entity declaration still listed in a table is the table's to free.
@@ -146,6 +143,10 @@ void freeList(xmlNode *cur, RecordRelease &rel) {
             cur = cur->children;
             ++depth;
         }
+        // A parsed tree's records lie in memory in document order: the ones
+        // the walk frees next are most likely just ahead (a prefetch never
+        // faults).
+        __builtin_prefetch(reinterpret_cast<const char *>(cur) + 384);
         xmlNode *next = cur->next;
         xmlNode *parent = cur->parent;
         freeInList(cur, rel);

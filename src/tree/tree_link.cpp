@@ -19,7 +19,7 @@ void setContent(xmlNode *node, xmlChar *owned) {
         node->properties = nullptr;
         node->nsDefs = nullptr;
     } else if (node->content && hasInlineContent(node)) {
-        headerWord(node) &= ~kInlineContent;
+        // Part of the record's block: nothing to free.
     } else {
         freeOwned(docDict(node->doc), node->content);
     }

@@ -31,7 +31,7 @@ namespace {
 const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 size_t len(const xmlChar *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
 
-// A zeroed node or attribute record (with the record header); reports
+// A zeroed node or attribute record in a heap block of its own; reports
 // failure.
 template <typename T>
 T *newRecord(const char *what) {

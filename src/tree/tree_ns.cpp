@@ -4,6 +4,8 @@
 #include <ostrel/tree.h>
 #include <ostrel/uri.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "core/util.hpp"
@@ -23,6 +25,68 @@ xmlNs *newXmlNs(const char *what) {
     }
     memError(what);
     return nullptr;
+}
+
+// The in-scope namespaces of node, innermost declaration first for each
+// prefix.  A few are deduplicated pairwise; past that a table of the
+// prefixes seen (hashed by content: prefixes of different elements are
+// separate strings) keeps the walk linear in the declarations, where
+// pairwise checks would cost their square on a document that declares
+// hundreds of thousands of prefixes.
+xmlNs **inScopeNamespaces(const xmlNode *node, bool *failed) {
+    *failed = false;
+    Vec<xmlNs *> list;
+    Vec<xmlNs *> table;  // open addressing over the prefixes listed
+    constexpr size_t kPairwise = 16;
+    auto hashOf = [](const xmlChar *p) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (; p && *p; ++p) h = (h ^ *p) * 0x100000001b3ull;
+        return h;
+    };
+    auto insert = [&](xmlNs *ns) {
+        size_t mask = table.size() - 1;
+        size_t k = hashOf(ns->prefix) & mask;
+        while (table[k]) k = (k + 1) & mask;
+        table[k] = ns;
+    };
+    auto seen = [&](const xmlNs *ns) {
+        if (table.empty()) {
+            for (size_t i = 0; i < list.size(); ++i)
+                if (samePrefix(list[i]->prefix, ns->prefix)) return true;
+            return false;
+        }
+        size_t mask = table.size() - 1;
+        for (size_t k = hashOf(ns->prefix) & mask; table[k]; k = (k + 1) & mask)
+            if (samePrefix(table[k]->prefix, ns->prefix)) return true;
+        return false;
+    };
+    for (const xmlNode *n = node; n; n = n->parent) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (xmlNs *ns = n->nsDefs; ns; ns = ns->next) {
+            if (seen(ns)) continue;
+            if (!list.push(ns)) {
+                *failed = true;
+                return nullptr;
+            }
+            if (list.size() > kPairwise && list.size() * 2 > table.size()) {
+                // (Re)build the table at four times the entries.
+                table.reset();
+                if (!table.resize(std::bit_ceil(list.size() * 4))) {
+                    *failed = true;
+                    return nullptr;
+                }
+                for (size_t i = 0; i < list.size(); ++i) insert(list[i]);
+            } else if (!table.empty()) {
+                insert(ns);
+            }
+        }
+    }
+    if (list.size() == 0) return nullptr;
+    if (!list.push(nullptr)) {
+        *failed = true;
+        return nullptr;
+    }
+    return list.release();
 }
 
 }  // namespace ostrel::tree
@@ -142,29 +206,9 @@ xmlNsPtr xmlSearchNsByHref(xmlDocPtr doc, xmlNodePtr node, const xmlChar *href) 
 
 xmlNsPtr *xmlGetNsList(const xmlDoc *, const xmlNode *node) {
     if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
-    xmlNs **list = nullptr;
-    size_t n = 0, cap = 0;
-    for (const xmlNode *cur = node; cur; cur = cur->parent) {
-        if (cur->type != XML_ELEMENT_NODE) continue;
-        for (xmlNs *ns = cur->nsDefs; ns; ns = ns->next) {
-            bool seen = false;
-            for (size_t i = 0; i < n && !seen; ++i) seen = samePrefix(list[i]->prefix, ns->prefix);
-            if (seen) continue;
-            if (n + 1 >= cap) {
-                size_t ncap = cap ? cap * 2 : 10;
-                auto *p = static_cast<xmlNs **>(xmlRealloc(list, ncap * sizeof(xmlNs *)));
-                if (!p) {
-                    xmlFree(list);
-                    memError("getting namespace list");
-                    return nullptr;
-                }
-                list = p;
-                cap = ncap;
-            }
-            list[n++] = ns;
-            list[n] = nullptr;
-        }
-    }
+    bool failed = false;
+    xmlNs **list = tree::inScopeNamespaces(node, &failed);
+    if (failed) memError("getting namespace list");
     return list;
 }
 

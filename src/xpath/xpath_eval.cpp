@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -245,6 +246,7 @@ int evalStep(P p, int op);
 int evalFirst(P p, int op, xmlNodePtr *first);
 int evalLast(P p, int op, xmlNodePtr *last);
 int evalBoolean(P p, int op, bool predicate);
+int collectFirst(P p, xmlXPathStepPtr s);
 void applyPredicate(P p, xmlXPathStepPtr pred, xmlNodeSetPtr set, int minPos, int maxPos);
 int quickPredicate(P p, int op, const xmlNode *node);
 
@@ -393,15 +395,20 @@ bool walkNamed(xmlNodeSetPtr seq, xmlNodePtr top, bool self, const xmlChar *name
     return ok;
 }
 
-// The name of an attribute step over the context node without prefix or
-// predicates ("@a" inside a predicate), or NULL.
-const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
-    if (s->op != XML_XPATH_OP_COLLECT || s->value != XML_XPATH_AXIS_ATTRIBUTE ||
-        s->value2 != XML_XPATH_TEST_NAME || s->value4 || !s->value5 || s->ch2 != -1 || s->ch1 == -1)
+// The name of a step along axis over the context node with a name test
+// and without prefix or predicates ("@a" or "price" inside a predicate),
+// or NULL.
+const xmlChar *contextStep(P p, const xmlXPathStep *s, int axis) {
+    if (s->op != XML_XPATH_OP_COLLECT || s->value != axis || s->value2 != XML_XPATH_TEST_NAME || s->value4 ||
+        !s->value5 || s->ch2 != -1 || s->ch1 == -1)
         return nullptr;
     const xmlXPathStep *in = stepAt(p, s->ch1);
     if (in->op != XML_XPATH_OP_NODE || in->ch1 != -1 || in->ch2 != -1) return nullptr;
     return static_cast<const xmlChar *>(s->value5);
+}
+
+const xmlChar *contextAttributeStep(P p, const xmlXPathStep *s) {
+    return contextStep(p, s, XML_XPATH_AXIS_ATTRIBUTE);
 }
 
 // The attributes of node the step "@name" selects.
@@ -416,13 +423,102 @@ bool anyNamedAttribute(const xmlNode *node, const xmlChar *name, Visit visit) {
     return false;
 }
 
+// A child element step over the context node, sorted or not (see
+// contextStep).
+const xmlChar *contextChildStep(P p, const xmlXPathStep *s) {
+    if (s->op == XML_XPATH_OP_SORT && s->ch1 != -1) s = stepAt(p, s->ch1);
+    return contextStep(p, s, XML_XPATH_AXIS_CHILD);
+}
+
+// [child op literal] for a child element step and a string or number
+// literal (on either side), "=" and "!=" as well as the four orders:
+// whether some child of that name has a string value (or its number) that
+// relates so to the literal.  1 or 0, or -1 for any other form or a value
+// that would have to be assembled.
+int quickChildCompare(P p, const xmlXPathStep *s, const xmlNode *node) {
+    if ((s->op != XML_XPATH_OP_EQUAL && s->op != XML_XPATH_OP_CMP) || s->ch1 < 0 || s->ch2 < 0) return -1;
+    const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
+    bool swapped = false;
+    if (l->op == XML_XPATH_OP_VALUE) {
+        std::swap(l, r);
+        swapped = true;
+    }
+    auto *lit = r->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(r->value4) : nullptr;
+    if (!lit || (lit->type != XML_XPATH_STRING && lit->type != XML_XPATH_NUMBER)) return -1;
+    const xmlChar *child = contextChildStep(p, l);
+    if (!child || node->type != XML_ELEMENT_NODE) return -1;
+    const bool equality = s->op == XML_XPATH_OP_EQUAL, neq = equality && s->value == 0;
+    // A literal on the left turns the order around.
+    const bool inf = swapped ? !s->value : s->value != 0, strict = s->value2 != 0;
+    const bool byString = equality && lit->type == XML_XPATH_STRING;
+    const xmlChar *text = lit->stringValue ? lit->stringValue : reinterpret_cast<const xmlChar *>("");
+    const double number = lit->type == XML_XPATH_NUMBER ? lit->numberValue : xmlXPathCastToNumber(
+                                                                                 const_cast<xmlXPathObject *>(lit));
+    for (const xmlNode *n = node->children; n; n = n->next) {
+        if (!elementNamed(n, child, nullptr, false)) continue;
+        const xmlChar *v = borrowedValue(n);
+        if (!v) return -1;
+        bool hit;
+        if (byString) {
+            hit = xmlStrEqual(v, text) != neq;
+        } else {
+            double x = xmlXPathStringEvalNumber(v);
+            if (equality)
+                hit = neq ? (std::isnan(x) || x != number) : x == number;
+            else
+                hit = !std::isnan(x) && !std::isnan(number) &&
+                      (inf ? (strict ? x < number : x <= number) : (strict ? x > number : x >= number));
+        }
+        if (hit) return 1;
+    }
+    return 0;
+}
+
+xmlXPathFunction knownFunction(P p, xmlXPathStepPtr s);
+
+// [starts-with(child, 'text')] and [contains(child, 'text')] for a child
+// element step, when the call resolves to the library's own function:
+// the first such child's value (none gives the empty string) against the
+// literal.  1 or 0, or -1 for any other form or a value that would have
+// to be assembled.
+int quickStringCall(P p, xmlXPathStepPtr s, const xmlNode *node) {
+    if (s->op != XML_XPATH_OP_FUNCTION || s->value != 2 || s->ch1 < 0 || node->type != XML_ELEMENT_NODE)
+        return -1;
+    const xmlXPathStep *outer = stepAt(p, s->ch1);
+    if (outer->op != XML_XPATH_OP_ARG || outer->ch1 < 0 || outer->ch2 < 0) return -1;
+    const xmlXPathStep *inner = stepAt(p, outer->ch1), *second = stepAt(p, outer->ch2);
+    if (inner->op != XML_XPATH_OP_ARG || (inner->ch1 >= 0) == (inner->ch2 >= 0)) return -1;
+    const xmlChar *child = contextChildStep(p, stepAt(p, inner->ch1 >= 0 ? inner->ch1 : inner->ch2));
+    auto *lit = second->op == XML_XPATH_OP_VALUE ? static_cast<const xmlXPathObject *>(second->value4) : nullptr;
+    if (!child || !lit || lit->type != XML_XPATH_STRING) return -1;
+    xmlXPathFunction fn = knownFunction(p, s);
+    const bool starts = fn == xmlXPathStartsWithFunction;
+    if (!starts && fn != xmlXPathContainsFunction) return -1;
+    const xmlChar *v = reinterpret_cast<const xmlChar *>("");
+    for (const xmlNode *n = node->children; n; n = n->next) {
+        if (!elementNamed(n, child, nullptr, false)) continue;
+        if (!(v = borrowedValue(n))) return -1;
+        break;
+    }
+    const char *text = lit->stringValue ? reinterpret_cast<const char *>(lit->stringValue) : "";
+    const char *value = reinterpret_cast<const char *>(v);
+    if (starts) return std::strncmp(value, text, std::strlen(text)) == 0 ? 1 : 0;
+    return !*text || std::strstr(value, text) ? 1 : 0;
+}
+
 // The predicate forms [@a], [@a = 'text'] and [@a != 'text'] (the literal on
-// either side), decided over the tree without building values: 1 or 0, or
-// -1 for any other form or a value that would have to be assembled.
+// either side), and those of quickChildCompare and quickStringCall,
+// decided over the tree without building values: 1 or 0, or -1 for any
+// other form or a value that would have to be assembled.
 int quickPredicate(P p, int op, const xmlNode *node) {
     const xmlXPathStep *s = stepAt(p, op);
     if (const xmlChar *attr = contextAttributeStep(p, s))
         return anyNamedAttribute(node, attr, [](const xmlNode *) { return true; }) ? 1 : 0;
+    if (s->op == XML_XPATH_OP_CMP || (s->op == XML_XPATH_OP_EQUAL && s->ch1 >= 0 && s->ch2 >= 0 &&
+                                      !contextAttributeStep(p, stepAt(p, s->ch1)) &&
+                                      !contextAttributeStep(p, stepAt(p, s->ch2))))
+        return quickChildCompare(p, s, node);
+    if (s->op == XML_XPATH_OP_FUNCTION) return quickStringCall(p, stepAt(p, op), node);
     if (s->op != XML_XPATH_OP_EQUAL || s->ch1 < 0 || s->ch2 < 0) return -1;
     const xmlXPathStep *l = stepAt(p, s->ch1), *r = stepAt(p, s->ch2);
     if (l->op == XML_XPATH_OP_VALUE) std::swap(l, r);
@@ -470,172 +566,315 @@ void reverseSet(xmlNodeSetPtr set) {
     for (int i = 0, j = set->nodeCount - 1; i < j; ++i, --j) std::swap(set->nodes[i], set->nodes[j]);
 }
 
-// Axis, node test and predicates of an op 10 step over the node-set on top
-// of the stack, walking `axis` (the step's own, or descendant in place of
-// child after "//" when the predicates allow).  With `ordered`, reports
-// whether the result is in document order, given whether the input was;
-// the reverse axes then give their nodes in document order.  Returns the
-// number of candidates visited.
-int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *first, xmlNodePtr *last,
-            bool toBool, bool *ordered) {
+// How a collection is asked for: whether its input is known to be in
+// document order, the edge nodes of first and last modes (the step stops
+// on reaching them), whether only emptiness matters (it stops at the
+// first match), and where to report whether its result is in document
+// order (NULL when nobody asks).
+struct CollectMode {
+    bool inputOrdered = false;
+    xmlNodePtr *first = nullptr;
+    xmlNodePtr *last = nullptr;
+    bool toBool = false;
+    bool *ordered = nullptr;
+    // Only the first match in document order of all input nodes (in
+    // document order) is wanted, on an axis whose matches all follow their
+    // input node: the walk ends at the first input node past the earliest
+    // match found, and the result holds that match alone.
+    bool firstOfAll = false;
+};
+
+// The walk of one axis: its successor function, whether matches of
+// several input nodes may repeat, and which edge node stops it.
+struct AxisWalk {
+    NextFn next = nullptr;
+    bool dedupe = true, useFirst = false, useLast = false;
+};
+
+// False for an axis the evaluator does not know.
+bool axisWalk(int axis, int kind, AxisWalk *w) {
+    switch (axis) {
+        case XML_XPATH_AXIS_ANCESTOR: w->next = xmlXPathNextAncestor, w->useLast = true; break;
+        case XML_XPATH_AXIS_ANCESTOR_OR_SELF: w->next = xmlXPathNextAncestorOrSelf, w->useLast = true; break;
+        case XML_XPATH_AXIS_ATTRIBUTE: w->next = xmlXPathNextAttribute, w->dedupe = false; break;
+        case XML_XPATH_AXIS_CHILD:
+            w->dedupe = false, w->useFirst = true;
+            w->next = (kind == XML_XPATH_TEST_NAME || kind == XML_XPATH_TEST_ALL) ? nextChildElement
+                                                                                 : xmlXPathNextChild;
+            break;
+        case XML_XPATH_AXIS_DESCENDANT: w->next = xmlXPathNextDescendant, w->useFirst = true; break;
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: w->next = xmlXPathNextDescendantOrSelf, w->useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING: w->next = xmlXPathNextFollowing, w->useFirst = true; break;
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: w->next = xmlXPathNextFollowingSibling, w->useFirst = true; break;
+        case XML_XPATH_AXIS_NAMESPACE: w->next = xmlXPathNextNamespace, w->dedupe = false; break;
+        case XML_XPATH_AXIS_PARENT: w->next = xmlXPathNextParent, w->useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING: w->next = nextPrecedingTracked, w->useLast = true; break;
+        case XML_XPATH_AXIS_PRECEDING_SIBLING: w->next = xmlXPathNextPrecedingSibling, w->useLast = true; break;
+        case XML_XPATH_AXIS_SELF: w->next = xmlXPathNextSelf, w->dedupe = false; break;
+        default: return false;
+    }
+    return true;
+}
+
+// Axes whose matches all follow the input node they are found from, each
+// input node's in document order; not the namespace axis, whose nodes are
+// copies.
+bool matchesFollowInput(int axis) {
+    switch (axis) {
+        case XML_XPATH_AXIS_CHILD:
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF:
+        case XML_XPATH_AXIS_FOLLOWING:
+        case XML_XPATH_AXIS_FOLLOWING_SIBLING: return true;
+        default: return false;
+    }
+}
+
+// Whether the result comes out in document order: a forward axis from one
+// node, or a reverse axis towards the root from nodes in document order
+// (each node's ancestors not met before all follow those met before; its
+// own are put root first, which *rootFirst asks for).
+bool resultInOrder(int axis, bool inputOrdered, int inputCount, bool *rootFirst) {
+    *rootFirst = false;
+    switch (axis) {
+        case XML_XPATH_AXIS_ANCESTOR:
+        case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
+            *rootFirst = inputOrdered || inputCount == 1;
+            return *rootFirst;
+        case XML_XPATH_AXIS_PARENT: return inputCount == 1;
+        default: return matchesFollowInput(axis) && inputCount == 1;
+    }
+}
+
+// The predicates of a step with a literal integer as the outermost one
+// taken out: the position it picks (0 for none; negative or zero picks
+// nothing, *empty), the predicates left, and whether no predicate is left
+// so the walk itself counts the position (axisRange).
+struct Predicates {
+    xmlXPathStepPtr pred = nullptr;
+    int wanted = 0;
+    bool axisRange = false;
+    bool empty = false;
+};
+
+Predicates stepPredicates(P p, xmlXPathStepPtr op) {
+    Predicates r;
+    r.pred = op->ch2 != -1 ? stepAt(p, op->ch2) : nullptr;
+    xmlXPathStepPtr pred = r.pred;
+    if (!pred || (pred->op != XML_XPATH_OP_PREDICATE && pred->op != XML_XPATH_OP_FILTER) || pred->ch2 == -1)
+        return r;
+    xmlXPathStepPtr v = stepAt(p, pred->ch2);
+    auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
+    if (v->op != XML_XPATH_OP_VALUE || !num || num->type != XML_XPATH_NUMBER) return r;
+    double f = num->numberValue;
+    if (!(f > INT_MIN && f < INT_MAX && f == static_cast<double>(static_cast<int>(f)))) return r;
+    r.wanted = static_cast<int>(f);
+    if (pred->ch1 != -1) {
+        r.pred = stepAt(p, pred->ch1);
+    } else {
+        r.pred = nullptr;
+        r.axisRange = true;
+    }
+    r.empty = r.wanted <= 0;
+    return r;
+}
+
+// A name test's name as the tree stores it where the dictionaries allow:
+// interned names then compare by pointer first.
+const xmlChar *testName(xmlXPathContextPtr c, int kind, const xmlChar *name, bool prefixed) {
+    if (kind != XML_XPATH_TEST_NAME || !name) return name;
+    if (c->dict && !prefixed) {
+        if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
+    }
+    if (c->doc && c->doc->dict && c->doc->dict != c->dict) {
+        // The document's own dictionary, without adding to it.
+        if (const xmlChar *d = xmlDictExists(c->doc->dict, name, -1)) name = d;
+    }
+    return name;
+}
+
+// One op 10 step's walk from one input node after another: the axis, the
+// node test, the position the walk counts and the stop rules, gathering
+// each input node's matches into a set.
+class StepWalk {
+public:
+    StepWalk(P p, xmlXPathStepPtr op, int axis, const AxisWalk &w, const Predicates &preds,
+             const CollectMode &mode, const xmlChar *uri)
+        : p_(p), c_(p->context), axis_(axis), kind_(op->value2), type_(op->value3),
+          prefixed_(op->value4 != nullptr), uri_(uri), w_(w), preds_(preds),
+          boolStop_(mode.toBool && !preds.pred), toBool_(mode.toBool),
+          stopFirst_(w.useFirst && mode.first ? *mode.first : nullptr),
+          stopLast_(w.useLast && mode.last ? *mode.last : nullptr) {
+        name_ = testName(c_, kind_, static_cast<const xmlChar *>(op->value5), prefixed_);
+        fast_ = kind_ == XML_XPATH_TEST_NAME && name_ && name_[0] && !preds.axisRange && !stopFirst_ &&
+                !stopLast_ && !c_->opLimit &&
+                (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
+        // Predicates that cannot see the position are decided as the walk
+        // meets each node, while it is still in the cache, instead of in a
+        // second pass.
+        walkPred_ = fast_ && preds.pred && !preds.wanted && predicatesIgnorePosition(p, op->ch2) ? preds.pred
+                                                                                                 : nullptr;
+    }
+
+    // The predicates the caller still applies to each input node's matches.
+    xmlXPathStepPtr laterPredicates() const { return walkPred_ ? nullptr : preds_.pred; }
+    bool decidesPredicates() const { return walkPred_ != nullptr; }
+    int visited() const { return total_; }
+
+    // Adds the matches of the context node to seq; false on failure.
+    bool gather(xmlNodeSetPtr seq) {
+        if (fast_) return gatherNamed(seq);
+        int pos = 0;
+        for (xmlNodePtr cur = w_.next(p_, nullptr); cur; cur = w_.next(p_, cur)) {
+            if (c_->opLimit && !chargeOps(p_, 1)) return false;
+            if (stopFirst_) {
+                if (cur == stopFirst_) break;
+                if (total_ % 256 == 0 && cmpNodesExt(stopFirst_, cur) == 1) break;
+            } else if (stopLast_) {
+                if (cur == stopLast_) break;
+                if (total_ % 256 == 0 && cmpNodesExt(cur, stopLast_) == 1) break;
+            }
+            ++total_;
+            if (!nodeTest(cur, axis_, kind_, type_, name_, uri_, prefixed_)) continue;
+            if (preds_.axisRange && ++pos != preds_.wanted) continue;
+            int r = axis_ == XML_XPATH_AXIS_NAMESPACE
+                        ? xmlXPathNodeSetAddNs(seq, c_->node, reinterpret_cast<xmlNsPtr>(cur))
+                        : addUnique(seq, cur, false);
+            if (r < 0) return false;
+            if (preds_.axisRange || boolStop_) break;
+        }
+        return true;
+    }
+
+private:
+    // The inline descendant walk for a name test.
+    bool gatherNamed(xmlNodeSetPtr seq) {
+        const bool self = axis_ == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
+        if (!walkPred_)
+            return walkNamed(seq, c_->node, self, name_, uri_, prefixed_, boolStop_, &total_,
+                             [](xmlNodePtr) { return 1; });
+        xmlNodePtr from = c_->node;
+        xmlDocPtr doc = c_->doc;
+        const int size = c_->contextSize, pos = c_->proximityPosition;
+        // Decided during the walk, emptiness is known at the first node
+        // that passes the predicates.
+        bool ok = walkNamed(seq, from, self, name_, uri_, prefixed_, toBool_, &total_,
+                            [&](xmlNodePtr n) { return passesPredicates(p_, walkPred_, n); });
+        c_->node = from;
+        c_->doc = doc;
+        c_->contextSize = size;
+        c_->proximityPosition = pos;
+        return ok;
+    }
+    P p_;
+    xmlXPathContextPtr c_;
+    int axis_, kind_, type_;
+    bool prefixed_;
+    const xmlChar *uri_, *name_ = nullptr;
+    AxisWalk w_;
+    Predicates preds_;
+    bool boolStop_, toBool_, fast_ = false;
+    xmlNodePtr stopFirst_, stopLast_;
+    xmlXPathStepPtr walkPred_ = nullptr;
+    int total_ = 0;
+};
+
+// Checks a collection's step and pops its input: NULL (after reporting or
+// pushing the empty result) when the step cannot run.  *uri is the test's
+// namespace name when it has a prefix.
+xmlXPathObjectPtr collectInput(P p, xmlXPathStepPtr op, const xmlChar **uri) {
     xmlXPathContextPtr c = p->context;
-    const int kind = op->value2, type = op->value3;
-    if (ordered) *ordered = false;
     auto *prefix = static_cast<const xmlChar *>(op->value4);
-    auto *name = static_cast<const xmlChar *>(op->value5);
     if (!isNodeSetObj(p->value)) {
         xmlXPathErr(p, XML_XPATH_ERR_INVALID_TYPE);
-        return 0;
+        return nullptr;
     }
     xmlXPathObjectPtr obj = valuePop(p);
-    const xmlChar *uri = nullptr;
+    *uri = nullptr;
     if (prefix) {
-        uri = xmlXPathNsLookup(c, prefix);
-        if (!uri) {
+        *uri = xmlXPathNsLookup(c, prefix);
+        if (!*uri) {
             releaseObject(c, obj);
             xmlXPathErr(p, XML_XPATH_ERR_UNDEFINED_PREFIX);
-            return 0;
+            return nullptr;
         }
     }
-    if (kind == XML_XPATH_TEST_NONE) {
+    if (op->value2 == XML_XPATH_TEST_NONE) {
         genericPrintf("Internal error at %s:%d\n", __FILE__, __LINE__);
         releaseObject(c, obj);
-        return 0;
+        return nullptr;
     }
-    if (kind == XML_XPATH_TEST_NS) {
+    if (op->value2 == XML_XPATH_TEST_NS) {
         genericPrintf("Unimplemented block at %s:%d\n", __FILE__, __LINE__);
         releaseObject(c, obj);
         push(p, cacheNewNodeSet(c, nullptr));
+        return nullptr;
+    }
+    return obj;
+}
+
+// Fetches a few input nodes ahead, and the link the axis reads first of
+// those fetched earlier: input nodes are far apart.
+void prefetchInput(const xmlNodeSet *in, int i, int axis) {
+    if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
+    if (i + 8 >= in->nodeCount) return;
+    const xmlNode *ahead = in->nodes[i + 8];
+    if (ahead->type == XML_NAMESPACE_DECL) return;
+    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
+                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
+    __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
+                       : upward                         ? static_cast<const void *>(ahead->parent)
+                                                        : static_cast<const void *>(ahead->children));
+}
+
+// Axis, node test and predicates of an op 10 step over the node-set on top
+// of the stack, walking `axis` (the step's own, or descendant in place of
+// child after "//" when the predicates allow); see CollectMode.  With
+// mode.ordered, the reverse axes give their nodes in document order.
+// Returns the number of candidates visited.
+int collect(P p, xmlXPathStepPtr op, int axis, const CollectMode &mode) {
+    xmlXPathContextPtr c = p->context;
+    if (mode.ordered) *mode.ordered = false;
+    const xmlChar *uri;
+    xmlXPathObjectPtr obj = collectInput(p, op, &uri);
+    if (!obj) return 0;
+    AxisWalk w;
+    if (!axisWalk(axis, op->value2, &w)) {
+        releaseObject(c, obj);
+        xmlXPathErr(p, XML_XPATH_ERR_INVALID_OPERAND);
         return 0;
     }
-
-    NextFn next = nullptr;
-    bool dedupe = true, useFirst = false, useLast = false;
-    switch (axis) {
-        case XML_XPATH_AXIS_ANCESTOR: next = xmlXPathNextAncestor, useLast = true; break;
-        case XML_XPATH_AXIS_ANCESTOR_OR_SELF: next = xmlXPathNextAncestorOrSelf, useLast = true; break;
-        case XML_XPATH_AXIS_ATTRIBUTE: next = xmlXPathNextAttribute, dedupe = false; break;
-        case XML_XPATH_AXIS_CHILD:
-            dedupe = false, useFirst = true;
-            next = (kind == XML_XPATH_TEST_NAME || kind == XML_XPATH_TEST_ALL) ? nextChildElement
-                                                                              : xmlXPathNextChild;
-            break;
-        case XML_XPATH_AXIS_DESCENDANT: next = xmlXPathNextDescendant, useFirst = true; break;
-        case XML_XPATH_AXIS_DESCENDANT_OR_SELF: next = xmlXPathNextDescendantOrSelf, useFirst = true; break;
-        case XML_XPATH_AXIS_FOLLOWING: next = xmlXPathNextFollowing, useFirst = true; break;
-        case XML_XPATH_AXIS_FOLLOWING_SIBLING: next = xmlXPathNextFollowingSibling, useFirst = true; break;
-        case XML_XPATH_AXIS_NAMESPACE: next = xmlXPathNextNamespace, dedupe = false; break;
-        case XML_XPATH_AXIS_PARENT: next = xmlXPathNextParent, useLast = true; break;
-        case XML_XPATH_AXIS_PRECEDING: next = nextPrecedingTracked, useLast = true; break;
-        case XML_XPATH_AXIS_PRECEDING_SIBLING: next = xmlXPathNextPrecedingSibling, useLast = true; break;
-        case XML_XPATH_AXIS_SELF: next = xmlXPathNextSelf, dedupe = false; break;
-        default:
-            releaseObject(c, obj);
-            xmlXPathErr(p, XML_XPATH_ERR_INVALID_OPERAND);
-            return 0;
-    }
-    xmlNodePtr stopFirst = useFirst && first ? *first : nullptr;
-    xmlNodePtr stopLast = useLast && last ? *last : nullptr;
-
     xmlNodeSetPtr in = obj->nodeSet;
     if (!in || in->nodeCount == 0) {
         releaseObject(c, obj);
         push(p, cacheNewNodeSet(c, nullptr));
-        if (ordered) *ordered = true;
+        if (mode.ordered) *mode.ordered = true;
         return 0;
     }
-    // Where the result comes out in document order: a forward axis from one
-    // node, or a reverse axis towards the root from nodes in document order
-    // (each node's ancestors not met before all follow those met before;
-    // its own are put root first).
-    bool inOrder = false, rootFirst = false;
-    if (ordered) {
-        switch (axis) {
-            case XML_XPATH_AXIS_ANCESTOR:
-            case XML_XPATH_AXIS_ANCESTOR_OR_SELF:
-                inOrder = rootFirst = inputOrdered || in->nodeCount == 1;
-                break;
-            case XML_XPATH_AXIS_PARENT:
-            case XML_XPATH_AXIS_CHILD:
-            case XML_XPATH_AXIS_DESCENDANT:
-            case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
-            case XML_XPATH_AXIS_ATTRIBUTE:
-            case XML_XPATH_AXIS_SELF:
-            case XML_XPATH_AXIS_FOLLOWING:
-            case XML_XPATH_AXIS_FOLLOWING_SIBLING: inOrder = in->nodeCount == 1; break;
-            default: break;
-        }
+    bool rootFirst = false;
+    const bool inOrder = mode.ordered && resultInOrder(axis, mode.inputOrdered, in->nodeCount, &rootFirst);
+    Predicates preds = stepPredicates(p, op);
+    if (preds.empty) {
+        releaseObject(c, obj);
+        push(p, cacheNewNodeSet(c, nullptr));
+        return 0;
     }
-
-    // A literal integer as the outermost predicate picks one position.
-    xmlXPathStepPtr pred = op->ch2 != -1 ? stepAt(p, op->ch2) : nullptr;
-    int wanted = 0;
-    bool axisRange = false;
-    if (pred && (pred->op == XML_XPATH_OP_PREDICATE || pred->op == XML_XPATH_OP_FILTER) &&
-        pred->ch2 != -1) {
-        xmlXPathStepPtr v = stepAt(p, pred->ch2);
-        auto *num = static_cast<xmlXPathObjectPtr>(v->value4);
-        if (v->op == XML_XPATH_OP_VALUE && num && num->type == XML_XPATH_NUMBER) {
-            double f = num->numberValue;
-            if (f > INT_MIN && f < INT_MAX && f == static_cast<double>(static_cast<int>(f))) {
-                wanted = static_cast<int>(f);
-                if (pred->ch1 != -1) {
-                    pred = stepAt(p, pred->ch1);
-                } else {
-                    pred = nullptr;
-                    axisRange = true;
-                }
-                if (wanted <= 0) {
-                    releaseObject(c, obj);
-                    push(p, cacheNewNodeSet(c, nullptr));
-                    return 0;
-                }
-            }
-        }
-    }
-    const bool boolStop = toBool && !pred;
-    const bool prefixed = prefix != nullptr;
-    if (kind == XML_XPATH_TEST_NAME && c->dict && name && !prefixed) {
-        // Names interned in the tree's dictionary compare by pointer first.
-        if (const xmlChar *d = xmlDictLookup(c->dict, name, -1)) name = d;
-    }
-    if (kind == XML_XPATH_TEST_NAME && name && c->doc && c->doc->dict && c->doc->dict != c->dict) {
-        // The document's own dictionary, without adding to it.
-        if (const xmlChar *d = xmlDictExists(c->doc->dict, name, -1)) name = d;
-    }
-    const bool fastWalk = kind == XML_XPATH_TEST_NAME && name && name[0] && !axisRange && !stopFirst &&
-                          !stopLast && !c->opLimit &&
-                          (axis == XML_XPATH_AXIS_DESCENDANT || axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF);
-    // Predicates that cannot see the position are decided as the walk meets
-    // each node, while it is still in the cache, instead of in a second pass.
-    xmlXPathStepPtr walkPred =
-        fastWalk && pred && !wanted && predicatesIgnorePosition(p, op->ch2) ? pred : nullptr;
-    xmlXPathObjectCachePtr lent = walkPred ? lendCache(c) : nullptr;
-    const int oldSize = c->contextSize, oldPos = c->proximityPosition;
-    xmlDocPtr oldDoc = c->doc;
-
-    const bool upward = axis == XML_XPATH_AXIS_PARENT || axis == XML_XPATH_AXIS_ANCESTOR ||
-                        axis == XML_XPATH_AXIS_ANCESTOR_OR_SELF;
+    StepWalk walk(p, op, axis, w, preds, mode, uri);
+    xmlXPathObjectCachePtr lent = walk.decidesPredicates() ? lendCache(c) : nullptr;
     xmlNodePtr oldNode = c->node;
     // The result object comes first (from the cache when there is one): its
     // set gathers the first input node's matches and becomes the result.
     xmlXPathObjectPtr res = nullptr;
     xmlNodeSetPtr out = nullptr, seq = nullptr;
     SeenSet seen;
-    int total = 0;
-    bool failed = false, done = false;
-    for (int i = 0; i < in->nodeCount && !done; ++i) {
+    bool failed = false;
+    xmlXPathStepPtr later = walk.laterPredicates();
+    for (int i = 0; i < in->nodeCount; ++i) {
+        if (mode.firstOfAll && out && cmpNodesExt(out->nodes[0], in->nodes[i]) == 1) break;
         c->node = in->nodes[i];
-        // Input nodes are far apart: fetch a few ahead, and the link the axis
-        // reads first of those fetched earlier.
-        if (i + 16 < in->nodeCount) __builtin_prefetch(in->nodes[i + 16]);
-        if (i + 8 < in->nodeCount) {
-            const xmlNode *ahead = in->nodes[i + 8];
-            if (ahead->type != XML_NAMESPACE_DECL)
-                __builtin_prefetch(axis == XML_XPATH_AXIS_ATTRIBUTE ? static_cast<const void *>(ahead->properties)
-                                   : upward                         ? static_cast<const void *>(ahead->parent)
-                                                                    : static_cast<const void *>(ahead->children));
-        }
+        prefetchInput(in, i, axis);
         if (!seq) {
             if (!res) {
                 res = cacheNewNodeSet(c, nullptr);
@@ -649,79 +888,44 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
                 break;
             }
         }
-        int pos = 0;
-        if (fastWalk) {
-            bool ok;
-            const bool self = axis == XML_XPATH_AXIS_DESCENDANT_OR_SELF;
-            if (walkPred) {
-                xmlNodePtr from = c->node;
-                ok = walkNamed(seq, from, self, name, uri, prefixed, toBool, &total,
-                               [&](xmlNodePtr n) { return passesPredicates(p, walkPred, n); });
-                c->node = from;
-                c->doc = oldDoc;
-                c->contextSize = oldSize;
-                c->proximityPosition = oldPos;
-            } else {
-                ok = walkNamed(seq, c->node, self, name, uri, prefixed, boolStop, &total,
-                               [](xmlNodePtr) { return 1; });
-            }
-            if (!ok || p->error) {
-                failed = true;
-                break;
-            }
-            if (boolStop && seq->nodeCount) done = true;
+        if (!walk.gather(seq) || p->error) {
+            failed = true;
+            break;
         }
-        for (xmlNodePtr cur = fastWalk ? nullptr : next(p, nullptr); cur; cur = next(p, cur)) {
-            if (c->opLimit && !chargeOps(p, 1)) {
-                failed = true;
-                break;
-            }
-            if (stopFirst) {
-                if (cur == stopFirst) break;
-                if (total % 256 == 0 && cmpNodesExt(stopFirst, cur) == 1) break;
-            } else if (stopLast) {
-                if (cur == stopLast) break;
-                if (total % 256 == 0 && cmpNodesExt(cur, stopLast) == 1) break;
-            }
-            ++total;
-            if (!nodeTest(cur, axis, kind, type, name, uri, prefixed)) continue;
-            if (axisRange && ++pos != wanted) continue;
-            int r = axis == XML_XPATH_AXIS_NAMESPACE
-                        ? xmlXPathNodeSetAddNs(seq, c->node, reinterpret_cast<xmlNsPtr>(cur))
-                        : addUnique(seq, cur, false);
-            if (r < 0) {
-                failed = true;
-                break;
-            }
-            if (axisRange) break;
-            if (boolStop) {
-                done = true;
-                break;
-            }
-        }
-        if (p->error) failed = true;
-        if (failed) break;
         if (seq->nodeCount == 0) continue;
-        if (pred && !walkPred) {
-            if (axisRange || wanted)
-                applyPredicate(p, pred, seq, wanted, wanted);
+        if (later) {
+            if (preds.axisRange || preds.wanted)
+                applyPredicate(p, later, seq, preds.wanted, preds.wanted);
             else
-                applyPredicate(p, pred, seq, 1, seq->nodeCount);
+                applyPredicate(p, later, seq, 1, seq->nodeCount);
             if (p->error) {
                 failed = true;
                 break;
             }
+            if (seq->nodeCount == 0) continue;
         }
-        if (seq->nodeCount == 0) continue;
         if (rootFirst) reverseSet(seq);
+        if (mode.firstOfAll) {
+            // One input node's matches come in document order: its first
+            // is its candidate.
+            if (!out) {
+                keepOnly(seq, 0);
+                out = seq;
+                seq = nullptr;
+            } else {
+                if (cmpNodesExt(seq->nodes[0], out->nodes[0]) == 1) out->nodes[0] = seq->nodes[0];
+                clearSet(seq);
+            }
+            continue;
+        }
         if (!out) {
             out = seq;
             seq = nullptr;
-        } else if (!mergeInto(out, seq, dedupe, seen)) {
+        } else if (!mergeInto(out, seq, w.dedupe, seen)) {
             failed = true;
             break;
         }
-        if (toBool) done = true;
+        if (mode.toBool) break;
     }
     c->node = oldNode;
     takeBackCache(c, lent);
@@ -735,7 +939,7 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
     if (failed) {
         releaseObject(c, res);  // with out, its set
         if (!p->error) p->error = XML_XPATH_ERR_MEMORY;
-        return total;
+        return walk.visited();
     }
     if (!out && !c->cache && res->nodeSet->nodes) {
         // Nothing came through the predicates: an empty set as a new one is.
@@ -744,8 +948,8 @@ int collect(P p, xmlXPathStepPtr op, int axis, bool inputOrdered, xmlNodePtr *fi
         res->nodeSet->nodeCapacity = 0;
     }
     push(p, res);
-    if (ordered) *ordered = inOrder;
-    return total;
+    if (mode.ordered) *mode.ordered = inOrder;
+    return walk.visited();
 }
 
 // The "//" rewrite the compiler leaves to evaluation: a child (or
@@ -784,7 +988,13 @@ int evalCollect(P p, xmlXPathStepPtr s, xmlNodePtr *first, xmlNodePtr *last, boo
     bool inputOrdered = false;
     int total = evalStepOrdered(p, input, ordered ? &inputOrdered : nullptr);
     if (p->error) return total;
-    return total + collect(p, s, axis, inputOrdered, first, last, toBool, ordered);
+    CollectMode mode;
+    mode.inputOrdered = inputOrdered;
+    mode.first = first;
+    mode.last = last;
+    mode.toBool = toBool;
+    mode.ordered = ordered;
+    return total + collect(p, s, axis, mode);
 }
 
 // ---- unions ------------------------------------------------------------------------------
@@ -885,6 +1095,8 @@ int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
         case XML_XPATH_OP_UNION: return evalUnionEdge(p, s, edge, lastMode);
         case XML_XPATH_OP_COLLECT:
             if (s->ch1 == -1) return 0;
+            // Nothing to narrow by yet: the first match is all first mode needs.
+            if (!lastMode && !*edge && !p->context->opLimit) return collectFirst(p, s);
             return evalCollect(p, s, lastMode ? nullptr : edge, lastMode ? edge : nullptr, false, nullptr);
         case XML_XPATH_OP_SORT: {
             if (s->ch1 == -1) return 0;
@@ -922,11 +1134,157 @@ int evalEdge(P p, int op, xmlNodePtr *edge, bool lastMode) {
 int evalFirst(P p, int op, xmlNodePtr *first) { return evalEdge(p, op, first, false); }
 int evalLast(P p, int op, xmlNodePtr *last) { return evalEdge(p, op, last, true); }
 
+// ---- first-node evaluation -------------------------------------------------------------------
+
+// Leaves only the first node in document order of the node-set on top.
+void keepFirstTop(P p) {
+    xmlNodeSetPtr set = topSet(p);
+    if (!set || set->nodeCount <= 1) return;
+    xmlXPathNodeSetSort(set);
+    keepOnly(set, 0);
+}
+
+// Whether, over input nodes in document order, the first input node with
+// a match holds the first match of all.  On the descendant axes every
+// later input node is either inside the first one's subtree (so its
+// matches are the first one's too) or after all of it, as long as no
+// predicate picks by position within one node's matches; attributes come
+// before the children they precede, and self is the input itself.  Not
+// the child axis: a later input node inside the first one's subtree may
+// have children before the first one's match.
+bool firstMatchComesFirst(P p, const xmlXPathStep *s, int axis) {
+    switch (axis) {
+        case XML_XPATH_AXIS_DESCENDANT:
+        case XML_XPATH_AXIS_DESCENDANT_OR_SELF:
+            return s->ch2 == -1 || predicatesIgnorePosition(p, s->ch2);
+        case XML_XPATH_AXIS_ATTRIBUTE:
+        case XML_XPATH_AXIS_SELF: return true;
+        default: return false;
+    }
+}
+
+int evalFirstNode(P p, int op);
+
+// Input in document order, stopping at the first match.
+CollectMode firstMatchMode() {
+    CollectMode m;
+    m.inputOrdered = true;
+    m.toBool = true;
+    return m;
+}
+
+// An op 10 step for a consumer of its first node: the step over the first
+// input node alone, and over the whole input (in document order) only when
+// that node has no match.  Each collection stops at its first match.
+// The whole input in document order, then the step keeping the earliest
+// match of all (see CollectMode::firstOfAll).
+int collectFirstOfAll(P p, xmlXPathStepPtr s, int input, int axis) {
+    bool ordered = false;
+    int total = evalStepOrdered(p, input, &ordered);
+    if (p->error) return total;
+    if (!ordered) sortTop(p);
+    CollectMode m;
+    m.inputOrdered = true;
+    m.firstOfAll = true;
+    return total + collect(p, s, axis, m);
+}
+
+int collectFirst(P p, xmlXPathStepPtr s) {
+    int input;
+    int axis = plannedAxis(p, s, &input);
+    if (!firstMatchComesFirst(p, s, axis)) {
+        if (matchesFollowInput(axis)) return collectFirstOfAll(p, s, input, axis);
+        return evalCollect(p, s, nullptr, nullptr, false, nullptr);
+    }
+    int total = evalFirstNode(p, input);
+    if (p->error) return total;
+    xmlNodeSetPtr in = topSet(p);
+    bool tryAll = in && in->nodeCount > 0;
+    keepFirstTop(p);
+    total += collect(p, s, axis, firstMatchMode());
+    if (p->error) return total;
+    xmlNodeSetPtr got = topSet(p);
+    if (!tryAll || !got || got->nodeCount) {
+        keepFirstTop(p);
+        return total;
+    }
+    releaseObject(p->context, valuePop(p));
+    bool ordered = false;
+    total += evalStepOrdered(p, input, &ordered);
+    if (p->error) return total;
+    if (!ordered) sortTop(p);
+    total += collect(p, s, axis, firstMatchMode());
+    if (!p->error) keepFirstTop(p);
+    return total;
+}
+
+// Evaluates the expression at op for a consumer that reads no more of a
+// node-set result than its first node in document order: a node-set
+// result holds that node alone.  Other results are as evalStep gives them.
+int evalFirstNode(P p, int op) {
+    if (p->error) return 0;
+    xmlXPathStepPtr s = stepAt(p, op);
+    if (s->ch1 == -1 || p->context->opLimit ||
+        (s->op != XML_XPATH_OP_COLLECT && s->op != XML_XPATH_OP_SORT))
+        return evalStep(p, op);
+    DepthGuard depth(p);
+    if (!depth.ok()) return 0;
+    if (s->op == XML_XPATH_OP_COLLECT) return collectFirst(p, s);
+    int total = evalFirstNode(p, s->ch1);
+    if (!p->error) keepFirstTop(p);
+    return total;
+}
+
+// The arguments of a call (the op 14 chain at op), each evaluated for the
+// way the function reads it.
+int evalArguments(P p, int op, ArgUse use) {
+    if (use == ArgUse::All) return evalStep(p, op);
+    xmlXPathStepPtr s = stepAt(p, op);
+    if (s->op == XML_XPATH_OP_ARG) {
+        int total = 0;
+        if (s->ch1 != -1) total = evalArguments(p, s->ch1, use);
+        if (p->error) return total;
+        if (s->ch2 != -1) total += evalArguments(p, s->ch2, use);
+        return total;
+    }
+    if (use == ArgUse::FirstNode) return evalFirstNode(p, op);
+    // Only emptiness matters: the boolean the function would derive.
+    int r = evalBoolean(p, op, false);
+    if (r >= 0 && !p->error) push(p, cacheNewBoolean(p->context, r));
+    return 0;
+}
+
 // ---- function calls --------------------------------------------------------------------------
 
 uint32_t contextTag(const xmlXPathContext *c) {
     auto v = reinterpret_cast<uintptr_t>(c);
     return static_cast<uint32_t>(v ^ (v >> 32));
+}
+
+// Whether a call step's cached function stands: no registry changed and
+// the context is the one it was found in.
+bool cacheStands(P p, const xmlXPathStep *s) {
+    return s->cachedFunction && static_cast<uint32_t>(s->value2) == functionRegistryGeneration() &&
+           static_cast<uint32_t>(s->value3) == contextTag(p->context);
+}
+
+void cacheFunction(P p, xmlXPathStepPtr s, xmlXPathFunction fn, const xmlChar *uri) {
+    s->cachedFunction = fn;
+    s->cachedFunctionURI = uri;
+    s->value2 = static_cast<int>(functionRegistryGeneration());
+    s->value3 = static_cast<int>(contextTag(p->context));
+}
+
+// The function a call step names, known before its arguments are
+// evaluated: the cached one, or an unprefixed name found in the context's
+// tables (no caller's lookup hook runs earlier than it would).  NULL when
+// not known yet.
+xmlXPathFunction knownFunction(P p, xmlXPathStepPtr s) {
+    if (cacheStands(p, s)) return s->cachedFunction;
+    if (s->value5 || p->context->functionLookup || !s->value4) return nullptr;
+    xmlXPathFunction fn = xmlXPathFunctionLookup(p->context, static_cast<const xmlChar *>(s->value4));
+    if (fn) cacheFunction(p, s, fn, nullptr);
+    return fn;
 }
 
 int evalFunction(P p, xmlXPathStepPtr s) {
@@ -935,7 +1293,8 @@ int evalFunction(P p, xmlXPathStepPtr s) {
     p->valueFrame = p->valueCount;
     int total = 0;
     if (s->ch1 != -1) {
-        total = evalStep(p, s->ch1);
+        xmlXPathFunction known = knownFunction(p, s);
+        total = evalArguments(p, s->ch1, known ? nodeSetArgUse(known) : ArgUse::All);
         if (p->error) {
             if (p->valueCount < p->valueFrame) xmlXPathErr(p, XML_XPATH_ERR_STACK);
             p->valueFrame = frame;
@@ -955,11 +1314,9 @@ int evalFunction(P p, xmlXPathStepPtr s) {
     auto *prefix = static_cast<const xmlChar *>(s->value5);
     // The cached function stands only while no registry changed and the
     // context is the one it was found in.
-    uint32_t gen = functionRegistryGeneration();
     xmlXPathFunction fn = nullptr;
     const xmlChar *uri = nullptr;
-    if (s->cachedFunction && static_cast<uint32_t>(s->value2) == gen &&
-        static_cast<uint32_t>(s->value3) == contextTag(c)) {
+    if (cacheStands(p, s)) {
         fn = s->cachedFunction;
         uri = s->cachedFunctionURI;
     } else {
@@ -983,10 +1340,7 @@ int evalFunction(P p, xmlXPathStepPtr s) {
             p->valueFrame = frame;
             return total;
         }
-        s->cachedFunction = fn;
-        s->cachedFunctionURI = uri;
-        s->value2 = static_cast<int>(gen);
-        s->value3 = static_cast<int>(contextTag(c));
+        cacheFunction(p, s, fn, uri);
     }
     const xmlChar *oldFn = c->function, *oldUri = c->functionURI;
     c->function = name;

@@ -25,11 +25,6 @@ void noteFunctionRegistryChange();
 // The first element child of a document, or NULL.
 xmlNodePtr rootElement(const xmlDoc *doc);
 
-// The namespace declarations in scope at node, innermost first, one per
-// prefix, as a NULL-terminated array from xmlMalloc (NULL when there are
-// none; *failed reports a memory error).
-xmlNsPtr *inScopeNamespaces(const xmlNode *node, bool *failed);
-
 // The xml:lang value in scope at node (a new string), or NULL.
 xmlChar *inScopeLang(const xmlNode *node, bool *failed);
 
@@ -53,9 +48,18 @@ inline bool skippedByWalk(const xmlNode *n) {
     return n->type == XML_DTD_NODE || n->type == XML_ENTITY_DECL;
 }
 
+// How far ahead of the node it visits a descendant walk prefetches.
+inline constexpr size_t kWalkPrefetch = 384;
+
 // Pre-order successor of cur below top for the descendant axes, never
 // climbing past top; NULL at the end.
 inline xmlNodePtr descendantAfter(const xmlNode *top, xmlNodePtr cur) {
+    // A parsed tree's records lie in memory in document order (the SAX2
+    // builder carves them so), so the nodes the walk meets next are most
+    // likely just ahead of this one: fetching them early hides most of the
+    // memory latency of a walk over a large tree (measured best at a few
+    // hundred bytes; a prefetch never faults, whatever the address).
+    __builtin_prefetch(reinterpret_cast<const char *>(cur) + kWalkPrefetch);
     xmlNodePtr c = nullptr;
     if (cur->type != XML_ATTRIBUTE_NODE && cur->type != XML_NAMESPACE_DECL && !skippedByWalk(cur)) {
         c = cur->children;
@@ -84,6 +88,13 @@ inline xmlNodePtr descendantAfter(const xmlNode *top, xmlNodePtr cur) {
 // nor yield a number: then filtering all descendants at once selects what
 // filtering the children of each node would.
 bool predicatesIgnorePosition(xmlXPathParserContextPtr pctxt, int pred);
+
+// How a function reads a node-set argument: all of it, only its first node
+// in document order (its string value, name or number), or only whether it
+// is empty.  Decided by the function itself, so only the library's own
+// core functions read less than all, whatever name they were found by.
+enum class ArgUse { All, FirstNode, Existence };
+ArgUse nodeSetArgUse(xmlXPathFunction fn);
 
 // ---- evaluation --------------------------------------------------------------
 

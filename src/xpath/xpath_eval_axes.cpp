@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "tree/tree.hpp"
 #include "xpath/xpath_eval.hpp"
 #include "xpath/xpath_internal.hpp"
 
@@ -142,7 +143,11 @@ bool mayStepOn(const xmlNode *n) {
 }
 
 xmlNodePtr nextElement(xmlNodePtr n) {
-    while (n && n->type != XML_ELEMENT_NODE) n = n->next;
+    while (n && n->type != XML_ELEMENT_NODE) {
+        // Siblings with small subtrees lie just ahead (see descendantAfter).
+        __builtin_prefetch(reinterpret_cast<const char *>(n) + kWalkPrefetch);
+        n = n->next;
+    }
     return n;
 }
 
@@ -151,68 +156,6 @@ xmlNodePtr nextElement(xmlNodePtr n) {
 namespace ostrel::xpath {
 
 xmlNodePtr rootElement(const xmlDoc *doc) { return xmlDocGetRootElement(doc); }
-
-// The in-scope namespaces of node, innermost declaration first for each
-// prefix.  A few are deduplicated pairwise; past that a table of the
-// prefixes seen (hashed by content: prefixes of different elements are
-// separate strings) keeps the walk linear in the declarations, where
-// pairwise checks would cost their square on a document that declares
-// hundreds of thousands of prefixes.
-xmlNsPtr *inScopeNamespaces(const xmlNode *node, bool *failed) {
-    *failed = false;
-    Vec<xmlNsPtr> list;
-    Vec<xmlNsPtr> table;  // open addressing over the prefixes listed
-    constexpr size_t kPairwise = 16;
-    auto hashOf = [](const xmlChar *p) {
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (; p && *p; ++p) h = (h ^ *p) * 0x100000001b3ull;
-        return h;
-    };
-    auto insert = [&](xmlNsPtr ns) {
-        size_t mask = table.size() - 1;
-        size_t k = hashOf(ns->prefix) & mask;
-        while (table[k]) k = (k + 1) & mask;
-        table[k] = ns;
-    };
-    auto seen = [&](const xmlNsPtr ns) {
-        if (table.empty()) {
-            for (size_t i = 0; i < list.size(); ++i)
-                if (xmlStrEqual(list[i]->prefix, ns->prefix)) return true;
-            return false;
-        }
-        size_t mask = table.size() - 1;
-        for (size_t k = hashOf(ns->prefix) & mask; table[k]; k = (k + 1) & mask)
-            if (xmlStrEqual(table[k]->prefix, ns->prefix)) return true;
-        return false;
-    };
-    for (const xmlNode *n = node; n; n = n->parent) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        for (xmlNsPtr ns = n->nsDefs; ns; ns = ns->next) {
-            if (seen(ns)) continue;
-            if (!list.push(ns)) {
-                *failed = true;
-                return nullptr;
-            }
-            if (list.size() > kPairwise && list.size() * 2 > table.size()) {
-                // (Re)build the table at four times the entries.
-                table.reset();
-                if (!table.resize(std::bit_ceil(list.size() * 4))) {
-                    *failed = true;
-                    return nullptr;
-                }
-                for (size_t i = 0; i < list.size(); ++i) insert(list[i]);
-            } else if (!table.empty()) {
-                insert(ns);
-            }
-        }
-    }
-    if (list.size() == 0) return nullptr;
-    if (!list.push(nullptr)) {
-        *failed = true;
-        return nullptr;
-    }
-    return list.release();
-}
 
 xmlChar *inScopeLang(const xmlNode *node, bool *failed) {
     *failed = false;
@@ -437,7 +380,7 @@ xmlNodePtr xmlXPathNextNamespace(xmlXPathParserContextPtr ctxt, xmlNodePtr cur) 
     if (!cur) {
         if (c->tmpNamespaceList) xmlFree(c->tmpNamespaceList);
         bool failed;
-        c->tmpNamespaceList = inScopeNamespaces(x, &failed);
+        c->tmpNamespaceList = tree::inScopeNamespaces(x, &failed);
         c->tmpNamespaceCount = 0;
         if (failed) {
             errMemory(c, "getting namespace list\n");

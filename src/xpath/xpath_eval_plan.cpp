@@ -132,6 +132,23 @@ private:
 
 }  // namespace
 
+ArgUse nodeSetArgUse(xmlXPathFunction fn) {
+    if (fn == xmlXPathBooleanFunction || fn == xmlXPathNotFunction) return ArgUse::Existence;
+    // Everything that converts its arguments to strings or numbers, or
+    // names a node: the first node in document order decides.
+    static const xmlXPathFunction kFirst[] = {
+        xmlXPathStringFunction,        xmlXPathConcatFunction,          xmlXPathSubstringFunction,
+        xmlXPathSubstringBeforeFunction, xmlXPathSubstringAfterFunction, xmlXPathNormalizeFunction,
+        xmlXPathTranslateFunction,     xmlXPathLocalNameFunction,       xmlXPathNamespaceURIFunction,
+        xmlXPathNumberFunction,        xmlXPathStringLengthFunction,    xmlXPathContainsFunction,
+        xmlXPathStartsWithFunction,    xmlXPathFloorFunction,           xmlXPathCeilingFunction,
+        xmlXPathRoundFunction,
+    };
+    for (xmlXPathFunction f : kFirst)
+        if (f == fn) return ArgUse::FirstNode;
+    return ArgUse::All;
+}
+
 bool predicatesIgnorePosition(xmlXPathParserContextPtr p, int pred) {
     Planner plan(p);
     for (int depth = 0; pred >= 0; ++depth) {

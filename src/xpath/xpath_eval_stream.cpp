@@ -112,6 +112,8 @@ int streamEval(xmlXPathParserContextPtr p, xmlPatternPtr pattern, bool toBool,
     xmlNodePtr cur = start->children;
     int depth = 0;
     while (cur) {
+        // See descendantAfter: the next nodes are most likely just ahead.
+        __builtin_prefetch(reinterpret_cast<const char *>(cur) + kWalkPrefetch);
         if (c->opLimit) {
             if (c->opCount >= c->opLimit) {
                 genericPrintf("XPath operation limit exceeded\n");

@@ -7,6 +7,7 @@
 #include <ostrel/xpath.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,10 +238,9 @@ TEST(Pool, SubtreesFreedOnSeveralThreads) {
 }
 
 TEST(Pool, EveryRecordKindFreesThroughItsFunction) {
-    // Plain records (documents, DTDs, namespaces, declarations) and records
-    // with the hidden header (nodes, attributes, their copies) side by
-    // side; a free taking one kind for the other is caught by the
-    // sanitizer.
+    // Records freed whole (documents, DTDs, namespaces, declarations) and
+    // node records (nodes, attributes, their copies) side by side; a free
+    // taking one kind for the other is caught by the sanitizer.
     xmlDoc *doc = parse(
         "<!DOCTYPE a [<!ENTITY e 'ent'><!ELEMENT a ANY><!ATTLIST a b CDATA 'd'>]>"
         "<a xmlns:p='urn:p' p:x='1'>t&e;<![CDATA[cd]]><?pi data?><!--c--><b/></a>");
@@ -295,6 +295,82 @@ TEST(Pool, EveryRecordKindFreesThroughItsFunction) {
     xmlXPathFreeContext(ctx);
     xmlFreeDoc(xmlCopyDoc(doc, 1));
     xmlFreeDoc(doc);
+}
+
+// Records a caller allocates itself (the layouts are public), filled in by
+// hand and linked into a parsed tree, free with the tree like any other.
+TEST(Pool, CallerAllocatedRecordsFreeWithTheTree) {
+    xmlDoc *doc = parse(records(2000));
+    ASSERT_NE(doc, nullptr);
+    // A zeroed record of the caller's own, filled in by hand.
+    auto made = [doc](xmlElementType type, const char *name, const char *text) {
+        size_t size = type == XML_ATTRIBUTE_NODE ? sizeof(xmlAttr) : sizeof(xmlNode);
+        auto *n = static_cast<xmlNode *>(xmlMalloc(size));
+        std::memset(static_cast<void *>(n), 0, size);
+        n->type = type;
+        n->name = name ? xmlStrdup(S(name)) : xmlStringText;
+        if (text) n->content = xmlStrdup(S(text));
+        n->doc = doc;
+        return n;
+    };
+    xmlNode *elem = made(XML_ELEMENT_NODE, "mine", nullptr);
+    xmlNode *text = made(XML_TEXT_NODE, nullptr, "hand made");
+    auto *attr = reinterpret_cast<xmlAttr *>(made(XML_ATTRIBUTE_NODE, "by", nullptr));
+    xmlNode *value = made(XML_TEXT_NODE, nullptr, "hand");
+    value->parent = reinterpret_cast<xmlNode *>(attr);
+    attr->children = attr->last = value;
+    attr->parent = elem;
+    elem->properties = attr;
+    // In the middle of the parsed records, as first child of one of them
+    // and as a sibling between two.
+    xmlNode *r = root(doc)->children;
+    for (int i = 0; i < 700; ++i) r = r->next;
+    ASSERT_NE(xmlAddChild(elem, text), nullptr);
+    ASSERT_NE(xmlAddNextSibling(r, elem), nullptr);
+    EXPECT_EQ(checkTree(root(doc)), "");
+    EXPECT_EQ(content(r->next), "hand made");
+    xmlChar *by = xmlGetProp(r->next, S("by"));
+    EXPECT_EQ(str(by), "hand");
+    xmlFree(by);
+    EXPECT_FALSE(ostrel::tree::isPooled(elem));
+    EXPECT_TRUE(ostrel::tree::isPooled(r));
+    xmlFreeDoc(doc);
+}
+
+// The public constructors hand out records of the public size, and every
+// parsed record is found again by its address alone.
+TEST(Pool, ConstructedRecordsKeepTheirPublicSize) {
+    static std::vector<size_t> sizes;
+    xmlFreeFunc oldFree;
+    xmlMallocFunc oldMalloc;
+    xmlReallocFunc oldRealloc;
+    xmlStrdupFunc oldStrdup;
+    ASSERT_EQ(xmlMemGet(&oldFree, &oldMalloc, &oldRealloc, &oldStrdup), 0);
+    static xmlMallocFunc next;
+    next = oldMalloc;
+    ASSERT_EQ(xmlMemSetup(oldFree, [](size_t n) { sizes.push_back(n); return next(n); },
+                          oldRealloc, oldStrdup),
+              0);
+    struct Case {
+        const char *what;
+        size_t size;
+        std::function<void *()> make;
+    } cases[] = {
+        {"element", sizeof(xmlNode), [] { return xmlNewNode(nullptr, S("e")); }},
+        {"text", sizeof(xmlNode), [] { return xmlNewText(S("t")); }},
+        {"comment", sizeof(xmlNode), [] { return xmlNewComment(S("c")); }},
+        {"attribute", sizeof(xmlAttr), [] { return xmlNewDocProp(nullptr, S("a"), nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sizes.clear();
+        void *rec = c.make();
+        ASSERT_NE(rec, nullptr);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.front(), c.size);  // the record is the first block
+        xmlFreeNode(static_cast<xmlNode *>(rec));
+    }
+    xmlMemSetup(oldFree, oldMalloc, oldRealloc, oldStrdup);
 }
 
 TEST(Pool, RecycledRecordsAreReused) {

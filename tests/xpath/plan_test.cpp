@@ -143,6 +143,12 @@ TEST_P(Plan, ShortcutsSelectWhatTheGeneralPathSelects) {
         "//*[@a = 'v']", "//x//y[../@a = 'v']", "/r//x[@a]", "//z//x[@a]", "//self::x[@a]",
         "//descendant-or-self::x[@id]", "//text()[. = '1']", "//x[@p:a]", "count(//x[@a = 'v'])",
         "//x[y][1]", "//x[id('3')]",
+        // A child's value against a literal, the simple values read in place.
+        "//*[x = 1]", "//*[x > 1]", "//*[x >= 2]", "//*[1 < x]", "//*[2 <= x]", "//*[x != 1]",
+        "//*[x = '1']", "//*[x != '1']", "//*[x = 'abc']", "//*[x > 'abc']", "//x[y = '']",
+        "//x[y != 'a']", "//*[x = 1.0]", "//*[x < 0]", "/r[x <= 1]", "//z[x = 1]", "//*[p:x = '']",
+        "//*[starts-with(x, '1')]", "//*[starts-with(x, '')]", "//*[contains(x, '2')]", "//*[contains(y, '')]",
+        "//*[contains(nothing, '')]", "//*[starts-with(nothing, 'a')]", "//z[contains(x, '1')]",
         // Predicates that can: the children of every node, as written.
         "//x[@a][1]", "//x[1]", "//x[last()]", "//x[position() > 1]", "//x[count(y)]", "//x[@a and position() = 1]",
         "//x[.//y[1]]", "//x[number(@id)]", "//x[$n]", "//x[$s]", "//y[last()]/..",
@@ -171,6 +177,13 @@ TEST_P(Plan, PredicatesKeepTheirMeaning) {
     EXPECT_EQ(ids("//x[@p:a]"), "5");
     EXPECT_EQ(ids("//y/ancestor::x"), "1 2 3 9");
     EXPECT_EQ(ids("//y/ancestor::x[1]"), "1 3 9");
+    EXPECT_EQ(ids("//*[x > 1]"), "r");
+    EXPECT_EQ(ids("//*[x = 1]"), "r z");         // z's x has mixed content
+    EXPECT_EQ(ids("//*[2 > x]"), "r z");
+    EXPECT_EQ(ids("//*[x != '1']"), "r 2 z");
+    EXPECT_EQ(ids("//*[starts-with(x, '1')]"), "");  // the first x child decides: empty
+    EXPECT_EQ(ids("//*[contains(x, '2')]"), "");
+    EXPECT_EQ(ids("//*[contains(nothing, '')]").substr(0, 1), "r");
 }
 
 // A core name registered again with code of the caller's that reads the
@@ -181,6 +194,79 @@ TEST_P(Plan, ReplacedCoreFunctionsKeepTheGeneralPath) {
     ASSERT_EQ(xmlXPathRegisterFunc(ctx, X("not"), positionalNot), 0);
     same("//x[not(@a)]");
     EXPECT_EQ(ids("//x[not(@a)]"), "1 3 9");
+}
+
+// Calls that read only the first node of a node-set argument, or only
+// whether it is empty, stop at the first match; whether the first input
+// node has a match or not, on forward and reverse axes alike, they give
+// what the full sets give.
+TEST_P(Plan, FirstNodeConsumersGiveWhatTheFullSetGives) {
+    struct Case {
+        const char *expr, *expected;
+    } cases[] = {
+        {"string(//x/@id)", "'1'"},
+        {"string(//x[y]/@id)", "'1'"},
+        {"string(/r/x/x/@id)", "'3'"},        // the first x has no x child
+        {"local-name(//x/q)", "'q'"},          // nor a q, nor the next ones
+        {"string(//z//x/@id)", "'9'"},
+        {"string(//x[last()]/@id)", "'3b'"},
+        {"string(//y/ancestor::x/@id)", "'1'"},
+        {"string((//x)[last()]/@id)", "'10'"},
+        {"string(//nothing)", "''"},
+        {"number(//x[. = 1]/@id)", "6"},
+        {"round(//x[. = 2])", "2"},
+        {"local-name(//p:x)", "'x'"},
+        {"namespace-uri(//p:x)", "'urn:p'"},
+        {"concat(//x/@id, '-', //y/../@id)", "'1-1'"},
+        {"contains(//x/@a, 'v')", "true"},
+        {"starts-with(//x[@id = 2]//x/@id, '3')", "true"},
+        {"substring(//x/@id, 1, //x[@id = '6'])", "'1'"},
+        {"string-length(normalize-space(//x[@id = '6']/..))", "number"},
+        {"string(//x[@a = 'v'][2]/@id)", "'7'"},
+        {"boolean(//x[@a = 'zz'])", "false"},
+        {"not(//q)", "false"},
+        {"not(//nothing)", "true"},
+        {"boolean(//x[@a = 'v']/y)", "true"},
+        {"string(//y | //q)", "''"},
+        {"string(//x[y] | //x[@id = '6'])", "''"},
+        {"string((//x/@id)[1])", "'1'"},
+        {"string((//x[y])[1]/@id)", "'1'"},
+        {"string((//z//x | //q)[1]/@id)", "'9'"},
+        {"string((//y/ancestor::x)[1]/@id)", "'1'"},
+        {"string((/r/x/x)[1]/@id)", "'3'"},
+        // Steps whose every match follows its input node: the earliest of all.
+        {"local-name(//y/following::*)", "'y'"},
+        {"local-name(//x[@id = '2']/following-sibling::*)", "'x'"},
+        {"string(//x[@id = '3']/following::x/@id)", "'3b'"},
+        {"string(//r/descendant::x[2]/@id)", "'2'"},
+        {"string(//x/x[last()]/@id)", "'3b'"},
+        {"string(//*/x[2]/@id)", "'2'"},
+    };
+    for (const Case &c : cases) {
+        std::string got = same(c.expr);
+        if (std::string(c.expected) != "number") {
+            EXPECT_EQ(got, c.expected) << c.expr;
+        }
+    }
+}
+
+// A string() of the caller's that counts its argument: registered over
+// the core name, it must still be handed the whole set.
+void countingString(xmlXPathParserContextPtr p, int nargs) {
+    double n = 0;
+    if (nargs == 1) {
+        xmlXPathObjectPtr o = valuePop(p);
+        if (o && o->type == XML_XPATH_NODESET && o->nodeSet) n = o->nodeSet->nodeCount;
+        xmlXPathFreeObject(o);
+    }
+    valuePush(p, xmlXPathNewFloat(n));
+}
+
+TEST_P(Plan, ReplacedFirstNodeFunctionsSeeTheWholeSet) {
+    ASSERT_EQ(xmlXPathRegisterFunc(ctx, X("string"), nullptr), 0);
+    ASSERT_EQ(xmlXPathRegisterFunc(ctx, X("string"), countingString), 0);
+    EXPECT_EQ(same("string(//y)"), "7");
+    EXPECT_EQ(same("string(//x/@id)"), "10");  // p:x is not an x
 }
 
 const Setup kSetups[] = {

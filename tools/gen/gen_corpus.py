@@ -10,6 +10,8 @@
     dtd.xml          an internal DTD whose general entities are referenced
                      in most texts and attribute values and whose attribute
                      defaults apply to most elements
+    deep.xml         chains of nested sections, 50 to 250 levels deep,
+                     each level with an attribute and a little text
 
 The output is deterministic: a fixed-seed generator of our own (not the
 random module, whose sequences may change between Python versions), so
@@ -237,6 +239,24 @@ def dtd(path, target):
     return write_until(path, target, head, "</catalog>\n", product)
 
 
+def deep(path, target):
+    rng = Rng(0x5EED0006)
+    tags = ["section", "div", "part", "item"]
+
+    def chain(i):
+        depth = 50 + rng.below(200)
+        out = []
+        for d in range(depth):
+            out.append('<%s n="%d">%s' % (tags[d % 4], d, rng.pick(WORDS)))
+        for d in reversed(range(depth)):
+            out.append('</%s>' % tags[d % 4])
+        out.append("\n")
+        return "".join(out)
+
+    return write_until(path, target, '<?xml version="1.0" encoding="UTF-8"?>\n<doc>\n',
+                       "</doc>\n", chain)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("outdir")
@@ -247,7 +267,7 @@ def main():
     os.makedirs(a.outdir, exist_ok=True)
     for name, fn in (("records", records), ("prose", prose),
                      ("attributes", attributes), ("namespaces", namespaces),
-                     ("utf16", utf16), ("dtd", dtd)):
+                     ("utf16", utf16), ("dtd", dtd), ("deep", deep)):
         path = os.path.join(a.outdir, name + ".xml")
         n = fn(path, target)
         if name == "records":
