@@ -189,7 +189,14 @@ void *carveFresh(xmlParserCtxt *ctxt, size_t block, size_t size) {
     // takes it; else a new chunk twice the span of the last.
     char *nextGranule = c ? reinterpret_cast<char *>(c) + c->granules * kGranule : nullptr;
     if (!c || c->granules * kGranule >= c->span || !enterGranule(c, nextGranule)) {
-        size_t span = c ? c->span * 2 : kFirstSpan;
+        // Spans double while the records stay; a chunk whose records were
+        // mostly freed again (a reader walking a stream) is followed by
+        // one of the same span, so streams hold little memory.
+        size_t span = kFirstSpan;
+        if (c) {
+            int64_t freed = kHold - c->live.load(std::memory_order_relaxed);
+            span = (c->carved - freed) * 2 < c->carved ? c->span : c->span * 2;
+        }
         if (span > kMaxSpan) span = kMaxSpan;
         bool noRoom;
         Chunk *fresh = newChunk(span, &noRoom);
