@@ -873,6 +873,72 @@ OSTREL_PUBFUN void xmlSchemaFree(xmlSchemaPtr schema);
  * for a NULL output. */
 OSTREL_PUBFUN void xmlSchemaDump(FILE *output, xmlSchemaPtr schema);
 
+/* ---- Validating instances --------------------------------------------- */
+
+/** Option bits of a validation context. */
+typedef enum {
+    XML_SCHEMA_VALIDATE_CREATE_DEFAULTS = 1 << 0 /**< add defaulted attributes and element values to the tree */
+} xmlSchemaValidOption;
+
+/** Answers the file name and line of the event being validated: 0 on
+ * success, -1 when unknown. */
+typedef int (*xmlSchemaValidityLocatorFunc)(void *ctx, const char **file, unsigned long *line);
+
+/** The link a SAX plug puts between a parser and its original handlers. */
+typedef struct _xmlSchemaSAXPlug xmlSchemaSAXPlugStruct;
+typedef xmlSchemaSAXPlugStruct *xmlSchemaSAXPlugPtr;
+
+/** A new validation context over schema (not owned; NULL: the schema is
+ * assembled from the instance's schema location attributes).  Free it with
+ * xmlSchemaFreeValidCtxt; NULL on allocation failure. */
+OSTREL_PUBFUN xmlSchemaValidCtxtPtr xmlSchemaNewValidCtxt(xmlSchemaPtr schema);
+/** Frees a validation context and everything it owns (not the schema it
+ * was given). */
+OSTREL_PUBFUN void xmlSchemaFreeValidCtxt(xmlSchemaValidCtxtPtr ctxt);
+/** Sets the printf-style error and warning receivers (also on the
+ * context's schema parser). */
+OSTREL_PUBFUN void xmlSchemaSetValidErrors(xmlSchemaValidCtxtPtr ctxt, xmlSchemaValidityErrorFunc err,
+                                       xmlSchemaValidityWarningFunc warn, void *ctx);
+/** Sets the structured receiver and clears the printf-style ones. */
+OSTREL_PUBFUN void xmlSchemaSetValidStructuredErrors(xmlSchemaValidCtxtPtr ctxt, xmlStructuredErrorFunc serror,
+                                                 void *ctx);
+/** Reads the printf-style receivers; 0 on success, -1 for a NULL context. */
+OSTREL_PUBFUN int xmlSchemaGetValidErrors(xmlSchemaValidCtxtPtr ctxt, xmlSchemaValidityErrorFunc *err,
+                                      xmlSchemaValidityWarningFunc *warn, void **ctx);
+/** Sets the option bits (xmlSchemaValidOption); -1 for an unknown bit or a
+ * NULL context, leaving the options unchanged. */
+OSTREL_PUBFUN int xmlSchemaSetValidOptions(xmlSchemaValidCtxtPtr ctxt, int options);
+/** The option bits, or -1 for a NULL context. */
+OSTREL_PUBFUN int xmlSchemaValidCtxtGetOptions(xmlSchemaValidCtxtPtr ctxt);
+/** 1 when the last validation found no error, 0 when it did, -1 for NULL. */
+OSTREL_PUBFUN int xmlSchemaIsValid(xmlSchemaValidCtxtPtr ctxt);
+/** Sets the file name used in reports (copied; NULL clears it). */
+OSTREL_PUBFUN void xmlSchemaValidateSetFilename(xmlSchemaValidCtxtPtr vctxt, const char *filename);
+/** Sets the function that gives the position of the current event. */
+OSTREL_PUBFUN void xmlSchemaValidateSetLocator(xmlSchemaValidCtxtPtr vctxt, xmlSchemaValidityLocatorFunc f,
+                                           void *ctxt);
+/** The parser context of a running stream validation, or NULL (borrowed). */
+OSTREL_PUBFUN xmlParserCtxtPtr xmlSchemaValidCtxtGetParserCtxt(xmlSchemaValidCtxtPtr ctxt);
+/** Validates a document tree: 0 valid, the code of the last error, or -1
+ * on an internal or API error. */
+OSTREL_PUBFUN int xmlSchemaValidateDoc(xmlSchemaValidCtxtPtr ctxt, xmlDocPtr instance);
+/** Validates one element and its subtree: 0, an error code, or -1. */
+OSTREL_PUBFUN int xmlSchemaValidateOneElement(xmlSchemaValidCtxtPtr ctxt, xmlNodePtr elem);
+/** Parses input (consumed in every case) while validating, relaying the
+ * events to sax with user_data: 0, the last validation error code, the
+ * parser's error when the document is not well-formed, or -1. */
+OSTREL_PUBFUN int xmlSchemaValidateStream(xmlSchemaValidCtxtPtr ctxt, xmlParserInputBufferPtr input,
+                                      xmlCharEncoding enc, xmlSAXHandlerPtr sax, void *user_data);
+/** xmlSchemaValidateStream over the file, without handlers. */
+OSTREL_PUBFUN int xmlSchemaValidateFile(xmlSchemaValidCtxtPtr ctxt, const char *filename, int options);
+/** Puts the validator between a parser and its handlers: *sax and
+ * *user_data are replaced by the plug's.  The plug is freed by
+ * xmlSchemaSAXUnplug; NULL when the table cannot be plugged. */
+OSTREL_PUBFUN xmlSchemaSAXPlugPtr xmlSchemaSAXPlug(xmlSchemaValidCtxtPtr ctxt, xmlSAXHandlerPtr *sax,
+                                               void **user_data);
+/** Restores the handlers and frees the plug: 0, or -1 for a non-plug. */
+OSTREL_PUBFUN int xmlSchemaSAXUnplug(xmlSchemaSAXPlugPtr plug);
+
 OSTREL_END_DECLS
 
 #endif /* OSTREL_SCHEMAS_H */

@@ -146,10 +146,9 @@ void refreshSchemaErrors(xmlTextReader *reader);
 }  // namespace ostrel::reader
 
 // Seams to the modules the reader drives but does not contain: XML
-// Schema, RELAX NG and XInclude.  Each has a weak stand-in in
-// reader_seams.cpp that reports the subsystem as unavailable; the module
-// that implements the subsystem defines the strong version in its own
-// source and deletes the stand-in.
+// Schema (src/valid/schemas_valid_sax.cpp), RELAX NG
+// (src/valid/relaxng_valid.cpp) and XInclude (src/process/), which define
+// these functions; the reader calls them only through this interface.
 namespace ostrel::seam::reader {
 
 // Printf-style and structured relays a validator context is given.

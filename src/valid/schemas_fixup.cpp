@@ -729,9 +729,45 @@ xmlSchemaFacetPtr findFacet(const xmlSchemaType *t, int kind) {
 // Validates text against a simple type: built-in lexical space, then each
 // facet of the facet set; lists item by item; unions by the first member
 // that accepts the text.  0 valid, positive invalid, -1 internal error.
+namespace {
+
+// A QName checked against a resolver: syntax, prefix bound, value record.
+int resolvedQName(const xmlChar *text, const NsResolver *ns, xmlSchemaValPtr *val) {
+    xmlChar *c = xmlSchemaCollapseString(text);
+    const xmlChar *t = c ? c : text;
+    int ret = 0;
+    if (xmlValidateQName(t, 0) != 0) {
+        ret = 1;
+    } else {
+        const xmlChar *colon = xmlStrchr(t, ':');
+        xmlChar *prefix = colon ? xmlStrndup(t, static_cast<int>(colon - t)) : nullptr;
+        bool found = false;
+        const xmlChar *uri = ns->lookup(ns->data, prefix, &found);
+        if (colon && !prefix) ret = -1;
+        else if (colon && !found) ret = 1;
+        else if (val) {
+            // The value record takes over both strings.
+            xmlChar *u = uri ? xmlStrdup(uri) : nullptr;
+            xmlChar *l = xmlStrdup(colon ? colon + 1 : t);
+            *val = (l && (u || !uri)) ? xmlSchemaNewQNameValue(u, l) : nullptr;
+            if (!*val) {
+                if (u) xmlFree(u);
+                if (l) xmlFree(l);
+                ret = -1;
+            }
+        }
+        if (prefix) xmlFree(prefix);
+    }
+    if (c) xmlFree(c);
+    return ret;
+}
+
+}  // namespace
+
 int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *text, xmlNodePtr nsNode,
-                        xmlSchemaValPtr *val) {
+                        xmlSchemaValPtr *val, const NsResolver *nsr, xmlSchemaFacetPtr *failed) {
     if (val) *val = nullptr;
+    if (failed) *failed = nullptr;
     if (!type) return -1;
     if (!text) text = C("");
     if (type->type == XML_XSD_KIND_BASIC) {
@@ -740,7 +776,8 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
         if (bt == XML_XSD_NOTATION) {
             // Schema notations: a QName naming a declared notation.
             xmlSchemaValPtr v = nullptr;
-            int r = xmlSchemaValPredefTypeNode(xmlSchemaGetBuiltInType(XML_XSD_QNAME), text, &v, nsNode);
+            int r = nsr ? resolvedQName(text, nsr, &v)
+                        : xmlSchemaValPredefTypeNode(xmlSchemaGetBuiltInType(XML_XSD_QNAME), text, &v, nsNode);
             if (r != 0) return r;
             bool found = ctxt && ctxt->schema && ctxt->schema->notaDecl &&
                          xmlHashLookup2(ctxt->schema->notaDecl, v->localName, v->namespaceName);
@@ -775,6 +812,7 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
             if (c) xmlFree(c);
             return r;
         }
+        if (bt == XML_XSD_QNAME && nsr) return resolvedQName(text, nsr, val);
         return xmlSchemaValPredefTypeNode(type, text, val, needsNode ? nsNode : nullptr);
     }
     int ws = whitespaceOf(type);
@@ -801,7 +839,7 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
                     ret = -1;
                     break;
                 }
-                ret = validateSimpleValue(ctxt, item, tok, nsNode, nullptr);
+                ret = validateSimpleValue(ctxt, item, tok, nsNode, nullptr, nsr);
                 xmlFree(tok);
                 items++;
                 p = e;
@@ -814,13 +852,13 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
         ret = 1;
         for (xmlSchemaTypeLinkPtr l = members; l && ret != 0; l = l->next) {
             if (!l->type) continue;
-            ret = validateSimpleValue(ctxt, l->type, text, nsNode, &v);
+            ret = validateSimpleValue(ctxt, l->type, text, nsNode, &v, nsr);
             if (ret < 0) break;
         }
     } else {
         xmlSchemaTypePtr b = builtinAncestor(type);
         if (!b) ret = -1;
-        else ret = validateSimpleValue(ctxt, b, t, nsNode, &v);
+        else ret = validateSimpleValue(ctxt, b, t, nsNode, &v, nsr);
     }
     if (ret == 0) {
         int valType = v ? v->type : (builtinAncestor(type) ? builtinAncestor(type)->builtInType : 0);
@@ -831,8 +869,11 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
         bool enumSeen = false, enumOk = false;
         // Patterns of one derivation step are one facet; enumerations are
         // alternatives.
+        xmlSchemaFacetPtr cur = nullptr, firstEnum = nullptr;
         for (xmlSchemaFacetLinkPtr l = type->facetSet; l && ret == 0; l = l->next) {
             xmlSchemaFacetPtr f = l->facet;
+            cur = f;
+            if (f->type == XML_XSD_KIND_FACET_ENUMERATION && !firstEnum) firstEnum = f;
             if (f->type == XML_XSD_KIND_FACET_WHITESPACE) continue;
             if (f->type == XML_XSD_KIND_FACET_PATTERN && !f->regexp) continue;
             if (f->type == XML_XSD_KIND_FACET_ENUMERATION) {
@@ -876,7 +917,11 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
                                               static_cast<xmlSchemaWhitespaceValueType>(ws));
             if (ret < 0) ret = 1;
         }
-        if (ret == 0 && enumSeen && !enumOk) ret = 1840;
+        if (ret > 0 && failed) *failed = cur;
+        if (ret == 0 && enumSeen && !enumOk) {
+            ret = 1840;
+            if (failed) *failed = firstEnum;
+        }
     }
     if (norm) xmlFree(norm);
     if (ret == 0 && val) *val = v;

@@ -166,9 +166,20 @@ bool isComplexType(const xmlSchemaType *t);
 xmlSchemaTypePtr primitiveOf(xmlSchemaTypePtr t);
 // The nearest built-in ancestor.
 xmlSchemaTypePtr builtinAncestor(xmlSchemaTypePtr t);
+// Resolves a QName prefix (NULL for the default namespace) for values
+// checked without a tree node: *found tells whether it is bound; the result
+// is the namespace name (NULL for none).
+struct NsResolver {
+    const xmlChar *(*lookup)(void *data, const xmlChar *prefix, bool *found);
+    void *data;
+};
 // Validates a text against a simple type (facets, list, union).  0 valid.
+// With a resolver, QName and NOTATION prefixes are resolved through it
+// instead of nsNode; failed, when given, receives the facet that refused
+// the value (NULL when the lexical check failed).
 int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, const xmlChar *text,
-                        xmlNodePtr nsNode, xmlSchemaValPtr *val);
+                        xmlNodePtr nsNode, xmlSchemaValPtr *val, const NsResolver *ns = nullptr,
+                        xmlSchemaFacetPtr *failed = nullptr);
 
 // Whether t is base or derives from it (cos-st-derived-ok for simple
 // types, union members included); derivedFrom follows base types only.

@@ -495,8 +495,8 @@ void storeDecimal(xmlSchemaVal *v, const DecimalDigits &d) {
     uint32_t limbs[3] = {0, 0, 0};
     for (int i = 0; i < d.count; i++) {
         int pos = d.count - 1 - i;  // power of ten of this digit
-        limbs[pos / 8] += static_cast<uint32_t>(d.digits[i] - '0') *
-                          static_cast<uint32_t>(std::pow(10, pos % 8) + 0.5);
+        static constexpr uint32_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        limbs[pos / 8] += static_cast<uint32_t>(d.digits[i] - '0') * kPow10[pos % 8];
     }
     v->u.decimal.low = limbs[0];
     v->u.decimal.middle = limbs[1];
@@ -736,6 +736,9 @@ bool parseTimezone(const xmlChar *&p, xmlSchemaVal *v) {
     return true;  // no timezone
 }
 
+// "-hh:mm" after a year or month is a timezone, not a month or day.
+bool isZone(const xmlChar *q) { return isDigit(q[1]) && isDigit(q[2]) && q[3] == ':'; }
+
 // Parses the date and time forms; the form found is stored in v->type.
 int parseDate(int wanted, const xmlChar *text, xmlSchemaVal *v) {
     const xmlChar *p = skipBlanks(text);
@@ -755,7 +758,7 @@ int parseDate(int wanted, const xmlChar *text, xmlSchemaVal *v) {
             if (!twoDigits(p, a) || a < 1 || a > 12) return 1;
             v->u.date.month = static_cast<unsigned>(a);
             found = XML_XSD_GMONTH;
-            if (*p == '-' && isDigit(p[1])) {
+            if (*p == '-' && isDigit(p[1]) && !isZone(p)) {
                 p++;
                 if (!twoDigits(p, b) || b < 1 || b > daysInMonth(0, a)) return 1;
                 v->u.date.day = static_cast<unsigned>(b);
@@ -781,12 +784,12 @@ int parseDate(int wanted, const xmlChar *text, xmlSchemaVal *v) {
         v->u.date.year = static_cast<int>(neg ? -year : year);
         found = XML_XSD_GYEAR;
         int a;
-        if (*p == '-' && isDigit(p[1])) {
+        if (*p == '-' && isDigit(p[1]) && !isZone(p)) {
             p++;
             if (!twoDigits(p, a) || a < 1 || a > 12) return 1;
             v->u.date.month = static_cast<unsigned>(a);
             found = XML_XSD_GYEARMONTH;
-            if (*p == '-' && isDigit(p[1])) {
+            if (*p == '-' && isDigit(p[1]) && !isZone(p)) {
                 p++;
                 if (!twoDigits(p, a) || a < 1 || a > daysInMonth(v->u.date.year, v->u.date.month))
                     return 1;

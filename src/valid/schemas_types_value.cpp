@@ -120,8 +120,15 @@ namespace {
 // without leading zeros ("" for zero).
 int decimalDigits(const xmlSchemaVal *v, char out[25]) {
     char buf[25];
-    std::snprintf(buf, sizeof(buf), "%08u%08u%08u", v->u.decimal.high, v->u.decimal.middle,
-                  v->u.decimal.low);
+    const uint32_t limbs[3] = {v->u.decimal.high, v->u.decimal.middle, v->u.decimal.low};
+    for (int l = 0; l < 3; l++) {
+        uint32_t x = limbs[l];
+        for (int i = 7; i >= 0; i--) {
+            buf[l * 8 + i] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        }
+    }
+    buf[24] = 0;
     const char *p = buf;
     while (*p == '0') p++;
     int n = static_cast<int>(std::strlen(p));

@@ -16,7 +16,7 @@ constexpr Command kCommands[] = {
     {"check", "check well-formedness and DTD validity", ostrel::tool::runCheck},
     {"format", "re-serialize a document, indented or compact, re-encoded", ostrel::tool::runFormat},
     {"query", "evaluate an XPath expression and print what it selects", ostrel::tool::runQuery},
-    {"validate", "validate documents against a Schematron or RELAX NG schema", ostrel::tool::runValidate},
+    {"validate", "validate documents against an XML Schema, RELAX NG, a DTD or Schematron", ostrel::tool::runValidate},
     {"catalog", "resolve identifiers and URIs through the catalogs", ostrel::tool::runCatalog},
     {"c14n", "write a document or a node-set as canonical XML", ostrel::tool::runC14n},
     {"shell", "browse a document with the interactive debug shell", ostrel::tool::runShell},

@@ -1,4 +1,5 @@
-// ostrel validate: documents checked against a schema: Schematron or RELAX NG.
+// ostrel validate: documents checked against a schema: XML Schema or RELAX
+// NG (streamed through the text reader), DTD, Schematron.
 #include <ostrel/ostrel.h>
 
 #include <unistd.h>
@@ -15,20 +16,24 @@ namespace {
 
 const std::vector<Option> kValidateOptions = {
     {"--schematron", nullptr, "SCHEMA", "check against the Schematron rules in SCHEMA"},
-    {"--relaxng", nullptr, "SCHEMA", "check against the RELAX NG grammar in SCHEMA (streamed)"},
-    {"--tree", nullptr, nullptr, "with --relaxng, build each document's tree and validate it whole"},
+    {"--xsd", nullptr, "SCHEMA", "check against the XML Schema in SCHEMA"},
+    {"--relaxng", nullptr, "SCHEMA", "check against the RELAX NG grammar in SCHEMA"},
+    {"--dtd", nullptr, "FILE", "check against the DTD in FILE"},
+    {"--valid", nullptr, nullptr, "check against the document's own DTD"},
+    {"--tree", nullptr, nullptr, "validate a tree in memory instead of streaming (--xsd, --relaxng, --valid)"},
     {"--quiet", "-q", nullptr, "print nothing for inputs that pass"},
 };
 
 const Usage kUsage = {
     "validate",
-    "(--schematron SCHEMA | --relaxng SCHEMA) [options] FILE...",
+    "(--xsd SCHEMA | --relaxng SCHEMA | --dtd FILE | --valid | --schematron SCHEMA) [options] FILE...",
     "Validates each FILE (a path, an http:// URL with --net, or - for standard\n"
-    "input) against SCHEMA.  With --schematron, every failed assert and every\n"
-    "successful report is printed as FILE: PATH line N: message.  With\n"
-    "--relaxng, each FILE is read through the text reader in constant memory\n"
-    "(files and standard input; --tree reads the whole tree instead) and\n"
-    "validity errors are reported in the library's format.",
+    "input) against SCHEMA.  With --xsd, --relaxng and --valid the file is\n"
+    "streamed through the text reader in constant memory (--tree reads it\n"
+    "whole); --dtd reads a tree.  Errors are reported in the library's format.\n"
+    "With --schematron, every failed assert and every successful report is\n"
+    "printed as FILE: PATH line N: message.  Exit status as for check: 0 all\n"
+    "valid, 1 an input is invalid or not well-formed, 3 an input cannot be read.",
     {&kValidateOptions, &parseOptionTable()},
 };
 
@@ -42,15 +47,88 @@ void printFailure(void *data, xmlErrorPtr e) {
     std::printf("%s: %s", r->file, e->message ? e->message : "\n");
 }
 
-// RELAX NG: one file through the text reader, validated as it is read.
-int relaxngStream(xmlRelaxNGPtr schema, const char *name, int xmlOptions) {
+// What --xsd, --relaxng, --dtd and --valid ask for.
+struct GrammarChecks {
+    const char *xsd = nullptr;
+    const char *rng = nullptr;
+    const char *dtd = nullptr;
+    bool valid = false;
+    bool tree = false;
+    bool any() const { return xsd || rng || dtd || valid; }
+};
+
+bool applyGrammarOption(const Option *opt, const char *value, GrammarChecks &g) {
+    if (!std::strcmp(opt->name, "--xsd")) g.xsd = value;
+    else if (!std::strcmp(opt->name, "--relaxng")) g.rng = value;
+    else if (!std::strcmp(opt->name, "--dtd")) g.dtd = value;
+    else if (!std::strcmp(opt->name, "--valid")) g.valid = true;
+    else if (!std::strcmp(opt->name, "--tree")) g.tree = true;
+    else return false;
+    return true;
+}
+
+// Compiled grammars, held until the last file is checked.
+struct Grammars {
+    xmlSchemaPtr xsd = nullptr;
+    xmlRelaxNGPtr rng = nullptr;
+    xmlDtdPtr dtd = nullptr;
+    ~Grammars() {
+        xmlSchemaFree(xsd);
+        xmlRelaxNGFree(rng);
+        xmlFreeDtd(dtd);
+    }
+};
+
+int loadGrammars(const GrammarChecks &g, bool net, Grammars &out) {
+    // Each is read once first: a missing file is an unreadable input
+    // (status 3), not a faulty grammar (status 1).
+    std::string probe;
+    if (g.xsd) {
+        if (int status = loadInput(g.xsd, net, probe); status != kOk) return status;
+        xmlSchemaParserCtxtPtr p = std::strcmp(g.xsd, "-") ? xmlSchemaNewParserCtxt(g.xsd)
+                                                            : xmlSchemaNewMemParserCtxt(probe.data(), int(probe.size()));
+        out.xsd = p ? xmlSchemaParse(p) : nullptr;
+        xmlSchemaFreeParserCtxt(p);
+        if (!out.xsd) {
+            std::fprintf(stderr, "ostrel: %s: not a usable XML Schema\n", g.xsd);
+            return kFailed;
+        }
+    }
+    if (g.rng) {
+        if (int status = loadInput(g.rng, net, probe); status != kOk) return status;
+        xmlRelaxNGParserCtxtPtr p = std::strcmp(g.rng, "-") ? xmlRelaxNGNewParserCtxt(g.rng)
+                                                             : xmlRelaxNGNewMemParserCtxt(probe.data(), int(probe.size()));
+        out.rng = p ? xmlRelaxNGParse(p) : nullptr;
+        xmlRelaxNGFreeParserCtxt(p);
+        if (!out.rng) {
+            std::fprintf(stderr, "ostrel: %s: not a usable RELAX NG grammar\n", g.rng);
+            return kFailed;
+        }
+    }
+    if (g.dtd) {
+        if (int status = loadInput(g.dtd, net, probe); status != kOk) return status;
+        out.dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar *>(g.dtd));
+        if (!out.dtd) {
+            std::fprintf(stderr, "ostrel: %s: could not load the DTD\n", g.dtd);
+            return kFailed;
+        }
+    }
+    return kOk;
+}
+
+// One input through the text reader, validating as it is read: only the
+// open elements are held, whatever the document's size.  kOk, kFailed
+// (invalid or not well-formed, said on stderr) or kUnreadable.
+int streamValidate(const char *name, int xmlOptions, const GrammarChecks &g, const Grammars &gr) {
     int fd;
     if (int status = openInputFd(name, fd); status != kOk) return status;
+    if (g.valid) xmlOptions |= XML_PARSE_VALIDATE | XML_PARSE_LOAD_DTD;
     // Big lines: reports on a long stream name lines past 65535.
     xmlTextReaderPtr reader =
         xmlReaderForFd(fd, name, nullptr, xmlOptions | XML_PARSE_NO_NETWORK | XML_PARSE_BIG_LINES);
     int ret = -1;
-    if (reader && xmlTextReaderRelaxNGSetSchema(reader, schema) == 0) {
+    if (reader && (!gr.xsd || xmlTextReaderSetSchema(reader, gr.xsd) == 0) &&
+        (!gr.rng || xmlTextReaderRelaxNGSetSchema(reader, gr.rng) == 0)) {
         while ((ret = xmlTextReaderRead(reader)) == 1) {
         }
         if (ret == 0 && xmlTextReaderIsValid(reader) != 1) ret = -2;
@@ -62,45 +140,51 @@ int relaxngStream(xmlRelaxNGPtr schema, const char *name, int xmlOptions) {
     return kFailed;
 }
 
-int relaxngTree(xmlRelaxNGPtr schema, const char *name, int xmlOptions, bool net) {
+// One input read whole, then checked against each grammar asked for.
+int treeValidate(const char *name, int xmlOptions, bool net, const GrammarChecks &g, const Grammars &gr) {
+    if (g.valid) xmlOptions |= XML_PARSE_LOAD_DTD;
     int status = kOk;
     xmlDocPtr doc = readDocument(name, xmlOptions | XML_PARSE_BIG_LINES, net, status);
-    if (status == kOk) {
-        xmlRelaxNGValidCtxtPtr vctxt = xmlRelaxNGNewValidCtxt(schema);
-        int r = vctxt ? xmlRelaxNGValidateDoc(vctxt, doc) : -1;
-        xmlRelaxNGFreeValidCtxt(vctxt);
-        if (r != 0) {
-            std::fprintf(stderr, "%s: invalid\n", name);
-            status = kFailed;
-        }
-    } else if (status == kFailed) {
-        std::fprintf(stderr, "%s: not well-formed\n", name);
+    if (status != kOk) {
+        if (status == kFailed) std::fprintf(stderr, "%s: not well-formed\n", name);
+        xmlFreeDoc(doc);
+        return status;
+    }
+    bool ok = true;
+    if (g.valid || gr.dtd) {
+        xmlValidCtxtPtr v = xmlNewValidCtxt();
+        if (!v || (g.valid && xmlValidateDocument(v, doc) != 1)) ok = false;
+        if (v && gr.dtd && xmlValidateDtd(v, doc, gr.dtd) != 1) ok = false;
+        xmlFreeValidCtxt(v);
+    }
+    if (gr.xsd) {
+        xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(gr.xsd);
+        if (!v || xmlSchemaValidateDoc(v, doc) != 0) ok = false;
+        xmlSchemaFreeValidCtxt(v);
+    }
+    if (gr.rng) {
+        xmlRelaxNGValidCtxtPtr v = xmlRelaxNGNewValidCtxt(gr.rng);
+        if (!v || xmlRelaxNGValidateDoc(v, doc) != 0) ok = false;
+        xmlRelaxNGFreeValidCtxt(v);
     }
     xmlFreeDoc(doc);
-    return status;
+    if (ok) return kOk;
+    std::fprintf(stderr, "%s: invalid\n", name);
+    return kFailed;
 }
 
-int runRelaxNG(const Parsed &args, const char *schemaFile, int xmlOptions, bool net, bool quiet, bool tree) {
-    if (!tree && net) return usageError(kUsage, "--net needs --tree with --relaxng");
-    // The schema: a missing file is status 3; compile errors go to stderr.
-    std::string text;
-    if (int status = loadInput(schemaFile, net, text); status != kOk) return status;
-    xmlRelaxNGParserCtxtPtr pctxt = std::strcmp(schemaFile, "-") == 0
-                                        ? xmlRelaxNGNewMemParserCtxt(text.data(), int(text.size()))
-                                        : xmlRelaxNGNewParserCtxt(schemaFile);
-    xmlRelaxNGPtr schema = pctxt ? xmlRelaxNGParse(pctxt) : nullptr;
-    xmlRelaxNGFreeParserCtxt(pctxt);
-    if (!schema) {
-        std::fprintf(stderr, "ostrel: %s: not a usable RELAX NG grammar\n", schemaFile);
-        return kFailed;
-    }
+int runGrammarChecks(const Parsed &args, int xmlOptions, bool net, bool quiet, const GrammarChecks &g) {
+    if (args.operands.empty()) return usageError(kUsage, "no input files");
+    bool tree = g.tree || g.dtd;
+    if (!tree && net) return usageError(kUsage, "--net needs --tree");
+    Grammars gr;
+    if (int status = loadGrammars(g, net, gr); status != kOk) return status;
     int worst = kOk;
     for (const char *name : args.operands) {
-        int status = tree ? relaxngTree(schema, name, xmlOptions, net) : relaxngStream(schema, name, xmlOptions);
+        int status = tree ? treeValidate(name, xmlOptions, net, g, gr) : streamValidate(name, xmlOptions, g, gr);
         if (status == kOk && !quiet) std::printf("%s: valid\n", name);
         if (status > worst) worst = status;
     }
-    xmlRelaxNGFree(schema);
     return worst;
 }
 
@@ -111,19 +195,19 @@ int runValidate(int argc, char **argv) {
     if (int done = parseArgs(kUsage, argc, argv, args); done != kProceed) return done;
     int xmlOptions = 0;
     bool net = false, quiet = false;
-    const char *schematron = nullptr, *relaxng = nullptr;
-    bool tree = false;
+    const char *schematron = nullptr;
+    GrammarChecks grammars;
     for (auto [opt, value] : args.options) {
         if (applyParseOption(opt, xmlOptions, net)) continue;
+        if (applyGrammarOption(opt, value, grammars)) continue;
         if (!std::strcmp(opt->name, "--schematron")) schematron = value;
-        else if (!std::strcmp(opt->name, "--relaxng")) relaxng = value;
-        else if (!std::strcmp(opt->name, "--tree")) tree = true;
         else if (!std::strcmp(opt->name, "--quiet")) quiet = true;
     }
-    if (schematron && relaxng) return usageError(kUsage, "one schema at a time");
-    if (!schematron && !relaxng) return usageError(kUsage, "which schema? (--schematron SCHEMA or --relaxng SCHEMA)");
+    if (grammars.any() && schematron) return usageError(kUsage, "--schematron goes alone");
+    if (grammars.any()) return runGrammarChecks(args, xmlOptions, net, quiet, grammars);
+    if (!schematron)
+        return usageError(kUsage, "which schema? (--xsd SCHEMA, --relaxng SCHEMA, --dtd FILE, --valid, --schematron SCHEMA)");
     if (args.operands.empty()) return usageError(kUsage, "no input files");
-    if (relaxng) return runRelaxNG(args, relaxng, xmlOptions, net, quiet, tree);
 
     // The schema: read like any input, so a missing file is status 3.
     std::string text;
