@@ -287,7 +287,7 @@ bool Builder::redefinitions() {
                 continue;
             }
             o->flags |= XML_XSD_TYPE_REDEFINED;
-            if (t->type == XML_XSD_KIND_COMPLEX && t->base && t->baseNs == XML_XSD_NAMESPACE &&
+            if (t->type == XML_XSD_KIND_COMPLEX && t->base && xmlStrEqual(t->baseNs, XML_XSD_NAMESPACE) &&
                 !xmlDictOwns(c_->dict, t->base)) {
                 componentError(c_, kErrRedefine, t, nullptr,
                                "This is a redefinition, thus the <complexType> must have a <restriction> or "
