@@ -302,7 +302,15 @@ int appendChunk(xmlParserCtxtPtr ctxt, const char *chunk, int size) {
     xmlParserInputPtr in = ctxt->input;
     size_t offset = static_cast<size_t>(in->cur - in->base);
     int r = xmlParserInputBufferPush(in->buffer, size, chunk);
-    in->base = xmlBufContent(in->buffer->buffer);
+    const xmlChar *content = xmlBufContent(in->buffer->buffer);
+    if (!content) {
+        // A buffer in its error state has no content: leave an empty
+        // window behind (the caller halts the parser).
+        static const xmlChar kEmpty[1] = {0};
+        in->base = in->cur = in->end = kEmpty;
+        return -1;
+    }
+    in->base = content;
     in->cur = in->base + offset;
     in->end = in->base + xmlBufUse(in->buffer->buffer);
     return r < 0 ? -1 : 0;
