@@ -134,6 +134,10 @@ void run(Reader &in, unsigned opts) {
     xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
     if (ctx) {
         ctx->node = here;
+        // Nested descendant walks in predicates are polynomial in the
+        // document: the operation budget is what bounds them, as a caller
+        // evaluating untrusted expressions would set it.
+        ctx->opLimit = 2000000;
         ctx->contextSize = 1 + (prox >> 4);
         ctx->proximityPosition = 1 + (prox & 15) % ctx->contextSize;
         if (opts & 8) {
