@@ -176,6 +176,8 @@ TEST(Tool, VersionNamesTheVersionAndFacilities) {
     EXPECT_EQ(run.out.rfind("ostrel 2.10.3 ", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("compiled with:"), std::string::npos);
     EXPECT_NE(run.out.find(" xpath"), std::string::npos);
+    for (const char *built : {" html", " c14n", " xinclude", " catalog", " schemas", " schematron", " relaxng"})
+        EXPECT_NE(run.out.find(built), std::string::npos) << built << " in " << run.out;
 }
 
 TEST(Tool, FormatWritesTheOutputFile) {

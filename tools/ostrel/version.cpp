@@ -34,17 +34,6 @@ constexpr Facility kFacilities[] = {
     {XML_WITH_LZMA, "lzma"},
 };
 
-// Facilities the library answers for (xmlHasFeature has a fixed list) but
-// this build does not have complete yet: XML Schema validates no
-// documents.  Not listed, so the line says only what works.
-constexpr xmlFeature kIncomplete[] = {XML_WITH_SCHEMAS};
-
-bool complete(xmlFeature f) {
-    for (xmlFeature g : kIncomplete)
-        if (f == g) return false;
-    return true;
-}
-
 }  // namespace
 
 int runVersion(int, char **) {
@@ -52,7 +41,7 @@ int runVersion(int, char **) {
     std::printf("ostrel %s (library %s)\n", OSTREL_DOTTED_VERSION, xmlParserVersion);
     std::printf("   compiled with:");
     for (const Facility &f : kFacilities)
-        if (xmlHasFeature(f.number) && complete(f.number)) std::printf(" %s", f.name);
+        if (xmlHasFeature(f.number)) std::printf(" %s", f.name);
     // RELAX NG has no feature number of its own (it shares "schemas").
     if (xmlHasFeature(XML_WITH_SCHEMAS)) std::printf(" relaxng");
     std::printf("\n");
