@@ -886,6 +886,7 @@ typedef int (*xmlSchemaValidityLocatorFunc)(void *ctx, const char **file, unsign
 
 /** The link a SAX plug puts between a parser and its original handlers. */
 typedef struct _xmlSchemaSAXPlug xmlSchemaSAXPlugStruct;
+/** A plug made by xmlSchemaSAXPlug, removed with xmlSchemaSAXUnplug. */
 typedef xmlSchemaSAXPlugStruct *xmlSchemaSAXPlugPtr;
 
 /** A new validation context over schema (not owned; NULL: the schema is
