@@ -4,6 +4,7 @@
 #include "valid/relaxng_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/tree.h>
 
@@ -15,15 +16,14 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline CStr X(const char *s) { return reinterpret_cast<CStr>(s); }
 inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
 
 // A name that no instance can carry: stands for "any other name".
 const xmlChar kOther[] = {0x01, 0};
 
 bool streq(CStr a, CStr b) {
-    if (!a) a = X("");
-    if (!b) b = X("");
+    if (!a) a = ux("");
+    if (!b) b = ux("");
     return std::strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b)) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include "valid/schemas_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
@@ -38,7 +39,6 @@ enum : int {
     kErrWildcard = 3089,
 };
 
-const xmlChar *C(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
@@ -769,7 +769,7 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
     if (val) *val = nullptr;
     if (failed) *failed = nullptr;
     if (!type) return -1;
-    if (!text) text = C("");
+    if (!text) text = ux("");
     if (type->type == XML_XSD_KIND_BASIC) {
         int bt = type->builtInType;
         bool needsNode = bt == XML_XSD_QNAME || bt == XML_XSD_NOTATION;
@@ -1105,9 +1105,9 @@ int facetCheck(xmlSchemaFacetPtr facet, xmlSchemaTypePtr type, xmlSchemaParserCt
         break;
     }
     case XML_XSD_KIND_FACET_WHITESPACE:
-        if (xmlStrEqual(facet->value, C("preserve"))) facet->whitespace = XML_XSD_WHITESPACE_PRESERVE;
-        else if (xmlStrEqual(facet->value, C("replace"))) facet->whitespace = XML_XSD_WHITESPACE_REPLACE;
-        else if (xmlStrEqual(facet->value, C("collapse"))) facet->whitespace = XML_XSD_WHITESPACE_COLLAPSE;
+        if (xmlStrEqual(facet->value, ux("preserve"))) facet->whitespace = XML_XSD_WHITESPACE_PRESERVE;
+        else if (xmlStrEqual(facet->value, ux("replace"))) facet->whitespace = XML_XSD_WHITESPACE_REPLACE;
+        else if (xmlStrEqual(facet->value, ux("collapse"))) facet->whitespace = XML_XSD_WHITESPACE_COLLAPSE;
         else fail("The value '%s' of the facet 'whitespace' is not valid.\n", S(facet->value), "", "");
         break;
     default:
@@ -1168,7 +1168,7 @@ xmlSchemaFacetPtr Builder::implicitFacet(xmlSchemaTypePtr b, int kind) {
     auto *f = own<xmlSchemaFacet>(c_, XML_XSD_KIND_FACET, "allocating facet");
     if (!f) return nullptr;
     f->type = static_cast<xmlSchemaTypeType>(kind);
-    f->value = C(value);
+    f->value = ux(value);
     f->fixed = fixed;
     if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(static_cast<xmlSchemaValType>(valType)), f->value,
                                         &f->val) != 0)
