@@ -222,7 +222,7 @@ const xmlChar *xmlSAX2GetPublicId(void *) { return nullptr; }
 const xmlChar *xmlSAX2GetSystemId(void *ctx) {
     xmlParserCtxtPtr ctxt = context(ctx);
     if (!ctxt || !ctxt->input) return nullptr;
-    return reinterpret_cast<const xmlChar *>(ctxt->input->filename);
+    return ux(ctxt->input->filename);
 }
 
 int xmlSAX2GetLineNumber(void *ctx) {
@@ -290,7 +290,7 @@ void xmlSAX2StartDocument(void *ctx) {
         }
     }
     if (!doc->url && ctxt->input && ctxt->input->filename) {
-        doc->url = xmlPathToURI(reinterpret_cast<const xmlChar *>(ctxt->input->filename));
+        doc->url = xmlPathToURI(ux(ctxt->input->filename));
         if (!doc->url) errMemory(ctxt, "xmlSAX2StartDocument");
     }
 }

@@ -260,7 +260,7 @@ void addAttributeNs(xmlParserCtxtPtr ctxt, const xmlChar *localname, const xmlCh
 
 // A namespace name's syntax warnings (SAX1 declarations).
 void checkNsUri(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *val) {
-    xmlURIPtr uri = xmlParseURI(reinterpret_cast<const char *>(val));
+    xmlURIPtr uri = xmlParseURI(cs(val));
     if (!uri) {
         if (prefix)
             warnNs(ctxt, XML_WAR_NS_URI, "xmlns:%s: %s not a valid URI\n", prefix, val);

@@ -220,7 +220,7 @@ xmlNs *declareOn(xmlNode *holder, const xmlNs *ns, NsMap &map, int depth, xmlDoc
     for (int i = 1; !prefixFree(prefix, ns->href, holder, map, doc, scopeAt); ++i) {
         if (i > 1000) return nullptr;
         if (ns->prefix)
-            std::snprintf(buf, sizeof buf, "%.30s_%d", reinterpret_cast<const char *>(ns->prefix), i);
+            std::snprintf(buf, sizeof buf, "%.30s_%d", cs(ns->prefix), i);
         else
             std::snprintf(buf, sizeof buf, "ns_%d", i);
         prefix = ux(buf);

@@ -27,7 +27,7 @@ namespace ostrel::tree {
 
 namespace {
 
-size_t slen(const xmlChar *s) { return s ? std::strlen(reinterpret_cast<const char *>(s)) : 0; }
+size_t slen(const xmlChar *s) { return s ? std::strlen(cs(s)) : 0; }
 
 // The declared entity's record seen as the parent of its children.
 xmlNode *entityNode(xmlEntity *ent) { return reinterpret_cast<xmlNode *>(ent); }
@@ -384,8 +384,7 @@ int pathIndex(const xmlNode *n, bool anyElement, ostrel::tree::PathCache *cache 
 // Writes "prefix:name" cut to kPathNameCut bytes into out (room for the
 // cut plus the terminator).
 void qualifiedStep(char *out, const xmlChar *prefix, const xmlChar *name) {
-    std::snprintf(out, kPathNameCut + 1, "%s:%s", reinterpret_cast<const char *>(prefix),
-                  reinterpret_cast<const char *>(name));
+    std::snprintf(out, kPathNameCut + 1, "%s:%s", cs(prefix), cs(name));
 }
 
 // The steps of a node path, collected from the node up to the root and
@@ -930,7 +929,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                     std::strcpy(name, "*");
                     any = true;
                 } else {
-                    step = reinterpret_cast<const char *>(cur->name);
+                    step = cs(cur->name);
                 }
                 idx = pathIndex(cur, any, cache);
                 break;
@@ -946,7 +945,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                 break;
             case XML_PI_NODE:
                 std::snprintf(name, kPathNameCut + 1, "processing-instruction('%s')",
-                              reinterpret_cast<const char *>(cur->name));
+                              cs(cur->name));
                 idx = pathIndex(cur, false, cache);
                 break;
             case XML_ATTRIBUTE_NODE: {
@@ -955,7 +954,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                 if (a->ns && a->ns->prefix)
                     qualifiedStep(name, a->ns->prefix, a->name);
                 else
-                    step = reinterpret_cast<const char *>(a->name);
+                    step = cs(a->name);
                 next = a->parent;
                 break;
             }

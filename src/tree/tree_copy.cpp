@@ -72,7 +72,7 @@ xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns, bool forAttribu
         if (xmlNs *named = prefixedNsByHref(doc, elem, ns->href)) return named;
     }
     char prefix[50];
-    const char *base = ns->prefix ? reinterpret_cast<const char *>(ns->prefix) : "default";
+    const char *base = ns->prefix ? cs(ns->prefix) : "default";
     std::snprintf(prefix, sizeof prefix, "%.20s", base);
     for (int counter = 1; xmlSearchNs(doc, elem, ux(prefix)); ++counter) {
         if (counter > 1000) return nullptr;
@@ -466,7 +466,7 @@ xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive) {
         return bad();
     };
     ret->type = doc->type;
-    if (doc->name && !(ret->name = reinterpret_cast<char *>(dupStr(reinterpret_cast<const xmlChar *>(doc->name)))))
+    if (doc->name && !(ret->name = reinterpret_cast<char *>(dupStr(ux(doc->name)))))
         return badString();
     if (doc->encoding && !(ret->encoding = dupStr(doc->encoding))) return badString();
     if (doc->url && !(ret->url = dupStr(doc->url))) return badString();

@@ -30,7 +30,7 @@ namespace ostrel::tree {
 
 namespace {
 
-size_t len(const xmlChar *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
+size_t len(const xmlChar *s) { return std::strlen(cs(s)); }
 
 // A zeroed node or attribute record in a heap block of its own; reports
 // failure.
@@ -400,7 +400,7 @@ const xmlChar *internName(const xmlDoc *doc, const xmlChar *name, int n) {
 
 int parseValue(const xmlDoc *doc, const xmlChar *value, size_t n, xmlNode **out) {
     *out = nullptr;
-    n = strnlen(reinterpret_cast<const char *>(value), n);
+    n = strnlen(cs(value), n);
     if (n == 0) return 0;
     if (!std::memchr(value, '&', n)) {
         // The common value: one text node, one copy.

@@ -20,7 +20,7 @@ xmlNs *newXmlNs(const char *what) {
     if (ns) {
         ns->type = XML_NAMESPACE_DECL;
         ns->href = dupStr(XML_XML_NAMESPACE);
-        ns->prefix = dupStr(reinterpret_cast<const xmlChar *>("xml"));
+        ns->prefix = dupStr(ux("xml"));
         if (ns->href && ns->prefix) return ns;
         xmlFreeNs(ns);
     }

@@ -24,7 +24,7 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(CStr s) { return s ? cs(s) : ""; }
 
 std::atomic<bool> typesReady{false};
 
@@ -1450,7 +1450,7 @@ bool allBlank(const xmlChar *s, size_t len) {
 }
 
 xmlChar *collapse(const xmlChar *s) {
-    size_t len = s ? std::strlen(reinterpret_cast<const char *>(s)) : 0;
+    size_t len = s ? std::strlen(cs(s)) : 0;
     auto *out = static_cast<xmlChar *>(xmlMallocAtomic(len + 1));
     if (!out) return nullptr;
     size_t o = 0;

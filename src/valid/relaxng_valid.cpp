@@ -27,7 +27,7 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(CStr s) { return s ? cs(s) : ""; }
 
 enum PKind : uint8_t {
     pNotAllowed,
@@ -283,7 +283,7 @@ CStr nameKey(xmlDictPtr dict, CStr ns, CStr local) {
     std::memcpy(buf, S(local), ln);
     buf[ln] = '\x01';
     std::memcpy(buf + ln + 1, S(ns), nn);
-    CStr r = xmlDictLookup(dict, reinterpret_cast<CStr>(buf), static_cast<int>(ln + nn + 1));
+    CStr r = xmlDictLookup(dict, ux(buf), static_cast<int>(ln + nn + 1));
     if (buf != small) xmlFree(buf);
     return r;
 }

@@ -39,7 +39,7 @@ enum : int {
     kErrWildcard = 3089,
 };
 
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
 const char *kindName(int kind) {
@@ -164,7 +164,7 @@ private:
     }
     // The attributes of the XML namespace (lang, space, base, id), declared
     // on first reference when no schema for that namespace was loaded.
-    static inline const xmlChar *const kXmlNs = reinterpret_cast<const xmlChar *>("http://www.w3.org/XML/1998/namespace");
+    static inline const xmlChar *const kXmlNs = ux("http://www.w3.org/XML/1998/namespace");
     xmlSchemaAttributeDeclPtr xmlAttrs_[4] = {};
     xmlSchemaAttributeDeclPtr xmlAttribute(const xmlChar *name) {
         static const struct {
@@ -172,7 +172,7 @@ private:
             int type;
         } kAttrs[] = {{"lang", XML_XSD_LANGUAGE}, {"space", XML_XSD_NCNAME}, {"base", XML_XSD_ANYURI}, {"id", XML_XSD_ID}};
         for (int i = 0; i < 4; i++) {
-            if (!xmlStrEqual(name, reinterpret_cast<const xmlChar *>(kAttrs[i].name))) continue;
+            if (!xmlStrEqual(name, ux(kAttrs[i].name))) continue;
             if (xmlAttrs_[i]) return xmlAttrs_[i];
             auto *a = own<xmlSchemaAttributeDecl>(c_, XML_XSD_KIND_ATTRIBUTE, "allocating attribute");
             if (!a) return nullptr;
@@ -1858,7 +1858,7 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
                 if (xmlStrEqual(q->name, pro->name) && xmlStrEqual(q->targetNamespace, pro->targetNamespace)) dup = true;
             if (dup) {
                 schemaWarning(c_, 3035, pro->node, "Skipping duplicate attribute use prohibition '%s'.\n",
-                              reinterpret_cast<const char *>(pro->name));
+                              cs(pro->name));
                 continue;
             }
             (void)prohibs.push(pro);
@@ -1881,7 +1881,7 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
         }
         schemaWarning(c_, 3035, pro->node,
                       "Skipping pointless attribute use prohibition '%s', since a corresponding attribute use exists "
-                      "already in the type definition.\n", reinterpret_cast<const char *>(pro->name));
+                      "already in the type definition.\n", cs(pro->name));
         prohibs[k] = prohibs.back();
         prohibs.pop();
     }

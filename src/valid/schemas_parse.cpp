@@ -220,10 +220,10 @@ const xmlChar *intern(xmlSchemaParserCtxtPtr ctxt, const xmlChar *s) {
 
 const char *qnameText(char *buf, size_t n, const xmlChar *ns, const xmlChar *local) {
     if (ns)
-        std::snprintf(buf, n, "{%s}%s", reinterpret_cast<const char *>(ns),
-                      local ? reinterpret_cast<const char *>(local) : "(NULL)");
+        std::snprintf(buf, n, "{%s}%s", cs(ns),
+                      local ? cs(local) : "(NULL)");
     else
-        std::snprintf(buf, n, "%s", local ? reinterpret_cast<const char *>(local) : "(NULL)");
+        std::snprintf(buf, n, "%s", local ? cs(local) : "(NULL)");
     return buf;
 }
 
@@ -355,7 +355,7 @@ extern "C" xmlSchemaParserCtxtPtr xmlSchemaNewParserCtxt(const char *URL) {
     if (!URL) return nullptr;
     xmlSchemaParserCtxtPtr c = newParserCtxt();
     if (!c) return nullptr;
-    c->URL = xmlDictLookup(c->dict, reinterpret_cast<const xmlChar *>(URL), -1);
+    c->URL = xmlDictLookup(c->dict, ux(URL), -1);
     if (!c->URL) {
         xmlSchemaFreeParserCtxt(c);
         return nullptr;
@@ -417,11 +417,11 @@ extern "C" int xmlSchemaGetParserErrors(xmlSchemaParserCtxtPtr ctxt, xmlSchemaVa
 
 namespace {
 
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 
 bool isXsdNode(const xmlNode *n, const char *name) {
     return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, XML_XSD_NAMESPACE) &&
-           std::strcmp(reinterpret_cast<const char *>(n->name), name) == 0;
+           std::strcmp(cs(n->name), name) == 0;
 }
 
 bool isBlankText(const xmlChar *s) {
@@ -480,7 +480,7 @@ private:
     // ---- attributes
     xmlAttrPtr findAttr(xmlNodePtr node, const char *name) {
         for (xmlAttrPtr a = node->properties; a; a = a->next)
-            if (!a->ns && std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) return a;
+            if (!a->ns && std::strcmp(cs(a->name), name) == 0) return a;
         return nullptr;
     }
     // The attribute's value, interned; NULL when absent.
@@ -537,7 +537,7 @@ private:
             } else {
                 ok = false;
                 for (const char *n : allowed)
-                    if (std::strcmp(n, reinterpret_cast<const char *>(a->name)) == 0) ok = true;
+                    if (std::strcmp(n, cs(a->name)) == 0) ok = true;
             }
             if (ok && a->ns && xmlStrEqual(a->ns->href, ux("http://www.w3.org/XML/1998/namespace")) &&
                 xmlStrEqual(a->name, ux("lang"))) {
@@ -547,7 +547,7 @@ private:
                 if (v) xmlFree(v);
             }
             if (ok && !a->ns) {
-                const char *n = reinterpret_cast<const char *>(a->name);
+                const char *n = cs(a->name);
                 if (!std::strcmp(n, "targetNamespace") || !std::strcmp(n, "schemaLocation") ||
                     !std::strcmp(n, "source") || !std::strcmp(n, "system") ||
                     (!std::strcmp(n, "namespace") && isXsdNode(node, "import"))) {
@@ -561,7 +561,7 @@ private:
                 schemaError(c_, kErrAttrNotAllowed, node, "%s, attribute '%s': The attribute '%s' is not allowed.\n",
                             elemDesc(q, sizeof(q), node),
                             qnameText(an, sizeof(an), a->ns ? a->ns->href : nullptr, a->name),
-                            reinterpret_cast<const char *>(a->name));
+                            cs(a->name));
             }
         }
         checkId(node);
@@ -830,7 +830,7 @@ static xmlDocPtr readSchemaDoc(xmlSchemaParserCtxtPtr ctxt, const xmlChar *locat
     if (buffer)
         doc = xmlCtxtReadMemory(p, buffer, size, nullptr, nullptr, XML_PARSE_SUBST_ENTITIES);
     else
-        doc = xmlCtxtReadFile(p, reinterpret_cast<const char *>(location), nullptr, XML_PARSE_SUBST_ENTITIES);
+        doc = xmlCtxtReadFile(p, cs(location), nullptr, XML_PARSE_SUBST_ENTITIES);
     if (!doc) {
         xmlErrorPtr e = xmlGetLastError();
         if (!buffer && e && e->domain == XML_DOMAIN_IO) *ioFailure = true;
@@ -872,7 +872,7 @@ static xmlSchemaBucketPtr newBucket(xmlSchemaParserCtxtPtr ctxt, int kind, const
 // the document defaults.
 static xmlNodePtr bucketRoot(xmlSchemaParserCtxtPtr ctxt, xmlSchemaBucketPtr b) {
     xmlNodePtr root = xmlDocGetRootElement(b->doc);
-    const char *url = b->doc->url ? reinterpret_cast<const char *>(b->doc->url) : "(NULL)";
+    const char *url = b->doc->url ? cs(b->doc->url) : "(NULL)";
     if (!root) {
         schemaError(ctxt, kErrNotSchema, reinterpret_cast<xmlNodePtr>(b->doc),
                     "The document '%s' has no document element\n", url);
@@ -1123,7 +1123,7 @@ xmlSchemaParticlePtr DocParser::parseLocalElement(xmlNodePtr node, bool inAll) {
         if (nameA) exclusive(node, "name", "ref");
         for (xmlAttrPtr a = node->properties; a; a = a->next) {
             if (a->ns) continue;
-            const char *n = reinterpret_cast<const char *>(a->name);
+            const char *n = cs(a->name);
             if (std::strcmp(n, "ref") && std::strcmp(n, "minOccurs") && std::strcmp(n, "maxOccurs") &&
                 std::strcmp(n, "id") && std::strcmp(n, "name")) {
                 char q[256];

@@ -17,7 +17,7 @@ namespace ostrel::xsd {
 
 namespace {
 
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
 // Growable text for report building (bounded: reports are short).
@@ -33,7 +33,7 @@ struct Text {
         len += n;
         buf[len] = 0;
     }
-    void add(const xmlChar *s) { add(reinterpret_cast<const char *>(s)); }
+    void add(const xmlChar *s) { add(cs(s)); }
     // Adds s escaped for an attribute value of a generated document.
     void addEscaped(const xmlChar *s) {
         for (; s && *s; s++) {
@@ -593,7 +593,7 @@ void expectedNames(xmlRegExecCtxtPtr exec, bool atError, Text &t) {
     bool anyShown = false;
     for (int i = 0; i < nbval; i++) {
         if (i) t.add(", ");
-        const char *v = reinterpret_cast<const char *>(values[i]);
+        const char *v = cs(values[i]);
         const char *bar = std::strchr(v, '|');
         if (!bar) {
             t.add(v);
@@ -982,7 +982,7 @@ void laterLocations(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
         if (had && seen && !xmlStrEqual(had->uri, u))
             vError(c, 1879, e, nullptr,
                    "The schema document '%s' for the namespace '%s' comes after items of that namespace were "
-                   "assessed with another one", reinterpret_cast<const char *>(u), ns ? S(ns) : "");
+                   "assessed with another one", cs(u), ns ? S(ns) : "");
         else if (!had)
             noteLocation(c, ns, u);
         if (abs) xmlFree(abs);
