@@ -466,7 +466,7 @@ xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive) {
         return bad();
     };
     ret->type = doc->type;
-    if (doc->name && !(ret->name = reinterpret_cast<char *>(dupStr(ux(doc->name)))))
+    if (doc->name && !(ret->name = cs(dupStr(ux(doc->name)))))
         return badString();
     if (doc->encoding && !(ret->encoding = dupStr(doc->encoding))) return badString();
     if (doc->url && !(ret->url = dupStr(doc->url))) return badString();

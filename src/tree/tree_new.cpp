@@ -354,7 +354,7 @@ private:
         Owned<xmlChar> text(dupBytes(rest, n));
         __xmlSimpleError(XML_DOMAIN_TREE, kErrUnterminatedEntity, const_cast<xmlDoc *>(doc_),
                          "unterminated entity reference %15s\n",
-                         text ? reinterpret_cast<const char *>(text.get()) : "");
+                         text ? cs(text.get()) : "");
     }
 
     int entityRef(const xmlChar *name, size_t n, Chain &out) {

@@ -170,7 +170,7 @@ private:
         if (trim) {
             xmlChar *b = v;
             while (*b && isBlankByte(*b)) ++b;
-            size_t len = std::strlen(reinterpret_cast<char *>(b));
+            size_t len = std::strlen(cs(b));
             while (len && isBlankByte(b[len - 1])) --len;
             r = xmlDictLookup(s_->dict, b, static_cast<int>(len));
         } else {
@@ -625,7 +625,7 @@ NameClass *Compiler::nameClass(xmlNodePtr node, Ctx c, int exceptOf) {
         }
         xmlChar *b = t;
         while (*b && isBlankByte(*b)) ++b;
-        size_t len = std::strlen(reinterpret_cast<char *>(b));
+        size_t len = std::strlen(cs(b));
         while (len && isBlankByte(b[len - 1])) --len;
         CStr text = xmlDictLookup(s_->dict, b, static_cast<int>(len));
         xmlFree(t);

@@ -1437,7 +1437,7 @@ bool Builder::buildFacetSet(xmlSchemaTypePtr t) {
             if (f->type != XML_XSD_KIND_FACET_PATTERN) continue;
             o += static_cast<size_t>(std::snprintf(buf + o, n - o, "%s(%s)", o ? "|" : "", S(f->value)));
         }
-        xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<xmlChar *>(buf));
+        xmlRegexpPtr re = xmlRegexpCompile(ux(buf));
         xmlFree(buf);
         if (re) {
             if (firstPattern->regexp) xmlRegFreeRegexp(firstPattern->regexp);

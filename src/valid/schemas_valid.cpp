@@ -1764,7 +1764,7 @@ int xmlSchemaIsValid(xmlSchemaValidCtxtPtr ctxt) {
 void xmlSchemaValidateSetFilename(xmlSchemaValidCtxtPtr vctxt, const char *filename) {
     if (!vctxt) return;
     if (vctxt->fileName) xmlFree(vctxt->fileName);
-    vctxt->fileName = filename ? reinterpret_cast<char *>(xmlStrdup(ux(filename))) : nullptr;
+    vctxt->fileName = filename ? cs(xmlStrdup(ux(filename))) : nullptr;
 }
 
 void xmlSchemaValidateSetLocator(xmlSchemaValidCtxtPtr vctxt, xmlSchemaValidityLocatorFunc f, void *ctxt) {
