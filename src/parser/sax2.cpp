@@ -8,6 +8,7 @@
 #include "core/parser_errors.hpp"
 #include "parser/sax2_deps.hpp"
 #include "parser/sax2_seam.hpp"
+#include "text/xstr.hpp"
 #include "tree/record_pool.hpp"
 
 #include <ostrel/dict.h>
@@ -22,7 +23,6 @@ namespace ostrel::sax2 {
 
 namespace {
 
-const char *cs(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 
 // The process-wide default version for xmlSAX2InitDefaultSAXHandler.
 std::atomic<int> defaultVersion{2};
@@ -222,7 +222,7 @@ const xmlChar *xmlSAX2GetPublicId(void *) { return nullptr; }
 const xmlChar *xmlSAX2GetSystemId(void *ctx) {
     xmlParserCtxtPtr ctxt = context(ctx);
     if (!ctxt || !ctxt->input) return nullptr;
-    return reinterpret_cast<const xmlChar *>(ctxt->input->filename);
+    return ux(ctxt->input->filename);
 }
 
 int xmlSAX2GetLineNumber(void *ctx) {
@@ -264,7 +264,7 @@ void xmlSAX2StartDocument(void *ctx) {
             errMemory(ctxt, "xmlSAX2StartDocument");
             return;
         }
-        doc->docProperties = kDocHtml;
+        doc->docProperties = XML_DOC_HTML;
         doc->parseFlags = ctxt->options;
     } else if (!doc) {
         // A document already there (a caller's) is kept rather than leaked.
@@ -274,7 +274,7 @@ void xmlSAX2StartDocument(void *ctx) {
             return;
         }
         ctxt->document = doc;
-        doc->docProperties = (ctxt->options & kParseOldNameRules) ? kDocOld10 : 0;
+        doc->docProperties = (ctxt->options & kParseOldNameRules) ? XML_DOC_OLD_NAME_RULES : 0;
         doc->parseFlags = ctxt->options;
         if (ctxt->declaredEncoding) {
             doc->encoding = xmlStrdup(ctxt->declaredEncoding);
@@ -290,7 +290,7 @@ void xmlSAX2StartDocument(void *ctx) {
         }
     }
     if (!doc->url && ctxt->input && ctxt->input->filename) {
-        doc->url = xmlPathToURI(reinterpret_cast<const xmlChar *>(ctxt->input->filename));
+        doc->url = xmlPathToURI(ux(ctxt->input->filename));
         if (!doc->url) errMemory(ctxt, "xmlSAX2StartDocument");
     }
 }

@@ -22,16 +22,6 @@ inline constexpr int kParseBigLines = 0x400000;
 inline constexpr int kCompleteAttrs = 4;
 inline constexpr int kSkipIds = 8;
 
-// docProperties bits the builder sets.
-inline constexpr int kDocOld10 = 4;
-inline constexpr int kDocHtml = 128;
-
-// DTD-domain codes the builder raises.
-inline constexpr int kDtdNoDtd = 522;
-inline constexpr int kDtdStandaloneDefaulted = 538;
-inline constexpr int kDtdXmlIdValue = 539;
-inline constexpr int kDtdXmlIdType = 540;
-
 // Largest text node without the huge option.
 inline constexpr int kMaxTextLength = 10000000;
 

@@ -260,7 +260,7 @@ void xmlSAX2AttributeDecl(void *ctx, const xmlChar *elem, const xmlChar *fullnam
         type != XML_ATYPE_ID) {
         // A message only: the declaration itself is still recorded.
         int keep = ctxt->valid;
-        xmlValidityErr(ctxt, kDtdXmlIdType, "xml:id : attribute type should be ID\n",
+        xmlValidityErr(ctxt, XML_VALID_ERR_XML_ID_TYPE, "xml:id : attribute type should be ID\n",
                        nullptr, nullptr);
         ctxt->valid = keep;
     }

@@ -8,6 +8,7 @@
 #include "parser/sax2_deps.hpp"
 #include "save/html_seams.hpp"
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 
 #include <ostrel/dict.h>
@@ -22,7 +23,6 @@ using namespace ostrel::sax2;
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 // "prefix:local", interned in the context's dictionary with dictNames,
 // else a new heap string.  *owned tells which.
@@ -260,7 +260,7 @@ void addAttributeNs(xmlParserCtxtPtr ctxt, const xmlChar *localname, const xmlCh
 
 // A namespace name's syntax warnings (SAX1 declarations).
 void checkNsUri(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *val) {
-    xmlURIPtr uri = xmlParseURI(reinterpret_cast<const char *>(val));
+    xmlURIPtr uri = xmlParseURI(cs(val));
     if (!uri) {
         if (prefix)
             warnNs(ctxt, XML_WAR_NS_URI, "xmlns:%s: %s not a valid URI\n", prefix, val);
@@ -299,7 +299,7 @@ void declareNs(xmlParserCtxtPtr ctxt, const xmlChar *prefix, const xmlChar *valu
 }
 
 bool isNsDecl(const xmlChar *name) {
-    return xmlStrEqual(name, X("xmlns")) || xmlStrncmp(name, X("xmlns:"), 6) == 0;
+    return xmlStrEqual(name, ux("xmlns")) || xmlStrncmp(name, ux("xmlns:"), 6) == 0;
 }
 
 // One SAX1 attribute (a namespace declaration or an ordinary one).
@@ -313,7 +313,7 @@ void addAttribute1(xmlParserCtxtPtr ctxt, const xmlChar *fullname, const xmlChar
     } else {
         int n = xmlStrlen(fullname);
         if (n > 0 && fullname[n - 1] == ':') {
-            if (xmlStrEqual(fullname, X("xmlns:")))
+            if (xmlStrEqual(fullname, ux("xmlns:")))
                 xmlNsError(ctxt, XML_ERR_NS_DECL_ERROR, "invalid namespace declaration '%s'\n",
                            fullname, nullptr, nullptr);
             else
@@ -345,12 +345,12 @@ void addAttribute1(xmlParserCtxtPtr ctxt, const xmlChar *fullname, const xmlChar
         xmlFree(boolValue);
     });
 
-    if (!ctxt->htmlMode && !nsPrefix && xmlStrEqual(name, X("xmlns"))) {
-        declareNs(ctxt, nullptr, value ? value : X(""));
+    if (!ctxt->htmlMode && !nsPrefix && xmlStrEqual(name, ux("xmlns"))) {
+        declareNs(ctxt, nullptr, value ? value : ux(""));
         return;
     }
-    if (!ctxt->htmlMode && nsPrefix && xmlStrEqual(nsPrefix, X("xmlns"))) {
-        declareNs(ctxt, name, value ? value : X(""));
+    if (!ctxt->htmlMode && nsPrefix && xmlStrEqual(nsPrefix, ux("xmlns"))) {
+        declareNs(ctxt, name, value ? value : ux(""));
         return;
     }
     xmlNsPtr ns = nullptr;
@@ -419,7 +419,7 @@ void addDefaults(xmlParserCtxtPtr ctxt, const xmlChar *name, const xmlChar *pref
             xmlChar *built = nullptr;
             if (a->prefix) {
                 built = xmlStrdup(a->prefix);
-                built = xmlStrcat(built, X(":"));
+                built = xmlStrcat(built, ux(":"));
                 built = xmlStrcat(built, a->name);
                 if (!built) {
                     errMemory(ctxt, "xmlSAX2StartElement");
@@ -431,11 +431,11 @@ void addDefaults(xmlParserCtxtPtr ctxt, const xmlChar *name, const xmlChar *pref
             bool present = pairsHave(atts, full);
             if (pass == 1 && !present && ctxt->validate && doc->standalone == 1 &&
                 !xmlGetDtdQAttrDesc(doc->intSubset, a->elementName, a->name, a->prefix))
-                xmlValidityErr(ctxt, kDtdStandaloneDefaulted,
+                xmlValidityErr(ctxt, XML_VALID_ERR_STANDALONE_DEFAULT,
                                "standalone: attribute %s on %s defaulted from external subset\n",
                                full, a->elementName);
-            bool wanted = (a->prefix && xmlStrEqual(a->prefix, X("xmlns"))) ||
-                          (!a->prefix && xmlStrEqual(a->name, X("xmlns"))) ||
+            bool wanted = (a->prefix && xmlStrEqual(a->prefix, ux("xmlns"))) ||
+                          (!a->prefix && xmlStrEqual(a->name, ux("xmlns"))) ||
                           (ctxt->loadSubsetFlags & kCompleteAttrs);
             if (wanted && !present) {
                 // A redeclaration in the internal subset wins over the
@@ -464,10 +464,10 @@ void registerIdOrRef(xmlParserCtxtPtr ctxt, xmlAttrPtr attr, const xmlChar *pref
     if (!text || text->type != XML_TEXT_NODE || text->next || !text->content) return;
     xmlDocPtr doc = ctxt->document;
     const xmlChar *content = text->content;
-    if (prefix && prefix[0] == 'x' && xmlStrEqual(prefix, X("xml")) && localname[0] == 'i' &&
-        xmlStrEqual(localname, X("id"))) {
+    if (prefix && prefix[0] == 'x' && xmlStrEqual(prefix, ux("xml")) && localname[0] == 'i' &&
+        xmlStrEqual(localname, ux("id"))) {
         if (xmlValidateNCName(content, 1) != 0)
-            xmlValidityErr(ctxt, kDtdXmlIdValue, "xml:id : attribute value %s is not an NCName\n",
+            xmlValidityErr(ctxt, XML_VALID_ERR_XML_ID_VALUE, "xml:id : attribute value %s is not an NCName\n",
                            content, nullptr);
         xmlAddID(&ctxt->validationContext, doc, content, attr);
     } else if (xmlIsID(doc, attr->parent, attr)) {
@@ -506,7 +506,7 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
     if (!ctxt || !localname || !ctxt->document) return;
     xmlDocPtr doc = ctxt->document;
     xmlNodePtr parent = ctxt->currentNode;
-    checkDtdPresent(ctxt, kDtdNoDtd);
+    checkDtdPresent(ctxt, XML_VALID_ERR_NO_DTD);
 
     // An unbound prefix stays part of the element's name.
     bool owned = false;
@@ -556,7 +556,7 @@ void xmlSAX2StartElementNs(void *ctx, const xmlChar *localname, const xmlChar *p
     if (URI && !ret->ns) {
         xmlNsPtr ns = nsInScopeRecord(ctxt, prefix);
         if (!ns) ns = xmlSearchNs(doc, parent, prefix);
-        if (!ns && xmlStrEqual(prefix, X("xml"))) ns = xmlSearchNs(doc, ret, prefix);
+        if (!ns && xmlStrEqual(prefix, ux("xml"))) ns = xmlSearchNs(doc, ret, prefix);
         if (ns) {
             ret->ns = ns;
         } else {

@@ -5,6 +5,7 @@
 
 #include "core/parser_errors.hpp"
 #include "parser/sax2_deps.hpp"
+#include "text/chars.hpp"
 #include "tree/tree.hpp"
 
 #include <ostrel/dict.h>
@@ -19,7 +20,6 @@ using namespace ostrel::sax2;
 
 namespace {
 
-inline bool isBlank(xmlChar c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // Whether the input byte after a text run ends it at a tag or a quote:
 // such short runs repeat across a document and are worth interning.
@@ -187,10 +187,10 @@ xmlNodePtr textNode(xmlParserCtxtPtr ctxt, const xmlChar *str, int len) {
             bool intern = false;
             if (len <= 3 && (after == '"' || after == '\'' || endsAtTag(str + len))) {
                 intern = true;
-            } else if (len < 60 && len > 0 && isBlank(str[0]) && endsAtTag(str + len)) {
+            } else if (len < 60 && len > 0 && isBlankByte(str[0]) && endsAtTag(str + len)) {
                 intern = true;
                 for (int i = 1; i < len; i++)
-                    if (!isBlank(str[i])) {
+                    if (!isBlankByte(str[i])) {
                         intern = false;
                         break;
                     }

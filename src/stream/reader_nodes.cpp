@@ -13,13 +13,13 @@
 #include "core/error.hpp"
 #include "stream/reader_internal.hpp"
 #include "text/buf.hpp"
+#include "text/xstr.hpp"
 
 using namespace ostrel;
 using namespace ostrel::reader;
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 bool isElementView(const xmlTextReader *r) {
     return r->node && r->node->type == XML_ELEMENT_NODE && r->state != kEnd &&
@@ -53,7 +53,7 @@ xmlNs *declarationOf(xmlTextReader *r, const xmlChar *prefix) {
 // declarations included).
 xmlNodePtr findByName(xmlTextReader *r, const xmlChar *name, bool plainNoNs) {
     if (!isElementView(r) || !name) return nullptr;
-    if (xmlStrEqual(name, X("xmlns"))) return nsAsNode(declarationOf(r, nullptr));
+    if (xmlStrEqual(name, ux("xmlns"))) return nsAsNode(declarationOf(r, nullptr));
     int len = 0;
     const xmlChar *local = xmlSplitQName3(name, &len);
     if (!local) {
@@ -65,7 +65,7 @@ xmlNodePtr findByName(xmlTextReader *r, const xmlChar *name, bool plainNoNs) {
     xmlChar *prefix = xmlStrndup(name, len);
     if (!prefix) return nullptr;
     xmlNodePtr found = nullptr;
-    if (xmlStrEqual(prefix, X("xmlns"))) {
+    if (xmlStrEqual(prefix, ux("xmlns"))) {
         found = nsAsNode(declarationOf(r, local));
     } else if (xmlNs *ns = xmlSearchNs(r->node->doc, r->node, prefix)) {
         for (xmlAttr *a = r->node->properties; a; a = a->next)
@@ -80,8 +80,8 @@ xmlNodePtr findByName(xmlTextReader *r, const xmlChar *name, bool plainNoNs) {
 
 xmlNodePtr findByNs(xmlTextReader *r, const xmlChar *local, const xmlChar *uri) {
     if (!isElementView(r) || !local) return nullptr;
-    if (xmlStrEqual(uri, X(kXmlnsNamespace))) {
-        bool dflt = xmlStrEqual(local, X("xmlns"));
+    if (xmlStrEqual(uri, ux(kXmlnsNamespace))) {
+        bool dflt = xmlStrEqual(local, ux("xmlns"));
         return nsAsNode(declarationOf(r, dflt ? nullptr : local));
     }
     for (xmlAttr *a = r->node->properties; a; a = a->next) {
@@ -96,7 +96,7 @@ xmlChar *valueOf(xmlNodePtr n) {
     if (isDecl(n)) return xmlStrdup(asNs(n)->href);
     if (!n) return nullptr;
     xmlChar *v = xmlNodeListGetString(n->doc, n->children, 1);
-    return v ? v : xmlStrdup(X(""));
+    return v ? v : xmlStrdup(ux(""));
 }
 
 // xml:space in effect at an element: 1 "preserve", 0 "default", -1 none
@@ -105,13 +105,13 @@ xmlChar *valueOf(xmlNodePtr n) {
 int spacePreserve(const xmlNode *n) {
     for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
         for (const xmlAttr *a = n->properties; a; a = a->next) {
-            if (!a->ns || a->name[0] != 's' || !xmlStrEqual(a->name, X("space")) ||
+            if (!a->ns || a->name[0] != 's' || !xmlStrEqual(a->name, ux("space")) ||
                 !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
                 continue;
             const xmlNode *t = a->children;
             if (t && t->type == XML_TEXT_NODE && !t->next) {
-                if (xmlStrEqual(t->content, X("preserve"))) return 1;
-                if (xmlStrEqual(t->content, X("default"))) return 0;
+                if (xmlStrEqual(t->content, ux("preserve"))) return 1;
+                if (xmlStrEqual(t->content, ux("default"))) return 0;
             } else {
                 return xmlNodeGetSpacePreserve(n);  // a value in pieces
             }
@@ -372,7 +372,7 @@ const xmlChar *xmlTextReaderConstLocalName(xmlTextReaderPtr r) {
     xmlNodePtr n = inspected(r);
     if (isDecl(n)) {
         const xmlNs *ns = asNs(n);
-        return intern(r, ns->prefix ? ns->prefix : X("xmlns"));
+        return intern(r, ns->prefix ? ns->prefix : ux("xmlns"));
     }
     if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE)
         return xmlTextReaderConstName(r);
@@ -387,13 +387,13 @@ const xmlChar *xmlTextReaderConstName(xmlTextReaderPtr r) {
         case XML_ATTRIBUTE_NODE:
             if (!n->ns || !n->ns->prefix) return intern(r, n->name);
             return xmlDictQLookup(r->dict, n->ns->prefix, n->name);
-        case XML_TEXT_NODE: return intern(r, X("#text"));
-        case XML_CDATA_SECTION_NODE: return intern(r, X("#cdata-section"));
-        case XML_COMMENT_NODE: return intern(r, X("#comment"));
+        case XML_TEXT_NODE: return intern(r, ux("#text"));
+        case XML_CDATA_SECTION_NODE: return intern(r, ux("#cdata-section"));
+        case XML_COMMENT_NODE: return intern(r, ux("#comment"));
         case XML_DOCUMENT_NODE:
         case XML_HTML_DOCUMENT_NODE:
-            return intern(r, X("#document"));
-        case XML_DOCUMENT_FRAG_NODE: return intern(r, X("#document-fragment"));
+            return intern(r, ux("#document"));
+        case XML_DOCUMENT_FRAG_NODE: return intern(r, ux("#document-fragment"));
         case XML_ENTITY_REF_NODE:
         case XML_ENTITY_NODE:
         case XML_PI_NODE:
@@ -403,8 +403,8 @@ const xmlChar *xmlTextReaderConstName(xmlTextReaderPtr r) {
             return intern(r, n->name);
         case XML_NAMESPACE_DECL: {
             const xmlNs *ns = asNs(n);
-            if (!ns->prefix) return intern(r, X("xmlns"));
-            return xmlDictQLookup(r->dict, X("xmlns"), ns->prefix);
+            if (!ns->prefix) return intern(r, ux("xmlns"));
+            return xmlDictQLookup(r->dict, ux("xmlns"), ns->prefix);
         }
         default:
             return nullptr;
@@ -414,7 +414,7 @@ const xmlChar *xmlTextReaderConstName(xmlTextReaderPtr r) {
 const xmlChar *xmlTextReaderConstPrefix(xmlTextReaderPtr r) {
     if (!r || !r->node) return nullptr;
     xmlNodePtr n = inspected(r);
-    if (isDecl(n)) return asNs(n)->prefix ? intern(r, X("xmlns")) : nullptr;
+    if (isDecl(n)) return asNs(n)->prefix ? intern(r, ux("xmlns")) : nullptr;
     if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return nullptr;
     return n->ns ? intern(r, n->ns->prefix) : nullptr;
 }
@@ -422,7 +422,7 @@ const xmlChar *xmlTextReaderConstPrefix(xmlTextReaderPtr r) {
 const xmlChar *xmlTextReaderConstNamespaceUri(xmlTextReaderPtr r) {
     if (!r || !r->node) return nullptr;
     xmlNodePtr n = inspected(r);
-    if (isDecl(n)) return intern(r, X(kXmlnsNamespace));
+    if (isDecl(n)) return intern(r, ux(kXmlnsNamespace));
     if (n->type != XML_ELEMENT_NODE && n->type != XML_ATTRIBUTE_NODE) return nullptr;
     return n->ns ? intern(r, n->ns->href) : nullptr;
 }
@@ -458,7 +458,7 @@ const xmlChar *xmlTextReaderConstValue(xmlTextReaderPtr r) {
             return asNs(n)->href;
         case XML_ATTRIBUTE_NODE: {
             if (n->children && n->children->type == XML_TEXT_NODE && !n->children->next)
-                return n->children->content ? n->children->content : X("");
+                return n->children->content ? n->children->content : ux("");
             xmlBufEmpty(r->scratchBuffer);
             xmlChar *v = xmlNodeListGetString(n->doc, n->children, 1);
             if (v) {
@@ -466,7 +466,7 @@ const xmlChar *xmlTextReaderConstValue(xmlTextReaderPtr r) {
                 xmlFree(v);
             }
             const xmlChar *s = xmlBufContent(r->scratchBuffer);
-            return s ? s : X("");
+            return s ? s : ux("");
         }
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 #include "tree/tree_content.hpp"
 #include "tree/tree_copy.hpp"
@@ -27,9 +28,8 @@ using namespace ostrel::tree;
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
-bool isXmlPrefix(const xmlChar *p) { return p && xmlStrEqual(p, X("xml")); }
+bool isXmlPrefix(const xmlChar *p) { return p && xmlStrEqual(p, ux("xml")); }
 
 // The node types the wrappers move (cloning: the types met inside a
 // cloned element, which include entities but not attributes).
@@ -220,10 +220,10 @@ xmlNs *declareOn(xmlNode *holder, const xmlNs *ns, NsMap &map, int depth, xmlDoc
     for (int i = 1; !prefixFree(prefix, ns->href, holder, map, doc, scopeAt); ++i) {
         if (i > 1000) return nullptr;
         if (ns->prefix)
-            std::snprintf(buf, sizeof buf, "%.30s_%d", reinterpret_cast<const char *>(ns->prefix), i);
+            std::snprintf(buf, sizeof buf, "%.30s_%d", cs(ns->prefix), i);
         else
             std::snprintf(buf, sizeof buf, "ns_%d", i);
-        prefix = X(buf);
+        prefix = ux(buf);
     }
     xmlNs *n = xmlNewNs(holder, ns->href, prefix);
     // On the element being entered the declaration is in scope from here

@@ -17,6 +17,7 @@
 #include "core/init_seams.hpp"
 #include "core/util.hpp"
 #include "text/buf.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 #include "tree/tree_content.hpp"
 #include "tree/tree_seams.hpp"
@@ -26,8 +27,7 @@ namespace ostrel::tree {
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-size_t slen(const xmlChar *s) { return s ? std::strlen(reinterpret_cast<const char *>(s)) : 0; }
+size_t slen(const xmlChar *s) { return s ? std::strlen(cs(s)) : 0; }
 
 // The declared entity's record seen as the parent of its children.
 xmlNode *entityNode(xmlEntity *ent) { return reinterpret_cast<xmlNode *>(ent); }
@@ -143,8 +143,8 @@ int listString(const xmlDoc *doc, const xmlNode *list, bool inLine, bool raw, xm
                     return -1;
                 }
             } else {
-                if (xmlBufCat(buf, X("&")) != 0 || xmlBufCat(buf, cur->name) != 0 ||
-                    xmlBufCat(buf, X(";")) != 0)
+                if (xmlBufCat(buf, ux("&")) != 0 || xmlBufCat(buf, cur->name) != 0 ||
+                    xmlBufCat(buf, ux(";")) != 0)
                     return -1;
             }
         }
@@ -203,7 +203,7 @@ xmlAttr *lookupProp(const xmlNode *node, const xmlChar *name, const xmlChar *nsN
     if (!nsName) {
         decl = dtdDefault(doc, elemName, name, nullptr);
     } else if (xmlStrEqual(nsName, XML_XML_NAMESPACE)) {
-        decl = dtdDefault(doc, elemName, name, X("xml"));
+        decl = dtdDefault(doc, elemName, name, ux("xml"));
     } else {
         xmlNs **list = xmlGetNsList(doc, node);
         if (!list) return nullptr;
@@ -222,13 +222,13 @@ xmlChar *propValue(const xmlAttr *prop) {
     const xmlNode *kids = prop->children;
     if (kids && !kids->next &&
         (kids->type == XML_TEXT_NODE || kids->type == XML_CDATA_SECTION_NODE))
-        return dupStr(kids->content ? kids->content : X(""));
+        return dupStr(kids->content ? kids->content : ux(""));
     if (kids) {
         xmlChar *s = nullptr;
         if (listString(prop->doc, kids, true, false, &s) < 0) return nullptr;
         if (s) return s;
     }
-    return dupStr(X(""));
+    return dupStr(ux(""));
 }
 
 // Replaces an element's, attribute's or fragment's children by the list
@@ -384,8 +384,7 @@ int pathIndex(const xmlNode *n, bool anyElement, ostrel::tree::PathCache *cache 
 // Writes "prefix:name" cut to kPathNameCut bytes into out (room for the
 // cut plus the terminator).
 void qualifiedStep(char *out, const xmlChar *prefix, const xmlChar *name) {
-    std::snprintf(out, kPathNameCut + 1, "%s:%s", reinterpret_cast<const char *>(prefix),
-                  reinterpret_cast<const char *>(name));
+    std::snprintf(out, kPathNameCut + 1, "%s:%s", cs(prefix), cs(name));
 }
 
 // The steps of a node path, collected from the node up to the root and
@@ -542,11 +541,11 @@ long nodeLine(const xmlNode *node) { return xmlGetLineNo(node); }
 xmlChar *nodeProp(const xmlNode *node, const char *name) {
     if (node && node->type == XML_XINCLUDE_START) {
         for (const xmlAttr *a = node->properties; a; a = a->next)
-            if (!a->ns && xmlStrEqual(a->name, X(name)))
+            if (!a->ns && xmlStrEqual(a->name, ux(name)))
                 return xmlNodeListGetString(node->doc, a->children, 1);
         return nullptr;
     }
-    return xmlGetProp(node, X(name));
+    return xmlGetProp(node, ux(name));
 }
 xmlChar *nodeListText(xmlDoc *doc, const xmlNode *list) { return xmlNodeListGetString(doc, list, 1); }
 }  // namespace ostrel::seam
@@ -930,7 +929,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                     std::strcpy(name, "*");
                     any = true;
                 } else {
-                    step = reinterpret_cast<const char *>(cur->name);
+                    step = cs(cur->name);
                 }
                 idx = pathIndex(cur, any, cache);
                 break;
@@ -946,7 +945,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                 break;
             case XML_PI_NODE:
                 std::snprintf(name, kPathNameCut + 1, "processing-instruction('%s')",
-                              reinterpret_cast<const char *>(cur->name));
+                              cs(cur->name));
                 idx = pathIndex(cur, false, cache);
                 break;
             case XML_ATTRIBUTE_NODE: {
@@ -955,7 +954,7 @@ xmlChar *ostrel::tree::nodePath(const xmlNode *node, PathCache *cache) {
                 if (a->ns && a->ns->prefix)
                     qualifiedStep(name, a->ns->prefix, a->name);
                 else
-                    step = reinterpret_cast<const char *>(a->name);
+                    step = cs(a->name);
                 next = a->parent;
                 break;
             }

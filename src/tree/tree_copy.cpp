@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 #include "tree/tree_content.hpp"
 #include "tree/tree_copy.hpp"
@@ -22,7 +23,6 @@ namespace ostrel::tree {
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 // The topmost element of node's tree: the document's child when the tree
 // hangs under a document.
@@ -72,13 +72,13 @@ xmlNs *reconciledNs(xmlDoc *doc, xmlNode *elem, const xmlNs *ns, bool forAttribu
         if (xmlNs *named = prefixedNsByHref(doc, elem, ns->href)) return named;
     }
     char prefix[50];
-    const char *base = ns->prefix ? reinterpret_cast<const char *>(ns->prefix) : "default";
+    const char *base = ns->prefix ? cs(ns->prefix) : "default";
     std::snprintf(prefix, sizeof prefix, "%.20s", base);
-    for (int counter = 1; xmlSearchNs(doc, elem, X(prefix)); ++counter) {
+    for (int counter = 1; xmlSearchNs(doc, elem, ux(prefix)); ++counter) {
         if (counter > 1000) return nullptr;
         std::snprintf(prefix, sizeof prefix, "%.20s%d", base, counter);
     }
-    return xmlNewNs(elem, ns->href, X(prefix));
+    return xmlNewNs(elem, ns->href, ux(prefix));
 }
 
 xmlNs *copyNsRecord(const xmlNs *ns) {
@@ -466,7 +466,7 @@ xmlDocPtr xmlCopyDoc(xmlDocPtr doc, int recursive) {
         return bad();
     };
     ret->type = doc->type;
-    if (doc->name && !(ret->name = reinterpret_cast<char *>(dupStr(reinterpret_cast<const xmlChar *>(doc->name)))))
+    if (doc->name && !(ret->name = cs(dupStr(ux(doc->name)))))
         return badString();
     if (doc->encoding && !(ret->encoding = dupStr(doc->encoding))) return badString();
     if (doc->url && !(ret->url = dupStr(doc->url))) return badString();

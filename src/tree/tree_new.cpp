@@ -15,6 +15,8 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 #include "tree/tree_seams.hpp"
 
@@ -28,8 +30,7 @@ namespace ostrel::tree {
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-size_t len(const xmlChar *s) { return std::strlen(reinterpret_cast<const char *>(s)); }
+size_t len(const xmlChar *s) { return std::strlen(cs(s)); }
 
 // A zeroed node or attribute record in a heap block of its own; reports
 // failure.
@@ -219,16 +220,6 @@ struct Chain {
 // reference to it met meanwhile (itself included) is not queued again.
 xmlNode gPendingEntity;
 
-int hexDigit(xmlChar c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Character values saturate just past the last code point, so long digit
-// runs never overflow; such a value is reported like a bad digit.
-constexpr uint32_t kCharLimit = 0x110000;
 
 class ValueScanner {
 public:
@@ -334,15 +325,16 @@ private:
                 ++i;
                 break;
             }
-            int d = base == 16 ? hexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+            int d = charRefDigit(c, base == 16);
             if (d < 0) {
                 badChar(base);
                 return 0;
             }
-            val = std::min(val * base + static_cast<uint32_t>(d), kCharLimit);
+            // Saturates just past the last code point: reported like a bad digit.
+            val = charRefAccumulate(val, d, base == 16);
             ++i;
         }
-        if (val >= kCharLimit) {
+        if (val >= kCharRefLimit) {
             badChar(base);
             return 0;
         }
@@ -362,7 +354,7 @@ private:
         Owned<xmlChar> text(dupBytes(rest, n));
         __xmlSimpleError(XML_DOMAIN_TREE, kErrUnterminatedEntity, const_cast<xmlDoc *>(doc_),
                          "unterminated entity reference %15s\n",
-                         text ? reinterpret_cast<const char *>(text.get()) : "");
+                         text ? cs(text.get()) : "");
     }
 
     int entityRef(const xmlChar *name, size_t n, Chain &out) {
@@ -408,7 +400,7 @@ const xmlChar *internName(const xmlDoc *doc, const xmlChar *name, int n) {
 
 int parseValue(const xmlDoc *doc, const xmlChar *value, size_t n, xmlNode **out) {
     *out = nullptr;
-    n = strnlen(reinterpret_cast<const char *>(value), n);
+    n = strnlen(cs(value), n);
     if (n == 0) return 0;
     if (!std::memchr(value, '&', n)) {
         // The common value: one text node, one copy.
@@ -536,7 +528,7 @@ xmlDocPtr xmlNewDoc(const xmlChar *version) {
         return nullptr;
     }
     doc->type = XML_DOCUMENT_NODE;
-    doc->version = dupStr(version ? version : X("1.0"));
+    doc->version = dupStr(version ? version : ux("1.0"));
     if (!doc->version) {
         xmlFree(doc);
         memError("building doc");
@@ -603,7 +595,7 @@ xmlDtdPtr xmlCreateIntSubset(xmlDocPtr doc, const xmlChar *name, const xmlChar *
 xmlNsPtr xmlNewNs(xmlNodePtr node, const xmlChar *href, const xmlChar *prefix) {
     if (node && node->type != XML_ELEMENT_NODE) return nullptr;
     // The xml prefix is bound implicitly.
-    if (prefix && sameString(prefix, X("xml")) && sameString(href, XML_XML_NAMESPACE))
+    if (prefix && sameString(prefix, ux("xml")) && sameString(href, XML_XML_NAMESPACE))
         return nullptr;
     xmlNs *last = nullptr;
     if (node) {
@@ -803,7 +795,7 @@ xmlNodePtr xmlStringLenGetNodeList(const xmlDoc *doc, const xmlChar *value, int 
     xmlNode *list = nullptr;
     if (n > 0 && parseValue(doc, value, static_cast<size_t>(n), &list) < 0) return nullptr;
     // An empty result is one empty text node.
-    return list ? list : newText(doc, X(""), 0);
+    return list ? list : newText(doc, ux(""), 0);
 }
 
 // --- settings ---------------------------------------------------------------------

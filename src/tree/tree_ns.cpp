@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 #include "tree/tree_content.hpp"
 
@@ -19,7 +20,7 @@ xmlNs *newXmlNs(const char *what) {
     if (ns) {
         ns->type = XML_NAMESPACE_DECL;
         ns->href = dupStr(XML_XML_NAMESPACE);
-        ns->prefix = dupStr(reinterpret_cast<const xmlChar *>("xml"));
+        ns->prefix = dupStr(ux("xml"));
         if (ns->href && ns->prefix) return ns;
         xmlFreeNs(ns);
     }
@@ -96,7 +97,6 @@ using namespace ostrel::tree;
 
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
 bool endsSearch(const xmlNode *n) {
     return n->type == XML_ENTITY_REF_NODE || n->type == XML_ENTITY_NODE ||
@@ -109,7 +109,7 @@ xmlNs *implicitXmlNs(xmlDoc *doc, xmlNode *node) {
         // Kept on the element itself; one record is enough however often
         // the question is asked.
         for (xmlNs *ns = node->nsDefs; ns; ns = ns->next)
-            if (ns->prefix && xmlStrEqual(ns->prefix, X("xml")) && xmlStrEqual(ns->href, XML_XML_NAMESPACE))
+            if (ns->prefix && xmlStrEqual(ns->prefix, ux("xml")) && xmlStrEqual(ns->href, XML_XML_NAMESPACE))
                 return ns;
         xmlNs *ns = newXmlNs("searching namespace");
         if (!ns) return nullptr;
@@ -143,11 +143,11 @@ xmlChar *inheritedXmlAttr(const xmlNode *node, const char *name, bool skipOther,
                           const char *const *accepted) {
     for (const xmlNode *cur = node; cur; cur = cur->parent) {
         if (cur->type != XML_ELEMENT_NODE) continue;
-        xmlChar *v = xmlGetNsProp(cur, X(name), XML_XML_NAMESPACE);
+        xmlChar *v = xmlGetNsProp(cur, ux(name), XML_XML_NAMESPACE);
         if (!v) continue;
         if (!skipOther) return v;
         for (const char *const *a = accepted; *a; ++a)
-            if (xmlStrEqual(v, X(*a))) return v;
+            if (xmlStrEqual(v, ux(*a))) return v;
         xmlFree(v);
     }
     return nullptr;
@@ -157,12 +157,12 @@ void setXmlAttr(xmlNode *node, const char *name, const xmlChar *value) {
     if (!node || node->type != XML_ELEMENT_NODE) return;
     xmlNs *ns = xmlSearchNsByHref(node->doc, node, XML_XML_NAMESPACE);
     if (!ns) return;
-    xmlSetNsProp(node, ns, X(name), value);
+    xmlSetNsProp(node, ns, ux(name), value);
 }
 
 bool absoluteBase(const xmlChar *s) {
-    return !xmlStrncmp(s, X("http://"), 7) || !xmlStrncmp(s, X("ftp://"), 6) ||
-           !xmlStrncmp(s, X("urn:"), 4);
+    return !xmlStrncmp(s, ux("http://"), 7) || !xmlStrncmp(s, ux("ftp://"), 6) ||
+           !xmlStrncmp(s, ux("urn:"), 4);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ extern "C" {
 
 xmlNsPtr xmlSearchNs(xmlDocPtr doc, xmlNodePtr node, const xmlChar *nameSpace) {
     if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
-    if (nameSpace && samePrefix(nameSpace, X("xml"))) return implicitXmlNs(doc, node);
+    if (nameSpace && samePrefix(nameSpace, ux("xml"))) return implicitXmlNs(doc, node);
     for (xmlNode *cur = node; cur; cur = cur->parent) {
         if (endsSearch(cur)) return nullptr;
         if (cur->type != XML_ELEMENT_NODE) continue;
@@ -224,14 +224,14 @@ int xmlNodeGetSpacePreserve(const xmlNode *cur) {
     static const char *const accepted[] = {"preserve", "default", nullptr};
     xmlChar *v = inheritedXmlAttr(cur, "space", true, accepted);
     if (!v) return -1;
-    int r = xmlStrEqual(v, X("preserve")) ? 1 : 0;
+    int r = xmlStrEqual(v, ux("preserve")) ? 1 : 0;
     xmlFree(v);
     return r;
 }
 
 void xmlNodeSetSpacePreserve(xmlNodePtr cur, int val) {
-    if (val == 0) setXmlAttr(cur, "space", X("default"));
-    else if (val == 1) setXmlAttr(cur, "space", X("preserve"));
+    if (val == 0) setXmlAttr(cur, "space", ux("default"));
+    else if (val == 1) setXmlAttr(cur, "space", ux("preserve"));
 }
 
 xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur) {
@@ -244,11 +244,11 @@ xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur) {
                 n = n->next;
                 continue;
             }
-            if (!xmlStrcasecmp(n->name, X("html")) || !xmlStrcasecmp(n->name, X("head"))) {
+            if (!xmlStrcasecmp(n->name, ux("html")) || !xmlStrcasecmp(n->name, ux("head"))) {
                 n = n->children;
                 continue;
             }
-            if (!xmlStrcasecmp(n->name, X("base"))) return xmlGetProp(n, X("href"));
+            if (!xmlStrcasecmp(n->name, ux("base"))) return xmlGetProp(n, ux("href"));
             n = n->next;
         }
         return nullptr;
@@ -260,7 +260,7 @@ xmlChar *xmlNodeGetBase(const xmlDoc *doc, const xmlNode *cur) {
             return dupStr(reinterpret_cast<const xmlEntity *>(n)->URI);
         }
         if (n->type != XML_ELEMENT_NODE) continue;
-        xmlChar *base = xmlGetNsProp(n, X("base"), XML_XML_NAMESPACE);
+        xmlChar *base = xmlGetNsProp(n, ux("base"), XML_XML_NAMESPACE);
         if (!base) continue;
         if (collected) {
             xmlChar *combined = xmlBuildURI(collected, base);
@@ -296,7 +296,7 @@ void xmlNodeSetBase(xmlNodePtr cur, const xmlChar *uri) {
     xmlNs *ns = xmlSearchNsByHref(cur->doc, cur, XML_XML_NAMESPACE);
     if (!ns) return;
     xmlChar *fixed = uri ? xmlPathToURI(uri) : nullptr;
-    xmlSetNsProp(cur, ns, X("base"), fixed ? fixed : uri);
+    xmlSetNsProp(cur, ns, ux("base"), fixed ? fixed : uri);
     xmlFree(fixed);
 }
 

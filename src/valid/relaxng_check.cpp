@@ -4,6 +4,7 @@
 #include "valid/relaxng_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/tree.h>
 
@@ -15,16 +16,15 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline CStr X(const char *s) { return reinterpret_cast<CStr>(s); }
-inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(CStr s) { return s ? cs(s) : ""; }
 
 // A name that no instance can carry: stands for "any other name".
 const xmlChar kOther[] = {0x01, 0};
 
 bool streq(CStr a, CStr b) {
-    if (!a) a = X("");
-    if (!b) b = X("");
-    return std::strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b)) == 0;
+    if (!a) a = ux("");
+    if (!b) b = ux("");
+    return std::strcmp(cs(a), cs(b)) == 0;
 }
 
 // Walk context bits.
@@ -460,7 +460,7 @@ int dataAllows(xmlRelaxNGDefinePtr d, const xmlChar *text, xmlNodePtr node) {
 
 int valueEquals(xmlRelaxNGDefinePtr d, const xmlChar *text, xmlNodePtr node) {
     if (d->library == kLibBuiltin) {
-        if (xmlStrEqual(d->name, reinterpret_cast<const xmlChar *>("string")))
+        if (xmlStrEqual(d->name, ux("string")))
             return streq(d->value, text) ? 1 : 0;
         xmlChar *a = collapse(d->value);
         xmlChar *b = collapse(text);

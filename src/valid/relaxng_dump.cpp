@@ -2,6 +2,7 @@
 #include "valid/relaxng_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/save.h>
 
@@ -10,7 +11,7 @@
 namespace ostrel::rng {
 namespace {
 
-inline const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(const xmlChar *s) { return s ? cs(s) : ""; }
 
 void dumpDefs(FILE *out, xmlRelaxNGDefinePtr d, int level);
 

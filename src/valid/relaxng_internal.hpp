@@ -217,7 +217,6 @@ int getHandlers(Ctxt *c, xmlGenericErrorFunc *err, xmlGenericErrorFunc *warn, vo
 }
 
 // Whitespace helpers.
-bool isBlank(xmlChar c);
 bool allBlank(const xmlChar *s, size_t len);
 // New string with runs of blanks collapsed and the ends trimmed (xmlFree).
 xmlChar *collapse(const xmlChar *s);

@@ -8,6 +8,8 @@
 
 #include "core/error.hpp"
 #include "core/init_seams.hpp"
+#include "text/chars.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/parser.h>
 #include <ostrel/tree.h>
@@ -22,8 +24,7 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline CStr X(const char *s) { return reinterpret_cast<CStr>(s); }
-inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(CStr s) { return s ? cs(s) : ""; }
 
 std::atomic<bool> typesReady{false};
 
@@ -90,14 +91,14 @@ enum : int {
 };
 
 bool isRng(xmlNodePtr n) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, X(kRngNs));
+    return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, ux(kRngNs));
 }
-bool isRng(xmlNodePtr n, const char *name) { return isRng(n) && xmlStrEqual(n->name, X(name)); }
+bool isRng(xmlNodePtr n, const char *name) { return isRng(n) && xmlStrEqual(n->name, ux(name)); }
 
 bool blankOnly(CStr s) {
     if (!s) return true;
     for (; *s; ++s)
-        if (!isBlank(*s)) return false;
+        if (!isBlankByte(*s)) return false;
     return true;
 }
 
@@ -163,14 +164,14 @@ private:
     }
     // The no-namespace attribute, interned; trimmed when asked.
     CStr attr(xmlNodePtr n, const char *name, bool trim = true) {
-        xmlChar *v = xmlGetNoNsProp(n, X(name));
+        xmlChar *v = xmlGetNoNsProp(n, ux(name));
         if (!v) return nullptr;
         CStr r;
         if (trim) {
             xmlChar *b = v;
-            while (*b && isBlank(*b)) ++b;
-            size_t len = std::strlen(reinterpret_cast<char *>(b));
-            while (len && isBlank(b[len - 1])) --len;
+            while (*b && isBlankByte(*b)) ++b;
+            size_t len = std::strlen(cs(b));
+            while (len && isBlankByte(b[len - 1])) --len;
             r = xmlDictLookup(s_->dict, b, static_cast<int>(len));
         } else {
             r = xmlDictLookup(s_->dict, v, -1);
@@ -335,10 +336,10 @@ void Compiler::clean(xmlNodePtr node) {
 bool Compiler::checkAttrs(xmlNodePtr node, std::initializer_list<const char *> allowed) {
     bool ok = true;
     for (xmlAttrPtr a = node->properties; a; a = a->next) {
-        if (a->ns && !xmlStrEqual(a->ns->href, X(kRngNs))) continue;  // foreign attributes are annotations
-        bool known = xmlStrEqual(a->name, X("ns")) || xmlStrEqual(a->name, X("datatypeLibrary"));
+        if (a->ns && !xmlStrEqual(a->ns->href, ux(kRngNs))) continue;  // foreign attributes are annotations
+        bool known = xmlStrEqual(a->name, ux("ns")) || xmlStrEqual(a->name, ux("datatypeLibrary"));
         for (const char *n : allowed)
-            if (xmlStrEqual(a->name, X(n))) known = true;
+            if (xmlStrEqual(a->name, ux(n))) known = true;
         if (!known) {
             err(node, OSTREL_RNGP_BAD_ATTRIBUTE, "Attribute %s is not allowed on %s\n", S(a->name),
                 S(node->name));
@@ -473,7 +474,7 @@ xmlRelaxNGDefinePtr Compiler::pattern(xmlNodePtr node, Ctx c) {
     if (!isRng(node)) return nullptr;
     c = inherit(node, c);
     CStr name = node->name;
-    auto is = [name](const char *w) { return xmlStrEqual(name, X(w)); };
+    auto is = [name](const char *w) { return xmlStrEqual(name, ux(w)); };
     if (is("element")) {
         checkAttrs(node, {"name"});
         return elementOrAttr(node, c, false);
@@ -584,7 +585,7 @@ NameClass *Compiler::qname(xmlNodePtr node, CStr text, CStr ns) {
         nc->ns = intern(decl->href);
         nc->local = intern(colon + 1);
     } else {
-        nc->ns = ns ? ns : X("");
+        nc->ns = ns ? ns : ux("");
         nc->local = text;
     }
     return nc;
@@ -613,7 +614,7 @@ NameClass *Compiler::nameClass(xmlNodePtr node, Ctx c, int exceptOf) {
     if (!isRng(node)) return nullptr;
     c = inherit(node, c);
     CStr name = node->name;
-    auto is = [name](const char *w) { return xmlStrEqual(name, X(w)); };
+    auto is = [name](const char *w) { return xmlStrEqual(name, ux(w)); };
     if (is("name")) {
         checkAttrs(node, {});
         if (firstElem(node)) err(node, OSTREL_RNGP_BAD_CHILD, "name has element content\n");
@@ -623,9 +624,9 @@ NameClass *Compiler::nameClass(xmlNodePtr node, Ctx c, int exceptOf) {
             return nullptr;
         }
         xmlChar *b = t;
-        while (*b && isBlank(*b)) ++b;
-        size_t len = std::strlen(reinterpret_cast<char *>(b));
-        while (len && isBlank(b[len - 1])) --len;
+        while (*b && isBlankByte(*b)) ++b;
+        size_t len = std::strlen(cs(b));
+        while (len && isBlankByte(b[len - 1])) --len;
         CStr text = xmlDictLookup(s_->dict, b, static_cast<int>(len));
         xmlFree(t);
         if (!text) {
@@ -643,7 +644,7 @@ NameClass *Compiler::nameClass(xmlNodePtr node, Ctx c, int exceptOf) {
             err(node, kPNsNameExceptNsName, "Found nsName/except//nsName forbidden construct\n");
         NameClass *nc = newNc(any ? kNcAnyName : kNcNsName);
         if (!nc) return nullptr;
-        if (!any) nc->ns = c.ns ? c.ns : X("");
+        if (!any) nc->ns = c.ns ? c.ns : ux("");
         xmlNodePtr ex = firstElem(node);
         if (ex) {
             if (!isRng(ex, "except")) {
@@ -679,13 +680,13 @@ void checkAttrNames(xmlRelaxNGParserCtxtPtr ctxt, xmlNodePtr node, const NameCla
     if (!nc) return;
     switch (nc->kind) {
     case kNcName:
-        if (xmlStrEqual(nc->ns, X(kXmlnsNs)))
+        if (xmlStrEqual(nc->ns, ux(kXmlnsNs)))
             parseError(ctxt, node, kPXmlnsNs, "Attribute with namespace '%s' is not allowed\n", S(nc->ns));
-        else if ((!nc->ns || !*nc->ns) && xmlStrEqual(nc->local, X("xmlns")))
+        else if ((!nc->ns || !*nc->ns) && xmlStrEqual(nc->local, ux("xmlns")))
             parseError(ctxt, node, kPXmlnsName, "Attribute with QName 'xmlns' is not allowed\n");
         break;
     case kNcNsName:
-        if (xmlStrEqual(nc->ns, X(kXmlnsNs)))
+        if (xmlStrEqual(nc->ns, ux(kXmlnsNs)))
             parseError(ctxt, node, kPXmlnsNs, "Attribute with namespace '%s' is not allowed\n", S(nc->ns));
         checkAttrNames(ctxt, node, nc->except);
         break;
@@ -710,7 +711,7 @@ xmlRelaxNGDefinePtr Compiler::elementOrAttr(xmlNodePtr node, Ctx c, bool isAttr)
         // An attribute's name attribute means no namespace unless ns is
         // on the attribute element itself.
         CStr ns = c.ns;
-        if (isAttr && !attr(node, "ns", false)) ns = X("");
+        if (isAttr && !attr(node, "ns", false)) ns = ux("");
         d->nameClass = qname(node, nameAttr, ns);
     } else {
         if (!child) {
@@ -749,26 +750,26 @@ bool Compiler::libraryOf(xmlNodePtr node, Ctx c, CStr type, xmlRelaxNGDefinePtr 
         err(node, kPTypeNotNCName, "%s type '%s' is not an NCName\n", S(node->name), S(type));
         return false;
     }
-    CStr lib = c.dtl ? c.dtl : X("");
+    CStr lib = c.dtl ? c.dtl : ux("");
     d->name = type;
     if (!*lib) {
         d->library = kLibBuiltin;
-        if (!xmlStrEqual(type, X("string")) && !xmlStrEqual(type, X("token"))) {
+        if (!xmlStrEqual(type, ux("string")) && !xmlStrEqual(type, ux("token"))) {
             err(node, kPTypeNotExported, "Error type '%s' is not exported by type library '%s'\n", S(type),
                 S(lib));
             return false;
         }
         return true;
     }
-    if (xmlStrEqual(lib, X(kXsdTypesNs))) {
+    if (xmlStrEqual(lib, ux(kXsdTypesNs))) {
         d->library = kLibXsd;
-        d->xsdType = xmlSchemaGetPredefinedType(type, X(kXsdNs));
+        d->xsdType = xmlSchemaGetPredefinedType(type, ux(kXsdNs));
         if (!d->xsdType) {
             err(node, kPTypeNotExported, "Error type '%s' is not exported by type library '%s'\n", S(type),
                 S(lib));
             return false;
         }
-        if (xmlStrEqual(type, X("IDREF")) || xmlStrEqual(type, X("IDREFS"))) s_->idref = 1;
+        if (xmlStrEqual(type, ux("IDREF")) || xmlStrEqual(type, ux("IDREFS"))) s_->idref = 1;
         return true;
     }
     err(node, kPUnknownTypeLib, "Use of unregistered type library '%s'\n", S(lib));
@@ -824,13 +825,13 @@ xmlRelaxNGDefinePtr Compiler::data(xmlNodePtr node, Ctx c) {
             }
             int kind = -1;
             for (const FacetName &f : kFacets)
-                if (xmlStrEqual(pname, X(f.name))) kind = f.kind;
+                if (xmlStrEqual(pname, ux(f.name))) kind = f.kind;
             if (kind < 0) {
                 err(e, OSTREL_RNGP_BAD_PARAM, "Type %s does not allow the parameter %s\n", S(d->name), S(pname));
                 continue;
             }
             xmlChar *text = xmlNodeGetContent(e);
-            CStr v = text ? intern(text) : intern(X(""));
+            CStr v = text ? intern(text) : intern(ux(""));
             if (text) xmlFree(text);
             if (!v) continue;
             xmlSchemaFacetPtr f = xmlSchemaNewFacet();
@@ -869,21 +870,21 @@ xmlRelaxNGDefinePtr Compiler::value(xmlNodePtr node, Ctx c) {
     bool ok;
     if (!type) {
         d->library = kLibBuiltin;
-        d->name = X("token");
+        d->name = ux("token");
         ok = true;
     } else {
         ok = libraryOf(node, c, type, d);
     }
-    d->ns = c.ns ? c.ns : X("");
+    d->ns = c.ns ? c.ns : ux("");
     if (firstElem(node)) {
         err(node, kPValueText, "Expecting a single text value for <value>content\n");
         return nullptr;
     }
     xmlChar *text = xmlNodeGetContent(node);
-    d->value = text ? intern(text) : intern(X(""));
+    d->value = text ? intern(text) : intern(ux(""));
     if (text) xmlFree(text);
     if (!d->value) return nullptr;
-    if (ok && d->library == kLibXsd && xmlStrEqual(d->name, X("QName"))) {
+    if (ok && d->library == kLibXsd && xmlStrEqual(d->name, ux("QName"))) {
         // The value's context: its prefixes, with ns as the default namespace.
         xmlChar *v = collapse(d->value);
         if (!v) {
@@ -940,7 +941,7 @@ xmlRelaxNGDefinePtr Compiler::externalRef(xmlNodePtr node, Ctx c) {
     xmlNodePtr root = xmlDocGetRootElement(doc);
     // The referenced pattern takes the externalRef's ns when it has none;
     // its datatypeLibrary starts afresh.
-    Ctx rc{c.ns, X("")};
+    Ctx rc{c.ns, ux("")};
     xmlRelaxNGDefinePtr d = pattern(root, rc);
     loading_.pop();
     return d;
@@ -1005,7 +1006,7 @@ void Compiler::include(xmlNodePtr node, Ctx c) {
             err(node, kPNotGrammar, "xmlRelaxNG: included document %s root is not a grammar\n", S(href));
         } else {
             checkAttrs(root, {});
-            Ctx ic = inherit(root, Ctx{c.ns, X("")});
+            Ctx ic = inherit(root, Ctx{c.ns, ux("")});
             grammarContent(root, ic, false);
         }
         loading_.pop();
@@ -1028,9 +1029,9 @@ void Compiler::addPart(xmlRelaxNGDefinePtr master, xmlRelaxNGDefinePtr body, xml
                        bool isStart) {
     int mode = 0;
     if (combine) {
-        if (xmlStrEqual(combine, X("choice")))
+        if (xmlStrEqual(combine, ux("choice")))
             mode = 1;
-        else if (xmlStrEqual(combine, X("interleave")))
+        else if (xmlStrEqual(combine, ux("interleave")))
             mode = 2;
         else if (isStart)
             err(node, kPUnknownCombine, "<start> uses unknown combine value '%s''\n", S(combine));
@@ -1371,7 +1372,7 @@ bool Compiler::run(xmlDocPtr doc) {
     g_ = newGrammar(nullptr);
     if (!g_) return false;
     s_->topgrammar = g_;
-    Ctx c{X(""), X("")};
+    Ctx c{ux(""), ux("")};
     if (isRng(root, "grammar")) {
         checkAttrs(root, {});
         grammarContent(root, inherit(root, c), false);
@@ -1441,22 +1442,21 @@ void Arena::release() {
     }
 }
 
-bool isBlank(xmlChar c) { return c == 0x20 || c == 0x9 || c == 0xA || c == 0xD; }
 
 bool allBlank(const xmlChar *s, size_t len) {
     for (size_t i = 0; i < len; ++i)
-        if (!isBlank(s[i])) return false;
+        if (!isBlankByte(s[i])) return false;
     return true;
 }
 
 xmlChar *collapse(const xmlChar *s) {
-    size_t len = s ? std::strlen(reinterpret_cast<const char *>(s)) : 0;
+    size_t len = s ? std::strlen(cs(s)) : 0;
     auto *out = static_cast<xmlChar *>(xmlMallocAtomic(len + 1));
     if (!out) return nullptr;
     size_t o = 0;
     bool pending = false;
     for (size_t i = 0; i < len; ++i) {
-        if (isBlank(s[i])) {
+        if (isBlankByte(s[i])) {
             pending = o > 0;
             continue;
         }

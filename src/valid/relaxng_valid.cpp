@@ -12,6 +12,8 @@
 
 #include "core/error.hpp"
 #include "stream/reader_internal.hpp"
+#include "text/chars.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/parser.h>
 #include <ostrel/valid.h>
@@ -25,8 +27,7 @@ namespace ostrel::rng {
 namespace {
 
 using CStr = const xmlChar *;
-inline CStr X(const char *s) { return reinterpret_cast<CStr>(s); }
-inline const char *S(CStr s) { return s ? reinterpret_cast<const char *>(s) : ""; }
+inline const char *S(CStr s) { return s ? cs(s) : ""; }
 
 enum PKind : uint8_t {
     pNotAllowed,
@@ -282,7 +283,7 @@ CStr nameKey(xmlDictPtr dict, CStr ns, CStr local) {
     std::memcpy(buf, S(local), ln);
     buf[ln] = '\x01';
     std::memcpy(buf + ln + 1, S(ns), nn);
-    CStr r = xmlDictLookup(dict, reinterpret_cast<CStr>(buf), static_cast<int>(ln + nn + 1));
+    CStr r = xmlDictLookup(dict, ux(buf), static_cast<int>(ln + nn + 1));
     if (buf != small) xmlFree(buf);
     return r;
 }
@@ -519,7 +520,7 @@ const Engine::ChoiceIndex *Engine::choiceIndex(uint32_t p) {
         const NameClass *nc = I.kind == pElement ? I.def->nameClass : nullptr;
         bool ok;
         if (nc && nc->kind == kNcName) {
-            CStr key = nameKey(v->dict, nc->ns ? nc->ns : X(""), nc->local);
+            CStr key = nameKey(v->dict, nc->ns ? nc->ns : ux(""), nc->local);
             ok = key && indexEntries.push(IndexEntry{key, item});
         } else {
             ok = indexOthers.push(item);
@@ -684,10 +685,10 @@ uint32_t Engine::listDeriv(uint32_t p, CStr s, xmlNodePtr node) {
     }
     size_t i = 0;
     while (i < len && p != kNA) {
-        while (i < len && isBlank(buf[i])) ++i;
+        while (i < len && isBlankByte(buf[i])) ++i;
         if (i >= len) break;
         size_t j = i;
-        while (j < len && !isBlank(buf[j])) ++j;
+        while (j < len && !isBlankByte(buf[j])) ++j;
         buf[j] = 0;
         p = textDeriv(p, buf + i, node);
         i = j + 1;
@@ -698,7 +699,7 @@ uint32_t Engine::listDeriv(uint32_t p, CStr s, xmlNodePtr node) {
 
 static bool blankText(CStr s) {
     for (; *s; ++s)
-        if (!isBlank(*s)) return false;
+        if (!isBlankByte(*s)) return false;
     return true;
 }
 
@@ -996,7 +997,7 @@ CStr Engine::keyFor(CStr ns, CStr local) {
 }
 
 bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
-    CStr ns = elem->ns && elem->ns->href ? elem->ns->href : X("");
+    CStr ns = elem->ns && elem->ns->href ? elem->ns->href : ux("");
     CStr key = keyFor(ns, elem->name);
     if (!key) {
         limit();
@@ -1011,12 +1012,12 @@ bool Engine::elementOpen(uint32_t &p, xmlNodePtr elem) {
     }
     bool ok = true;
     for (xmlAttrPtr a = elem->properties; a && !broken; a = a->next) {
-        CStr ans = a->ns && a->ns->href ? a->ns->href : X("");
+        CStr ans = a->ns && a->ns->href ? a->ns->href : ux("");
         // A value of one text node is read in place.
         xmlNodePtr vc = a->children;
         bool plain = !vc || (!vc->next && vc->type == XML_TEXT_NODE);
         xmlChar *value = plain ? nullptr : xmlNodeListGetString(elem->doc, vc, 1);
-        CStr text = plain ? (vc && vc->content ? vc->content : X("")) : (value ? value : X(""));
+        CStr text = plain ? (vc && vc->content ? vc->content : ux("")) : (value ? value : ux(""));
         uint32_t r = attDeriv(q, ans, a->name, text, registerIds ? reinterpret_cast<xmlNodePtr>(a) : elem);
         if (value) xmlFree(value);
         if (r == kNA) {
@@ -1135,9 +1136,9 @@ bool hasElementChild(xmlNodePtr n, int level) {
 bool Engine::children(uint32_t &p, xmlNodePtr elem, bool &refused) {
     // The common shapes first: no content, or one text node.
     xmlNodePtr only = elem->children;
-    if (!only) return elementText(p, elem, X(""), true);
+    if (!only) return elementText(p, elem, ux(""), true);
     if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
-        return elementText(p, elem, only->content ? only->content : X(""), true);
+        return elementText(p, elem, only->content ? only->content : ux(""), true);
     bool ok = true;
     bool mixed = hasElementChild(elem, 0);
     // One buffer serves every level: it is empty whenever a child element

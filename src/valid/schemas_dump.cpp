@@ -1,5 +1,6 @@
 // xmlSchemaDump: a debug listing of a compiled schema's global types and
 // element declarations.
+#include "text/xstr.hpp"
 #include "valid/schemas_internal.hpp"
 
 #include <cstdio>
@@ -7,14 +8,14 @@
 namespace {
 
 using namespace ostrel::xsd;
+using ostrel::cs;
 
-const char *S(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
 void dumpAnnot(FILE *out, xmlSchemaAnnotPtr annot) {
     if (!annot) return;
     xmlChar *content = annot->content ? xmlNodeGetContent(annot->content) : nullptr;
-    if (content && *content) std::fprintf(out, "  Annot: %s\n", S(content));
+    if (content && *content) std::fprintf(out, "  Annot: %s\n", cs(content));
     else std::fprintf(out, "  Annot: empty\n");
     if (content) xmlFree(content);
 }
@@ -83,9 +84,9 @@ void dumpAttrUses(FILE *out, xmlSchemaItemListPtr uses) {
 
 void dumpType(FILE *out, xmlSchemaTypePtr t) {
     std::fprintf(out, "Type: ");
-    if (t->name) std::fprintf(out, "'%s' ", S(t->name));
+    if (t->name) std::fprintf(out, "'%s' ", cs(t->name));
     else std::fprintf(out, "(no name) ");
-    if (t->targetNamespace) std::fprintf(out, "ns '%s' ", S(t->targetNamespace));
+    if (t->targetNamespace) std::fprintf(out, "ns '%s' ", cs(t->targetNamespace));
     switch (t->type) {
     case XML_XSD_KIND_BASIC: std::fprintf(out, "[basic] "); break;
     case XML_XSD_KIND_SIMPLE: std::fprintf(out, "[simple] "); break;
@@ -111,12 +112,12 @@ void dumpType(FILE *out, xmlSchemaTypePtr t) {
     }
     std::fprintf(out, "\n");
     if (t->baseType && t->baseType->name) {
-        std::fprintf(out, "  base type: '%s'", S(t->baseType->name));
-        if (t->baseType->targetNamespace) std::fprintf(out, " ns '%s'\n", S(t->baseType->targetNamespace));
+        std::fprintf(out, "  base type: '%s'", cs(t->baseType->name));
+        if (t->baseType->targetNamespace) std::fprintf(out, " ns '%s'\n", cs(t->baseType->targetNamespace));
         else std::fprintf(out, "\n");
     } else if (t->base) {
-        std::fprintf(out, "  base type: '%s'", S(t->base));
-        if (t->baseNs) std::fprintf(out, " ns '%s'\n", S(t->baseNs));
+        std::fprintf(out, "  base type: '%s'", cs(t->base));
+        if (t->baseNs) std::fprintf(out, " ns '%s'\n", cs(t->baseNs));
         else std::fprintf(out, "\n");
     }
     dumpAttrUses(out, t->attrUses);
@@ -131,8 +132,8 @@ void dumpType(FILE *out, xmlSchemaTypePtr t) {
 void dumpElement(FILE *out, xmlSchemaElementDeclPtr e) {
     std::fprintf(out, "Element");
     if (e->flags & XML_XSD_ELEM_GLOBAL) std::fprintf(out, " (global)");
-    std::fprintf(out, ": '%s' ", S(e->name));
-    if (e->targetNamespace) std::fprintf(out, "ns '%s'", S(e->targetNamespace));
+    std::fprintf(out, ": '%s' ", cs(e->name));
+    if (e->targetNamespace) std::fprintf(out, "ns '%s'", cs(e->targetNamespace));
     std::fprintf(out, "\n");
     if (e->flags & (XML_XSD_ELEM_FIXED | XML_XSD_ELEM_DEFAULT | XML_XSD_ELEM_ABSTRACT | XML_XSD_ELEM_NILLABLE)) {
         std::fprintf(out, "  props: ");
@@ -142,17 +143,17 @@ void dumpElement(FILE *out, xmlSchemaElementDeclPtr e) {
         if (e->flags & XML_XSD_ELEM_NILLABLE) std::fprintf(out, "[nillable] ");
         std::fprintf(out, "\n");
     }
-    if (e->value) std::fprintf(out, "  value: '%s'\n", S(e->value));
+    if (e->value) std::fprintf(out, "  value: '%s'\n", cs(e->value));
     if (e->namedType) {
-        std::fprintf(out, "  type: '%s' ", S(e->namedType));
-        if (e->namedTypeNs) std::fprintf(out, "ns '%s'\n", S(e->namedTypeNs));
+        std::fprintf(out, "  type: '%s' ", cs(e->namedType));
+        if (e->namedTypeNs) std::fprintf(out, "ns '%s'\n", cs(e->namedTypeNs));
         else std::fprintf(out, "\n");
     } else if (e->subtypes && !(e->subtypes->flags & XML_XSD_TYPE_GLOBAL) && e->subtypes->type != XML_XSD_KIND_BASIC) {
         dumpType(out, e->subtypes);
     }
     if (e->substGroup) {
-        std::fprintf(out, "  substitutionGroup: '%s' ", S(e->substGroup));
-        if (e->substGroupNs) std::fprintf(out, "ns '%s'\n", S(e->substGroupNs));
+        std::fprintf(out, "  substitutionGroup: '%s' ", cs(e->substGroup));
+        if (e->substGroupNs) std::fprintf(out, "ns '%s'\n", cs(e->substGroupNs));
         else std::fprintf(out, "\n");
     }
 }
@@ -166,9 +167,9 @@ extern "C" void xmlSchemaDump(FILE *output, xmlSchemaPtr schema) {
         return;
     }
     std::fprintf(output, "Schemas: ");
-    if (schema->name) std::fprintf(output, "%s, ", S(schema->name));
+    if (schema->name) std::fprintf(output, "%s, ", cs(schema->name));
     else std::fprintf(output, "no name, ");
-    if (schema->targetNamespace) std::fprintf(output, "%s", S(schema->targetNamespace));
+    if (schema->targetNamespace) std::fprintf(output, "%s", cs(schema->targetNamespace));
     else std::fprintf(output, "no target namespace");
     std::fprintf(output, "\n");
     if (schema->annot) dumpAnnot(output, schema->annot);

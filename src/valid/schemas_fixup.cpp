@@ -5,6 +5,7 @@
 #include "valid/schemas_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/pattern.h>
 #include <ostrel/regexp.h>
@@ -38,8 +39,7 @@ enum : int {
     kErrWildcard = 3089,
 };
 
-const xmlChar *C(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
 const char *kindName(int kind) {
@@ -164,7 +164,7 @@ private:
     }
     // The attributes of the XML namespace (lang, space, base, id), declared
     // on first reference when no schema for that namespace was loaded.
-    static inline const xmlChar *const kXmlNs = reinterpret_cast<const xmlChar *>("http://www.w3.org/XML/1998/namespace");
+    static inline const xmlChar *const kXmlNs = ux("http://www.w3.org/XML/1998/namespace");
     xmlSchemaAttributeDeclPtr xmlAttrs_[4] = {};
     xmlSchemaAttributeDeclPtr xmlAttribute(const xmlChar *name) {
         static const struct {
@@ -172,7 +172,7 @@ private:
             int type;
         } kAttrs[] = {{"lang", XML_XSD_LANGUAGE}, {"space", XML_XSD_NCNAME}, {"base", XML_XSD_ANYURI}, {"id", XML_XSD_ID}};
         for (int i = 0; i < 4; i++) {
-            if (!xmlStrEqual(name, reinterpret_cast<const xmlChar *>(kAttrs[i].name))) continue;
+            if (!xmlStrEqual(name, ux(kAttrs[i].name))) continue;
             if (xmlAttrs_[i]) return xmlAttrs_[i];
             auto *a = own<xmlSchemaAttributeDecl>(c_, XML_XSD_KIND_ATTRIBUTE, "allocating attribute");
             if (!a) return nullptr;
@@ -769,7 +769,7 @@ int validateSimpleValue(xmlSchemaParserCtxtPtr ctxt, xmlSchemaTypePtr type, cons
     if (val) *val = nullptr;
     if (failed) *failed = nullptr;
     if (!type) return -1;
-    if (!text) text = C("");
+    if (!text) text = ux("");
     if (type->type == XML_XSD_KIND_BASIC) {
         int bt = type->builtInType;
         bool needsNode = bt == XML_XSD_QNAME || bt == XML_XSD_NOTATION;
@@ -1105,9 +1105,9 @@ int facetCheck(xmlSchemaFacetPtr facet, xmlSchemaTypePtr type, xmlSchemaParserCt
         break;
     }
     case XML_XSD_KIND_FACET_WHITESPACE:
-        if (xmlStrEqual(facet->value, C("preserve"))) facet->whitespace = XML_XSD_WHITESPACE_PRESERVE;
-        else if (xmlStrEqual(facet->value, C("replace"))) facet->whitespace = XML_XSD_WHITESPACE_REPLACE;
-        else if (xmlStrEqual(facet->value, C("collapse"))) facet->whitespace = XML_XSD_WHITESPACE_COLLAPSE;
+        if (xmlStrEqual(facet->value, ux("preserve"))) facet->whitespace = XML_XSD_WHITESPACE_PRESERVE;
+        else if (xmlStrEqual(facet->value, ux("replace"))) facet->whitespace = XML_XSD_WHITESPACE_REPLACE;
+        else if (xmlStrEqual(facet->value, ux("collapse"))) facet->whitespace = XML_XSD_WHITESPACE_COLLAPSE;
         else fail("The value '%s' of the facet 'whitespace' is not valid.\n", S(facet->value), "", "");
         break;
     default:
@@ -1168,7 +1168,7 @@ xmlSchemaFacetPtr Builder::implicitFacet(xmlSchemaTypePtr b, int kind) {
     auto *f = own<xmlSchemaFacet>(c_, XML_XSD_KIND_FACET, "allocating facet");
     if (!f) return nullptr;
     f->type = static_cast<xmlSchemaTypeType>(kind);
-    f->value = C(value);
+    f->value = ux(value);
     f->fixed = fixed;
     if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(static_cast<xmlSchemaValType>(valType)), f->value,
                                         &f->val) != 0)
@@ -1437,7 +1437,7 @@ bool Builder::buildFacetSet(xmlSchemaTypePtr t) {
             if (f->type != XML_XSD_KIND_FACET_PATTERN) continue;
             o += static_cast<size_t>(std::snprintf(buf + o, n - o, "%s(%s)", o ? "|" : "", S(f->value)));
         }
-        xmlRegexpPtr re = xmlRegexpCompile(reinterpret_cast<xmlChar *>(buf));
+        xmlRegexpPtr re = xmlRegexpCompile(ux(buf));
         xmlFree(buf);
         if (re) {
             if (firstPattern->regexp) xmlRegFreeRegexp(firstPattern->regexp);
@@ -1858,7 +1858,7 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
                 if (xmlStrEqual(q->name, pro->name) && xmlStrEqual(q->targetNamespace, pro->targetNamespace)) dup = true;
             if (dup) {
                 schemaWarning(c_, 3035, pro->node, "Skipping duplicate attribute use prohibition '%s'.\n",
-                              reinterpret_cast<const char *>(pro->name));
+                              cs(pro->name));
                 continue;
             }
             (void)prohibs.push(pro);
@@ -1881,7 +1881,7 @@ bool Builder::attributeUses(xmlSchemaTypePtr t) {
         }
         schemaWarning(c_, 3035, pro->node,
                       "Skipping pointless attribute use prohibition '%s', since a corresponding attribute use exists "
-                      "already in the type definition.\n", reinterpret_cast<const char *>(pro->name));
+                      "already in the type definition.\n", cs(pro->name));
         prohibs[k] = prohibs.back();
         prohibs.pop();
     }

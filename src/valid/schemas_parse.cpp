@@ -6,6 +6,7 @@
 #include "valid/schemas_internal.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/parser.h>
 #include <ostrel/pattern.h>
@@ -219,10 +220,10 @@ const xmlChar *intern(xmlSchemaParserCtxtPtr ctxt, const xmlChar *s) {
 
 const char *qnameText(char *buf, size_t n, const xmlChar *ns, const xmlChar *local) {
     if (ns)
-        std::snprintf(buf, n, "{%s}%s", reinterpret_cast<const char *>(ns),
-                      local ? reinterpret_cast<const char *>(local) : "(NULL)");
+        std::snprintf(buf, n, "{%s}%s", cs(ns),
+                      local ? cs(local) : "(NULL)");
     else
-        std::snprintf(buf, n, "%s", local ? reinterpret_cast<const char *>(local) : "(NULL)");
+        std::snprintf(buf, n, "%s", local ? cs(local) : "(NULL)");
     return buf;
 }
 
@@ -354,7 +355,7 @@ extern "C" xmlSchemaParserCtxtPtr xmlSchemaNewParserCtxt(const char *URL) {
     if (!URL) return nullptr;
     xmlSchemaParserCtxtPtr c = newParserCtxt();
     if (!c) return nullptr;
-    c->URL = xmlDictLookup(c->dict, reinterpret_cast<const xmlChar *>(URL), -1);
+    c->URL = xmlDictLookup(c->dict, ux(URL), -1);
     if (!c->URL) {
         xmlSchemaFreeParserCtxt(c);
         return nullptr;
@@ -416,17 +417,16 @@ extern "C" int xmlSchemaGetParserErrors(xmlSchemaParserCtxtPtr ctxt, xmlSchemaVa
 
 namespace {
 
-const xmlChar *C(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 
 bool isXsdNode(const xmlNode *n, const char *name) {
     return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrEqual(n->ns->href, XML_XSD_NAMESPACE) &&
-           std::strcmp(reinterpret_cast<const char *>(n->name), name) == 0;
+           std::strcmp(cs(n->name), name) == 0;
 }
 
 bool isBlankText(const xmlChar *s) {
     for (; s && *s; s++)
-        if (!isBlank(*s)) return false;
+        if (!isBlankByte(*s)) return false;
     return true;
 }
 
@@ -480,7 +480,7 @@ private:
     // ---- attributes
     xmlAttrPtr findAttr(xmlNodePtr node, const char *name) {
         for (xmlAttrPtr a = node->properties; a; a = a->next)
-            if (!a->ns && std::strcmp(reinterpret_cast<const char *>(a->name), name) == 0) return a;
+            if (!a->ns && std::strcmp(cs(a->name), name) == 0) return a;
         return nullptr;
     }
     // The attribute's value, interned; NULL when absent.
@@ -488,7 +488,7 @@ private:
         xmlAttrPtr a = findAttr(node, name);
         if (!a) return nullptr;
         xmlChar *v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
-        if (!v) return intern(c_, C(""));
+        if (!v) return intern(c_, ux(""));
         const xmlChar *r = intern(c_, v);
         xmlFree(v);
         return r;
@@ -537,17 +537,17 @@ private:
             } else {
                 ok = false;
                 for (const char *n : allowed)
-                    if (std::strcmp(n, reinterpret_cast<const char *>(a->name)) == 0) ok = true;
+                    if (std::strcmp(n, cs(a->name)) == 0) ok = true;
             }
-            if (ok && a->ns && xmlStrEqual(a->ns->href, C("http://www.w3.org/XML/1998/namespace")) &&
-                xmlStrEqual(a->name, C("lang"))) {
+            if (ok && a->ns && xmlStrEqual(a->ns->href, ux("http://www.w3.org/XML/1998/namespace")) &&
+                xmlStrEqual(a->name, ux("lang"))) {
                 xmlChar *v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
                 if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(XML_XSD_LANGUAGE), v, nullptr) != 0)
                     invalidValue(node, "xml:lang", v, "xs:language");
                 if (v) xmlFree(v);
             }
             if (ok && !a->ns) {
-                const char *n = reinterpret_cast<const char *>(a->name);
+                const char *n = cs(a->name);
                 if (!std::strcmp(n, "targetNamespace") || !std::strcmp(n, "schemaLocation") ||
                     !std::strcmp(n, "source") || !std::strcmp(n, "system") ||
                     (!std::strcmp(n, "namespace") && isXsdNode(node, "import"))) {
@@ -561,7 +561,7 @@ private:
                 schemaError(c_, kErrAttrNotAllowed, node, "%s, attribute '%s': The attribute '%s' is not allowed.\n",
                             elemDesc(q, sizeof(q), node),
                             qnameText(an, sizeof(an), a->ns ? a->ns->href : nullptr, a->name),
-                            reinterpret_cast<const char *>(a->name));
+                            cs(a->name));
             }
         }
         checkId(node);
@@ -599,8 +599,8 @@ private:
     bool boolAttr(xmlNodePtr node, const char *name, bool def) {
         const xmlChar *v = attrCollapsed(node, name);
         if (!v) return def;
-        if (xmlStrEqual(v, C("true")) || xmlStrEqual(v, C("1"))) return true;
-        if (xmlStrEqual(v, C("false")) || xmlStrEqual(v, C("0"))) return false;
+        if (xmlStrEqual(v, ux("true")) || xmlStrEqual(v, ux("1"))) return true;
+        if (xmlStrEqual(v, ux("false")) || xmlStrEqual(v, ux("0"))) return false;
         invalidValue(node, name, v, "xs:boolean");
         return def;
     }
@@ -657,7 +657,7 @@ private:
         for (int i = 0; imp && i < imp->nbItems; i++)
             if (xmlStrEqual(static_cast<const xmlChar *>(imp->items[i]), ns)) return true;
         // The XML namespace is always there.
-        if (xmlStrEqual(ns, C("http://www.w3.org/XML/1998/namespace"))) return true;
+        if (xmlStrEqual(ns, ux("http://www.w3.org/XML/1998/namespace"))) return true;
         char q[256];
         if (ns)
             schemaError(c_, kErrSrcResolve, node,
@@ -678,7 +678,7 @@ private:
         const xmlChar *v = attrCollapsed(node, name);
         if (!v) return def;
         const char *expected = "(xs:nonNegativeInteger | unbounded)";
-        if (allowUnbounded && xmlStrEqual(v, C("unbounded"))) {
+        if (allowUnbounded && xmlStrEqual(v, ux("unbounded"))) {
             if (limit >= 0) {
                 invalidValue(node, name, v, limitText);
                 return def;
@@ -732,7 +732,7 @@ private:
         const xmlChar *s = c ? c : v;
         int flags = 0;
         bool bad = false;
-        if (xmlStrEqual(s, C("#all"))) {
+        if (xmlStrEqual(s, ux("#all"))) {
             flags = all;
         } else {
             const xmlChar *p = s;
@@ -761,8 +761,8 @@ private:
     bool formQualified(xmlNodePtr node, bool def) {
         const xmlChar *v = attrCollapsed(node, "form");
         if (!v) return def;
-        if (xmlStrEqual(v, C("qualified"))) return true;
-        if (xmlStrEqual(v, C("unqualified"))) return false;
+        if (xmlStrEqual(v, ux("qualified"))) return true;
+        if (xmlStrEqual(v, ux("unqualified"))) return false;
         invalidValue(node, "form", v, "(qualified | unqualified)");
         return def;
     }
@@ -830,7 +830,7 @@ static xmlDocPtr readSchemaDoc(xmlSchemaParserCtxtPtr ctxt, const xmlChar *locat
     if (buffer)
         doc = xmlCtxtReadMemory(p, buffer, size, nullptr, nullptr, XML_PARSE_SUBST_ENTITIES);
     else
-        doc = xmlCtxtReadFile(p, reinterpret_cast<const char *>(location), nullptr, XML_PARSE_SUBST_ENTITIES);
+        doc = xmlCtxtReadFile(p, cs(location), nullptr, XML_PARSE_SUBST_ENTITIES);
     if (!doc) {
         xmlErrorPtr e = xmlGetLastError();
         if (!buffer && e && e->domain == XML_DOMAIN_IO) *ioFailure = true;
@@ -839,7 +839,7 @@ static xmlDocPtr readSchemaDoc(xmlSchemaParserCtxtPtr ctxt, const xmlChar *locat
         doc = nullptr;
     }
     xmlFreeParserCtxt(p);
-    if (doc && buffer && !doc->url) doc->url = xmlStrdup(C("in_memory_buffer"));
+    if (doc && buffer && !doc->url) doc->url = xmlStrdup(ux("in_memory_buffer"));
     return doc;
 }
 
@@ -872,7 +872,7 @@ static xmlSchemaBucketPtr newBucket(xmlSchemaParserCtxtPtr ctxt, int kind, const
 // the document defaults.
 static xmlNodePtr bucketRoot(xmlSchemaParserCtxtPtr ctxt, xmlSchemaBucketPtr b) {
     xmlNodePtr root = xmlDocGetRootElement(b->doc);
-    const char *url = b->doc->url ? reinterpret_cast<const char *>(b->doc->url) : "(NULL)";
+    const char *url = b->doc->url ? cs(b->doc->url) : "(NULL)";
     if (!root) {
         schemaError(ctxt, kErrNotSchema, reinterpret_cast<xmlNodePtr>(b->doc),
                     "The document '%s' has no document element\n", url);
@@ -882,7 +882,7 @@ static xmlNodePtr bucketRoot(xmlSchemaParserCtxtPtr ctxt, xmlSchemaBucketPtr b) 
         schemaError(ctxt, kErrNotSchema, root, "The XML document '%s' is not a schema document\n", url);
         return nullptr;
     }
-    xmlChar *t = xmlGetNoNsProp(root, C("targetNamespace"));
+    xmlChar *t = xmlGetNoNsProp(root, ux("targetNamespace"));
     if (t) {
         xmlChar *c = xmlSchemaCollapseString(t);
         b->origTargetNamespace = intern(ctxt, c ? c : t);
@@ -909,8 +909,8 @@ bool DocParser::parseSchema(xmlNodePtr root) {
     }
     const xmlChar *v = attrCollapsed(root, "elementFormDefault");
     if (v) {
-        if (xmlStrEqual(v, C("qualified"))) b_->flags |= XML_XSD_QUALIF_ELEM;
-        else if (!xmlStrEqual(v, C("unqualified"))) {
+        if (xmlStrEqual(v, ux("qualified"))) b_->flags |= XML_XSD_QUALIF_ELEM;
+        else if (!xmlStrEqual(v, ux("unqualified"))) {
             char q[256];
             schemaError(c_, kErrElemFormDefault, root,
                         "%s, attribute 'elementFormDefault': The value '%s' is not valid. Expected is "
@@ -919,8 +919,8 @@ bool DocParser::parseSchema(xmlNodePtr root) {
     }
     v = attrCollapsed(root, "attributeFormDefault");
     if (v) {
-        if (xmlStrEqual(v, C("qualified"))) b_->flags |= XML_XSD_QUALIF_ATTR;
-        else if (!xmlStrEqual(v, C("unqualified"))) {
+        if (xmlStrEqual(v, ux("qualified"))) b_->flags |= XML_XSD_QUALIF_ATTR;
+        else if (!xmlStrEqual(v, ux("unqualified"))) {
             char q[256];
             schemaError(c_, kErrAttrFormDefault, root,
                         "%s, attribute 'attributeFormDefault': The value '%s' is not valid. Expected is "
@@ -1123,7 +1123,7 @@ xmlSchemaParticlePtr DocParser::parseLocalElement(xmlNodePtr node, bool inAll) {
         if (nameA) exclusive(node, "name", "ref");
         for (xmlAttrPtr a = node->properties; a; a = a->next) {
             if (a->ns) continue;
-            const char *n = reinterpret_cast<const char *>(a->name);
+            const char *n = cs(a->name);
             if (std::strcmp(n, "ref") && std::strcmp(n, "minOccurs") && std::strcmp(n, "maxOccurs") &&
                 std::strcmp(n, "id") && std::strcmp(n, "name")) {
                 char q[256];
@@ -1271,7 +1271,7 @@ bool DocParser::parseAttributeType(xmlNodePtr node, xmlSchemaAttributeDeclPtr a)
         child = nextElem(child, &text);
     }
     if (child || text) contentError(node, "(annotation?, simpleType?)");
-    if (xmlStrEqual(a->name, C("xmlns"))) {
+    if (xmlStrEqual(a->name, ux("xmlns"))) {
         char q[256];
         schemaError(c_, kErrXmlns, node, "%s, attribute 'name': The value of the attribute must not match 'xmlns'.\n",
                     elemDesc(q, sizeof(q), node));
@@ -1325,9 +1325,9 @@ void *DocParser::parseLocalAttribute(xmlNodePtr node, bool inAttrGroup) {
     int use = XML_XSD_ATTR_USE_OPTIONAL;
     const xmlChar *u = attrCollapsed(node, "use");
     if (u) {
-        if (xmlStrEqual(u, C("optional"))) use = XML_XSD_ATTR_USE_OPTIONAL;
-        else if (xmlStrEqual(u, C("required"))) use = XML_XSD_ATTR_USE_REQUIRED;
-        else if (xmlStrEqual(u, C("prohibited"))) use = XML_XSD_ATTR_USE_PROHIBITED;
+        if (xmlStrEqual(u, ux("optional"))) use = XML_XSD_ATTR_USE_OPTIONAL;
+        else if (xmlStrEqual(u, ux("required"))) use = XML_XSD_ATTR_USE_REQUIRED;
+        else if (xmlStrEqual(u, ux("prohibited"))) use = XML_XSD_ATTR_USE_PROHIBITED;
         else invalidValue(node, "use", u, "(optional | prohibited | required)");
     }
     const xmlChar *def = attr(node, "default"), *fixed = attr(node, "fixed");
@@ -1483,16 +1483,16 @@ xmlSchemaWildcardPtr DocParser::parseWildcard(xmlNodePtr node, int kind) {
     w->processContents = XML_XSD_CONTENT_PROCESS_STRICT;
     const xmlChar *pc = attrCollapsed(node, "processContents");
     if (pc) {
-        if (xmlStrEqual(pc, C("skip"))) w->processContents = XML_XSD_CONTENT_PROCESS_SKIP;
-        else if (xmlStrEqual(pc, C("lax"))) w->processContents = XML_XSD_CONTENT_PROCESS_LAX;
-        else if (!xmlStrEqual(pc, C("strict"))) invalidValue(node, "processContents", pc, "(strict | skip | lax)");
+        if (xmlStrEqual(pc, ux("skip"))) w->processContents = XML_XSD_CONTENT_PROCESS_SKIP;
+        else if (xmlStrEqual(pc, ux("lax"))) w->processContents = XML_XSD_CONTENT_PROCESS_LAX;
+        else if (!xmlStrEqual(pc, ux("strict"))) invalidValue(node, "processContents", pc, "(strict | skip | lax)");
     }
     const xmlChar *ns = attrCollapsed(node, "namespace");
-    if (!ns || xmlStrEqual(ns, C("##any"))) {
+    if (!ns || xmlStrEqual(ns, ux("##any"))) {
         w->any = 1;
         return w;
     }
-    if (xmlStrEqual(ns, C("##other"))) {
+    if (xmlStrEqual(ns, ux("##other"))) {
         auto *n = own<xmlSchemaWildcardNs>(c_, kTagPlain, "allocating wildcard component");
         if (!n) return nullptr;
         n->value = tns();
@@ -1511,8 +1511,8 @@ xmlSchemaWildcardPtr DocParser::parseWildcard(xmlNodePtr node, int kind) {
         }
         const xmlChar *value = nullptr;
         bool bad = false;
-        if (xmlStrEqual(tok, C("##targetNamespace"))) value = tns();
-        else if (xmlStrEqual(tok, C("##local"))) value = nullptr;
+        if (xmlStrEqual(tok, ux("##targetNamespace"))) value = tns();
+        else if (xmlStrEqual(tok, ux("##local"))) value = nullptr;
         else if (tok[0] == '#' && tok[1] == '#') bad = true;
         else if (xmlSchemaValidatePredefinedType(xmlSchemaGetBuiltInType(XML_XSD_ANYURI), tok, nullptr) != 0) bad = true;
         else value = intern(c_, tok);
@@ -1597,7 +1597,7 @@ xmlSchemaTypePtr DocParser::parseSimpleType(xmlNodePtr node, bool global) {
     } else if (isXsdNode(child, "list")) {
         t->flags |= XML_XSD_TYPE_VARIETY_LIST;
         checkAttrs(child, {"id", "itemType"});
-        t->base = C("anySimpleType");
+        t->base = ux("anySimpleType");
         t->baseNs = XML_XSD_NAMESPACE;
         bool hasItem = findAttr(child, "itemType") != nullptr;
         const xmlChar *ins, *ilocal;
@@ -1627,7 +1627,7 @@ xmlSchemaTypePtr DocParser::parseSimpleType(xmlNodePtr node, bool global) {
     } else if (isXsdNode(child, "union")) {
         t->flags |= XML_XSD_TYPE_VARIETY_UNION;
         checkAttrs(child, {"id", "memberTypes"});
-        t->base = C("anySimpleType");
+        t->base = ux("anySimpleType");
         t->baseNs = XML_XSD_NAMESPACE;
         xmlSchemaTypeLinkPtr last = nullptr;
         auto addMember = [&](xmlSchemaTypePtr m) {
@@ -1890,7 +1890,7 @@ xmlSchemaTypePtr DocParser::parseComplexType(xmlNodePtr node, bool global) {
         child = nextElem(child, &text);
     } else {
         // Shorthand: a restriction of anyType.
-        t->base = C("anyType");
+        t->base = ux("anyType");
         t->baseNs = XML_XSD_NAMESPACE;
         t->flags |= XML_XSD_TYPE_DERIVATION_RESTRICTION;
         if (child) {
@@ -2276,7 +2276,7 @@ bool DocParser::parseImport(xmlNodePtr node) {
     }
     // A namespace imported once is not loaded again from another place.
     xmlSchemaPtr schema = c_->schema;
-    const xmlChar *key = ns ? ns : C("##");
+    const xmlChar *key = ns ? ns : ux("##");
     if (schema->schemasImports) {
         auto *prev = static_cast<xmlSchemaBucketPtr>(xmlHashLookup(schema->schemasImports, key));
         if (prev) {

@@ -391,14 +391,14 @@ extern "C" xmlChar *xmlSchemaWhiteSpaceReplace(const xmlChar *value) {
 extern "C" xmlChar *xmlSchemaCollapseString(const xmlChar *value) {
     if (!value) return nullptr;
     const xmlChar *start = value;
-    while (isBlank(*start)) start++;
+    while (isBlankByte(*start)) start++;
     // Find whether anything needs changing.
     bool change = start != value;
     const xmlChar *p = start;
     for (; *p && !change; p++) {
         if (*p == 0x20) {
             if (p[1] == 0x20 || p[1] == 0) change = true;
-        } else if (isBlank(*p)) {
+        } else if (isBlankByte(*p)) {
             change = true;
         }
     }
@@ -408,8 +408,8 @@ extern "C" xmlChar *xmlSchemaCollapseString(const xmlChar *value) {
     if (!ret) return nullptr;
     size_t o = 0;
     for (p = start; *p;) {
-        if (isBlank(*p)) {
-            while (isBlank(*p)) p++;
+        if (isBlankByte(*p)) {
+            while (isBlankByte(*p)) p++;
             if (*p) ret[o++] = 0x20;
         } else {
             ret[o++] = *p++;
@@ -427,7 +427,7 @@ namespace {
 
 inline bool isDigit(xmlChar c) { return c >= '0' && c <= '9'; }
 const xmlChar *skipBlanks(const xmlChar *p) {
-    while (isBlank(*p)) p++;
+    while (isBlankByte(*p)) p++;
     return p;
 }
 
@@ -824,7 +824,7 @@ int parseDuration(const xmlChar *text, xmlSchemaVal *v) {
     bool inTime = false, any = false;
     long long months = 0, days = 0;
     double seconds = 0;
-    while (*p && !isBlank(*p)) {
+    while (*p && !isBlankByte(*p)) {
         if (*p == 'T') {
             if (inTime) return 1;
             inTime = true;
@@ -892,17 +892,10 @@ int parseDuration(const xmlChar *text, xmlSchemaVal *v) {
 
 // ----- binary
 
-int hexValue(xmlChar c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 int parseHex(const xmlChar *text, xmlSchemaVal *v) {
     const xmlChar *p = skipBlanks(text);
     const xmlChar *s = p;
-    while (hexValue(*p) >= 0) p++;
+    while (charRefDigit(*p, true) >= 0) p++;
     size_t n = static_cast<size_t>(p - s);
     p = skipBlanks(p);
     if (*p || n % 2) return 1;
@@ -998,7 +991,7 @@ int checkAnyURI(const xmlChar *text) {
 xmlChar *stripBlanks(const xmlChar *text) {
     const xmlChar *s = skipBlanks(text);
     const xmlChar *e = s + std::strlen(reinterpret_cast<const char *>(s));
-    while (e > s && isBlank(e[-1])) e--;
+    while (e > s && isBlankByte(e[-1])) e--;
     return xmlStrndup(s, static_cast<int>(e - s));
 }
 
@@ -1071,7 +1064,7 @@ int parseList(int t, const xmlChar *text, xmlSchemaValPtr *val, xmlNodePtr node,
     char stackBuf[128];
     while (*p) {
         const xmlChar *s = p;
-        while (*p && !isBlank(*p)) p++;
+        while (*p && !isBlankByte(*p)) p++;
         size_t n = static_cast<size_t>(p - s);
         char *buf = stackBuf;
         if (n >= sizeof(stackBuf)) {
@@ -1198,7 +1191,7 @@ int parseAtomic(int t, const xmlChar *text, xmlSchemaValPtr *val, xmlNodePtr nod
         if (!val) return 0;
         const xmlChar *s = skipBlanks(text);
         const xmlChar *e = s;
-        while (*e && !isBlank(*e)) e++;
+        while (*e && !isBlankByte(*e)) e++;
         xmlSchemaValPtr v = newValue(t);
         if (!v) return -1;
         v->text = xmlStrndup(s, static_cast<int>(e - s));

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "text/chars.hpp"
+
 // A parsed value.  Strings are owned by the record.  Decimal digits are
 // kept as three limbs of eight decimal digits, least significant first.
 struct _xmlSchemaVal {
@@ -59,7 +61,6 @@ inline bool isStringFamily(int t) {
     }
 }
 inline bool isListType(int t) { return t == XML_XSD_NMTOKENS || t == XML_XSD_IDREFS || t == XML_XSD_ENTITIES; }
-inline bool isBlank(xmlChar c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // A new zeroed value of the given type (no report on failure).
 xmlSchemaValPtr newValue(int type);

@@ -188,18 +188,18 @@ class WsReader {
 public:
     WsReader(const xmlChar *s, int ws) : p_(s ? s : reinterpret_cast<const xmlChar *>("")), ws_(ws) {
         if (ws_ == XML_XSD_WHITESPACE_COLLAPSE)
-            while (isBlank(*p_)) p_++;
+            while (isBlankByte(*p_)) p_++;
     }
     // Next byte, 0 at the end.
     int next() {
         xmlChar c = *p_;
         if (!c) return 0;
-        if (ws_ == XML_XSD_WHITESPACE_COLLAPSE && isBlank(c)) {
-            while (isBlank(*p_)) p_++;
+        if (ws_ == XML_XSD_WHITESPACE_COLLAPSE && isBlankByte(c)) {
+            while (isBlankByte(*p_)) p_++;
             return *p_ ? 0x20 : 0;
         }
         p_++;
-        if (ws_ != XML_XSD_WHITESPACE_PRESERVE && isBlank(c)) return 0x20;
+        if (ws_ != XML_XSD_WHITESPACE_PRESERVE && isBlankByte(c)) return 0x20;
         return c;
     }
 

@@ -3,6 +3,7 @@
 #include "valid/schemas_valid.hpp"
 
 #include "core/error.hpp"
+#include "text/xstr.hpp"
 
 #include <ostrel/entities.h>
 #include <ostrel/parser.h>
@@ -16,8 +17,7 @@ namespace ostrel::xsd {
 
 namespace {
 
-const xmlChar *C(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 int kindOf(const void *p) { return p ? *static_cast<const int *>(p) : 0; }
 
 // Growable text for report building (bounded: reports are short).
@@ -33,7 +33,7 @@ struct Text {
         len += n;
         buf[len] = 0;
     }
-    void add(const xmlChar *s) { add(reinterpret_cast<const char *>(s)); }
+    void add(const xmlChar *s) { add(cs(s)); }
     // Adds s escaped for an attribute value of a generated document.
     void addEscaped(const xmlChar *s) {
         for (; s && *s; s++) {
@@ -174,9 +174,9 @@ xmlSchemaTypePtr globalType(xmlSchemaValidCtxtPtr c, const xmlChar *name, const 
 const xmlChar *lookupNs(void *data, const xmlChar *prefix, bool *found) {
     auto *c = static_cast<xmlSchemaValidCtxtPtr>(data);
     *found = false;
-    if (xmlStrEqual(prefix, C("xml"))) {
+    if (xmlStrEqual(prefix, ux("xml"))) {
         *found = true;
-        return C("http://www.w3.org/XML/1998/namespace");
+        return ux("http://www.w3.org/XML/1998/namespace");
     }
     ElemInfo *e = c->currentInfo;
     if (e && e->node) {
@@ -392,7 +392,7 @@ int checkSimple(xmlSchemaValidCtxtPtr c, ElemInfo *e, AttrInfo *a, xmlSchemaType
                 xmlSchemaValPtr *val, bool report = true) {
     if (val) *val = nullptr;
     if (!type) return 0;
-    if (!text) text = C("");
+    if (!text) text = ux("");
     if (isAnyType(type) || isAnySimpleType(type)) return 0;
     NsResolver nsr{lookupNs, c};
     xmlSchemaFacetPtr failed = nullptr;
@@ -593,7 +593,7 @@ void expectedNames(xmlRegExecCtxtPtr exec, bool atError, Text &t) {
     bool anyShown = false;
     for (int i = 0; i < nbval; i++) {
         if (i) t.add(", ");
-        const char *v = reinterpret_cast<const char *>(values[i]);
+        const char *v = cs(values[i]);
         const char *bar = std::strchr(v, '|');
         if (!bar) {
             t.add(v);
@@ -732,7 +732,7 @@ xmlNsPtr prefixFor(xmlSchemaValidCtxtPtr c, xmlNodePtr elem, const xmlChar *ns) 
     for (int i = 0; i < 1000; i++) {
         char p[16];
         std::snprintf(p, sizeof(p), "p%d", i);
-        if (!xmlSearchNs(elem->doc, elem, C(p))) return xmlNewNs(root, ns, C(p));
+        if (!xmlSearchNs(elem->doc, elem, ux(p))) return xmlNewNs(root, ns, ux(p));
     }
     vInternal(c, "xmlSchemaVAttributesComplex", "could not compute a ns prefix for a default/fixed attribute");
     return nullptr;
@@ -926,7 +926,7 @@ void assessAttributes(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
 bool knowsNamespace(xmlSchemaPtr s, const xmlChar *ns) {
     if (!s) return false;
     if (xmlStrEqual(s->targetNamespace, ns)) return true;
-    return s->schemasImports && xmlHashLookup(s->schemasImports, ns ? ns : C("##"));
+    return s->schemasImports && xmlHashLookup(s->schemasImports, ns ? ns : ux("##"));
 }
 
 // The location of the schema's main document, or NULL.
@@ -968,8 +968,8 @@ void laterLocations(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
     xmlChar *base = nullptr;
     if (e->node) base = xmlNodeGetBase(e->node->doc, e->node);
     else if (c->parserContext && c->parserContext->input && c->parserContext->input->filename)
-        base = xmlStrdup(C(c->parserContext->input->filename));
-    else if (c->fileName) base = xmlStrdup(C(c->fileName));
+        base = xmlStrdup(ux(c->parserContext->input->filename));
+    else if (c->fileName) base = xmlStrdup(ux(c->fileName));
     auto check = [&](const xmlChar *ns, const xmlChar *where, size_t len) {
         xmlChar *l = xmlStrndup(where, static_cast<int>(len));
         if (!l) return;
@@ -982,7 +982,7 @@ void laterLocations(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
         if (had && seen && !xmlStrEqual(had->uri, u))
             vError(c, 1879, e, nullptr,
                    "The schema document '%s' for the namespace '%s' comes after items of that namespace were "
-                   "assessed with another one", reinterpret_cast<const char *>(u), ns ? S(ns) : "");
+                   "assessed with another one", cs(u), ns ? S(ns) : "");
         else if (!had)
             noteLocation(c, ns, u);
         if (abs) xmlFree(abs);
@@ -996,10 +996,10 @@ void laterLocations(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
             xmlChar *ns = nullptr;
             int tokens = 0;
             while (*p) {
-                while (isBlank(*p)) p++;
+                while (isBlankByte(*p)) p++;
                 if (!*p) break;
                 const xmlChar *st = p;
-                while (*p && !isBlank(*p)) p++;
+                while (*p && !isBlankByte(*p)) p++;
                 if (tokens++ % 2 == 0) {
                     ns = xmlStrndup(st, static_cast<int>(p - st));
                 } else {
@@ -1029,8 +1029,8 @@ void assemble(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
     xmlChar *base = nullptr;
     if (e->node) base = xmlNodeGetBase(e->node->doc, e->node);
     else if (c->parserContext && c->parserContext->input && c->parserContext->input->filename)
-        base = xmlStrdup(C(c->parserContext->input->filename));
-    else if (c->fileName) base = xmlStrdup(C(c->fileName));
+        base = xmlStrdup(ux(c->parserContext->input->filename));
+    else if (c->fileName) base = xmlStrdup(ux(c->fileName));
     Text doc;
     doc.add("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>");
     if (given) {
@@ -1083,10 +1083,10 @@ void assemble(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
         int tokens = 0;
         xmlChar *ns = nullptr;
         while (p && *p) {
-            while (isBlank(*p)) p++;
+            while (isBlankByte(*p)) p++;
             if (!*p) break;
             const xmlChar *s = p;
-            while (*p && !isBlank(*p)) p++;
+            while (*p && !isBlankByte(*p)) p++;
             if (tokens % 2 == 0) {
                 ns = xmlStrndup(s, static_cast<int>(p - s));
             } else {
@@ -1175,10 +1175,10 @@ bool pushAttribute(xmlSchemaValidCtxtPtr c, xmlNodePtr node, const xmlChar *loca
     // the text as it is now and are fixed up with the others.
     a.value = c->attributeText.data() + a.offset;
     if (xmlStrEqual(a.nsName, XML_XSD_INSTANCE_NAMESPACE)) {
-        if (xmlStrEqual(localName, C("type"))) a.metaType = kMetaXsiType;
-        else if (xmlStrEqual(localName, C("nil"))) a.metaType = kMetaXsiNil;
-        else if (xmlStrEqual(localName, C("schemaLocation"))) a.metaType = kMetaSchemaLoc;
-        else if (xmlStrEqual(localName, C("noNamespaceSchemaLocation"))) a.metaType = kMetaNoNsSchemaLoc;
+        if (xmlStrEqual(localName, ux("type"))) a.metaType = kMetaXsiType;
+        else if (xmlStrEqual(localName, ux("nil"))) a.metaType = kMetaXsiNil;
+        else if (xmlStrEqual(localName, ux("schemaLocation"))) a.metaType = kMetaSchemaLoc;
+        else if (xmlStrEqual(localName, ux("noNamespaceSchemaLocation"))) a.metaType = kMetaNoNsSchemaLoc;
     }
     if (a.metaType) a.state = kAttrMeta;
     if (!c->attributeInfos.push(a)) {
@@ -1389,7 +1389,7 @@ int elementText(xmlSchemaValidCtxtPtr c, const xmlChar *text, size_t len) {
     e->flags &= ~kElemEmpty;
     auto blank = [&]() {
         for (size_t i = 0; i < len; i++)
-            if (!isBlank(text[i])) return false;
+            if (!isBlankByte(text[i])) return false;
         return true;
     };
     if (e->flags & kElemNilled) {
@@ -1465,9 +1465,9 @@ int elementEnd(xmlSchemaValidCtxtPtr c) {
                     if (!t || !xmlAddChild(e->node, t)) vMemory(c, "adding a default value");
                 }
             } else if ((decl->flags & XML_XSD_ELEM_FIXED) && !(e->flags & kElemHasElemContent)) {
-                if (!xmlStrEqual(e->value ? e->value : C(""), decl->value))
+                if (!xmlStrEqual(e->value ? e->value : ux(""), decl->value))
                     vError(c, 1857, e, nullptr, "The initial value '%s' does not match the fixed value constraint '%s'",
-                           S(e->value ? e->value : C("")), S(decl->value));
+                           S(e->value ? e->value : ux("")), S(decl->value));
             } else if ((decl->flags & XML_XSD_ELEM_FIXED) && (e->flags & kElemHasElemContent)) {
                 vError(c, 1856, e, nullptr,
                        "The content must not contain element nodes since there is a fixed value constraint");
@@ -1478,9 +1478,9 @@ int elementEnd(xmlSchemaValidCtxtPtr c) {
             if (e->flags & kElemHasElemContent)
                 vError(c, 1856, e, nullptr,
                        "The content must not contain element nodes since there is a fixed value constraint");
-            else if (!xmlStrEqual(e->value ? e->value : C(""), decl->value))
+            else if (!xmlStrEqual(e->value ? e->value : ux(""), decl->value))
                 vError(c, 1857, e, nullptr, "The initial value '%s' does not match the fixed value constraint '%s'",
-                       S(e->value ? e->value : C("")), S(decl->value));
+                       S(e->value ? e->value : ux("")), S(decl->value));
         }
     } else if (ct == XML_XSD_CONTENT_BASIC || ct == XML_XSD_CONTENT_SIMPLE) {
         xmlSchemaTypePtr st = contentSimpleType(type);
@@ -1498,7 +1498,7 @@ int elementEnd(xmlSchemaValidCtxtPtr c) {
                 if (!t || !xmlAddChild(e->node, t)) vMemory(c, "adding a default value");
             }
         } else if (!nilled) {
-            const xmlChar *text = e->value ? e->value : C("");
+            const xmlChar *text = e->value ? e->value : ux("");
             // The computed value is kept only for a fixed value or a field.
             bool keepVal = (decl && (decl->flags & XML_XSD_ELEM_FIXED)) || (e->flags & kElemFieldTarget);
             int r = checkSimple(c, e, nullptr, st, text, keepVal ? &e->val : nullptr);
@@ -1603,7 +1603,7 @@ int walk(xmlSchemaValidCtxtPtr c, xmlNodePtr root) {
                 if (!a->ns && !refs.empty() && xmlStrchr(local, ':') && !inContext(c, refs[0].ref, &local, &ns))
                     return -1;
                 xmlChar *v = xmlNodeListGetString(n->doc, a->children, 1);
-                bool ok = pushAttribute(c, reinterpret_cast<xmlNodePtr>(a), local, ns, v ? v : C(""),
+                bool ok = pushAttribute(c, reinterpret_cast<xmlNodePtr>(a), local, ns, v ? v : ux(""),
                                         v ? static_cast<size_t>(xmlStrlen(v)) : 0);
                 if (v) xmlFree(v);
                 if (!ok) return -1;
@@ -1764,7 +1764,7 @@ int xmlSchemaIsValid(xmlSchemaValidCtxtPtr ctxt) {
 void xmlSchemaValidateSetFilename(xmlSchemaValidCtxtPtr vctxt, const char *filename) {
     if (!vctxt) return;
     if (vctxt->fileName) xmlFree(vctxt->fileName);
-    vctxt->fileName = filename ? reinterpret_cast<char *>(xmlStrdup(C(filename))) : nullptr;
+    vctxt->fileName = filename ? cs(xmlStrdup(ux(filename))) : nullptr;
 }
 
 void xmlSchemaValidateSetLocator(xmlSchemaValidCtxtPtr vctxt, xmlSchemaValidityLocatorFunc f, void *ctxt) {

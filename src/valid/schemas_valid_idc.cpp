@@ -6,6 +6,8 @@
 // sequences up.
 #include "valid/schemas_valid.hpp"
 
+#include "text/xstr.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +15,7 @@ namespace ostrel::xsd {
 
 namespace {
 
-const char *S(const xmlChar *s) { return s ? reinterpret_cast<const char *>(s) : "(NULL)"; }
+const char *S(const xmlChar *s) { return s ? cs(s) : "(NULL)"; }
 
 struct Key {
     xmlSchemaValPtr val;
@@ -348,7 +350,7 @@ void idcEndElement(xmlSchemaValidCtxtPtr c, ElemInfo *e) {
                    fs ? S(fs->xpath) : "", name);
             continue;
         }
-        fieldMatched(c, e, f, e->val, e->value ? e->value : reinterpret_cast<const xmlChar *>(""));
+        fieldMatched(c, e, f, e->val, e->value ? e->value : ux(""));
     }
     // 2. Pop every stream this element was pushed into.
     for (Matcher *m : st->matchers)

@@ -23,13 +23,12 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/xstr.hpp"
 #include "tree/tree.hpp"
 
 namespace ostrel {
 namespace {
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
-const char *C(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 
 constexpr const char kIsoNs[] = "http://purl.oclc.org/dsdl/schematron";
 constexpr const char kOldNs[] = "http://www.ascc.net/xml/schematron";
@@ -45,13 +44,13 @@ constexpr size_t kLineMax = 1000;    // a description line, terminator included
 
 bool isSchematron(const xmlNode *n, const char *name) {
     return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-           (xmlStrEqual(n->ns->href, X(kIsoNs)) || xmlStrEqual(n->ns->href, X(kOldNs))) &&
-           xmlStrEqual(n->name, X(name));
+           (xmlStrEqual(n->ns->href, ux(kIsoNs)) || xmlStrEqual(n->ns->href, ux(kOldNs))) &&
+           xmlStrEqual(n->name, ux(name));
 }
 
 bool isSchematronElement(const xmlNode *n) {
     return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
-           (xmlStrEqual(n->ns->href, X(kIsoNs)) || xmlStrEqual(n->ns->href, X(kOldNs)));
+           (xmlStrEqual(n->ns->href, ux(kIsoNs)) || xmlStrEqual(n->ns->href, ux(kOldNs)));
 }
 
 // The first Schematron element at or after n among siblings.
@@ -68,14 +67,14 @@ void parseError(xmlSchematronParserCtxtPtr ctxt, xmlNodePtr node, const char *ms
                 const xmlChar *str = nullptr) {
     if (ctxt) ctxt->errorCount++;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, kErrParse, XML_LEVEL_ERROR,
-                    nullptr, 0, C(str), nullptr, nullptr, 0, 0, msg, C(str));
+                    nullptr, 0, cs(str), nullptr, nullptr, 0, 0, msg, cs(str));
 }
 
 void parseErrorCode(xmlSchematronParserCtxtPtr ctxt, xmlNodePtr node, int code, const char *msg,
                     const xmlChar *str = nullptr) {
     if (ctxt) ctxt->errorCount++;
     __xmlRaiseError(nullptr, nullptr, nullptr, ctxt, node, XML_DOMAIN_SCHEMASP, code, XML_LEVEL_ERROR, nullptr,
-                    0, C(str), nullptr, nullptr, 0, 0, msg, C(str));
+                    0, cs(str), nullptr, nullptr, 0, 0, msg, cs(str));
 }
 
 void parseMemory(xmlSchematronParserCtxtPtr ctxt, const char *what) {
@@ -132,7 +131,7 @@ void freePatterns(xmlSchematronPatternPtr p) {
 
 // --- compiling -------------------------------------------------------------------------
 
-xmlChar *attr(xmlNodePtr n, const char *name) { return xmlGetNoNsProp(n, X(name)); }
+xmlChar *attr(xmlNodePtr n, const char *name) { return xmlGetNoNsProp(n, ux(name)); }
 
 // Appends the pair (namespace name, prefix) to the context's array, kept
 // terminated by a (NULL, NULL) pair.
@@ -373,7 +372,7 @@ xmlSchematronParserCtxtPtr xmlSchematronNewParserCtxt(const char *URL) {
     if (!URL) return nullptr;
     xmlSchematronParserCtxtPtr ctxt = newParserCtxt(nullptr, XML_XPATH_CHECK_PREFIXES);
     if (!ctxt) return nullptr;
-    ctxt->URL = xmlDictLookup(ctxt->dict, X(URL), -1);
+    ctxt->URL = xmlDictLookup(ctxt->dict, ux(URL), -1);
     return ctxt;
 }
 
@@ -420,7 +419,7 @@ xmlSchematronPtr xmlSchematronParse(xmlSchematronParserCtxtPtr ctxt) {
     xmlDocPtr doc;
     bool preserve = false;
     if (ctxt->URL) {
-        doc = xmlReadFile(C(ctxt->URL), nullptr, XML_PARSE_SUBST_ENTITIES);
+        doc = xmlReadFile(cs(ctxt->URL), nullptr, XML_PARSE_SUBST_ENTITIES);
         if (!doc) {
             parseErrorCode(ctxt, nullptr, kErrLoad, "xmlSchematronParse: could not load '%s'.\n", ctxt->URL);
             return nullptr;
@@ -431,8 +430,8 @@ xmlSchematronPtr xmlSchematronParse(xmlSchematronParserCtxtPtr ctxt) {
             parseErrorCode(ctxt, nullptr, kErrMemParse, "xmlSchematronParse: could not parse.\n");
             return nullptr;
         }
-        doc->url = xmlStrdup(X("in_memory_buffer"));
-        ctxt->URL = xmlDictLookup(ctxt->dict, X("in_memory_buffer"), -1);
+        doc->url = xmlStrdup(ux("in_memory_buffer"));
+        ctxt->URL = xmlDictLookup(ctxt->dict, ux("in_memory_buffer"), -1);
     } else if (ctxt->document) {
         doc = ctxt->document;
         preserve = true;
@@ -622,11 +621,11 @@ void addQName(Line &out, xmlNodePtr n) {
     if (!n || !n->name) return;
     if (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) {
         if (n->ns && n->ns->prefix) {
-            out.add(C(n->ns->prefix));
+            out.add(cs(n->ns->prefix));
             out.add(":");
         }
     }
-    out.add(C(n->name));
+    out.add(cs(n->name));
 }
 
 // "%0g" without the locale: six significant digits, '.' as separator.
@@ -666,7 +665,7 @@ struct Validator {
                     addQName(out, target);
                 }
             } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-                if (c->content) out.add(C(c->content));
+                if (c->content) out.add(cs(c->content));
             } else if (isSchematron(c, "value-of")) {
                 valueOf(out, c, cur);
             } else {
@@ -703,7 +702,7 @@ struct Validator {
                 addNumber(out, r->numberValue);
                 break;
             case XML_XPATH_STRING:
-                if (r->stringValue) out.add(C(r->stringValue));
+                if (r->stringValue) out.add(cs(r->stringValue));
                 break;
             default:
                 genericPrintf("Unsupported XPATH Type: %d\n", static_cast<int>(r->type));
@@ -749,7 +748,7 @@ struct Validator {
         if (!failed) return;
 
         Owned<xmlChar> path(tree::nodePath(cur, &paths));
-        const char *where = path ? C(path.get()) : C(cur->name);
+        const char *where = path ? cs(path.get()) : cs(cur->name);
         long line = xmlGetLineNo(cur);
         Line msg;
         message(msg, test->node, cur);
@@ -766,7 +765,7 @@ struct Validator {
             xmlGenericErrorFunc channel = schannel ? nullptr : ctxt->error;
             __xmlRaiseError(schannel, channel, ctxt->userData, nullptr, cur, XML_DOMAIN_SCHEMATRON,
                             assert ? kErrAssert : kErrReport, XML_LEVEL_ERROR, nullptr, static_cast<int>(line),
-                            pattern ? C(pattern->name) : nullptr, where, msg.c_str(), 0, 0, "%s", text.c_str());
+                            pattern ? cs(pattern->name) : nullptr, where, msg.c_str(), 0, 0, "%s", text.c_str());
         } else {
             std::fputs(text.c_str(), stderr);
         }
@@ -837,7 +836,7 @@ extern "C" int xmlSchematronValidateDoc(xmlSchematronValidCtxtPtr ctxt, xmlDocPt
             } else if (p->name) {
                 Line announce;
                 announce.add("Pattern: ");
-                announce.add(C(p->name));
+                announce.add(cs(p->name));
                 announce.add("\n");
                 std::fputs(announce.c_str(), stderr);
             }

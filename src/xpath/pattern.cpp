@@ -21,7 +21,6 @@ constexpr int kNotPattern = XML_PATTERN_XPATH | XML_PATTERN_XSSEL | XML_PATTERN_
 
 const xmlChar kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
 
-inline bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 
 // ---- pattern records ---------------------------------------------------------
@@ -81,7 +80,7 @@ struct Parser {
     xmlChar c() const { return *cur; }
     xmlChar nxt(int i) const { return cur[i]; }
     void skipBlanks() {
-        while (isBlank(*cur)) ++cur;
+        while (isBlankByte(*cur)) ++cur;
     }
 
     // A name string owned by the pattern: interned, or a copy.
@@ -125,16 +124,14 @@ struct Parser {
         int len;
         int ch = decodeUtf8(p, &len);
         if (ch < 0) return nullptr;
-        bool start = isLetterCp(static_cast<uint32_t>(ch)) || ch == '_' || (afterColon && ch == ':');
+        bool start = isNameStartOldCp(static_cast<uint32_t>(ch)) && (afterColon || ch != ':');
         if (!start) return nullptr;
         p += len;
         for (;;) {
             ch = decodeUtf8(p, &len);
             if (ch <= 0) break;
             auto u = static_cast<uint32_t>(ch);
-            if (!(isLetterCp(u) || isDigitCp(u) || ch == '.' || ch == '-' || ch == '_' ||
-                  isCombiningCp(u) || isExtenderCp(u)))
-                break;
+            if (!isNameOldCp(u) || ch == ':') break;
             p += len;
         }
         const xmlChar *r = own(cur, static_cast<size_t>(p - cur));
@@ -198,7 +195,7 @@ void Parser::star(int op) {
 // namespace name; "*" gives every attribute of the namespace (after an
 // attribute test) or NS.  Blanks around the colon are an error.
 void Parser::prefixed(const xmlChar *prefix, int nameOp, bool blankBefore) {
-    if (blankBefore || isBlank(c())) {
+    if (blankBefore || isBlankByte(c())) {
         release(prefix);
         error = true;
         return;
@@ -258,7 +255,7 @@ void Parser::step() {
         star(XML_PATTERN_OP_ALL);
         return;
     }
-    bool blanks = isBlank(c());
+    bool blanks = isBlankByte(c());
     skipBlanks();
     if (c() == ':') {
         ++cur;
@@ -373,7 +370,7 @@ void Parser::schemaPath() {
         ++cur;
         skipBlanks();
         if (c() == '/') {
-            if (isBlank(cur[-1])) {
+            if (isBlankByte(cur[-1])) {
                 error = true;
                 return;
             }

@@ -50,36 +50,27 @@ constexpr int kRecursionLimit = 5000;
 constexpr size_t kMaxNameLength = 50000;
 constexpr int kMaxStepCapacity = 1000000;
 
-inline bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool isDigit(xmlChar c) { return c >= '0' && c <= '9'; }
 
-
-inline bool isNameChar(uint32_t c, bool qualified) {
-    return isLetterCp(c) || isDigitCp(c) || c == '.' || c == '-' || c == '_' ||
-           isCombiningCp(c) || isExtenderCp(c) || (qualified && c == ':');
+// The earlier editions' name rules, ':' only in a qualified name.
+inline bool isNameStartChar(uint32_t c, bool qualified) {
+    return isNameStartOldCp(c) && (qualified || c != ':');
 }
-
-// ASCII bytes that may continue a name (':' separately).
-struct AsciiName {
-    bool start[128] = {};
-    bool cont[128] = {};
-    constexpr AsciiName() {
-        for (int c = 'a'; c <= 'z'; ++c) start[c] = cont[c] = true;
-        for (int c = 'A'; c <= 'Z'; ++c) start[c] = cont[c] = true;
-        for (int c = '0'; c <= '9'; ++c) cont[c] = true;
-        start['_'] = cont['_'] = cont['.'] = cont['-'] = true;
-    }
-};
-constexpr AsciiName kAscii;
+inline bool isNameChar(uint32_t c, bool qualified) {
+    return isNameOldCp(c) && (qualified || c != ':');
+}
 
 // Length of the name at p (an NCName, or a Name that may hold ':'), 0
 // when there is none, -1 after raising an error.
 long scanName(xmlXPathParserContextPtr pctxt, const xmlChar *p, bool qualified) {
     // Fast path: ASCII name characters ending at an ASCII delimiter.
+    // The byte classes are set for ASCII bytes only.
+    const uint8_t startBits = qualified ? kByteNameStart : kByteNcStart;
+    const uint8_t nameBits = qualified ? kByteName : kByteNc;
     const xmlChar *q = p;
-    if (*q < 0x80 && (kAscii.start[*q] || (qualified && *q == ':'))) {
+    if (charFlags(*q) & startBits) {
         ++q;
-        while (*q < 0x80 && (kAscii.cont[*q] || (qualified && *q == ':'))) ++q;
+        while (charFlags(*q) & nameBits) ++q;
         if (*q < 0x80) {
             if (static_cast<size_t>(q - p) > kMaxNameLength) {
                 xmlXPathErr(pctxt, XML_XPATH_ERR_EXPRESSION);
@@ -101,7 +92,7 @@ long scanName(xmlXPathParserContextPtr pctxt, const xmlChar *p, bool qualified) 
         xmlXPathErr(pctxt, XML_XPATH_ERR_INVALID_CHAR);
         return -1;
     }
-    if (!(isLetterCp(static_cast<uint32_t>(c)) || c == '_' || (qualified && c == ':'))) return 0;
+    if (!isNameStartChar(static_cast<uint32_t>(c), qualified)) return 0;
     q += len;
     for (;;) {
         c = decodeUtf8(q, &len);
@@ -170,7 +161,7 @@ private:
     xmlChar nxt(int i) const { return p_->cur[i]; }
     void next(int n = 1) { p_->cur += n; }
     void blanks() {
-        while (isBlank(*p_->cur)) ++p_->cur;
+        while (isBlankByte(*p_->cur)) ++p_->cur;
     }
     bool failed() const { return p_->error != 0; }
     void fail(int code) { xmlXPathErr(p_, code); }
@@ -438,7 +429,7 @@ void Compiler::pathExpr() {
             location = true;
         } else {
             const xmlChar *q = name + n;
-            while (isBlank(*q)) ++q;
+            while (isBlankByte(*q)) ++q;
             if (*q != '(') {
                 location = true;
             } else {
@@ -692,7 +683,7 @@ void Compiler::nodeTest(xmlChar *name, int *test, int *type, xmlChar **prefix, x
             return;
         }
     }
-    bool blankAfter = isBlank(cur());
+    bool blankAfter = isBlankByte(cur());
     blanks();
     if (cur() == '(') {
         next();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/util.hpp"
+#include "text/chars.hpp"
 #include "xpath/xpath_eval.hpp"
 #include "xpath/xpath_functions.hpp"
 #include "xpath/xpath_internal.hpp"
@@ -17,7 +18,6 @@ namespace {
 
 using P = xmlXPathParserContextPtr;
 
-inline bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Adds the elements whose ID is one of the blank-separated tokens of ids,
 // in token order and each once.  False after a memory error.
@@ -25,9 +25,9 @@ bool idLookup(xmlDocPtr doc, const xmlChar *ids, xmlNodeSetPtr out) {
     if (!ids || !doc) return true;
     const xmlChar *p = ids;
     while (*p) {
-        while (isBlank(*p)) ++p;
+        while (isBlankByte(*p)) ++p;
         const xmlChar *start = p;
-        while (*p && !isBlank(*p)) ++p;
+        while (*p && !isBlankByte(*p)) ++p;
         if (p == start) break;
         xmlChar *token = dupBytes(start, static_cast<size_t>(p - start));
         if (!token) return false;

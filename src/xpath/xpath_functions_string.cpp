@@ -10,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
 #include "xpath/xpath_functions.hpp"
 #include "xpath/xpath_internal.hpp"
 
@@ -83,7 +84,6 @@ inline double roundHalfUp(double x) {
     return x - f >= 0.5 ? f + 1 : f;
 }
 
-inline bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -228,10 +228,10 @@ void xmlXPathNormalizeFunction(xmlXPathParserContextPtr ctxt, int nargs) {
     // In place: the result is never longer than the text.
     xmlChar *out = s;
     const xmlChar *in = s;
-    while (isBlank(*in)) ++in;
+    while (isBlankByte(*in)) ++in;
     bool gap = false;
     for (; *in; ++in) {
-        if (isBlank(*in)) {
+        if (isBlankByte(*in)) {
             gap = true;
             continue;
         }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/utf8.hpp"
+
 namespace ostrel::xpath {
 
 // ---- text -----------------------------------------------------------------
@@ -15,29 +17,15 @@ namespace ostrel::xpath {
 // Decodes one UTF-8 character at p (never reading past a terminator) and
 // stores its length; -1 for a malformed or overlong sequence.
 inline int decodeUtf8(const xmlChar *p, int *len) {
-    unsigned c = p[0];
-    if (c < 0x80) {
+    if (p[0] < 0x80) {
         *len = 1;
-        return static_cast<int>(c);
+        return static_cast<int>(p[0]);
     }
-    int n;
-    unsigned val, min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 1, val = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 2, val = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 3, val = c & 0x07, min = 0x10000;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i <= n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return -1;
-        val = (val << 6) | (p[i] & 0x3F);
-    }
-    if (val < min || val > 0x10FFFF) return -1;
-    *len = n + 1;
-    return static_cast<int>(val);
+    uint32_t cp;
+    int n = decodeUtf8Seq(p, &cp);
+    if (n <= 0 || !utf8Shortest(cp, n)) return -1;
+    *len = n;
+    return static_cast<int>(cp);
 }
 
 // ---- tree walks --------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/init_seams.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
 #include "xpath/xpath_internal.hpp"
 
 // Constant-initialized, so the values are right even in a program that
@@ -369,7 +370,7 @@ xmlChar *xmlXPathCastBooleanToString(int val) {
 double xmlXPathStringEvalNumber(const xmlChar *str) {
     if (!str) return 0;
     const xmlChar *p = str;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    while (isBlankByte(*p)) ++p;
     bool neg = false;
     if (*p == '-') {
         neg = true;
@@ -380,7 +381,7 @@ double xmlXPathStringEvalNumber(const xmlChar *str) {
     double v;
     bool badPoint;
     if (!xpath::scanNumber(p, &v, &badPoint)) return xmlXPathNAN;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    while (isBlankByte(*p)) ++p;
     if (*p) return xmlXPathNAN;
     return neg ? -v : v;
 }

@@ -14,6 +14,7 @@
 
 #include "core/error.hpp"
 #include "core/util.hpp"
+#include "text/chars.hpp"
 
 using namespace ostrel;
 
@@ -21,10 +22,9 @@ namespace {
 
 using P = xmlXPathParserContextPtr;
 
-bool isBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void skipBlanks(P p) {
-    while (isBlank(*p->cur)) ++p->cur;
+    while (isBlankByte(*p->cur)) ++p->cur;
 }
 
 // One evaluation: the parser context and the whole pointer text, which
