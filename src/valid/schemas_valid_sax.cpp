@@ -271,35 +271,37 @@ void rExternalSubset(void *ctx, const xmlChar *n, const xmlChar *e, const xmlCha
     auto *p = plugOf(ctx);
     p->userSax->externalSubset(p->userData, n, e, s);
 }
+// The parser's printf-style reports go on to the caller's handler as one
+// formatted text.
+template <typename Handler>
+void relayFormatted(Handler handler, void *data, const char *fmt, va_list ap) {
+    char buf[2000];
+    std::vsnprintf(buf, sizeof(buf), fmt, ap);
+    handler(data, "%s", buf);
+}
 void rWarning(void *ctx, const char *fmt, ...) OSTREL_ATTR_FORMAT(2, 3);
 void rWarning(void *ctx, const char *fmt, ...) {
     auto *p = plugOf(ctx);
-    char buf[2000];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof(buf), fmt, ap);
+    relayFormatted(p->userSax->warning, p->userData, fmt, ap);
     va_end(ap);
-    p->userSax->warning(p->userData, "%s", buf);
 }
 void rError(void *ctx, const char *fmt, ...) OSTREL_ATTR_FORMAT(2, 3);
 void rError(void *ctx, const char *fmt, ...) {
     auto *p = plugOf(ctx);
-    char buf[2000];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof(buf), fmt, ap);
+    relayFormatted(p->userSax->error, p->userData, fmt, ap);
     va_end(ap);
-    p->userSax->error(p->userData, "%s", buf);
 }
 void rFatalError(void *ctx, const char *fmt, ...) OSTREL_ATTR_FORMAT(2, 3);
 void rFatalError(void *ctx, const char *fmt, ...) {
     auto *p = plugOf(ctx);
-    char buf[2000];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof(buf), fmt, ap);
+    relayFormatted(p->userSax->fatalError, p->userData, fmt, ap);
     va_end(ap);
-    p->userSax->fatalError(p->userData, "%s", buf);
 }
 void rStructured(void *ctx, xmlErrorPtr error) {
     auto *p = plugOf(ctx);

@@ -1,4 +1,4 @@
-// RELAX NG beyond the spec test suite: compile errors and their codes,
+// RELAX NG beyond the conformance suite: compile errors and their codes,
 // datatype params through the XML Schema library, tree validation against
 // the push interface and the text reader on the same documents, grammars
 // that would make a naive matcher explode, the reader over a large
